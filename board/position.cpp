@@ -1,0 +1,304 @@
+#include "board/position.h"
+
+#include <cstring>
+
+#include "board/movegen.h"
+#include "book/bookline.h"
+#include "eval/phase.h"
+#include "frontend/flags.h"
+
+int board[BOARD_CELLS];
+int white_to_move = 1;
+int ep_square = 0;
+int fifty_count = 0;
+int ply = 0;
+int game_ply = 0;
+int moved_count[BOARD_CELLS];
+int white_castled = 0;
+int black_castled = 0;
+int white_king_square = E1;
+int black_king_square = E8;
+int piece_squares[PIECE_SLOTS];
+int piece_slot[BOARD_CELLS];
+int piece_promoted[PIECE_SLOTS];
+int piece_count = 0;
+int material = 0;
+int holdings[2][16];
+int white_hand_value = 0;
+int black_hand_value = 0;
+uint32_t hash_key = HASH_KEY_START;
+uint32_t hold_key = HOLD_KEY_START;
+MoveUndo undo_stack[MAX_PLY];
+uint32_t hash_history[MAX_GAME_PLY];
+
+int variant = Normal;
+int piece_value[PIECE_CODES];
+int hand_value[PIECE_CODES];
+
+uint32_t zobrist[ZOBRIST_ROWS][BOARD_CELLS];
+
+void set_piece_values(int for_variant) {
+    const std::array<int, PIECE_CODES>* table = &normal_piece_values;
+    if (for_variant == Crazyhouse || for_variant == Bughouse) table = &crazyhouse_piece_values;
+    if (for_variant == Suicide || for_variant == Losers) table = &suicide_piece_values;
+    for (int p = 0; p < PIECE_CODES; ++p) piece_value[p] = (*table)[p];
+}
+
+namespace {
+
+uint32_t lcg_state;
+
+int lcg_next() {
+    lcg_state = lcg_state * 214013u + 2531011u;
+    return static_cast<int>((lcg_state >> 16) & 0x7fff);
+}
+
+}  // namespace
+
+void init_zobrist() {
+    lcg_state = 1234;
+    for (int row = 0; row < ZOBRIST_ROWS; ++row)
+        for (int sq = 0; sq < BOARD_CELLS; ++sq) {
+            uint32_t high = static_cast<uint32_t>(lcg_next());
+            uint32_t low = static_cast<uint32_t>(lcg_next());
+            zobrist[row][sq] = (high << 16) + low;
+        }
+    hash_key = HASH_KEY_START;
+}
+
+void compute_keys() {
+    uint32_t key = HASH_KEY_START;
+    for (int sq = 0; sq < BOARD_CELLS; ++sq) key ^= zobrist[board[sq]][sq];
+    hash_key = key;
+    hold_key = HOLD_KEY_START;
+}
+
+namespace {
+
+constexpr int back_rank[8] = {WhiteRook, WhiteKnight, WhiteBishop, WhiteQueen,
+                              WhiteKing, WhiteBishop, WhiteKnight, WhiteRook};
+
+void fill_frame_and_empty() {
+    for (int sq = 0; sq < BOARD_CELLS; ++sq) board[sq] = on_board(sq) ? Empty : OffBoard;
+}
+
+}  // namespace
+
+void new_game_position() {
+    fill_frame_and_empty();
+    for (int f = 0; f < 8; ++f) {
+        board[make_square(f, 0)] = back_rank[f];
+        board[make_square(f, 1)] = WhitePawn;
+        board[make_square(f, 6)] = BlackPawn;
+        board[make_square(f, 7)] = back_rank[f] + 1;
+    }
+    std::memset(moved_count, 0, sizeof moved_count);
+    std::memset(piece_promoted, 0, sizeof piece_promoted);
+    std::memset(holdings, 0, sizeof holdings);
+    white_to_move = 1;
+    ep_square = 0;
+    white_king_square = E1;
+    black_king_square = E8;
+    white_castled = black_castled = 0;
+    game_result = InProgress;
+    captures_only = 0;
+    piece_count = 32;
+    material = 0;
+    white_hand_value = black_hand_value = 0;
+    rebuild_piece_list();
+    book_learn_key = 0;
+    book_line_plies = 0;
+    fifty_count = 0;
+    game_phase = Opening;
+}
+
+namespace {
+
+int piece_from_fen_letter(char c) {
+    switch (c) {
+        case 'P': return WhitePawn;
+        case 'N': return WhiteKnight;
+        case 'B': return WhiteBishop;
+        case 'R': return WhiteRook;
+        case 'Q': return WhiteQueen;
+        case 'K': return WhiteKing;
+        case 'p': return BlackPawn;
+        case 'n': return BlackKnight;
+        case 'b': return BlackBishop;
+        case 'r': return BlackRook;
+        case 'q': return BlackQueen;
+        case 'k': return BlackKing;
+        default: return 0;
+    }
+}
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+const char* skip_spaces(const char* s) {
+    while (*s == ' ') ++s;
+    return s;
+}
+
+constexpr int rank_starts[8] = {110, 98, 86, 74, 62, 50, 38, 26};
+
+// Reads the placement field up to the first space. Squares past the eighth
+// file or below the first rank, and pieces beyond the piece list's capacity,
+// are skipped rather than written.
+const char* read_placement(const char* s, bool& well_formed) {
+    int rank = 0;
+    int file = 0;
+    int pieces = 0;
+    for (; *s && *s != ' '; ++s) {
+        char c = *s;
+        if (c >= '0' && c <= '9') {
+            for (int n = c - '0'; n > 0; --n, ++file) {
+                if (file < 8 && rank < 8) board[rank_starts[rank] + file] = Empty;
+                else well_formed = false;
+            }
+        } else if (c == '/') {
+            if (file != 8) well_formed = false;
+            ++rank;
+            file = 0;
+            if (rank > 7) well_formed = false;
+        } else if (is_letter(c)) {
+            int piece = piece_from_fen_letter(c);
+            if (piece && file < 8 && rank < 8) {
+                int sq = rank_starts[rank] + file;
+                if (pieces < MAX_PIECES) {
+                    board[sq] = piece;
+                    ++pieces;
+                    if (piece == WhiteKing) white_king_square = sq;
+                    if (piece == BlackKing) black_king_square = sq;
+                } else {
+                    board[sq] = Empty;
+                    well_formed = false;
+                }
+            } else if (file >= 8 || rank >= 8) {
+                well_formed = false;
+            }
+            ++file;
+        }
+    }
+    if (rank != 7 || file != 8) well_formed = false;
+    return s;
+}
+
+}  // namespace
+
+int set_board_from_fen(const char* text) {
+    bool well_formed = true;
+    std::memset(board, 0, sizeof board);
+    white_castled = black_castled = 0;
+    book_line_plies = 50;
+
+    const char* s = skip_spaces(text);
+    s = read_placement(s, well_formed);
+    // Inner squares the placement never reached stay playable as empty
+    // squares; the frame stays OffBoard.
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
+        if (on_board(sq) && board[sq] == OffBoard) board[sq] = Empty;
+
+    s = skip_spaces(s);
+    if (*s) {
+        white_to_move = (*s == 'w') ? 1 : 0;
+        ++s;
+    } else {
+        well_formed = false;
+    }
+
+    moved_count[E1] = moved_count[H1] = moved_count[A1] = 1;
+    moved_count[E8] = moved_count[H8] = moved_count[A8] = 1;
+    s = skip_spaces(s);
+    if (!*s) well_formed = false;
+    for (; *s && *s != ' '; ++s) {
+        switch (*s) {
+            case 'K': moved_count[H1] = moved_count[E1] = 0; break;
+            case 'Q': moved_count[A1] = moved_count[E1] = 0; break;
+            case 'k': moved_count[H8] = moved_count[E8] = 0; break;
+            case 'q': moved_count[A8] = moved_count[E8] = 0; break;
+            default: break;
+        }
+    }
+
+    s = skip_spaces(s);
+    ep_square = 0;
+    if (!*s) {
+        well_formed = false;
+    } else if (*s != '-') {
+        int file = s[0] - 'a';
+        int rank = s[1] ? s[1] - '1' : -1;
+        if (file >= 0 && file < 8 && rank >= 0 && rank < 8) ep_square = make_square(file, rank);
+        else well_formed = false;
+    }
+    rebuild_piece_list();
+    return well_formed ? 1 : 0;
+}
+
+void rebuild_piece_list() {
+    bool promoted_on[BOARD_CELLS] = {};
+    for (int slot = 1; slot < PIECE_SLOTS; ++slot)
+        if (piece_squares[slot] && piece_promoted[slot]) promoted_on[piece_squares[slot]] = true;
+    std::memset(piece_squares, 0, sizeof piece_squares);
+    std::memset(piece_promoted, 0, sizeof piece_promoted);
+    piece_count = 0;
+    material = 0;
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
+        int p = board[sq];
+        if (is_piece(p) && piece_count < MAX_PIECES) {
+            int slot = ++piece_count;
+            piece_squares[slot] = sq;
+            piece_slot[sq] = slot;
+            material += piece_value[p];
+            piece_promoted[slot] = promoted_on[sq] ? 1 : 0;
+        } else {
+            piece_slot[sq] = 0;
+        }
+    }
+}
+
+void clear_board() {
+    fill_frame_and_empty();
+    std::memset(moved_count, 0, sizeof moved_count);
+    ep_square = 0;
+    piece_count = 0;
+    material = 0;
+    std::memset(piece_promoted, 0, sizeof piece_promoted);
+    std::memset(holdings, 0, sizeof holdings);
+    white_hand_value = black_hand_value = 0;
+    book_learn_key = 0;
+    fifty_count = 0;
+    rebuild_piece_list();
+}
+
+namespace {
+
+int pieces_on_board() {
+    int n = 0;
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += is_piece(board[sq]);
+    return n;
+}
+
+}  // namespace
+
+int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
+    if (file_letter < 'a' || file_letter > 'h' || rank_digit < '1' || rank_digit > '8') return 0;
+    int sq = make_square(file_letter - 'a', rank_digit - '1');
+    int piece = 0;
+    switch (letter) {
+        case 'b': piece = WhiteBishop; break;
+        case 'k': piece = WhiteKing; break;
+        case 'n': piece = WhiteKnight; break;
+        case 'p': piece = WhitePawn; break;
+        case 'q': piece = WhiteQueen; break;
+        case 'r': piece = WhiteRook; break;
+        case 'x': board[sq] = Empty; return sq;
+        default: return sq;
+    }
+    if (colour) piece += 1;
+    // The piece list holds MAX_PIECES; a board that is full keeps its pieces.
+    if (!is_piece(board[sq]) && pieces_on_board() >= MAX_PIECES) return sq;
+    board[sq] = piece;
+    if (piece == WhiteKing) white_king_square = sq;
+    if (piece == BlackKing) black_king_square = sq;
+    return sq;
+}

@@ -1,0 +1,99 @@
+// The one game position of the process, its fixed tables and keys, and the
+// operations that put a position on the board (new game, FEN, edit mode).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "board/types.h"
+
+// ---- The position (defined in position.cpp) ----------------------------
+extern int board[BOARD_CELLS];
+extern int white_to_move;       // 1 white, 0 black
+extern int ep_square;           // square an en-passant capture lands on, 0 none
+extern int fifty_count;         // plies since the last capture or pawn move
+extern int ply;                 // index into undo_stack
+extern int game_ply;            // game moves recorded in hash_history
+extern int moved_count[BOARD_CELLS];
+extern int white_castled;       // 0, 1 or 2
+extern int black_castled;       // 0, 3 or 4
+extern int white_king_square;
+extern int black_king_square;
+extern int piece_squares[PIECE_SLOTS];   // slot -> square, 0 = free slot
+extern int piece_slot[BOARD_CELLS];      // square -> slot, 0 = none
+extern int piece_promoted[PIECE_SLOTS];  // slot came from a promotion
+extern int piece_count;
+extern int material;
+extern int holdings[2][16];     // [hand: 0 white, 1 black][piece code]
+extern int white_hand_value;
+extern int black_hand_value;    // negative
+extern uint32_t hash_key;
+extern uint32_t hold_key;
+extern MoveUndo undo_stack[MAX_PLY];
+extern uint32_t hash_history[MAX_GAME_PLY];
+
+extern int variant;             // a Variant
+extern int piece_value[PIECE_CODES];
+extern int hand_value[PIECE_CODES];
+
+inline constexpr uint32_t HASH_KEY_START = 0xdeadbeef;
+inline constexpr uint32_t HOLD_KEY_START = 0xc0ffee00;
+
+// ---- Fixed tables ---------------------------------------------------------
+inline constexpr std::array<int, BOARD_CELLS> rank_of = [] {
+    std::array<int, BOARD_CELLS> t{};
+    for (int r = 0; r < 8; ++r)
+        for (int f = 0; f < 8; ++f) t[make_square(f, r)] = r + 1;
+    return t;
+}();
+
+inline constexpr std::array<int, BOARD_CELLS> file_of = [] {
+    std::array<int, BOARD_CELLS> t{};
+    for (int r = 0; r < 8; ++r)
+        for (int f = 0; f < 8; ++f) t[make_square(f, r)] = f + 1;
+    return t;
+}();
+
+constexpr bool on_board(int sq) { return sq >= 0 && sq < BOARD_CELLS && rank_of[sq] != 0; }
+
+inline constexpr std::array<int, 4> rook_dirs = {12, -12, 1, -1};
+inline constexpr std::array<int, 4> bishop_dirs = {11, -11, 13, -13};
+inline constexpr std::array<int, 8> knight_dirs = {10, -10, 14, -14, 23, -23, 25, -25};
+
+// Material by piece code, per variant family; the command loop installs one
+// into piece_value.
+inline constexpr std::array<int, PIECE_CODES> normal_piece_values = {
+    0, 100, -100, 310, -310, 4000, -4000, 300, -300, 900, -900, 325, -325, 0};
+inline constexpr std::array<int, PIECE_CODES> crazyhouse_piece_values = {
+    0, 100, -100, 210, -210, 4000, -4000, 250, -250, 450, -450, 230, -230, 0};
+inline constexpr std::array<int, PIECE_CODES> suicide_piece_values = {
+    0, 50, -50, 250, -250, 1000, -1000, 250, -250, 150, -150, 200, -200, 0};
+
+inline constexpr std::array<int, PIECE_CODES> hand_value_default = {
+    0, 100, -100, 210, -210, 0, 0, 250, -250, 450, -450, 230, -230, 0};
+
+// Installs the material table of a variant into piece_value.
+void set_piece_values(int for_variant);
+
+// ---- Zobrist keys -----------------------------------------------------------
+inline constexpr int ZOBRIST_ROWS = 17;
+extern uint32_t zobrist[ZOBRIST_ROWS][BOARD_CELLS];
+
+// Fills zobrist from the fixed generator and sets hash_key to its start value.
+// The learn files store these keys, so the sequence must never change.
+void init_zobrist();
+// hash_key from scratch over all 144 cells; hold_key back to its start value.
+void compute_keys();
+
+// ---- Setting up positions -------------------------------------------------
+void new_game_position();
+// Reads placement, side, castling and en-passant fields. Malformed text never
+// writes outside the board; more than MAX_PIECES pieces are not placed.
+// Returns 1 when the text was well formed, 0 when something had to be skipped
+// (the position is then whatever could be read).
+int set_board_from_fen(const char* text);
+void rebuild_piece_list();
+void clear_board();
+// colour 0 white, 1 black; letter one of p n b r q k, or x for empty.
+// Returns the square written, 0 when the arguments name no square.
+int edit_place_piece(int colour, int letter, int file_letter, int rank_digit);

@@ -1,0 +1,3 @@
+#include "eval/phase.h"
+
+int game_phase = Opening;

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs the engine on NAME.in in a fresh directory and compares its standard
+# output with NAME.out. A NAME.rc beside them is copied in as torva.rc.
+# Usage: run_session.sh BINARY SESSION_PREFIX WORK_DIR
+set -u
+binary=$1 prefix=$2 work=$3
+rm -rf "$work" && mkdir -p "$work" || exit 2
+[ -f "$prefix.rc" ] && cp "$prefix.rc" "$work/torva.rc"
+cd "$work" || exit 2
+timeout 120 "$binary" < "$prefix.in" > actual.out 2> stderr.txt
+status=$?
+if [ $status -ne 0 ]; then
+  echo "engine exited with status $status"; cat stderr.txt; exit 1
+fi
+if grep -q 'runtime error:' stderr.txt; then cat stderr.txt; exit 1; fi
+if ! diff -u "$prefix.out" actual.out; then exit 1; fi
+exit 0
