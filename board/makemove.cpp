@@ -1,0 +1,4 @@
+#include "board/makemove.h"
+
+void make_move(const MoveList, int) {}
+void unmake_move(const MoveList, int) {}

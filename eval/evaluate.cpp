@@ -1,0 +1,4 @@
+#include "eval/evaluate.h"
+
+int evaluate() { return 0; }
+int compute_game_phase() { return Opening; }

@@ -1,0 +1,3 @@
+#include "search/input.h"
+
+int input_pending() { return 0; }

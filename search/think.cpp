@@ -1,0 +1,3 @@
+#include "search/think.h"
+
+Move think() { return null_move; }
