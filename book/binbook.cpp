@@ -1,0 +1,7 @@
+#include "book/binbook.h"
+
+long own_rating = 2000;
+long opponent_rating = 2000;
+
+Move choose_binary_book_move() { return null_move; }
+void learn_from_result(int) {}

@@ -1,0 +1,12 @@
+// The binary opening books: probing and learning from results.
+#pragma once
+
+#include "board/types.h"
+
+extern long own_rating;
+extern long opponent_rating;
+
+// A legal move from the variant's binary book, or null_move.
+Move choose_binary_book_move();
+// outcome: 1 the engine won, 0 it lost, 2 draw.
+void learn_from_result(int outcome);
