@@ -1,0 +1,414 @@
+#include "frontend/commands.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/holdings.h"
+#include "board/position.h"
+#include "book/binbook.h"
+#include "book/bookline.h"
+#include "book/textbook.h"
+#include "diag/epdtest.h"
+#include "frontend/clock.h"
+#include "frontend/config.h"
+#include "frontend/display.h"
+#include "frontend/flags.h"
+#include "frontend/loop.h"
+#include "search/hash.h"
+#include "search/think.h"
+
+int perft_depth = 4;
+
+namespace {
+
+// The number the last readable ping carried.
+int last_ping = 0;
+
+// A command's argument text from a fixed offset; a line too short to reach
+// the offset has an empty argument.
+const char* argument_at(const char* line, size_t offset) {
+    return std::strlen(line) >= offset ? line + offset : "";
+}
+
+double qnode_percentage() {
+    const SearchStats& s = search_stats;
+    return s.nodes ? 100.0 * static_cast<double>(s.qnodes) / s.nodes : 0.0;
+}
+
+void print_nps_line() {
+    long elapsed = think_end - think_start;
+    if (elapsed > 0) std::printf("NPS: %ld\n", static_cast<long>(search_stats.nodes / (elapsed * 0.001)));
+    else std::fputs("NPS: N/A\n", stdout);
+}
+
+// A variant other than the one the evaluation cache was filled under makes
+// its entries meaningless.
+void select_normal_values(int previous_variant) {
+    set_piece_values(Normal);
+    variant = Normal;
+    if (previous_variant != Normal) clear_eval_cache();
+}
+
+// ---- Mode and interface commands ----------------------------------------
+
+void cmd_quit(const char*) { shut_down(); }
+
+void cmd_exit(const char*) {
+    if (!analyze_mode) shut_down();
+    analyze_mode = 0;
+    background_search = 0;
+}
+
+void cmd_diagram(const char*) { show_diagram = !show_diagram; }
+
+void cmd_xboard(const char*) {
+    xboard_mode = 1;
+    show_diagram = !show_diagram;
+    std::signal(SIGINT, SIG_IGN);
+    std::fputs("\ntellics set f5 crazyhouse\n", stdout);
+}
+
+void cmd_nodes(const char*) {
+    std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", search_stats.nodes, qnode_percentage());
+}
+
+void cmd_nps(const char*) { print_nps_line(); }
+
+void cmd_post(const char*) { post_mode = xboard_mode ? 1 : !post_mode; }
+void cmd_nopost(const char*) { post_mode = 0; }
+void cmd_nothing(const char*) {}
+void cmd_hard(const char*) { ponder_enabled = 1; }
+void cmd_easy(const char*) { ponder_enabled = 0; }
+
+void cmd_white(const char*) {
+    white_to_move = 1;
+    engine_side = 0;
+}
+
+void cmd_black(const char*) {
+    white_to_move = 0;
+    engine_side = 1;
+}
+
+void cmd_force(const char*) { force_mode = 1; }
+
+void cmd_go(const char*) {
+    engine_side = white_to_move;
+    force_mode = 0;
+}
+
+void cmd_analyze(const char*) {
+    analyze_mode = 1;
+    background_search = 1;
+    think();
+    ply = 0;
+    background_search = 0;
+}
+
+void cmd_fritz(const char*) { keep_hash = 1; }
+
+void cmd_ping(const char* line) {
+    int number;
+    if (std::sscanf(argument_at(line, 5), "%d", &number) == 1) last_ping = number;
+    std::printf("pong %d\n", last_ping);
+}
+
+void cmd_protover(const char*) {
+    std::fputs("feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1\n", stdout);
+    std::fputs("feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n", stdout);
+    std::fputs("feature myname=\"Torva 8.5.1.Quill.2\"\n", stdout);
+    std::fputs("feature variants=\"normal,bughouse,crazyhouse,suicide,giveaway,losers\"\n", stdout);
+    std::fputs("feature colors=1 ics=0 name=0 done=1\n", stdout);
+}
+
+void cmd_rejected(const char*) {
+    std::fputs("Interface does not support a required feature...expect trouble.\n", stdout);
+}
+
+void cmd_warranty(const char*) { print_warranty(); }
+void cmd_distribution(const char*) { print_distribution(); }
+void cmd_help(const char*) { print_help(); }
+
+// ---- Game and position commands -----------------------------------------
+
+void cmd_new(const char*) {
+    if (xboard_mode) std::fputs("tellics set 1 Torva 8.5.1.Quill.2 (5-11-2006)\n", stdout);
+    if (analyze_mode) {
+        // The analysis goes on from the new position, so its keys must
+        // describe that position.
+        new_game_position();
+        compute_keys();
+        start_game_record();
+        return;
+    }
+    select_normal_values(variant);
+    new_game_position();
+    compute_keys();
+    if (!keep_hash) {
+        clear_hash_tables();
+        load_text_book();
+    }
+    force_mode = 0;
+    sit_mode = 0;
+    fast_mode = 0;
+    partner_waits_piece = 0;
+    partner_dead = 0;
+    fixed_move_time = 0;
+    engine_side = 0;
+    start_game_record();
+    book_learn_key = 0;
+    own_rating = opponent_rating = 2000;
+    for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
+}
+
+void cmd_reset(const char*) {
+    select_normal_values(variant);
+    new_game_position();
+    compute_keys();
+    clear_hash_tables();
+    load_text_book();
+    force_mode = 0;
+    fixed_move_time = 0;
+    engine_side = 0;
+    start_game_record();
+    book_learn_key = 0;
+    own_rating = opponent_rating = 2000;
+}
+
+struct VariantKeyword {
+    const char* word;
+    int variant;
+};
+
+// The first keyword found in the line decides.
+constexpr VariantKeyword variant_keywords[] = {
+    {"normal", Normal},   {"crazyhouse", Crazyhouse}, {"bughouse", Bughouse},
+    {"suicide", Suicide}, {"giveaway", Suicide},      {"losers", Losers},
+};
+
+void cmd_variant(const char* line) {
+    for (const VariantKeyword& k : variant_keywords) {
+        if (!std::strstr(line, k.word)) continue;
+        variant = k.variant;
+        set_piece_values(variant);
+        load_text_book();
+        break;
+    }
+    // Material is counted in the piece values of the variant in force.
+    rebuild_piece_list();
+    compute_keys();
+    clear_hash_tables();
+    clear_eval_cache();
+}
+
+// A set-up position starts a game of its own: the earlier moves cannot be
+// taken back into it.
+void cmd_setboard(const char* line) {
+    set_board_from_fen(argument_at(line, 9));
+    compute_keys();
+    start_game_record();
+}
+
+void cmd_holding(const char* line) { parse_holding_command(line); }
+
+void cmd_undo(const char*) {
+    std::printf("Move number : %d\n", game_ply);
+    take_back_move();
+}
+
+void cmd_remove(const char*) {
+    if (game_ply < 2) return;
+    take_back_move();
+    take_back_move();
+}
+
+void cmd_rating(const char* line) {
+    long own = own_rating, opponent = opponent_rating;
+    int read = std::sscanf(argument_at(line, 7), "%ld %ld", &own, &opponent);
+    if (read >= 1) own_rating = own;
+    if (read >= 2) opponent_rating = opponent;
+    if (own_rating == 0) own_rating = 2000;
+    if (opponent_rating == 0) opponent_rating = 2000;
+}
+
+void cmd_result(const char* line) {
+    if (!learn_on_result) return;
+    const char* text = argument_at(line, 7);
+    if (std::strstr(text, "1-0")) learn_from_result(engine_side == 1 ? 1 : 0);
+    else if (std::strstr(text, "0-1")) learn_from_result(engine_side == 0 ? 1 : 0);
+    else if (std::strstr(text, "1/2-1/2")) learn_from_result(2);
+}
+
+// ---- Edit mode -------------------------------------------------------------
+
+void cmd_edit(const char*) {
+    edit_mode = 1;
+    edit_color = 0;
+}
+
+// Back to play with the edited position as the start of the game; the books
+// stay closed for the rest of it.
+void cmd_leave_edit(const char*) {
+    edit_mode = 0;
+    if (white_king_square == E1) white_castled = 0;
+    if (black_king_square == E8) black_castled = 0;
+    std::memset(book_line, 0, sizeof book_line);
+    clear_hash_tables();
+    book_line_plies = 50;
+    ep_square = 0;
+    game_ply = 0;
+    compute_keys();
+    start_game_record();
+    rebuild_piece_list();
+}
+
+void cmd_edit_colour(const char*) { edit_color = !edit_color; }
+
+void cmd_edit_clear(const char*) {
+    clear_board();
+    game_ply = 0;
+}
+
+void cmd_edit_place(const char* line) { edit_place_piece(edit_color, line[0], line[1], line[2]); }
+
+// ---- Diagnostic and tool commands -----------------------------------------
+
+void cmd_perft(const char* line) {
+    int depth;
+    if (std::sscanf(argument_at(line, 6), "%d", &depth) == 1) perft_depth = depth;
+}
+
+void cmd_test(const char*) { run_epd_test(); }
+
+void cmd_speed(const char*) {}
+
+void cmd_book(const char*) {
+    std::fputs("Binary book building is not available yet.\n", stdout);
+}
+
+void cmd_prove(const char*) {
+    char answer[INPUT_LINE_SIZE];
+    std::fputs("\nMax time to search (s): ", stdout);
+    read_command_line(answer);
+    std::fputs("\n", stdout);
+    std::fputs("The proof-number search is not available yet.\n", stdout);
+}
+
+// Partner play arrives with the bughouse partner code; until then the
+// partner's name is noted and its tells are ignored.
+void cmd_partner(const char* line) { has_partner = line[7] == ' ' && line[8] != 0; }
+
+void cmd_time(const char* line) { time_command(line); }
+void cmd_otim(const char* line) { otim_command(line); }
+void cmd_level(const char* line) { level_command(line); }
+void cmd_st(const char* line) { st_command(line); }
+
+void cmd_unknown(const char* line) {
+    if (!xboard_mode) std::printf("Illegal move: %s\n", line);
+}
+
+// ---- The table ---------------------------------------------------------------
+
+enum class MatchKind {
+    Exact,          // the whole line is the word
+    Prefix,         // the line starts with the word's first length characters
+    EditPrefix,     // as Prefix, only in edit mode
+    EditPlacement,  // in edit mode: letter, letter, digit
+    Anything,       // the last row takes whatever is left
+};
+
+struct Command {
+    const char* word;
+    MatchKind kind;
+    int length;
+    void (*handler)(const char* line);
+};
+
+constexpr Command command_table[] = {
+    {"quit", MatchKind::Exact, 0, cmd_quit},
+    {"exit", MatchKind::Exact, 0, cmd_exit},
+    {"diagram", MatchKind::Exact, 0, cmd_diagram},
+    {"d", MatchKind::Exact, 0, cmd_diagram},
+    {"perft", MatchKind::Prefix, 5, cmd_perft},
+    {"new", MatchKind::Exact, 0, cmd_new},
+    {"xboard", MatchKind::Exact, 0, cmd_xboard},
+    {"nodes", MatchKind::Exact, 0, cmd_nodes},
+    {"nps", MatchKind::Exact, 0, cmd_nps},
+    {"post", MatchKind::Exact, 0, cmd_post},
+    {"nopost", MatchKind::Exact, 0, cmd_nopost},
+    {"random", MatchKind::Exact, 0, cmd_nothing},
+    {"hard", MatchKind::Exact, 0, cmd_hard},
+    {"easy", MatchKind::Exact, 0, cmd_easy},
+    {"?", MatchKind::Exact, 0, cmd_nothing},
+    {"white", MatchKind::Exact, 0, cmd_white},
+    {"black", MatchKind::Exact, 0, cmd_black},
+    {"force", MatchKind::Exact, 0, cmd_force},
+    {"go", MatchKind::Exact, 0, cmd_go},
+    {"time", MatchKind::Prefix, 4, cmd_time},
+    {"otim", MatchKind::Prefix, 4, cmd_otim},
+    {"level", MatchKind::Prefix, 5, cmd_level},
+    {"rating", MatchKind::Prefix, 6, cmd_rating},
+    {"holding", MatchKind::Prefix, 7, cmd_holding},
+    {"variant", MatchKind::Prefix, 7, cmd_variant},
+    {"analyze", MatchKind::Prefix, 7, cmd_analyze},
+    {"undo", MatchKind::Prefix, 4, cmd_undo},
+    {"remove", MatchKind::Prefix, 5, cmd_remove},
+    {"edit", MatchKind::Prefix, 4, cmd_edit},
+    {".", MatchKind::EditPrefix, 1, cmd_leave_edit},
+    {"c", MatchKind::EditPrefix, 1, cmd_edit_colour},
+    {"#", MatchKind::EditPrefix, 1, cmd_edit_clear},
+    {"", MatchKind::EditPlacement, 0, cmd_edit_place},
+    {"partner", MatchKind::Prefix, 7, cmd_partner},
+    {"ptell", MatchKind::Prefix, 5, cmd_nothing},
+    {"test", MatchKind::Prefix, 4, cmd_test},
+    {"st", MatchKind::Prefix, 2, cmd_st},
+    {"book", MatchKind::Prefix, 4, cmd_book},
+    {"speed", MatchKind::Prefix, 5, cmd_speed},
+    {"result", MatchKind::Prefix, 6, cmd_result},
+    {"prove", MatchKind::Prefix, 5, cmd_prove},
+    {"ping", MatchKind::Prefix, 4, cmd_ping},
+    {"fritz", MatchKind::Prefix, 5, cmd_fritz},
+    {"reset", MatchKind::Prefix, 5, cmd_reset},
+    {"setboard", MatchKind::Prefix, 8, cmd_setboard},
+    {".", MatchKind::Prefix, 1, cmd_nothing},
+    {"protover 2", MatchKind::Prefix, 10, cmd_protover},
+    {"accepted", MatchKind::Prefix, 8, cmd_nothing},
+    {"rejected", MatchKind::Prefix, 8, cmd_rejected},
+    {"warranty", MatchKind::Prefix, 8, cmd_warranty},
+    {"distribution", MatchKind::Prefix, 12, cmd_distribution},
+    {"help", MatchKind::Exact, 0, cmd_help},
+    {"", MatchKind::Anything, 0, cmd_unknown},
+};
+
+bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+bool matches(const Command& c, const char* line) {
+    switch (c.kind) {
+        case MatchKind::Exact: return std::strcmp(line, c.word) == 0;
+        case MatchKind::Prefix: return std::strncmp(line, c.word, c.length) == 0;
+        case MatchKind::EditPrefix: return edit_mode && std::strncmp(line, c.word, c.length) == 0;
+        case MatchKind::EditPlacement:
+            return edit_mode && is_letter(line[0]) && is_letter(line[1]) && is_digit(line[2]);
+        case MatchKind::Anything: return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void run_command(const char* line) {
+    for (const Command& c : command_table) {
+        if (!matches(c, line)) continue;
+        c.handler(line);
+        return;
+    }
+}
+
+void reset_command_state() {
+    perft_depth = 4;
+    edit_color = 0;
+}

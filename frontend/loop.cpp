@@ -1,0 +1,316 @@
+#include "frontend/loop.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "book/binbook.h"
+#include "book/bookline.h"
+#include "book/learn.h"
+#include "book/textbook.h"
+#include "eval/evaluate.h"
+#include "eval/phase.h"
+#include "frontend/clock.h"
+#include "frontend/commands.h"
+#include "frontend/display.h"
+#include "frontend/flags.h"
+#include "search/hash.h"
+#include "search/think.h"
+
+int show_diagram = 1;
+int ponder_enabled = 1;
+int keep_hash = 0;
+int edit_color = 0;
+long think_start = 0;
+long think_end = 0;
+Move game_moves[MAX_GAME_PLY];
+MoveUndo game_undos[MAX_GAME_PLY];
+char input_line[INPUT_LINE_SIZE];
+
+namespace {
+
+// Set when the engine's own search came back without a move while the game
+// goes on; the engine then waits for the next line instead of searching the
+// same position again and again.
+bool engine_passed = false;
+
+void print_move_line(const char* text) {
+    if (xboard_mode) std::printf("move %s\n", text);
+    else std::printf("\n%s\n", text);
+}
+
+void show_board_if_wanted() {
+    if (!show_diagram) return;
+    std::fputs("\n", stdout);
+    print_board(stdout, 1 - engine_side);
+}
+
+// The book line holds the game's moves from the start position, without
+// separators, for as long as the books are consulted.
+void extend_book_line(const char* text) {
+    if (book_line_plies < BOOK_PLY_LIMIT) {
+        if (book_line_plies == 0) book_line[0] = 0;
+        size_t used = std::strlen(book_line);
+        std::strncat(book_line, text, BOOK_LINE_SIZE - 1 - used);
+    }
+    book_line_plies += 1;
+}
+
+// Makes a game move at ply 0 and records it with the undo record it wrote.
+void record_game_move(const Move& m) {
+    ply = 0;
+    game_moves[game_ply] = m;
+    make_one_move(m);
+    game_undos[game_ply] = undo_stack[0];
+    game_ply += 1;
+    hash_history[game_ply] = hash_key;
+}
+
+void play_engine_move(const Move& m) {
+    char text[MOVE_TEXT_SIZE] = "";
+    bool has_move = !is_null_move(m);
+    if (has_move) {
+        format_coord(text, m);
+        record_game_move(m);
+        if (is_draw_by_repetition()) game_result = RepetitionDraw;
+        else if (fifty_count > 100) game_result = FiftyMoveDraw;
+        else if (game_ply >= GAME_RECORD_PLIES && game_result == InProgress) game_result = Draw;
+        ply = 0;
+        rebuild_piece_list();
+        extend_book_line(text);
+    }
+    print_statistics_block(think_end - think_start, false);
+    if (has_move) print_move_line(text);
+    if (game_result != InProgress) print_result_line(game_result);
+}
+
+void play_typed_move(const Move& m) {
+    char text[MOVE_TEXT_SIZE] = "";
+    format_coord(text, m);
+    record_game_move(m);
+    ply = 0;
+    rebuild_piece_list();
+    extend_book_line(text);
+    show_board_if_wanted();
+}
+
+bool engine_to_move() {
+    return !edit_mode && white_to_move == engine_side && !force_mode && !sit_mode &&
+           game_result == InProgress && !engine_passed;
+}
+
+// Stage A: the engine searches and plays, or announces the end of the game.
+void engine_turn() {
+    if (game_ply >= GAME_RECORD_PLIES) {
+        game_result = Draw;
+        print_result_line(game_result);
+        return;
+    }
+    background_search = 0;
+    think_start = processor_ms();
+    Move m = think();
+    think_end = processor_ms();
+    ply = 0;
+    if (sit_mode) return;
+
+    int r = game_result;
+    if (engine_side == 1 && r == BlackMates) return print_result_line(r);
+    if (engine_side == 0 && r == WhiteMates) return print_result_line(r);
+    if (r == Draw || r == FiftyMoveDraw || r == RepetitionDraw) return print_result_line(r);
+    if (is_null_move(m) && game_result == InProgress) engine_passed = true;
+    play_engine_move(m);
+}
+
+bool wants_background_search() {
+    if (game_result != InProgress) return false;
+    return sit_mode || (ponder_enabled && !edit_mode && !force_mode && game_ply > 0) || analyze_mode;
+}
+
+// Stage B: in protocol mode search on the opponent's time until a line is
+// waiting; at the console show the board and the prompt. Returns 0 at the
+// end of input.
+int read_next_line() {
+    if (xboard_mode) {
+        if (wants_background_search()) {
+            background_search = 1;
+            think();
+            background_search = 0;
+            ply = 0;
+        }
+    } else {
+        show_board_if_wanted();
+        std::fputs("Torva: ", stdout);
+    }
+    return read_command_line(input_line);
+}
+
+void lowercase(char* line) {
+    for (; *line; ++line) *line = static_cast<char>(std::tolower(static_cast<unsigned char>(*line)));
+}
+
+}  // namespace
+
+// ---- Start-up -------------------------------------------------------------
+
+void select_normal_chess() {
+    variant = Normal;
+    set_piece_values(Normal);
+    for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
+}
+
+void report_text_book() {
+    if (!load_text_book()) std::fputs("No .OPN opening book found.\n", stdout);
+}
+
+void set_up_first_game() {
+    new_game_position();
+    compute_keys();
+    clear_hash_tables();
+}
+
+void reset_front_end_state() {
+    own_rating = opponent_rating = 2000;
+    show_diagram = 1;
+    ponder_enabled = 1;
+    start_game_record();
+    hold_key = HOLD_KEY_START;
+
+    book_learn_key = 0;
+    ply = 0;
+    keep_hash = 0;
+    moves_per_control = 40;
+    control_minutes = 5;
+    engine_time = 30000;
+    xboard_mode = 0;
+    force_mode = 0;
+    engine_side = 0;
+    background_search = 0;
+    analyze_mode = 0;
+    edit_mode = 0;
+    has_partner = 0;
+    sit_mode = 0;
+    fast_mode = 0;
+    fixed_move_time = 0;
+    game_phase = Opening;
+    reset_command_state();
+}
+
+void make_io_unbuffered() {
+    // Output already written at start-up must leave before the buffer goes.
+    std::fflush(stdout);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+}
+
+void run_command_loop() {
+    for (;;) {
+        if (engine_to_move()) engine_turn();
+        if (!read_next_line()) shut_down();
+        handle_input_line(input_line);
+    }
+}
+
+// ---- The loop's helpers ---------------------------------------------------
+
+int read_command_line(char* buffer) {
+    int length = 0;
+    bool read_any = false;
+    bool last_stored_cr = false;
+    int c;
+    while ((c = std::getc(stdin)) != EOF) {
+        read_any = true;
+        if (c == '\n') break;
+        last_stored_cr = false;
+        if (length < INPUT_LINE_SIZE - 1) {
+            buffer[length++] = static_cast<char>(c);
+            last_stored_cr = (c == '\r');
+        }
+    }
+    if (c == '\n' && last_stored_cr) --length;
+    buffer[length] = 0;
+    return read_any ? 1 : 0;
+}
+
+void handle_input_line(char* line) {
+    engine_passed = false;
+    if (!edit_mode && looks_like_move(line)) {
+        Move m;
+        if (game_ply < GAME_RECORD_PLIES && match_input_move(line, &m)) play_typed_move(m);
+        else std::printf("Illegal move: %s\n", line);
+        return;
+    }
+    if (!std::strstr(line, "setboard")) lowercase(line);
+    run_command(line);
+}
+
+void print_result_line(int result) {
+    switch (result) {
+        case BlackMates: std::fputs("0-1 {Black Mates}\n", stdout); break;
+        case WhiteMates: std::fputs("1-0 {White Mates}\n", stdout); break;
+        case FiftyMoveDraw: std::fputs("1/2-1/2 {Fifty move rule}\n", stdout); break;
+        case RepetitionDraw: std::fputs("1/2-1/2 {3 fold repetition}\n", stdout); break;
+        default: std::fputs("1/2-1/2 {Draw}\n", stdout); break;
+    }
+}
+
+long processor_ms() {
+    return static_cast<long>(static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC);
+}
+
+void print_statistics_block(long elapsed_ms, bool short_form) {
+    const SearchStats& s = search_stats;
+    // A move found without searching (book, single reply) has no nodes.
+    double qnode_share = s.nodes ? 100.0 * static_cast<double>(s.qnodes) / s.nodes : 0.0;
+    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", s.nodes, qnode_share);
+    if (elapsed_ms > 0) std::printf("NPS: %ld\n", static_cast<long>(s.nodes / (elapsed_ms * 0.001)));
+    else std::fputs("NPS: N/A\n", stdout);
+    std::printf("ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%\n", s.ecache_probes,
+                s.ecache_hits, 100.0 * s.ecache_hits / (s.ecache_probes + 1));
+    std::printf("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", s.tt_stores,
+                s.tt_probes, s.tt_hits, 100.0 * s.tt_hits / (s.tt_probes + 1));
+    std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", s.null_tries, s.null_cuts,
+                100.0 * s.null_cuts / (s.null_tries + 1), s.threat_extensions);
+    std::printf("DeltaTries : %d  DeltaCuts : %d  CutRate : %f%%\n", s.delta_tries, s.delta_cuts,
+                100.0 * s.delta_cuts / (s.delta_tries + 1));
+    std::printf("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n",
+                s.check_extensions, s.razor_drops, s.razor_material);
+    std::printf("Move ordering : %f%%\n", 100.0 * s.first_move_fail_highs / (s.fail_highs + 1));
+    if (short_form) {
+        std::printf("Material score: %d   Eval : %d\n", material, evaluate());
+        return;
+    }
+    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
+                evaluate(), white_hand_value, black_hand_value);
+    std::printf("Hash : %X  HoldHash : %X\n", static_cast<unsigned>(hash_key),
+                static_cast<unsigned>(hold_key));
+}
+
+void start_game_record() {
+    game_ply = 0;
+    std::memset(game_moves, 0, sizeof game_moves);
+    std::memset(game_undos, 0, sizeof game_undos);
+    hash_history[0] = hash_key;
+}
+
+void take_back_move() {
+    if (game_ply <= 0) return;
+    game_ply -= 1;
+    undo_stack[0] = game_undos[game_ply];
+    ply = 1;
+    unmake_one_move(game_moves[game_ply]);
+    ply = 0;
+    rebuild_piece_list();
+}
+
+void shut_down() {
+    close_learn_files();
+    free_hash_tables();
+    free_eval_cache();
+    std::exit(0);
+}

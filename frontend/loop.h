@@ -1,0 +1,49 @@
+// Start-up, the command loop, the game record and take-backs, and the lines
+// printed around the engine's own moves.
+#pragma once
+
+#include "board/types.h"
+
+inline constexpr int INPUT_LINE_SIZE = 256;  // 255 characters and the NUL
+
+// The searches record their line in hash_history from entry game_ply on and
+// go at most MAX_PLY plies deep, so the game itself may use only the entries
+// below that reserve. A game that reaches this length is drawn.
+inline constexpr int GAME_RECORD_PLIES = MAX_GAME_PLY - MAX_PLY;
+
+// ---- Front-end state (defined in loop.cpp) ------------------------------
+extern int show_diagram;
+extern int ponder_enabled;
+extern int keep_hash;         // set by fritz: new keeps tables and book
+extern int edit_color;        // 0 white, 1 black
+extern long think_start;      // processor clock, milliseconds
+extern long think_end;
+extern Move game_moves[MAX_GAME_PLY];
+extern MoveUndo game_undos[MAX_GAME_PLY];
+extern char input_line[INPUT_LINE_SIZE];
+
+// ---- Start-up steps, called by main in this order ----------------------
+void select_normal_chess();       // variant, piece values and hand values
+void report_text_book();          // loads the book, says when there is none
+void set_up_first_game();         // initial position, keys, empty tables
+void reset_front_end_state();     // flags, ratings, clocks, record
+void make_io_unbuffered();
+[[noreturn]] void run_command_loop();
+
+// ---- Used by the commands ------------------------------------------------
+// Reads one line of standard input into buffer (INPUT_LINE_SIZE bytes): the
+// first 255 characters are kept, the rest of a longer line is dropped, and
+// neither the line feed nor a carriage return before it is stored. Returns 0
+// when input has ended and nothing was read (buffer is then empty).
+int read_command_line(char* buffer);
+// Stage C of the loop: plays a typed move or runs a command.
+void handle_input_line(char* line);
+void print_result_line(int result);
+long processor_ms();
+// The counters of the last search. The test suite prints the short form,
+// which ends with material and evaluation and leaves out hands and keys.
+void print_statistics_block(long elapsed_ms, bool short_form);
+// Empties the game record: the current position becomes its start.
+void start_game_record();
+void take_back_move();
+[[noreturn]] void shut_down();
