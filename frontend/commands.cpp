@@ -20,8 +20,6 @@
 #include "search/hash.h"
 #include "search/think.h"
 
-int perft_depth = 4;
-
 namespace {
 
 // The number the last readable ping carried.
@@ -276,10 +274,7 @@ void cmd_edit_place(const char* line) { edit_place_piece(edit_color, line[0], li
 
 // ---- Diagnostic and tool commands -----------------------------------------
 
-void cmd_perft(const char* line) {
-    int depth;
-    if (std::sscanf(argument_at(line, 6), "%d", &depth) == 1) perft_depth = depth;
-}
+void cmd_perft(const char*) {}
 
 void cmd_test(const char*) { run_epd_test(); }
 
@@ -408,7 +403,4 @@ void run_command(const char* line) {
     }
 }
 
-void reset_command_state() {
-    perft_depth = 4;
-    edit_color = 0;
-}
+void reset_command_state() { edit_color = 0; }

@@ -2,8 +2,6 @@
 // bottom, the first match running its handler.
 #pragma once
 
-extern int perft_depth;  // depth of perft when the line gives none
-
 // line is already lowercased unless it contains "setboard".
 void run_command(const char* line);
 // Start-up values of the commands' own state.
