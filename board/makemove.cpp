@@ -1,4 +1,284 @@
 #include "board/makemove.h"
 
-void make_move(const MoveList, int) {}
-void unmake_move(const MoveList, int) {}
+#include <cassert>
+
+#include "board/position.h"
+
+namespace {
+
+// The piece a capture puts into the capturer's hand: the same kind in the
+// capturer's colour. Kings give nothing (they are only taken in suicide).
+constexpr int gained_piece[PIECE_CODES] = {
+    0, BlackPawn, WhitePawn, BlackKnight, WhiteKnight, 0, 0,
+    BlackRook, WhiteRook, BlackQueen, WhiteQueen, BlackBishop, WhiteBishop, 0};
+
+// A promoted piece goes back to the hand as a pawn.
+inline int gain_of(int captured, int was_promoted, int mover_white) {
+    if (was_promoted) return mover_white ? WhitePawn : BlackPawn;
+    return gained_piece[captured];
+}
+
+inline int& hand_total(int hand) { return hand == 0 ? white_hand_value : black_hand_value; }
+
+// Captures outside normal chess credit the capturer; only crazyhouse puts the
+// piece into the hand itself (in bughouse it goes to the partner's board).
+inline void credit_capture(int g, int hand) {
+    if (variant == Crazyhouse && g) {
+        int count = ++holdings[hand][g];
+        hold_key ^= zobrist[g][count];
+    }
+    hand_total(hand) += hand_value[g];
+    material += piece_value[g];
+}
+
+inline void debit_capture(int g, int hand) {
+    if (variant == Crazyhouse && g) {
+        hold_key ^= zobrist[g][holdings[hand][g]];
+        --holdings[hand][g];
+    }
+    hand_total(hand) -= hand_value[g];
+    material -= piece_value[g];
+}
+
+struct RookJump {
+    int from;
+    int to;
+    int rook;
+};
+// By castle kind 1..4: the rook's home and target squares.
+constexpr RookJump rook_jumps[5] = {
+    {0, 0, 0}, {H1, F1, WhiteRook}, {A1, D1, WhiteRook}, {H8, F8, BlackRook}, {A8, D8, BlackRook}};
+
+inline void check_position() {
+#ifdef TORVA_DEBUG
+    assert(position_ok());
+#endif
+}
+
+void make_drop(const Move& m, MoveUndo& u) {
+    const int to = m.to;
+    const int d = m.promoted;
+    const int hand = white_to_move ? 0 : 1;
+    ++piece_count;
+    int s = 1;
+    while (piece_squares[s]) ++s;
+    u.captured_promoted = piece_promoted[s];
+    u.captured_slot = 0;
+    piece_promoted[s] = 0;
+    piece_squares[s] = to;
+    piece_slot[to] = s;
+    hold_key ^= zobrist[d][holdings[hand][d]];
+    --holdings[hand][d];
+    hand_total(hand) -= hand_value[d];
+    board[to] = d;
+    hash_key ^= zobrist[d][to];
+    white_to_move ^= 1;
+    ++ply;
+}
+
+void unmake_drop(const Move& m, const MoveUndo& u) {
+    const int to = m.to;
+    const int d = m.promoted;
+    const int hand = white_to_move;  // the side that dropped is not to move now
+    const int s = piece_slot[to];
+    piece_promoted[s] = u.captured_promoted;
+    piece_squares[s] = 0;
+    --piece_count;
+    piece_slot[to] = 0;
+    int count = ++holdings[hand][d];
+    hold_key ^= zobrist[d][count];
+    hand_total(hand) += hand_value[d];
+    board[to] = m.captured;
+    hash_key ^= zobrist[d][to];
+    white_to_move ^= 1;
+}
+
+}  // namespace
+
+void make_move(const MoveList list, int i) {
+    const Move& m = list[i];
+    MoveUndo& u = undo_stack[ply];
+    const int from = m.from;
+    const int to = m.to;
+    u.ep_square = ep_square;
+    ep_square = 0;
+    u.fifty_count = fifty_count;
+    const int p = board[from];
+    const int x = board[to];
+    fifty_count = (is_pawn(p) || x != Empty) ? 0 : fifty_count + 1;
+
+    if (from == 0) {
+        make_drop(m, u);
+        check_position();
+        return;
+    }
+
+    const int mover_white = white_to_move;
+    const int hand = mover_white ? 0 : 1;
+
+    const int c = piece_slot[to];
+    u.captured_promoted = piece_promoted[c];
+    piece_squares[c] = 0;
+    u.captured_slot = c;
+    const int f = piece_slot[from];
+    piece_slot[to] = f;
+    piece_squares[f] = to;
+    piece_slot[from] = 0;
+
+    if (x != Empty && !m.ep) {
+        if (variant != Normal) credit_capture(gain_of(x, u.captured_promoted, mover_white), hand);
+        material -= piece_value[x];
+        hash_key ^= zobrist[x][to];
+        --piece_count;
+    }
+
+    if (is_pawn(p)) {
+        if (m.promoted) {
+            const int q = m.promoted;
+            piece_promoted[f] = 1;
+            board[to] = q;
+            board[from] = Empty;
+            hash_key ^= zobrist[q][to] ^ zobrist[p][from];
+            material += piece_value[q] - piece_value[p];
+        } else if (m.ep) {
+            const int e = mover_white ? to - 12 : to + 12;
+            const int y = board[e];
+            hash_key ^= zobrist[y][e] ^ zobrist[p][to] ^ zobrist[p][from];
+            material -= piece_value[y];
+            board[to] = p;
+            board[from] = Empty;
+            if (variant != Normal) credit_capture(mover_white ? WhitePawn : BlackPawn, hand);
+            --piece_count;
+            ++moved_count[e];
+            board[e] = Empty;
+            u.captured_slot = piece_slot[e];
+            piece_slot[e] = 0;
+            piece_squares[u.captured_slot] = 0;
+        } else {
+            if (to - from == 24 || from - to == 24) ep_square = (from + to) / 2;
+            hash_key ^= zobrist[p][to] ^ zobrist[p][from];
+            board[to] = p;
+            board[from] = Empty;
+        }
+    } else if (is_king(p)) {
+        board[to] = p;
+        board[from] = Empty;
+        if (mover_white) white_king_square = to;
+        else black_king_square = to;
+        hash_key ^= zobrist[p][to] ^ zobrist[p][from];
+        if (m.castled) {
+            const RookJump& j = rook_jumps[m.castled];
+            ++moved_count[j.from];
+            ++moved_count[j.to];
+            board[j.from] = Empty;
+            board[j.to] = j.rook;
+            if (m.castled <= 2) white_castled = m.castled;
+            else black_castled = m.castled;
+            const int rs = piece_slot[j.from];
+            piece_squares[rs] = j.to;
+            piece_slot[j.to] = rs;
+            piece_slot[j.from] = 0;
+            hash_key ^= zobrist[j.rook][j.to] ^ zobrist[j.rook][j.from];
+        }
+    } else {
+        hash_key ^= zobrist[p][to] ^ zobrist[p][from];
+        board[to] = p;
+        board[from] = Empty;
+    }
+    ++moved_count[from];
+    ++moved_count[to];
+    white_to_move ^= 1;
+    ++ply;
+    check_position();
+}
+
+void unmake_move(const MoveList list, int i) {
+    const Move& m = list[i];
+    --ply;
+    const MoveUndo& u = undo_stack[ply];
+    ep_square = u.ep_square;
+    fifty_count = u.fifty_count;
+
+    if (m.from == 0) {
+        unmake_drop(m, u);
+        check_position();
+        return;
+    }
+
+    const int from = m.from;
+    const int to = m.to;
+    const int mover_white = white_to_move ^ 1;
+    const int hand = mover_white ? 0 : 1;
+    const int cs = u.captured_slot;
+
+    const int f = piece_slot[to];
+    piece_slot[from] = f;
+    piece_slot[to] = cs;
+    piece_squares[cs] = to;
+    piece_promoted[cs] = u.captured_promoted;
+    piece_squares[f] = from;
+    // Slot 0 stands for "no piece" and must stay free.
+    piece_squares[0] = 0;
+
+    const int captured = m.captured;
+    if (captured != Empty && !m.ep) {
+        if (variant != Normal) debit_capture(gain_of(captured, u.captured_promoted, mover_white), hand);
+        hash_key ^= zobrist[captured][to];
+        material += piece_value[captured];
+        ++piece_count;
+    }
+
+    const int p = board[to];
+    if (m.promoted) {
+        const int q = m.promoted;
+        const int pawn = mover_white ? WhitePawn : BlackPawn;
+        board[to] = captured;
+        board[from] = pawn;
+        hash_key ^= zobrist[q][to] ^ zobrist[pawn][from];
+        material += piece_value[pawn] - piece_value[q];
+        // The pawn is a pawn again, so a later capture of it must not count
+        // it as a promoted piece (and the position is restored exactly).
+        piece_promoted[f] = 0;
+    } else if (m.ep) {
+        const int e = mover_white ? to - 12 : to + 12;
+        hash_key ^= zobrist[p][from] ^ zobrist[captured][e] ^ zobrist[p][to];
+        material += piece_value[captured];
+        board[to] = Empty;
+        board[from] = p;
+        if (variant != Normal) debit_capture(mover_white ? WhitePawn : BlackPawn, hand);
+        ++piece_count;
+        --moved_count[e];
+        piece_slot[e] = cs;
+        board[e] = captured;
+        piece_squares[cs] = e;
+        piece_slot[to] = 0;
+    } else if (is_king(p)) {
+        board[to] = captured;
+        board[from] = p;
+        if (mover_white) white_king_square = from;
+        else black_king_square = from;
+        hash_key ^= zobrist[p][from] ^ zobrist[p][to];
+        if (m.castled) {
+            const RookJump& j = rook_jumps[m.castled];
+            --moved_count[j.from];
+            --moved_count[j.to];
+            const int rs = piece_slot[j.to];
+            piece_slot[j.from] = rs;
+            piece_squares[rs] = j.from;
+            piece_slot[j.to] = 0;
+            board[j.from] = j.rook;
+            board[j.to] = Empty;
+            hash_key ^= zobrist[j.rook][j.to] ^ zobrist[j.rook][j.from];
+            if (m.castled <= 2) white_castled = 0;
+            else black_castled = 0;
+        }
+    } else {
+        board[from] = p;
+        board[to] = captured;
+        hash_key ^= zobrist[p][from] ^ zobrist[p][to];
+    }
+    --moved_count[from];
+    --moved_count[to];
+    white_to_move ^= 1;
+    check_position();
+}

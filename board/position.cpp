@@ -32,8 +32,10 @@ MoveUndo undo_stack[MAX_PLY];
 uint32_t hash_history[MAX_GAME_PLY];
 
 int variant = Normal;
-int piece_value[PIECE_CODES];
-int hand_value[PIECE_CODES];
+int piece_value[PIECE_CODES] = {0,    100, -100, 310, -310, 4000, -4000,
+                                300, -300, 900, -900, 325, -325, 0};
+int hand_value[PIECE_CODES] = {0,   100, -100, 210, -210, 0,    0,
+                               250, -250, 450, -450, 230, -230, 0};
 
 uint32_t zobrist[ZOBRIST_ROWS][BOARD_CELLS];
 
@@ -70,7 +72,21 @@ void compute_keys() {
     uint32_t key = HASH_KEY_START;
     for (int sq = 0; sq < BOARD_CELLS; ++sq) key ^= zobrist[board[sq]][sq];
     hash_key = key;
-    hold_key = HOLD_KEY_START;
+    hold_key = hold_key_of_hands();
+}
+
+// With empty hands this is the start value; with pieces in hand (a set-up
+// position in a running crazyhouse game) the key still describes the hands,
+// so transposition entries never mix positions with different hands.
+uint32_t hold_key_of_hands() {
+    uint32_t key = HOLD_KEY_START;
+    for (int hand = 0; hand < 2; ++hand)
+        for (int p = WhitePawn; p <= BlackBishop; ++p) {
+            int count = holdings[hand][p];
+            if (count > HAND_LIMIT) count = HAND_LIMIT;
+            for (int n = 1; n <= count; ++n) key ^= zobrist[p][n];
+        }
+    return key;
 }
 
 namespace {
@@ -144,13 +160,26 @@ constexpr int rank_starts[8] = {110, 98, 86, 74, 62, 50, 38, 26};
 // Reads the placement field up to the first space. Squares past the eighth
 // file or below the first rank, and pieces beyond the piece list's capacity,
 // are skipped rather than written.
-const char* read_placement(const char* s, bool& well_formed) {
+// A '~' after a piece letter marks that piece as promoted (the crazyhouse
+// form), so that capturing it later gives a pawn. A bracketed crazyhouse hand
+// ends the placement: its letters never land on the board.
+const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BOARD_CELLS]) {
     int rank = 0;
     int file = 0;
     int pieces = 0;
+    int last_placed = 0;
+    bool in_hand = false;
     for (; *s && *s != ' '; ++s) {
         char c = *s;
-        if (c >= '0' && c <= '9') {
+        if (in_hand) continue;
+        if (c == '~') {
+            if (last_placed) promoted_on[last_placed] = true;
+            continue;
+        }
+        last_placed = 0;
+        if (c == '[') {
+            in_hand = true;
+        } else if (c >= '0' && c <= '9') {
             for (int n = c - '0'; n > 0; --n, ++file) {
                 if (file < 8 && rank < 8) board[rank_starts[rank] + file] = Empty;
                 else well_formed = false;
@@ -162,10 +191,13 @@ const char* read_placement(const char* s, bool& well_formed) {
             if (rank > 7) well_formed = false;
         } else if (is_letter(c)) {
             int piece = piece_from_fen_letter(c);
-            if (piece && file < 8 && rank < 8) {
+            if (file >= 8 || rank >= 8) {
+                well_formed = false;
+            } else if (piece) {
                 int sq = rank_starts[rank] + file;
                 if (pieces < MAX_PIECES) {
                     board[sq] = piece;
+                    last_placed = sq;
                     ++pieces;
                     if (piece == WhiteKing) white_king_square = sq;
                     if (piece == BlackKing) black_king_square = sq;
@@ -173,8 +205,6 @@ const char* read_placement(const char* s, bool& well_formed) {
                     board[sq] = Empty;
                     well_formed = false;
                 }
-            } else if (file >= 8 || rank >= 8) {
-                well_formed = false;
             }
             ++file;
         }
@@ -191,8 +221,9 @@ int set_board_from_fen(const char* text) {
     white_castled = black_castled = 0;
     book_line_plies = 50;
 
+    bool promoted_on[BOARD_CELLS] = {};
     const char* s = skip_spaces(text);
-    s = read_placement(s, well_formed);
+    s = read_placement(s, well_formed, promoted_on);
     // Inner squares the placement never reached stay playable as empty
     // squares; the frame stays OffBoard.
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
@@ -227,10 +258,15 @@ int set_board_from_fen(const char* text) {
     } else if (*s != '-') {
         int file = s[0] - 'a';
         int rank = s[1] ? s[1] - '1' : -1;
-        if (file >= 0 && file < 8 && rank >= 0 && rank < 8) ep_square = make_square(file, rank);
+        // Only the third and sixth ranks can be passed over by a double step.
+        if (file >= 0 && file < 8 && (rank == 2 || rank == 5)) ep_square = make_square(file, rank);
         else well_formed = false;
     }
+    // Promotion marks of the previous position belong to other pieces.
+    std::memset(piece_promoted, 0, sizeof piece_promoted);
     rebuild_piece_list();
+    for (int slot = 1; slot < PIECE_SLOTS; ++slot)
+        if (piece_squares[slot] && promoted_on[piece_squares[slot]]) piece_promoted[slot] = 1;
     return well_formed ? 1 : 0;
 }
 
@@ -302,3 +338,45 @@ int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
     if (piece == BlackKing) black_king_square = sq;
     return sq;
 }
+
+#ifdef TORVA_DEBUG
+bool position_ok() {
+    for (int sq = 0; sq < BOARD_CELLS; ++sq) {
+        int p = board[sq];
+        if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) return false;
+    }
+    if (piece_count < 0 || piece_count > MAX_PIECES || piece_squares[0] != 0) return false;
+    int live = 0;
+    for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
+        int sq = piece_squares[slot];
+        if (!sq) continue;
+        ++live;
+        if (!on_board(sq) || !is_piece(board[sq]) || piece_slot[sq] != slot) return false;
+    }
+    if (live != piece_count) return false;
+    int white_kings = 0, black_kings = 0;
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
+        if (!on_board(sq) || !is_piece(board[sq])) continue;
+        int slot = piece_slot[sq];
+        if (slot < 1 || slot >= PIECE_SLOTS || piece_squares[slot] != sq) return false;
+        white_kings += board[sq] == WhiteKing;
+        black_kings += board[sq] == BlackKing;
+    }
+    // Suicide promotes to kings and captures them, so its king squares are
+    // not kept.
+    if (variant != Suicide) {
+        if (white_kings && board[white_king_square] != WhiteKing) return false;
+        if (black_kings && board[black_king_square] != BlackKing) return false;
+    }
+    for (int hand = 0; hand < 2; ++hand)
+        for (int p = 0; p < 16; ++p) {
+            int count = holdings[hand][p];
+            if (count < 0 || count > HAND_LIMIT) return false;
+            bool own_code = hand == 0 ? is_white_piece(p) : is_black_piece(p);
+            if (count && (!own_code || is_king(p) || p > BlackBishop)) return false;
+        }
+    if (hold_key != hold_key_of_hands()) return false;
+    if (ep_square && rank_of[ep_square] != 3 && rank_of[ep_square] != 6) return false;
+    return ply >= 0 && ply <= MAX_PLY;
+}
+#endif

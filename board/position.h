@@ -82,8 +82,11 @@ extern uint32_t zobrist[ZOBRIST_ROWS][BOARD_CELLS];
 // Fills zobrist from the fixed generator and sets hash_key to its start value.
 // The learn files store these keys, so the sequence must never change.
 void init_zobrist();
-// hash_key from scratch over all 144 cells; hold_key back to its start value.
+// hash_key from scratch over all 144 cells; hold_key from the hands (the
+// start value when both hands are empty).
 void compute_keys();
+// The hold key that the current hands must have.
+uint32_t hold_key_of_hands();
 
 // ---- Setting up positions -------------------------------------------------
 void new_game_position();
@@ -97,3 +100,11 @@ void clear_board();
 // colour 0 white, 1 black; letter one of p n b r q k, or x for empty.
 // Returns the square written, 0 when the arguments name no square.
 int edit_place_piece(int colour, int letter, int file_letter, int rank_digit);
+
+#ifdef TORVA_DEBUG
+// Debug builds: everything about the position that can be checked from the
+// position alone (frame, piece list against board, king squares, hand counts
+// and hold key). Material and hand values depend on the line played since the
+// last rebuild and are checked by the tests instead.
+bool position_ok();
+#endif
