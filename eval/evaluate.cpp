@@ -1,4 +1,32 @@
 #include "eval/evaluate.h"
 
-int evaluate() { return 0; }
-int compute_game_phase() { return Opening; }
+#include "board/position.h"
+#include "board/types.h"
+#include "eval/crazyhouse.h"
+#include "eval/orthodox.h"
+#include "eval/square_tables.h"
+#include "eval/suicide.h"
+
+// The phase is fixed for a whole search, so every node of it uses the same
+// phase evaluation whatever the position at the node.
+int evaluate() {
+    switch (variant) {
+        case Normal:
+            if (game_phase == Opening) return evaluate_opening();
+            if (game_phase == Endgame) return evaluate_endgame();
+            return evaluate_middlegame();
+        case Suicide: return evaluate_suicide();
+        default: return evaluate_crazyhouse();
+    }
+}
+
+// Pieces other than pawns, kings included. Opening lasts while enough of
+// them remain and a king still stands at home, unless both sides castled.
+int compute_game_phase() {
+    int pieces = 0;
+    for_each_piece([&](int sq) { pieces += !is_pawn(board[sq]); });
+    bool king_at_home = board[E1] == WhiteKing || board[E8] == BlackKing;
+    bool both_castled = white_castled && black_castled;
+    if (pieces >= 12 && !both_castled && king_at_home) return Opening;
+    return pieces >= 7 ? Middlegame : Endgame;
+}

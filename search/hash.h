@@ -38,12 +38,57 @@ struct SearchStats {
 extern SearchStats search_stats;
 void reset_search_stats();
 
+// Entry of deep_table and always_table. The flag bits start a word of their
+// own, so an entry is 20 bytes: the size the start-up lines report.
+struct HashEntry {
+    int8_t depth;            // remaining depth after the node's extensions
+    uint8_t move_index;      // index in the generated list, 255 = none
+    uint16_t unused;
+    uint32_t black_to_move : 1;
+    uint32_t extend : 1;
+    uint32_t bound : 2;      // HashUpper, HashLower or HashExact
+    uint32_t key;            // hash_key
+    uint32_t hold_key;
+    int32_t score;           // side to move's view, mates relative to the node
+};
+static_assert(sizeof(HashEntry) == 20, "a transposition entry is 20 bytes");
+
+// Entry of quiesce_table: no depth, any match answers.
+struct QuiesceEntry {
+    uint8_t move_index;
+    uint8_t unused[3];
+    uint32_t black_to_move : 1;
+    uint32_t bound : 2;
+    uint32_t key;
+    uint32_t hold_key;
+    int32_t score;
+};
+static_assert(sizeof(QuiesceEntry) == 20, "a quiescence entry is 20 bytes");
+
+struct EvalCacheEntry {
+    uint32_t key;    // hash_key alone: no side, holdings, variant or phase
+    int32_t score;   // White's view
+};
+static_assert(sizeof(EvalCacheEntry) == 8, "an evaluation cache entry is 8 bytes");
+
 // Table sizes (read from the configuration before allocation).
+inline constexpr int TT_ENTRIES_DEFAULT = 300000;
+inline constexpr int ECACHE_ENTRIES_DEFAULT = 200000;
 extern int tt_entries;
 extern int ecache_entries;
 
+// The tables. Before allocation each points at one zeroed entry of its own,
+// so a stray probe finds nothing rather than crashing; the engine allocates
+// the real tables first thing at start-up.
+extern HashEntry* deep_table;
+extern HashEntry* always_table;
+extern QuiesceEntry* quiesce_table;
+extern EvalCacheEntry* eval_cache;
+
 // Allocation prints the start-up lines; a failed allocation stops the
-// program with a message and a non-zero status.
+// program with a message and a non-zero status. Sizes must be positive (the
+// configuration reader refuses others). Allocating again replaces the
+// table; fresh tables are zero-filled.
 void alloc_hash_tables();
 void alloc_eval_cache();
 void free_hash_tables();
@@ -64,3 +109,7 @@ int eval_cache_probe(int* score);
 void eval_cache_store(int score);
 // Empties the evaluation cache (speed test, variant changes).
 void clear_eval_cache();
+
+// Mate scores in the tables count plies from the node that stored them.
+int score_to_table(int score, int at_ply);
+int score_from_table(int stored, int at_ply);

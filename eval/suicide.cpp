@@ -1,0 +1,44 @@
+#include "eval/suicide.h"
+
+#include "board/position.h"
+#include "board/types.h"
+#include "eval/square_tables.h"
+#include "search/hash.h"
+
+namespace {
+
+// One table for every piece of both colours (it is symmetric).
+constexpr MailboxTable centre_table = white_view({
+    -20, -10, -10, -10, -10, -10, -10, -20,
+    -10, 0, 3, 5, 5, 3, 0, -10,
+    -10, 0, 15, 15, 15, 15, 0, -10,
+    -10, 0, 15, 30, 30, 15, 0, -10,
+    -10, 0, 15, 30, 30, 15, 0, -10,
+    -10, 0, 15, 15, 15, 15, 0, -10,
+    -10, 0, 3, 5, 5, 3, 0, -10,
+    -20, -10, -10, -10, -10, -10, -10, -20,
+});
+
+// A king counts half: it is a piece to lose like any other, but the
+// material balance already weighs it heavily.
+int suicide_score() {
+    int score = material;
+    for_each_piece([&](int sq) {
+        int p = board[sq];
+        int value = centre_table[sq];
+        if (is_king(p)) value >>= 1;  // arithmetic: -5 becomes -3
+        score += is_white_piece(p) ? value : -value;
+    });
+    return score;
+}
+
+}  // namespace
+
+int evaluate_suicide() {
+    int score;
+    if (!eval_cache_probe(&score)) {
+        score = suicide_score();
+        eval_cache_store(score);
+    }
+    return side_to_move_view(score);
+}
