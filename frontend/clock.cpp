@@ -1,5 +1,9 @@
 #include "frontend/clock.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 long engine_time = 30000;
 long opponent_time = 0;
 long moves_per_control = 40;
@@ -9,7 +13,102 @@ long increment = 0;
 int fixed_move_time = 0;
 int time_surplus = 0;
 
-void time_command(const char*) {}
-void otim_command(const char*) {}
-void level_command(const char*) {}
-void st_command(const char*) {}
+namespace {
+
+// Clock values beyond this (about 115 days in centiseconds) are taken as
+// this, so that the budget arithmetic cannot overflow.
+constexpr long CLOCK_LIMIT = 1000000000L;
+
+long clamp_clock(long v) {
+    if (v > CLOCK_LIMIT) return CLOCK_LIMIT;
+    if (v < -CLOCK_LIMIT) return -CLOCK_LIMIT;
+    return v;
+}
+
+// The argument text at a fixed offset, or nullptr when the line is shorter:
+// the bytes past the end of a line belong to no argument.
+const char* argument_at(const char* line, size_t offset) {
+    return std::strlen(line) >= offset ? line + offset : nullptr;
+}
+
+// One integer as "%ld" reads it (leading blanks skipped); 1 and *end past it
+// when there was one.
+int read_number(const char* text, long* value, const char** end) {
+    if (!text) return 0;
+    char* stop = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &stop, 10);
+    if (stop == text) return 0;
+    if (errno == ERANGE) v = v > 0 ? CLOCK_LIMIT : -CLOCK_LIMIT;
+    *value = clamp_clock(v);
+    *end = stop;
+    return 1;
+}
+
+// Reads up to n numbers in sequence, each optionally preceded by the given
+// literal separator character (0 = blanks only); returns how many were read.
+int read_numbers(const char* text, long* values, const char* separators, int n) {
+    int got = 0;
+    const char* p = text;
+    while (got < n && p) {
+        if (separators[got] != 0) {
+            if (*p != separators[got]) break;
+            ++p;
+        }
+        const char* end = nullptr;
+        if (!read_number(p, &values[got], &end)) break;
+        p = end;
+        ++got;
+    }
+    return got;
+}
+
+void read_clock_value(const char* line, long* target) {
+    long v = 0;
+    const char* end = nullptr;
+    if (read_number(argument_at(line, 5), &v, &end)) *target = v;
+}
+
+}  // namespace
+
+void time_command(const char* line) { read_clock_value(line, &engine_time); }
+
+void otim_command(const char* line) { read_clock_value(line, &opponent_time); }
+
+// "level MPS BASE INC" with BASE in minutes or as minutes:seconds.
+void level_command(const char* line) {
+    const char* text = argument_at(line, 6);
+    if (text) {
+        long values[4] = {moves_per_control, control_minutes, control_seconds, increment};
+        if (std::strchr(text, ':')) {
+            const char separators[4] = {0, 0, ':', 0};
+            const int got = read_numbers(text, values, separators, 4);
+            if (got > 0) moves_per_control = values[0];
+            if (got > 1) control_minutes = values[1];
+            if (got > 2) control_seconds = values[2];
+            if (got > 3) increment = values[3];
+        } else {
+            const char separators[3] = {0, 0, 0};
+            long plain[3] = {moves_per_control, control_minutes, increment};
+            const int got = read_numbers(text, plain, separators, 3);
+            if (got > 0) moves_per_control = plain[0];
+            if (got > 1) control_minutes = plain[1];
+            if (got > 2) increment = plain[2];
+            control_seconds = 0;
+        }
+    }
+    engine_time = opponent_time = clamp_clock((control_minutes * 60 + control_seconds) * 100);
+    fixed_move_time = 0;
+    time_surplus = 0;
+}
+
+void st_command(const char* line) {
+    long seconds = 0;
+    const char* end = nullptr;
+    if (!read_number(argument_at(line, 3), &seconds, &end)) return;
+    // Whole seconds; a fixed time beyond a day per move is taken as a day.
+    constexpr long DAY = 86400;
+    if (seconds > DAY) seconds = DAY;
+    if (seconds < -DAY) seconds = -DAY;
+    fixed_move_time = static_cast<int>(seconds * 100);
+}

@@ -1,3 +1,52 @@
 #include "search/input.h"
 
-int input_pending() { return 0; }
+#include <poll.h>
+
+#include <cstdio>
+
+#include "board/position.h"
+#include "frontend/flags.h"
+#include "search/output.h"
+
+namespace {
+
+// A byte already taken from the descriptor and pushed back into the stream
+// is invisible to poll(); the stream itself has to be asked.
+bool stream_holds_byte() {
+#if defined(__GLIBC__)
+    return stdin->_IO_read_ptr < stdin->_IO_read_end;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+int stdin_has_byte() {
+    if (stream_holds_byte()) return 1;
+    pollfd fd{0, POLLIN, 0};
+    int ready = poll(&fd, 1, 0);
+    if (ready < 0) return 0;  // interrupted: ask again at the next check
+    return ready > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+}
+
+int input_pending() {
+    if (!xboard_mode) return 0;
+    if (!stdin_has_byte()) return 0;
+    const int c = std::getc(stdin);
+    if (c == '?') return 1;
+    if (c == '.') {
+        std::getc(stdin);  // the end of the "." line
+        print_status_line();
+        return 0;
+    }
+    // An empty line is no command; taking it here keeps it from ending the
+    // next background search too.
+    if (c == '\n' || c == '\r') return 0;
+    if (c != EOF) std::ungetc(c, stdin);
+    if (background_search) return 1;
+    // The engine's own move in the drop variants is not cut short by a
+    // command: it waits until the move is made.
+    if (variant == Crazyhouse || variant == Bughouse) return 0;
+    return 1;
+}

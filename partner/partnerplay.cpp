@@ -1,0 +1,3 @@
+#include "partner/partnerplay.h"
+
+int decide_sit(int) { return 0; }

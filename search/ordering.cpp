@@ -1,0 +1,129 @@
+#include "search/ordering.h"
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "board/position.h"
+#include "search/search.h"
+
+int follow_pv = 0;
+KillerSlot killers[MAX_PLY][KILLER_SLOTS];
+uint32_t history[BOARD_CELLS][BOARD_CELLS];
+
+namespace {
+
+constexpr int CAPTURE_BASE = 50000;
+constexpr int PV_BONUS = 1000000;
+constexpr int KILLER_BONUS[KILLER_SLOTS] = {10000, 5000, 2500};
+
+using PieceTable = std::array<int, PIECE_CODES>;
+
+// Indexed by piece code: pawn, knight, king, rook, queen, bishop, each
+// colour alike; OffBoard and Empty are worth nothing.
+constexpr PieceTable make_table(int pawn, int knight, int king, int rook, int queen, int bishop) {
+    return {0, pawn, pawn, knight, knight, king, king, rook, rook, queen, queen, bishop, bishop, 0};
+}
+
+constexpr PieceTable normal_victim = make_table(100, 310, 50000, 500, 900, 325);
+constexpr PieceTable normal_attacker = make_table(1, 2, 6, 4, 5, 3);
+// In suicide the king is an ordinary piece and the queen a cheap one.
+constexpr PieceTable suicide_victim = make_table(50, 250, 1000, 250, 150, 200);
+constexpr PieceTable suicide_attacker = make_table(1, 4, 5, 4, 2, 3);
+constexpr PieceTable other_victim = make_table(100, 210, 50000, 250, 450, 230);
+constexpr PieceTable other_attacker = make_table(1, 2, 6, 4, 5, 3);
+
+bool same_killer(const Move& a, const Move& b) {
+    return a.from == b.from && a.to == b.to && a.promoted == b.promoted;
+}
+
+int killer_bonus(const Move& move) {
+    const KillerSlot* slots = killers[ply];
+    for (int k = 0; k < KILLER_SLOTS; ++k)
+        if (same_killer(slots[k].move, move)) return KILLER_BONUS[k];
+    return 0;
+}
+
+// The history weight shrinks as iterations deepen; from depth 32 on the
+// shift would reach the counter's width, and the term is simply 0.
+int history_term(const Move& move) {
+    if (iteration_depth >= 32 || iteration_depth < 0) return 0;
+    return static_cast<int>(history[move.from][move.to] >> iteration_depth);
+}
+
+// Large history counts must not overflow the score and turn it negative.
+int clamp_score(long long s) { return s > INT_MAX ? INT_MAX : static_cast<int>(s); }
+
+}  // namespace
+
+int capture_score(const Move& move) {
+    if (move.captured == Empty) return 0;
+    const PieceTable* victim = &other_victim;
+    const PieceTable* attacker = &other_attacker;
+    if (variant == Normal) {
+        victim = &normal_victim;
+        attacker = &normal_attacker;
+    } else if (variant == Suicide) {
+        victim = &suicide_victim;
+        attacker = &suicide_attacker;
+    }
+    return (*victim)[move.captured] - (*attacker)[board[move.from]] + CAPTURE_BASE;
+}
+
+void order_moves(const MoveList moves, int* scores, int count, int hash_index) {
+    if (follow_pv) {
+        follow_pv = 0;
+        const Move& pv_move = pv_table[1][ply];
+        for (int i = 0; i < count; ++i) {
+            long long s = capture_score(moves[i]);
+            if (same_killer(moves[i], pv_move)) {
+                follow_pv = 1;
+                s += PV_BONUS;
+            } else if (hash_index >= 0 && i == hash_index) {
+                s += PV_BONUS;
+            } else {
+                s += history_term(moves[i]) + killer_bonus(moves[i]);
+            }
+            scores[i] = clamp_score(s);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        long long s = capture_score(moves[i]) + static_cast<long long>(history_term(moves[i])) +
+                      killer_bonus(moves[i]);
+        if (i == hash_index) s += PV_BONUS;
+        scores[i] = clamp_score(s);
+    }
+}
+
+void update_killers(int at_ply, const Move& move) {
+    KillerSlot* slots = killers[at_ply];
+    if (same_killer(slots[0].move, move)) {
+        slots[0].count += 1;
+    } else if (same_killer(slots[1].move, move)) {
+        slots[1].count += 1;
+        if (slots[1].count > slots[0].count) std::swap(slots[0], slots[1]);
+    } else if (same_killer(slots[2].move, move)) {
+        slots[2].count += 1;
+        if (slots[2].count > slots[1].count) std::swap(slots[1], slots[2]);
+    } else {
+        slots[2].move = move;
+        slots[2].count = 1;
+    }
+}
+
+void add_history(const Move& move, int depth) {
+    history[move.from][move.to] += static_cast<uint32_t>(depth * depth);
+}
+
+void clear_ordering_tables() {
+    std::memset(history, 0, sizeof history);
+    for (auto& row : killers)
+        for (KillerSlot& slot : row) slot = {null_move, 0};
+}
+
+void reset_killer_counts() {
+    for (auto& row : killers)
+        for (KillerSlot& slot : row) slot.count = 0;
+}

@@ -1,0 +1,183 @@
+#include "search/output.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "search/think.h"
+#include "search/timecontrol.h"
+
+char whisper_pv[WHISPER_PV_SIZE];
+
+namespace {
+
+// Moves shown after the principal variation, counting the first one.
+constexpr int HASH_LINE_MOVES = 6;
+constexpr int LINE_SIZE = 4096;
+
+// Text for a line: appends stop at the last whole piece that fits.
+struct LineText {
+    char* text;
+    int capacity;
+    int length;
+
+    bool append(const char* piece) {
+        int n = static_cast<int>(std::strlen(piece));
+        if (length + n >= capacity) return false;
+        std::memcpy(text + length, piece, n + 1);
+        length += n;
+        return true;
+    }
+};
+
+// Writing SAN makes the move and, for a check, each reply: the plies they
+// use must still be inside the per-ply tables.
+bool room_for_text() { return ply <= LAST_EXPANDING_PLY - 1; }
+
+void print_prefix_into(LineText& line, int score) {
+    char prefix[80];
+    std::snprintf(prefix, sizeof prefix, "%2d %7ld %5ld %8ld  ", iteration_depth,
+                  static_cast<long>(score), static_cast<long>(elapsed_cs()),
+                  search_stats.nodes);
+    line.append(prefix);
+}
+
+// The root move counts as made when its piece has left the from square (a
+// drop: when its target is occupied).
+bool root_move_on_board(const Move& m) {
+    if (is_null_move(m)) return false;
+    return m.from == 0 ? board[m.to] != Empty : board[m.from] == Empty;
+}
+
+// Plays the line of row 1 from column 1 while writing it; returns how many
+// moves were made (to be taken back by take_back_line).
+int write_root_line(LineText& line) {
+    int made = 0;
+    char san[MOVE_TEXT_SIZE + 2];
+    for (int c = 1; c < pv_length[1] && room_for_text(); ++c) {
+        const Move& m = pv_table[1][c];
+        format_san(san, m);
+        std::strcat(san, " ");
+        if (!line.append(san)) break;
+        make_one_move(m);
+        made += 1;
+    }
+    return made;
+}
+
+void take_back_line(int made) {
+    for (int c = made; c >= 1; --c) unmake_one_move(pv_table[1][c]);
+}
+
+// The first move of the hash continuation and, below it, the rest.
+void append_hash_continuation(char* text, int capacity) {
+    append_hash_line(HASH_LINE_MOVES + 1, text, capacity);
+}
+
+}  // namespace
+
+void append_hash_line(int n, char* text, int capacity) {
+    if (n - 1 <= 0 || !room_for_text()) return;
+    int score = 0;
+    int move_index = NO_MOVE_INDEX;
+    int extend = 0;
+    if (probe_hash(0, &score, &move_index, &extend) == HashMiss) return;
+    MoveList moves;
+    generate_moves(moves);
+    if (move_index < 0 || move_index >= gen_count || move_index == NO_MOVE_INDEX) return;
+    // The index is only a hint (a key collision, or a list longer than 255
+    // moves): the move is shown only when it is legal here.
+    make_move(moves, move_index);
+    const int legal = move_was_legal(moves, move_index);
+    unmake_move(moves, move_index);
+    if (!legal) return;
+    char san[MOVE_TEXT_SIZE];
+    format_san(san, moves[move_index]);
+    char piece[MOVE_TEXT_SIZE + 4];
+    std::snprintf(piece, sizeof piece, "<%s> ", san);
+    LineText line{text, capacity, static_cast<int>(std::strlen(text))};
+    if (!line.append(piece)) return;
+    make_move(moves, move_index);
+    append_hash_line(n - 1, text, capacity);
+    unmake_move(moves, move_index);
+}
+
+void print_pv_line(int score) {
+    char buffer[LINE_SIZE];
+    buffer[0] = '\0';
+    LineText line{buffer, LINE_SIZE, 0};
+    print_prefix_into(line, score);
+
+    const Move root = pv_table[1][1];
+    const bool root_made = pv_length[1] > 1 && root_move_on_board(root);
+    if (root_made) unmake_one_move(root);
+    const int made = write_root_line(line);
+
+    char hash_text[WHISPER_PV_SIZE];
+    hash_text[0] = '\0';
+    append_hash_continuation(hash_text, WHISPER_PV_SIZE);
+    line.append(hash_text);
+
+    take_back_line(made);
+    if (root_made) make_one_move(root);
+    std::printf("%s\n", buffer);
+}
+
+void build_whisper_pv() {
+    std::memset(whisper_pv, 0, sizeof whisper_pv);
+    LineText line{whisper_pv, WHISPER_PV_SIZE, 0};
+    const int made = write_root_line(line);
+    append_hash_continuation(whisper_pv, WHISPER_PV_SIZE);
+    take_back_line(made);
+}
+
+namespace {
+
+void print_root_move_line(int score, const char* san, const char* mark) {
+    char buffer[256];
+    LineText line{buffer, sizeof buffer, 0};
+    buffer[0] = '\0';
+    print_prefix_into(line, score);
+    std::printf("%s%s %s\n", buffer, san, mark);
+}
+
+}  // namespace
+
+void print_new_best(int score, const char* san) { print_root_move_line(score, san, "!"); }
+void print_fail_high(int score, const char* san) { print_root_move_line(score, san, "!!"); }
+void print_fail_low(int score, const char* san) { print_root_move_line(score, san, "??"); }
+
+void print_status_line() {
+    std::printf("stat01: %ld %ld %d 0 0\n", static_cast<long>(elapsed_cs()), search_stats.nodes,
+                iteration_depth);
+}
+
+void print_book_line(const Move& move) {
+    char san[MOVE_TEXT_SIZE];
+    format_san(san, move);
+    std::printf("0 0 0 0 %s (Book Move)\n", san);
+}
+
+void print_mate_announcement(int score) {
+    const int moves = (MATE - score) / 2;
+    if (variant == Bughouse)
+        std::printf("tellics ptell Mate in %d, give him no more pieces.\n", moves);
+    else
+        std::printf("tellics kibitz Mate in %d\n", moves);
+}
+
+void print_whisper(int score, int elapsed_centis, double elapsed_seconds) {
+    const SearchStats& st = search_stats;
+    const long nps = elapsed_seconds > 0 ? static_cast<long>(st.nodes / elapsed_seconds) : 0;
+    std::printf(
+        "tellics whisper d%d %+.2f %s n: %ld qp: %.0f%% fh: %.0f%% dc: %d time: %.2f nps: %ld\n",
+        last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
+        st.first_move_fail_highs * 100.0 / (st.fail_highs + 1), st.drop_cuts,
+        elapsed_centis * 0.01, nps);
+}

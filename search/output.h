@@ -1,0 +1,32 @@
+// Every line a search prints: thinking output, status, book move, mate
+// announcements and the whisper to the chess server.
+#pragma once
+
+#include "board/types.h"
+
+inline constexpr int WHISPER_PV_SIZE = 256;
+// The last accepted iteration's line as SAN text, with its hash continuation.
+extern char whisper_pv[WHISPER_PV_SIZE];
+
+// Depth, score, time, nodes, the root line and the hash continuation. The
+// root move may still be on the board (when the root search prints); it is
+// taken back for the printing and made again.
+void print_pv_line(int score);
+// Appends up to n - 1 moves found by following the transposition table from
+// the current position, each as "<SAN> ", while they fit in text (of
+// capacity bytes).
+void append_hash_line(int n, char* text, int capacity);
+// Rebuilds whisper_pv from row 1 of the principal variation.
+void build_whisper_pv();
+
+// The root search's lines about one root move; san is its text.
+void print_new_best(int score, const char* san);
+void print_fail_high(int score, const char* san);
+void print_fail_low(int score, const char* san);
+
+void print_status_line();
+void print_book_line(const Move& move);
+void print_mate_announcement(int score);
+// Summary of the search for the chess server: depth, score, line, counters,
+// time in centiseconds and the speed.
+void print_whisper(int score, int elapsed_centis, double elapsed_seconds);

@@ -1,0 +1,98 @@
+#include "search/quiesce.h"
+
+#include <cstdlib>
+
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "search/hash.h"
+#include "search/ordering.h"
+#include "search/search.h"
+
+int quiesce(int alpha, int beta, int qdepth) {
+    pv_length[ply] = ply;
+    // The depth limit, and the end of the per-ply tables, take back the
+    // count the caller made for this node.
+    if (qdepth <= 0 || ply > LAST_EXPANDING_PLY) {
+        search_stats.qnodes -= 1;
+        return evaluate();
+    }
+    if ((search_stats.nodes & 4095) == 0 && search_must_stop() && iteration_depth > 1) {
+        abort_search = 1;
+        return 0;
+    }
+
+    const int alpha_at_entry = alpha;
+    int table_score = 0;
+    int best_index = -1;
+    int table_move = NO_MOVE_INDEX;
+    switch (probe_quiesce(&table_score, &table_move)) {
+    case HashUpper:
+        if (table_score <= alpha) return table_score;
+        if (table_score < beta) beta = table_score;
+        best_index = table_move;
+        break;
+    case HashLower:
+        if (table_score >= beta) return table_score;
+        if (table_score > alpha) alpha = table_score;
+        best_index = table_move;
+        break;
+    case HashExact:
+        return table_score;
+    default:
+        best_index = -1;
+        break;
+    }
+
+    const int stand_pat = evaluate();
+    if (stand_pat >= beta) return stand_pat;
+    if (stand_pat > alpha) alpha = stand_pat;
+    const int capture_factor = variant == Normal ? 1 : 2;
+    const int margin = variant == Normal ? 100 : 200;
+    const int delta = alpha - margin - stand_pat;
+
+    MoveList moves;
+    int scores[MAX_MOVES];
+    generate_moves(moves);
+    if (king_capture_found) return KING_CAPTURE_SCORE;
+    const int count = gen_count;
+    order_moves(moves, scores, count, best_index);
+
+    bool no_capture_searched = true;
+    for (int i = pick_next_move(scores, count); i >= 0; i = pick_next_move(scores, count)) {
+        const Move& move = moves[i];
+        make_move(moves, i);
+        search_stats.delta_tries += 1;
+        const int gain = std::abs(piece_value[move.captured] * capture_factor);
+        if (gain < delta && move.promoted == 0) {
+            search_stats.delta_cuts += 1;
+            unmake_move(moves, i);
+            continue;
+        }
+        search_stats.nodes += 1;
+        search_stats.qnodes += 1;
+        const int s = -quiesce(-beta, -alpha, qdepth - 1);
+        const bool searched = s != -KING_CAPTURE_SCORE;
+        if (searched) {
+            search_stats.nodes += 1;
+            search_stats.qnodes += 1;
+            no_capture_searched = false;
+        }
+        unmake_move(moves, i);
+        if (abort_search) return 0;
+        if (searched && s > alpha) {
+            if (s >= beta) {
+                store_quiesce(s, alpha_at_entry, beta, i);
+                return s;
+            }
+            alpha = s;
+            best_index = i;
+            extend_pv(ply, move);
+        }
+    }
+
+    if (no_capture_searched) return stand_pat;
+    store_quiesce(alpha, alpha_at_entry, beta, best_index < 0 ? NO_MOVE_INDEX : best_index);
+    return alpha;
+}

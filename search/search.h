@@ -1,0 +1,32 @@
+// The principal-variation alpha-beta search below the root.
+#pragma once
+
+#include "board/types.h"
+
+// Shared search state: one search at a time.
+extern int iteration_depth;
+extern int abort_search;
+// Triangular: row p holds the line found below the node at ply p, its moves
+// in columns p .. pv_length[p] - 1. Row 1 is the root's line.
+extern Move pv_table[MAX_PLY][MAX_PLY];
+extern int pv_length[MAX_PLY];
+// search_path[p] is the move that led to the node at ply p.
+extern Move search_path[MAX_PLY];
+
+// Score of the current position from the side to move's view; null_child is
+// 1 only directly below a null move.
+int search(int alpha, int beta, int depth, int null_child);
+
+// Pieces of a colour (1 White, 0 Black) that attack the square.
+int count_attackers(int square, int white);
+
+// The 4096-node time and input check shared with the quiescence search:
+// 1 when the search has to stop now.
+int search_must_stop();
+
+// Row ply of the principal variation becomes move followed by row ply + 1.
+void extend_pv(int at_ply, const Move& move);
+
+// A node at this ply or deeper neither makes moves nor expands: the per-ply
+// tables end at MAX_PLY, and a move made there would pass them.
+inline constexpr int LAST_EXPANDING_PLY = MAX_PLY - 2;

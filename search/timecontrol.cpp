@@ -1,0 +1,104 @@
+#include "search/timecontrol.h"
+
+#include <ctime>
+
+#include "board/position.h"
+#include "frontend/clock.h"
+#include "frontend/flags.h"
+
+int allotted_time = 0;
+ClockReading search_start = {0, 0};
+
+// A monotonic clock: an adjustment of the system time during a search must
+// neither stop it at once nor let it run for ever.
+ClockReading read_clock() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return {static_cast<long>(now.tv_sec), static_cast<long>(now.tv_nsec / 1000000)};
+}
+
+long long clock_ms() {
+    ClockReading now = read_clock();
+    return static_cast<long long>(now.seconds) * 1000 + now.millis;
+}
+
+void start_search_clock() { search_start = read_clock(); }
+
+int centiseconds_between(const ClockReading& from, const ClockReading& to) {
+    return static_cast<int>((to.millis - from.millis) / 10 + (to.seconds - from.seconds) * 100);
+}
+
+int elapsed_cs() { return centiseconds_between(search_start, read_clock()); }
+
+namespace {
+
+double base_time_cs() { return control_seconds * 100.0 + control_minutes * 6000.0; }
+
+// Spreads the base time over the moves of the period, plus the carried-over
+// surplus.
+double period_share() {
+    double t = base_time_cs() / static_cast<double>(moves_per_control) - 100.0;
+    if (time_surplus != 0) {
+        double spent = 2.0 / 3.0 * time_surplus;
+        t += spent;
+        time_surplus = static_cast<int>(time_surplus - spent);
+    }
+    return t;
+}
+
+// A whole-game control: a fraction of the engine's clock, the fraction
+// growing when the engine is behind the opponent and shrinking when ahead.
+double whole_game_share() {
+    int divisor = 20;
+    bool short_game = control_minutes < 6 && increment == 0;
+    bool base_mostly_used = 0.8 * base_time_cs() > static_cast<double>(engine_time);
+    if ((short_game || base_mostly_used) && xboard_mode) {
+        double behind = static_cast<double>(opponent_time - engine_time);
+        if (behind > 0.2 * opponent_time) divisor = 40;
+        else if (behind > 0.1 * opponent_time) divisor = 30;
+        else if (behind > 0.05 * opponent_time) divisor = 25;
+    }
+    if (variant == Suicide || variant == Losers) {
+        divisor -= 10;
+    } else if (xboard_mode) {
+        double ahead = static_cast<double>(engine_time - opponent_time);
+        if (ahead > 0.2 * engine_time) divisor -= 10;
+        else if (ahead > 0.1 * engine_time) divisor -= 5;
+    }
+    double t = static_cast<double>(engine_time) / divisor;
+    if (increment != 0) {
+        double inc = 100.0 * increment;
+        double rest = engine_time - t;
+        if (rest - inc > 500) t += inc;
+        else if (rest - 2.0 / 3.0 * inc > 100) t += 2.0 / 3.0 * inc;
+    }
+    return t;
+}
+
+// Bughouse moves come fast: with an increment the budget follows the clock
+// in steps of the increment alone.
+double bughouse_share(double t) {
+    if (increment == 0) return t / 2;
+    long inc = increment;
+    if (engine_time >= 1000) return 100.0 * inc;
+    if (engine_time < 200) return 5;
+    if (engine_time < 300) return 20.0 * inc;
+    if (engine_time < 400) return 30.0 * inc;
+    if (engine_time < 500) return 40.0 * inc;
+    if (engine_time < 600) return 50.0 * inc;
+    if (engine_time < 700) return 60.0 * inc;
+    if (engine_time < 800) return 70.0 * inc;
+    if (engine_time < 900) return 80.0 * inc;
+    return 90.0 * inc;
+}
+
+}  // namespace
+
+int allocate_time() {
+    double t = moves_per_control > 0 ? period_share() : whole_game_share();
+    if (variant == Bughouse) t = bughouse_share(t);
+    // Absurd clock values must not overflow the conversion.
+    if (t > 1e9) t = 1e9;
+    if (t < -1e9) t = -1e9;
+    return static_cast<int>(t);
+}

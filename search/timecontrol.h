@@ -1,0 +1,29 @@
+// How long the engine may think about a move, and the search's clock.
+#pragma once
+
+// Centiseconds the running search may use; `exit` from analysis sets it to 0.
+extern int allotted_time;
+
+// Wall-clock reading split into whole seconds and milliseconds, the form the
+// elapsed-time arithmetic works on.
+struct ClockReading {
+    long seconds;
+    long millis;  // 0..999
+};
+extern ClockReading search_start;
+
+ClockReading read_clock();
+// Milliseconds on the same clock, for rates and the whisper's time.
+long long clock_ms();
+// Starts the clock that elapsed_cs measures from (every think, and `prove`).
+void start_search_clock();
+// Centiseconds since search_start.
+int elapsed_cs();
+// Centiseconds between two readings: the millisecond difference divided by
+// ten (truncating toward zero) plus a hundred per second of difference.
+int centiseconds_between(const ClockReading& from, const ClockReading& to);
+
+// Budget in centiseconds for the coming move from the level, the clocks and
+// the variant. Under a moves-per-control level it spends two thirds of
+// time_surplus and keeps the rest there.
+int allocate_time();
