@@ -12,6 +12,8 @@
 #include "book/bookline.h"
 #include "book/textbook.h"
 #include "diag/epdtest.h"
+#include "diag/perft.h"
+#include "diag/speed.h"
 #include "frontend/clock.h"
 #include "frontend/config.h"
 #include "frontend/display.h"
@@ -274,11 +276,11 @@ void cmd_edit_place(const char* line) { edit_place_piece(edit_color, line[0], li
 
 // ---- Diagnostic and tool commands -----------------------------------------
 
-void cmd_perft(const char*) {}
+void cmd_perft(const char* line) { perft_command(line); }
 
 void cmd_test(const char*) { run_epd_test(); }
 
-void cmd_speed(const char*) {}
+void cmd_speed(const char*) { speed_command(); }
 
 void cmd_book(const char*) {
     std::fputs("Binary book building is not available yet.\n", stdout);

@@ -14,6 +14,7 @@
 #include "book/bookline.h"
 #include "book/learn.h"
 #include "book/textbook.h"
+#include "diag/perft.h"
 #include "eval/evaluate.h"
 #include "eval/phase.h"
 #include "frontend/clock.h"
@@ -198,6 +199,7 @@ void reset_front_end_state() {
     fast_mode = 0;
     fixed_move_time = 0;
     game_phase = Opening;
+    perft_depth = 4;
     reset_command_state();
 }
 
