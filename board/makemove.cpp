@@ -163,8 +163,12 @@ void make_move(const MoveList list, int i) {
     } else if (is_king(p)) {
         board[to] = p;
         board[from] = Empty;
-        if (mover_white) white_king_square = to;
-        else black_king_square = to;
+        // Suicide kings are ordinary pieces and may be several: no king square
+        // is kept there, so unmake restores it exactly.
+        if (variant != Suicide) {
+            if (mover_white) white_king_square = to;
+            else black_king_square = to;
+        }
         hash_key ^= zobrist[p][to] ^ zobrist[p][from];
         if (m.castled) {
             const RookJump& j = rook_jumps[m.castled];
@@ -255,8 +259,10 @@ void unmake_move(const MoveList list, int i) {
     } else if (is_king(p)) {
         board[to] = captured;
         board[from] = p;
-        if (mover_white) white_king_square = from;
-        else black_king_square = from;
+        if (variant != Suicide) {
+            if (mover_white) white_king_square = from;
+            else black_king_square = from;
+        }
         hash_key ^= zobrist[p][from] ^ zobrist[p][to];
         if (m.castled) {
             const RookJump& j = rook_jumps[m.castled];

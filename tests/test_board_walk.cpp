@@ -1,0 +1,239 @@
+// Walks the move tree of positions in every variant and checks, after every
+// make and every unmake, each derived field of the position against values
+// the test derives itself along the line, and that unmake restores the whole
+// position bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board_helpers.h"
+#include "board/holdings.h"
+
+using namespace board_test;
+
+namespace {
+
+struct Snapshot {
+    int board_cells[BOARD_CELLS];
+    int moved[BOARD_CELLS];
+    int slot_of[BOARD_CELLS];
+    int squares[PIECE_SLOTS];
+    int promoted[PIECE_SLOTS];
+    int hands[2][16];
+    MoveUndo undo[MAX_PLY];
+    uint32_t history[MAX_GAME_PLY];
+    int scalars[16];
+    uint32_t keys[2];
+};
+
+Snapshot take_snapshot() {
+    Snapshot s;
+    std::memset(&s, 0, sizeof s);
+    std::memcpy(s.board_cells, board, sizeof board);
+    std::memcpy(s.moved, moved_count, sizeof moved_count);
+    std::memcpy(s.slot_of, piece_slot, sizeof piece_slot);
+    std::memcpy(s.squares, piece_squares, sizeof piece_squares);
+    std::memcpy(s.promoted, piece_promoted, sizeof piece_promoted);
+    std::memcpy(s.hands, holdings, sizeof holdings);
+    // Records above ply belong to moves already taken back.
+    std::memcpy(s.undo, undo_stack, sizeof(MoveUndo) * ply);
+    std::memcpy(s.history, hash_history, sizeof hash_history);
+    int scalars[16] = {white_to_move, ep_square, fifty_count, ply, game_ply, white_castled,
+                       black_castled, white_king_square, black_king_square, piece_count,
+                       material, white_hand_value, black_hand_value, variant, 0, 0};
+    std::memcpy(s.scalars, scalars, sizeof scalars);
+    s.keys[0] = hash_key;
+    s.keys[1] = hold_key;
+    return s;
+}
+
+uint32_t board_piece_keys() {
+    uint32_t k = 0;
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
+        if (is_piece(board[sq])) k ^= zobrist[board[sq]][sq];
+    return k;
+}
+
+uint32_t hand_keys() {
+    uint32_t k = HOLD_KEY_START;
+    for (int h = 0; h < 2; ++h)
+        for (int p = 1; p < 13; ++p)
+            for (int n = 1; n <= holdings[h][p]; ++n) k ^= zobrist[p][n];
+    return k;
+}
+
+// What the line so far says the derived fields must be.
+struct Expected {
+    int material;
+    int hand_total[2];
+    int hands[2][16];
+    int piece_count;
+    int king_square[2];  // [white, black]
+    bool promoted_at[BOARD_CELLS];
+};
+
+Expected expected_now() {
+    Expected e;
+    e.material = material;
+    e.hand_total[0] = white_hand_value;
+    e.hand_total[1] = black_hand_value;
+    std::memcpy(e.hands, holdings, sizeof holdings);
+    e.piece_count = piece_count;
+    e.king_square[0] = white_king_square;
+    e.king_square[1] = black_king_square;
+    for (int sq = 0; sq < BOARD_CELLS; ++sq)
+        e.promoted_at[sq] = is_piece(board[sq]) && piece_promoted[piece_slot[sq]];
+    return e;
+}
+
+// The same fields after m, derived from the board before it.
+Expected expected_after(const Expected& before, const Move& m) {
+    Expected e = before;
+    const int white = white_to_move;
+    const int hand = white ? 0 : 1;
+    const int own_pawn = white ? WhitePawn : BlackPawn;
+    auto gain = [&](int g) {
+        if (variant == Crazyhouse) ++e.hands[hand][g];
+        e.hand_total[hand] += hand_value[g];
+        e.material += piece_value[g];
+    };
+    if (m.from == 0) {
+        --e.hands[hand][m.promoted];
+        e.hand_total[hand] -= hand_value[m.promoted];
+        ++e.piece_count;
+        return e;
+    }
+    const int p = board[m.from];
+    const int x = board[m.to];
+    if (m.ep) {
+        e.material -= piece_value[m.captured];
+        --e.piece_count;
+        if (variant != Normal) gain(own_pawn);
+    } else if (x != Empty) {
+        e.material -= piece_value[x];
+        --e.piece_count;
+        if (variant != Normal && !is_king(x)) gain(before.promoted_at[m.to] ? own_pawn : flip_colour(x));
+    }
+    e.promoted_at[m.to] = before.promoted_at[m.from];
+    e.promoted_at[m.from] = false;
+    if (m.promoted) {
+        e.material += piece_value[m.promoted] - piece_value[p];
+        e.promoted_at[m.to] = true;
+    }
+    if (is_king(p)) e.king_square[white ? 0 : 1] = m.to;
+    return e;
+}
+
+class Walker {
+public:
+    explicit Walker(const std::string& name) : name_(name) {}
+
+    void run(int depth) {
+        base_ = hash_key ^ board_piece_keys();
+        Expected e = expected_now();
+        walk(depth, e);
+    }
+    long nodes() const { return nodes_; }
+
+private:
+    void check(const Expected& e, const char* when, const Move& m) {
+        ++nodes_;
+        if (failures_ > 10) return;  // one broken rule would repeat everywhere
+        std::string where = name_ + " " + when + " " + coord(m) + " at ply " + std::to_string(ply);
+        bool ok = true;
+        auto expect = [&](bool condition, const char* what) {
+            if (!condition) {
+                ADD_FAILURE() << where << ": " << what;
+                ok = false;
+            }
+        };
+        expect((hash_key ^ board_piece_keys()) == base_, "hash_key is not the start key XOR the piece keys");
+        expect(hold_key == hand_keys(), "hold_key does not match the hands");
+        expect(material == e.material, "material");
+        expect(white_hand_value == e.hand_total[0] && black_hand_value == e.hand_total[1], "hand values");
+        expect(std::memcmp(holdings, e.hands, sizeof holdings) == 0, "holdings");
+        expect(piece_count == e.piece_count, "piece_count");
+        expect(piece_list_matches_board(), "piece list against board");
+        if (variant != Suicide)
+            expect(white_king_square == e.king_square[0] && black_king_square == e.king_square[1] &&
+                       board[white_king_square] == WhiteKing && board[black_king_square] == BlackKing,
+                   "king squares");
+        bool flags_ok = true;
+        for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
+            if (is_piece(board[sq]) && (piece_promoted[piece_slot[sq]] != 0) != e.promoted_at[sq])
+                flags_ok = false;
+        expect(flags_ok, "promoted flags");
+        if (!ok) ++failures_;
+    }
+
+    void walk(int depth, const Expected& here) {
+        MoveList list;
+        generate_moves(list);
+        const int n = gen_count;
+        for (int i = 0; i < n; ++i) {
+            const Snapshot before = take_snapshot();
+            const Expected after = expected_after(here, list[i]);
+            make_move(list, i);
+            check(after, "after make", list[i]);
+            const bool legal = move_was_legal(list, i);
+            if (legal && depth > 1) walk(depth - 1, after);
+            unmake_move(list, i);
+            check(here, "after unmake", list[i]);
+            const Snapshot restored = take_snapshot();
+            if (std::memcmp(&before, &restored, sizeof before) != 0 && failures_ <= 10) {
+                ADD_FAILURE() << name_ << ": unmake of " << coord(list[i]) << " did not restore the position";
+                ++failures_;
+            }
+        }
+    }
+
+    std::string name_;
+    uint32_t base_ = 0;
+    long nodes_ = 0;
+    int failures_ = 0;
+};
+
+struct WalkCase {
+    const char* name;
+    int variant;
+    const char* fen;
+    const char* white_hand;
+    const char* black_hand;
+    int depth;
+};
+
+const WalkCase walk_cases[] = {
+    {"normal kiwipete", Normal, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", "", "", 2},
+    {"normal promotions", Normal, "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -", "", "", 3},
+    {"normal en passant", Normal, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6", "", "", 3},
+    {"normal castling", Normal, "b3k3/8/8/8/7R/8/8/4K2R b K -", "", "", 3},
+    {"crazyhouse hands", Crazyhouse, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", "NP", "bp", 2},
+    {"crazyhouse promoted capture", Crazyhouse, "r3k3/1P6/8/8/8/8/8/4K3 w - -", "", "", 4},
+    {"crazyhouse en passant", Crazyhouse, "4k3/8/8/3pP3/8/8/8/4K3 w - d6", "", "", 4},
+    {"crazyhouse redrop", Crazyhouse, "b3k3/8/8/8/8/8/8/4K2R b K -", "R", "", 3},
+    {"crazyhouse set-up promoted queen", Crazyhouse, "4k3/8/8/3q~4/8/8/8/3RK3 w - -", "", "", 3},
+    {"bughouse hands", Bughouse, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", "NP", "bp", 2},
+    {"bughouse no gain", Bughouse, "4k3/8/8/3p4/4P3/8/8/4K3 w - -", "N", "", 3},
+    {"suicide king promotion", Suicide, "8/P7/8/8/8/8/8/k6K w - -", "", "", 4},
+    {"suicide forced en passant", Suicide, "rnb1k3/p7/8/3pP3/8/8/P7/RNB1K3 w Q d6", "", "", 4},
+    {"suicide castling", Suicide, "b3k3/8/8/8/7R/8/8/4K2R b K -", "", "", 5},
+    {"suicide middlegame", Suicide, "4kbn1/rq2p3/3p2p1/2p5/2P1PP2/1P6/3B2PR/1N2KBN1 w - -", "", "", 3},
+    {"losers kiwipete", Losers, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", "", "", 2},
+    {"losers promotions", Losers, "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -", "", "", 3},
+};
+
+}  // namespace
+
+TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
+    for (const WalkCase& c : walk_cases) {
+        set_up(c.variant, c.fen, c.white_hand, c.black_hand);
+        // Non-trivial history and counters must survive the walk too.
+        fifty_count = 7;
+        game_ply = 3;
+        for (int k = 0; k < MAX_GAME_PLY; ++k) hash_history[k] = 0x9e3779b9u * (k + 1);
+        Walker w(c.name);
+        w.run(c.depth);
+        EXPECT_GT(w.nodes(), 0) << c.name;
+    }
+}
