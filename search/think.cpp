@@ -29,10 +29,10 @@ int first_move_aborted = 0;
 signed char last_depth = 0;
 Move proof_move = null_move;
 int proof_time_budget = 0;
+int iteration_limit = MAX_ITERATION;
 
 namespace {
 
-constexpr int MAX_ITERATION = 40;
 // Budget of a ponder or analysis search: until input arrives.
 constexpr int BACKGROUND_BUDGET = 999999;
 // Partner's fast mode caps the own move's budget.
@@ -71,6 +71,16 @@ bool single_reply(MoveList moves) {
     const int legal = move_was_legal(moves, 0);
     unmake_move(moves, 0);
     return legal != 0;
+}
+
+bool has_legal_move(MoveList moves, int count) {
+    for (int i = 0; i < count; ++i) {
+        make_move(moves, i);
+        const int legal = move_was_legal(moves, i);
+        unmake_move(moves, i);
+        if (legal) return true;
+    }
+    return false;
 }
 
 void set_allotted_time() {
@@ -183,6 +193,14 @@ Move root_search(int alpha, int beta, int depth) {
     int scores[MAX_MOVES];
     generate_moves(moves);
     const int count = gen_count;
+    // Past the fifty-move limit every line scores as a draw: unless the side
+    // to move is mated or stalemated the game is over without a search.
+    if (!background_search && fifty_count > 100 && has_legal_move(moves, count)) {
+        root_best_score = 0;
+        pv_length[1] = 0;
+        game_result = FiftyMoveDraw;
+        return null_move;
+    }
     order_moves(moves, scores, count, -1);
     const bool show = thinking_output_on() && iteration_depth >= 2;
     char san[MOVE_TEXT_SIZE] = "";
@@ -267,12 +285,6 @@ Move root_search(int alpha, int beta, int depth) {
         }
         return result;
     }
-    if (!background_search && fifty_count > 100) {
-        root_best_score = 0;
-        pv_length[1] = 0;
-        game_result = FiftyMoveDraw;
-        return null_move;
-    }
     return result;
 }
 
@@ -328,7 +340,7 @@ Move think() {
         clear_deep_table();
         deepening_start_ms = clock_ms();
         root_best_score = 0;
-        for (iteration_depth = 1; iteration_depth <= MAX_ITERATION; ++iteration_depth) {
+        for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
             elapsed_before_last_iteration = elapsed_cs();
             if (iteration_depth > 2 && elapsed_before_last_iteration > allotted_time * 2 / 3) break;
 
@@ -364,7 +376,7 @@ Move think() {
             if (abort_search || stop_for_input) break;
             reset_killer_counts();
         }
-        if (iteration_depth > MAX_ITERATION) iteration_depth = MAX_ITERATION;
+        if (iteration_depth > iteration_limit) iteration_depth = iteration_limit;
     }
 
     const int s = last;

@@ -13,6 +13,11 @@ extern signed char last_depth;  // the last iteration completed without abort
 extern Move proof_move;
 extern int proof_time_budget;
 
+// Deepest iteration think runs (40); benchmarks lower it to search every
+// position to the same depth.
+inline constexpr int MAX_ITERATION = 40;
+extern int iteration_limit;
+
 // The move to play, or null_move. Leaves the position as found apart from
 // ply, which the caller resets to 0.
 Move think();

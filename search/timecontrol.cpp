@@ -39,7 +39,7 @@ double base_time_cs() { return control_seconds * 100.0 + control_minutes * 6000.
 double period_share() {
     double t = base_time_cs() / static_cast<double>(moves_per_control) - 100.0;
     if (time_surplus != 0) {
-        double spent = 2.0 / 3.0 * time_surplus;
+        double spent = time_surplus * 2.0 / 3.0;
         t += spent;
         time_surplus = static_cast<int>(time_surplus - spent);
     }
@@ -70,7 +70,7 @@ double whole_game_share() {
         double inc = 100.0 * increment;
         double rest = engine_time - t;
         if (rest - inc > 500) t += inc;
-        else if (rest - 2.0 / 3.0 * inc > 100) t += 2.0 / 3.0 * inc;
+        else if (rest - inc * 2.0 / 3.0 > 100) t += inc * 2.0 / 3.0;
     }
     return t;
 }

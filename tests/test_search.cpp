@@ -1,0 +1,374 @@
+// The search driver on set positions: mates found, game results set, a
+// single reply played without a search; and the pieces the search is built
+// from (ordering, attack counts, thinking output).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "book/bookline.h"
+#include "eval/phase.h"
+#include "frontend/clock.h"
+#include "frontend/flags.h"
+#include "search/hash.h"
+#include "search/ordering.h"
+#include "search/output.h"
+#include "search/quiesce.h"
+#include "search/search.h"
+#include "search/think.h"
+#include "search/timecontrol.h"
+
+namespace {
+
+class Search : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        alloc_hash_tables();
+        alloc_eval_cache();
+        init_zobrist();
+    }
+
+    void SetUp() override {
+        xboard_mode = 0;
+        post_mode = 0;
+        analyze_mode = 0;
+        background_search = 0;
+        fast_mode = 0;
+        moves_per_control = 40;
+        increment = 0;
+        time_surplus = 0;
+        fixed_move_time = 1000;
+        // No book: every position here is searched.
+        book_line_plies = BOOK_PLY_LIMIT;
+    }
+
+    void TearDown() override {
+        fixed_move_time = 0;
+        ply = 0;
+        game_ply = 0;
+        iteration_limit = MAX_ITERATION;
+    }
+
+    static void set_position(const char* fen, int which = Normal) {
+        variant = which;
+        set_piece_values(which);
+        ASSERT_EQ(set_board_from_fen(fen), 1) << fen;
+        compute_keys();
+        game_ply = 0;
+        ply = 0;
+        hash_history[0] = hash_key;
+        fifty_count = 0;
+        game_result = InProgress;
+        game_phase = Opening;
+        clear_hash_tables();
+    }
+
+    // Index of the move with this coordinate text in a fresh list, or -1.
+    static int find_move(MoveList list, const char* text) {
+        generate_moves(list);
+        char buffer[MOVE_TEXT_SIZE];
+        for (int i = 0; i < gen_count; ++i) {
+            format_coord(buffer, list[i]);
+            if (std::strcmp(buffer, text) == 0) return i;
+        }
+        return -1;
+    }
+
+    // Plays a move as the command loop records game moves.
+    static void play(const char* text) {
+        MoveList list;
+        int i = find_move(list, text);
+        ASSERT_GE(i, 0) << text;
+        ply = 0;
+        make_move(list, i);
+        game_ply += 1;
+        hash_history[game_ply] = hash_key;
+        ply = 0;
+    }
+
+    static std::string coord(const Move& m) {
+        char buffer[MOVE_TEXT_SIZE];
+        format_coord(buffer, m);
+        return buffer;
+    }
+
+    static int legal_replies() {
+        MoveList list;
+        generate_moves(list);
+        int n = 0;
+        const int count = gen_count;
+        for (int i = 0; i < count; ++i) {
+            make_move(list, i);
+            n += move_was_legal(list, i);
+            unmake_move(list, i);
+        }
+        return n;
+    }
+};
+
+TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
+    struct Case {
+        const char* fen;
+        int mate_in;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1},
+        {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 2},
+        {"8/8/k7/6R1/8/8/8/4K2R w - - 0 1", 3},
+        {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 1},
+    };
+    for (const Case& c : cases) {
+        set_position(c.fen);
+        const uint32_t key = hash_key;
+        Move m = think();
+        ply = 0;
+        EXPECT_EQ(hash_key, key) << c.fen;
+        ASSERT_FALSE(is_null_move(m)) << c.fen;
+        EXPECT_EQ(root_best_score, MATE - 2 * c.mate_in) << c.fen;
+        // The iterations end at the first depth that covers the mate.
+        EXPECT_EQ(last_depth, 2 * c.mate_in + 1) << c.fen;
+        if (c.mate_in == 1) {
+            EXPECT_EQ(game_result, white_to_move ? WhiteMates : BlackMates) << c.fen;
+            make_one_move(m);
+            EXPECT_EQ(side_in_check(), 1);
+            EXPECT_EQ(legal_replies(), 0);
+            unmake_one_move(m);
+        } else {
+            EXPECT_EQ(game_result, InProgress) << c.fen;
+        }
+    }
+}
+
+TEST_F(Search, NoLegalMoveAtTheRootSetsTheResult) {
+    set_position("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");  // stalemate
+    EXPECT_TRUE(is_null_move(think()));
+    EXPECT_EQ(game_result, Draw);
+
+    set_position("R6k/8/7K/8/8/8/8/8 b - - 0 1");  // mated
+    EXPECT_TRUE(is_null_move(think()));
+    EXPECT_EQ(game_result, WhiteMates);
+
+    // In suicide the side that cannot move wins; think hands suicide to the
+    // proof search, so the root search is asked directly.
+    set_position("8/8/8/8/8/1p6/1P6/8 w - - 0 1", Suicide);
+    iteration_depth = 1;
+    EXPECT_TRUE(is_null_move(root_search(-MATE, MATE, 1)));
+    EXPECT_EQ(game_result, WhiteMates);
+}
+
+TEST_F(Search, ThreefoldRepetitionAtTheRootIsADraw) {
+    set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    for (int round = 0; round < 2; ++round)
+        for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) play(m);
+    EXPECT_TRUE(is_null_move(think()));
+    EXPECT_EQ(game_result, RepetitionDraw);
+}
+
+TEST_F(Search, FiftyMoveRuleAtTheRootIsADraw) {
+    set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    fifty_count = 101;
+    fixed_move_time = 30;
+    EXPECT_TRUE(is_null_move(think()));
+    EXPECT_EQ(game_result, FiftyMoveDraw);
+}
+
+TEST_F(Search, ASingleGeneratedMoveIsPlayedWithoutASearch) {
+    // The king's only square; every other piece is blocked.
+    set_position("7k/8/8/8/8/n1n5/P1P5/KB6 w - - 0 1");
+    search_stats.nodes = 12345;
+    Move m = think();
+    EXPECT_EQ(coord(m), "a1b2");
+    EXPECT_EQ(search_stats.nodes, 0);
+    EXPECT_EQ(search_stats.tt_probes, 0);
+
+    // In suicide a single capture is the only generated move.
+    set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", Suicide);
+    EXPECT_EQ(coord(think()), "e4d5");
+    EXPECT_EQ(search_stats.nodes, 0);
+}
+
+TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
+    // A search and a capture search started near the end of the tables.
+    set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
+    iteration_depth = 6;
+    allotted_time = 999999;
+    start_search_clock();
+    abort_search = 0;
+    for (int start : {MAX_PLY - 8, MAX_PLY - 2, MAX_PLY - 1}) {
+        ply = start;
+        search(-MATE, MATE, 6, 0);
+        captures_only = 1;
+        ply = start;
+        quiesce(-MATE, MATE, 18);
+        captures_only = 0;
+    }
+    ply = 0;
+    // A game near the end of its record: the search line has no room left.
+    game_ply = MAX_GAME_PLY - 3;
+    hash_history[game_ply] = hash_key;
+    fixed_move_time = 20;
+    EXPECT_FALSE(is_null_move(think()));
+}
+
+TEST_F(Search, CapturesAreScoredByVictimAndAttacker) {
+    set_position("4k3/8/8/3q4/4P3/8/8/3QK3 w - - 0 1");
+    const Move pawn_takes_queen = {E1 - 4 + 12 * 3 + 4, D1 + 12 * 4, BlackQueen, 0, 0, 0};
+    EXPECT_EQ(board[pawn_takes_queen.from], WhitePawn);
+    EXPECT_EQ(capture_score(pawn_takes_queen), 50000 + 900 - 1);
+    set_position("4k3/8/8/8/8/8/3p4/3QK3 w - - 0 1");
+    const Move queen_takes_pawn = {D1, D1 + 12, BlackPawn, 0, 0, 0};
+    EXPECT_EQ(capture_score(queen_takes_pawn), 50000 + 100 - 5);
+    const Move quiet = {D1, D1 + 1 + 12, Empty, 0, 0, 0};
+    EXPECT_EQ(capture_score(quiet), 0);
+    set_position("8/8/8/8/8/2q5/8/1N6 w - - 0 1", Suicide);
+    const Move knight_takes_queen = {B1, B1 + 1 + 24, BlackQueen, 0, 0, 0};
+    EXPECT_EQ(capture_score(knight_takes_queen), 50000 + 150 - 4);
+}
+
+TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
+    set_position("4k3/8/8/3p4/4P3/8/8/R3K3 w - - 0 1");
+    clear_ordering_tables();
+    iteration_depth = 5;
+    ply = 2;
+    follow_pv = 0;
+    MoveList list;
+    const int capture = find_move(list, "e4d5");
+    const int killer = find_move(list, "a1a5");
+    const int historic = find_move(list, "a1a3");
+    const int hashed = find_move(list, "e1f1");
+    const int plain = find_move(list, "e1d1");
+    const int count = gen_count;
+    killers[2][0] = {list[killer], 1};
+    history[list[historic].from][list[historic].to] = 100;
+    int scores[MAX_MOVES];
+    order_moves(list, scores, count, hashed);
+    EXPECT_EQ(scores[capture], 50000 + 100 - 1);
+    EXPECT_EQ(scores[killer], 10000);
+    EXPECT_EQ(scores[historic], 100 >> 5);
+    EXPECT_EQ(scores[hashed], 1000000);
+    EXPECT_EQ(scores[plain], 0);
+    EXPECT_EQ(pick_next_move(scores, count), hashed);
+    EXPECT_EQ(pick_next_move(scores, count), capture);
+    EXPECT_EQ(pick_next_move(scores, count), killer);
+    EXPECT_EQ(pick_next_move(scores, count), historic);
+    // Equal scores: list order.
+    int next = pick_next_move(scores, count);
+    for (int i = 0; i < next; ++i) EXPECT_EQ(scores[i], -1);
+
+    // From depth 32 on the history no longer counts.
+    iteration_depth = 32;
+    history[list[historic].from][list[historic].to] = 0xffffffffu;
+    order_moves(list, scores, count, -1);
+    EXPECT_EQ(scores[historic], 0);
+    ply = 0;
+}
+
+TEST_F(Search, KillerSlotsTradePlacesByCount) {
+    clear_ordering_tables();
+    const Move a = {A1, A1 + 12, Empty, 0, 0, 0};
+    const Move b = {B1, B1 + 12, Empty, 0, 0, 0};
+    const Move c = {C1, C1 + 12, Empty, 0, 0, 0};
+    update_killers(3, a);  // a enters slot 3
+    EXPECT_TRUE(same_move(killers[3][2].move, a));
+    update_killers(3, a);  // count 2 beats slot 2's 0: a moves up
+    EXPECT_TRUE(same_move(killers[3][1].move, a));
+    EXPECT_EQ(killers[3][1].count, 2);
+    update_killers(3, a);  // and again up to slot 1
+    EXPECT_TRUE(same_move(killers[3][0].move, a));
+    update_killers(3, b);
+    update_killers(3, c);  // c replaces b in slot 3
+    EXPECT_TRUE(same_move(killers[3][2].move, c));
+    EXPECT_EQ(killers[3][2].count, 1);
+    reset_killer_counts();
+    EXPECT_TRUE(same_move(killers[3][0].move, a));
+    EXPECT_EQ(killers[3][0].count, 0);
+}
+
+TEST_F(Search, AttackersAreCountedWithTheFirstKingOrPawnEndingTheScan) {
+    // On e4: White rook e8, king e3 (the orthogonal scan stops there, so the
+    // rook on h4 is not seen), queen h1, bishop h7, pawn d3 (the diagonal
+    // scan stops there), knight f2. Black: the pawn on d5.
+    set_position("4R3/7B/k7/3p4/7R/3PK3/5N2/7Q w - - 0 1");
+    const int e4 = E1 + 36;
+    EXPECT_EQ(count_attackers(e4, 1), 6);
+    EXPECT_EQ(count_attackers(e4, 0), 1);
+    EXPECT_EQ(count_attackers(0, 1), 0);
+}
+
+TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
+    set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    ply = 1;
+    MoveList first;
+    const int e4 = find_move(first, "e2e4");
+    const Move e2e4 = first[e4];
+    make_move(first, e4);
+    MoveList second;
+    const int e5 = find_move(second, "e7e5");
+    const Move e7e5 = second[e5];
+    make_move(second, e5);
+    // Table entries after the line: Nf3, then Nc6, then a null-move cut.
+    MoveList third;
+    const int nf3 = find_move(third, "g1f3");
+    store_hash(20, -MATE, MATE, nf3, 0, 3);
+    make_move(third, nf3);
+    MoveList fourth;
+    const int nc6 = find_move(fourth, "b8c6");
+    store_hash(-20, -MATE, MATE, nc6, 0, 2);
+    make_move(fourth, nc6);
+    store_hash(20, -MATE, MATE, NO_MOVE_INDEX, 0, 1);
+    unmake_move(fourth, nc6);
+    unmake_move(third, nf3);
+    unmake_move(second, e5);
+    unmake_move(first, e4);
+    ASSERT_EQ(ply, 1);
+
+    pv_table[1][1] = e2e4;
+    pv_table[1][2] = e7e5;
+    pv_length[1] = 3;
+    iteration_depth = 3;
+    search_stats.nodes = 4242;
+    start_search_clock();
+    const uint32_t key = hash_key;
+    testing::internal::CaptureStdout();
+    print_pv_line(15);
+    const std::string line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(hash_key, key);
+    EXPECT_EQ(line.substr(0, 11), " 3      15 ");
+    EXPECT_EQ(line.substr(16), "     4242  e4 e5 <Nf3> <Nc6> \n");
+
+    build_whisper_pv();
+    EXPECT_STREQ(whisper_pv, "e4 e5 <Nf3> <Nc6> ");
+    EXPECT_EQ(hash_key, key);
+    ply = 0;
+}
+
+TEST_F(Search, RootMoveLinesAndServerLines) {
+    set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    iteration_depth = 7;
+    search_stats = SearchStats{};
+    search_stats.nodes = 99;
+    start_search_clock();
+    testing::internal::CaptureStdout();
+    print_fail_low(-31, "Nf3");
+    print_fail_high(80, "e4");
+    print_new_best(12, "d4");
+    print_mate_announcement(MATE - 6);
+    variant = Bughouse;
+    print_mate_announcement(MATE - 3);
+    variant = Normal;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("     -31 "), std::string::npos);
+    EXPECT_NE(out.find("       99  Nf3 ??\n"), std::string::npos);
+    EXPECT_NE(out.find("       99  e4 !!\n"), std::string::npos);
+    EXPECT_NE(out.find("       99  d4 !\n"), std::string::npos);
+    EXPECT_NE(out.find("tellics kibitz Mate in 3\n"), std::string::npos);
+    EXPECT_NE(out.find("tellics ptell Mate in 1, give him no more pieces.\n"), std::string::npos);
+    EXPECT_EQ(out.substr(0, 3), " 7 ");
+}
+
+}  // namespace
