@@ -63,12 +63,12 @@ constexpr int LINE_BUFFER = 256;
 // One line of the file at a time, at most 255 characters of it; the rest of
 // an overlong line is dropped so that it cannot pose as the next value.
 bool read_line(FILE* f, char* line) {
-    if (!std::fgets(line, LINE_BUFFER, f)) return false;
-    if (!std::strchr(line, '\n')) {
-        int c;
-        while ((c = std::fgetc(f)) != EOF && c != '\n') {
-        }
-    }
+    int c = std::fgetc(f);
+    if (c == EOF) return false;
+    int n = 0;
+    for (; c != EOF && c != '\n'; c = std::fgetc(f))
+        if (n < LINE_BUFFER - 1) line[n++] = static_cast<char>(c);
+    line[n] = '\0';
     return true;
 }
 
