@@ -21,6 +21,7 @@
 #include "frontend/loop.h"
 #include "search/hash.h"
 #include "search/think.h"
+#include "search/timecontrol.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void cmd_exit(const char*) {
     if (!analyze_mode) shut_down();
     analyze_mode = 0;
     background_search = 0;
+    allotted_time = 0;
 }
 
 void cmd_diagram(const char*) { show_diagram = !show_diagram; }
@@ -289,7 +291,12 @@ void cmd_book(const char*) {
 void cmd_prove(const char*) {
     char answer[INPUT_LINE_SIZE];
     std::fputs("\nMax time to search (s): ", stdout);
+    start_search_clock();
     read_command_line(answer);
+    char* end;
+    long seconds = std::strtol(answer, &end, 10);
+    if (end == answer || seconds < 0 || seconds > 1000000) seconds = 0;
+    proof_time_budget = static_cast<int>(seconds) * 100;
     std::fputs("\n", stdout);
     std::fputs("The proof-number search is not available yet.\n", stdout);
 }
