@@ -19,8 +19,8 @@ constexpr MailboxTable centre_table = white_view({
     -20, -10, -10, -10, -10, -10, -10, -20,
 });
 
-// A king counts half: it is a piece to lose like any other, but the
-// material balance already weighs it heavily.
+// Kings already weigh 1000 each in the material balance; their square
+// counts only half.
 int suicide_score() {
     int score = material;
     for_each_piece([&](int sq) {

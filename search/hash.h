@@ -107,7 +107,8 @@ void clear_deep_table();
 // found (0/1); *score is the cached White-view score when found.
 int eval_cache_probe(int* score);
 void eval_cache_store(int score);
-// Empties the evaluation cache (speed test, variant changes).
+// Empties the evaluation cache: its key is the board alone, so entries
+// written under one variant would answer for another.
 void clear_eval_cache();
 
 // Mate scores in the tables count plies from the node that stored them.
