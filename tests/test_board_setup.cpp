@@ -1,0 +1,251 @@
+// Keys, FEN and edit-mode set-up, and the hand (holding command, hand
+// operations), including malformed input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board_helpers.h"
+#include "board/holdings.h"
+
+using namespace board_test;
+
+namespace {
+
+const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+int sq_of(const char* name) { return make_square(name[0] - 'a', name[1] - '1'); }
+
+uint32_t full_board_key() {
+    uint32_t k = HASH_KEY_START;
+    for (int sq = 0; sq < BOARD_CELLS; ++sq) k ^= zobrist[board[sq]][sq];
+    return k;
+}
+
+}  // namespace
+
+TEST(Keys, GeneratorAndRecomputation) {
+    set_up(Normal, START);
+    // The fixed generator: state * 214013 + 2531011, output bits 16..30.
+    uint32_t state = 1234;
+    auto next = [&] {
+        state = state * 214013u + 2531011u;
+        return (state >> 16) & 0x7fff;
+    };
+    uint32_t first = next() << 16;
+    first += next();
+    EXPECT_EQ(zobrist[0][0], first);
+    for (int row = 0; row < ZOBRIST_ROWS; ++row)
+        for (int sq = 0; sq < BOARD_CELLS; ++sq) ASSERT_EQ(zobrist[row][sq] & 0x80008000u, 0u);
+
+    new_game_position();
+    compute_keys();
+    EXPECT_EQ(hash_key, full_board_key());
+    EXPECT_EQ(hold_key, HOLD_KEY_START);
+    // Moves key only the pieces that leave and arrive, never the empty squares.
+    const uint32_t start_key = hash_key;
+    const Move m = generated_move("e2e4");
+    make_one_move(m);
+    EXPECT_EQ(hash_key, start_key ^ zobrist[WhitePawn][sq_of("e2")] ^ zobrist[WhitePawn][sq_of("e4")]);
+    unmake_one_move(m);
+    EXPECT_EQ(hash_key, full_board_key());
+    EXPECT_EQ(hold_key, HOLD_KEY_START);
+}
+
+TEST(Setup, FenFields) {
+    set_up(Normal, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+    EXPECT_EQ(white_to_move, 0);
+    EXPECT_EQ(ep_square, 54);
+    for (const char* s : {"e1", "h1", "a1", "e8", "h8", "a8"}) EXPECT_EQ(moved_count[sq_of(s)], 0) << s;
+    EXPECT_EQ(white_king_square, E1);
+    EXPECT_EQ(black_king_square, E8);
+    EXPECT_EQ(piece_count, 32);
+
+    set_up(Normal, "r3k2r/8/8/8/8/8/8/R3K2R w - -");
+    for (const char* s : {"e1", "h1", "a1", "e8", "h8", "a8"}) EXPECT_EQ(moved_count[sq_of(s)], 1) << s;
+    set_up(Normal, "r3k2r/8/8/8/8/8/8/R3K2R w Kq -");
+    for (const char* s : {"e1", "h1", "e8", "a8"}) EXPECT_EQ(moved_count[sq_of(s)], 0) << s;
+    for (const char* s : {"a1", "h8"}) EXPECT_EQ(moved_count[sq_of(s)], 1) << s;
+}
+
+TEST(Setup, EditModePlacement) {
+    set_up(Normal, START);
+    clear_board();
+    EXPECT_EQ(piece_count, 0);
+    EXPECT_EQ(edit_place_piece(0, 'k', 'e', '2'), 42);
+    EXPECT_EQ(board[42], WhiteKing);
+    EXPECT_EQ(white_king_square, 42);
+    EXPECT_EQ(edit_place_piece(1, 'q', 'a', '8'), A8);
+    EXPECT_EQ(board[A8], BlackQueen);
+    edit_place_piece(0, 'x', 'e', '2');
+    EXPECT_EQ(board[42], Empty);
+    EXPECT_EQ(edit_place_piece(0, 'k', 'i', '2'), 0);
+    EXPECT_EQ(edit_place_piece(0, 'k', 'a', '9'), 0);
+    rebuild_piece_list();
+    EXPECT_TRUE(piece_list_matches_board());
+    EXPECT_EQ(piece_count, 1);
+}
+
+TEST(Setup, PromotedFlagsFollowSquares) {
+    // '~' marks a promoted piece; the mark survives a rebuild that changes
+    // the slot numbers, and a new set-up forgets it.
+    set_up(Crazyhouse, "4k3/8/8/3Q~4/8/8/8/R3K3 w - -");
+    const int d5 = sq_of("d5");
+    EXPECT_EQ(piece_promoted[piece_slot[d5]], 1);
+    EXPECT_EQ(piece_promoted[piece_slot[A1]], 0);
+    const int old_slot = piece_slot[d5];
+    board[A1] = Empty;
+    rebuild_piece_list();
+    EXPECT_NE(piece_slot[d5], old_slot);
+    EXPECT_EQ(piece_promoted[piece_slot[d5]], 1);
+    set_board_from_fen("4k3/8/8/3Q4/8/8/8/R3K3 w - -");
+    EXPECT_EQ(piece_promoted[piece_slot[d5]], 0);
+}
+
+TEST(Setup, MalformedFenStaysInsideTheBoard) {
+    const char* texts[] = {
+        "",
+        "    ",
+        "8/8/8/8/8/8/8/8",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq z9",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq a1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/pppppppp/PPPPPPPP w - -",
+        "rnbqkbnrrr/pppppppp9/8/8/8/8/PPPPPPPP/RNBQKBNRKKKK w KQkq -",
+        "99999999/99/9/9/9/9/9/9/9/9 w - -",
+        "////////////////////////////// w - -",
+        "qqqqqqqq/qqqqqqqq/qqqqqqqq/qqqqqqqq/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQKQQQ w - -",
+        "hello world this is not a position",
+        "~~~~/~Q~/[[[]]] w - -",
+    };
+    for (const char* t : texts) {
+        set_up(Normal, START);
+        EXPECT_EQ(set_board_from_fen(t), 0) << "'" << t << "'";
+        EXPECT_TRUE(piece_list_matches_board()) << t;
+        EXPECT_LE(piece_count, MAX_PIECES) << t;
+        EXPECT_TRUE(ep_square == 0 || rank_of[ep_square] == 3 || rank_of[ep_square] == 6) << t;
+        // The position must stay playable without reading outside arrays.
+        compute_keys();
+        legal_move_count();
+    }
+}
+
+TEST(Setup, BracketedHandIsNotPlacedOnTheBoard) {
+    set_up(Crazyhouse, START);
+    int start_board[BOARD_CELLS];
+    std::memcpy(start_board, board, sizeof board);
+    EXPECT_EQ(set_board_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Qn] w KQkq -"), 1);
+    EXPECT_EQ(std::memcmp(start_board, board, sizeof board), 0);
+    EXPECT_EQ(white_to_move, 1);
+    EXPECT_EQ(moved_count[E1], 0);
+    // A short last rank does not let the hand letters in either.
+    set_board_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN[Qn] w KQkq -");
+    EXPECT_EQ(board[H1], Empty);
+    EXPECT_EQ(holdings[0][WhiteQueen], 0);
+    EXPECT_TRUE(piece_list_matches_board());
+}
+
+// ---- Holdings ---------------------------------------------------------------
+
+namespace {
+
+uint32_t key_of(std::initializer_list<std::pair<int, int>> pieces) {
+    uint32_t k = HOLD_KEY_START;
+    for (auto [code, count] : pieces)
+        for (int n = 1; n <= count; ++n) k ^= zobrist[code][n];
+    return k;
+}
+
+bool hands_consistent() {
+    for (int h = 0; h < 2; ++h)
+        for (int p = 0; p < 16; ++p)
+            if (holdings[h][p] < 0 || holdings[h][p] > HAND_LIMIT) return false;
+    return hold_key == hold_key_of_hands();
+}
+
+}  // namespace
+
+TEST(Holdings, HoldingCommand) {
+    set_up(Crazyhouse, START);
+    white_hand_value = 500;
+    parse_holding_command("holding [PNN] [q]");
+    EXPECT_EQ(holdings[0][WhitePawn], 1);
+    EXPECT_EQ(holdings[0][WhiteKnight], 2);
+    EXPECT_EQ(holdings[1][BlackQueen], 1);
+    EXPECT_EQ(hold_key, key_of({{WhitePawn, 1}, {WhiteKnight, 2}, {BlackQueen, 1}}));
+    EXPECT_EQ(white_hand_value, 0);
+    EXPECT_EQ(black_hand_value, 0);
+    const uint32_t first = hold_key;
+
+    // Letter case never decides the colour: the first bracket is white's.
+    parse_holding_command("holding [pnn] [Q]");
+    EXPECT_EQ(hold_key, first);
+    EXPECT_EQ(holdings[0][WhiteKnight], 2);
+
+    parse_holding_command("holding [] []");
+    EXPECT_EQ(hold_key, HOLD_KEY_START);
+    for (int p = 0; p < 16; ++p) EXPECT_EQ(holdings[0][p] + holdings[1][p], 0);
+
+    // Anything but a piece letter ends the command.
+    parse_holding_command("holding [PK] [q]");
+    EXPECT_EQ(holdings[0][WhitePawn], 1);
+    EXPECT_EQ(holdings[1][BlackQueen], 0);
+    EXPECT_EQ(hold_key, key_of({{WhitePawn, 1}}));
+}
+
+TEST(Holdings, JunkAndHugeLinesStayWithinTheKeyTable) {
+    std::string huge = "holding [" + std::string(250, 'P') + "] [" + std::string(250, 'q') + "]";
+    const std::string lines[] = {
+        "holding", "holding [", "holding ]]][[[", "holding [P", "holding [QQQ]", "holding [\x01\xff] [Q]",
+        "holding [P N] [q]", "holding [PP][bb]", huge,
+    };
+    for (const std::string& line : lines) {
+        set_up(Crazyhouse, START);
+        parse_holding_command(line.c_str());
+        EXPECT_TRUE(hands_consistent()) << line;
+    }
+    EXPECT_EQ(holdings[0][WhitePawn], holdings[1][BlackQueen]);
+    EXPECT_GT(holdings[0][WhitePawn], 16);
+    // Capturing every piece of a full board, plus a trial piece of the
+    // partner logic, still finds a key column.
+    EXPECT_LE(holdings[0][WhitePawn] + MAX_PIECES + 1, HAND_LIMIT);
+    set_up(Crazyhouse, "qqqqkqqq/qqqqqqqq/qqqqqqqq/8/8/QQQQQQQQ/QQQQQQQQ/QQQQKQQQ w - -");
+    parse_holding_command(("holding [" + std::string(250, 'Q') + "] []").c_str());
+    legal_move_count();
+    EXPECT_TRUE(hands_consistent());
+}
+
+TEST(Holdings, HandOperationsUndoEachOther) {
+    set_up(Bughouse, START, "NP", "q");
+    const uint32_t key = hold_key;
+    const int mat = material, white_total = white_hand_value, black_total = black_hand_value;
+    hand_add(WhiteQueen, 0);
+    EXPECT_EQ(holdings[0][WhiteQueen], 1);
+    EXPECT_EQ(hold_key, key ^ zobrist[WhiteQueen][1]);
+    EXPECT_EQ(white_hand_value, white_total + 450);
+    EXPECT_EQ(material, mat + piece_value[WhiteQueen]);
+    hand_remove(WhiteQueen, 0);
+    hand_add(BlackKnight, 1);
+    hand_remove(BlackKnight, 1);
+    EXPECT_EQ(hold_key, key);
+    EXPECT_EQ(material, mat);
+    EXPECT_EQ(white_hand_value, white_total);
+    EXPECT_EQ(black_hand_value, black_total);
+    // Removing what is not there, or adding junk codes, changes nothing.
+    hand_remove(WhiteRook, 0);
+    hand_add(Empty, 0);
+    hand_add(WhiteQueen, 2);
+    EXPECT_EQ(hold_key, key);
+    EXPECT_EQ(holdings[0][WhiteRook], 0);
+}
+
+TEST(Holdings, CaptureGivesTheSameKeyAsTheCommand) {
+    set_up(Crazyhouse, "4k3/5p2/8/8/2B5/8/8/4K3 w - -");
+    make_one_move(generated_move("c4f7"));
+    const uint32_t by_capture = hold_key;
+    parse_holding_command("holding [P] []");
+    EXPECT_EQ(hold_key, by_capture);
+}
