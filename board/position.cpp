@@ -278,8 +278,11 @@ void rebuild_piece_list() {
     std::memset(piece_promoted, 0, sizeof piece_promoted);
     piece_count = 0;
     material = 0;
+    int white_king_seen = 0, black_king_seen = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
         int p = board[sq];
+        if (p == WhiteKing && !white_king_seen) white_king_seen = sq;
+        if (p == BlackKing && !black_king_seen) black_king_seen = sq;
         if (is_piece(p) && piece_count < MAX_PIECES) {
             int slot = ++piece_count;
             piece_squares[slot] = sq;
@@ -290,6 +293,10 @@ void rebuild_piece_list() {
             piece_slot[sq] = 0;
         }
     }
+    // A king square left behind by edit mode (the king removed, another one
+    // placed) points at the king that is actually there.
+    if (white_king_seen && board[white_king_square] != WhiteKing) white_king_square = white_king_seen;
+    if (black_king_seen && board[black_king_square] != BlackKing) black_king_square = black_king_seen;
 }
 
 void clear_board() {

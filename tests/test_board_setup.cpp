@@ -84,6 +84,13 @@ TEST(Setup, EditModePlacement) {
     rebuild_piece_list();
     EXPECT_TRUE(piece_list_matches_board());
     EXPECT_EQ(piece_count, 1);
+    // A second king placed and removed again leaves the king square on the
+    // king that stays, once the piece list is rebuilt.
+    edit_place_piece(0, 'k', 'e', '1');
+    edit_place_piece(0, 'k', 'd', '4');
+    edit_place_piece(0, 'x', 'd', '4');
+    rebuild_piece_list();
+    EXPECT_EQ(white_king_square, E1);
 }
 
 TEST(Setup, PromotedFlagsFollowSquares) {
