@@ -55,13 +55,20 @@ inline void check_position() {
 #endif
 }
 
+// Slot 0 never holds a piece; with fewer than MAX_PIECES pieces on the board
+// one of slots 1..MAX_PIECES is free.
+inline int first_free_slot() {
+    int s = 1;
+    while (piece_squares[s]) ++s;
+    return s;
+}
+
 void make_drop(const Move& m, MoveUndo& u) {
     const int to = m.to;
     const int d = m.promoted;
     const int hand = white_to_move ? 0 : 1;
     ++piece_count;
-    int s = 1;
-    while (piece_squares[s]) ++s;
+    const int s = first_free_slot();
     u.captured_promoted = piece_promoted[s];
     u.captured_slot = 0;
     piece_promoted[s] = 0;
@@ -213,7 +220,11 @@ void unmake_move(const MoveList list, int i) {
     const int to = m.to;
     const int mover_white = white_to_move ^ 1;
     const int hand = mover_white ? 0 : 1;
-    const int cs = u.captured_slot;
+    int cs = u.captured_slot;
+    // Inside a search the captured piece's slot is still free. A game move
+    // taken back after the front end rebuilt the piece list may find it in
+    // use; the captured piece then returns into a free slot.
+    if (cs && piece_squares[cs]) cs = first_free_slot();
 
     const int f = piece_slot[to];
     piece_slot[from] = f;

@@ -297,6 +297,26 @@ TEST(MakeMove, DropTakesAFreeSlotAndCountsAsAQuietPly) {
     EXPECT_EQ(piece_count, 2);
 }
 
+TEST(MakeMove, GameMoveTakenBackAfterARebuild) {
+    // The front end rebuilds the piece list after each game move, so the
+    // captured piece's old slot may belong to another piece by the time the
+    // move is taken back.
+    for (int v : {Normal, Crazyhouse}) {
+        set_up(v, "4k3/5p2/8/8/2B5/8/8/R3K3 w - -");
+        const Move m = generated_move("c4f7");
+        make_one_move(m);
+        const MoveUndo record = undo_stack[0];
+        rebuild_piece_list();
+        ply = 1;
+        undo_stack[0] = record;
+        unmake_one_move(m);
+        EXPECT_TRUE(piece_list_matches_board()) << v;
+        EXPECT_EQ(board[make_square(5, 6)], BlackPawn);
+        EXPECT_EQ(board[make_square(2, 3)], WhiteBishop);
+        EXPECT_EQ(hold_key, HOLD_KEY_START);
+    }
+}
+
 TEST(MakeMove, SuicidePromotionToKing) {
     set_up(Suicide, "8/P7/8/8/8/8/8/k6K w - -");
     const Move m = generated_move("a7a8k");
