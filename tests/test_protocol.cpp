@@ -1,0 +1,280 @@
+// The engine binary driven through pipes as an xboard interface drives it:
+// moves with their statistics, pondering that still answers, "?" and "."
+// during searches, analysis, and the result lines of finished games.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "engine_process.h"
+
+namespace {
+
+// Generous: a sanitizer build on a busy machine is slow, and these waits
+// only bound how long a failing test takes.
+constexpr double WAIT = 60.0;
+
+bool is_thinking_line(const std::string& line) {
+    int depth;
+    long score, centis, nodes;
+    return std::sscanf(line.c_str(), "%d %ld %ld %ld", &depth, &score, &centis, &nodes) == 4;
+}
+
+int thinking_depth(const std::string& line) {
+    int depth = 0;
+    std::sscanf(line.c_str(), "%d", &depth);
+    return depth;
+}
+
+long status_nodes(const std::string& line) {
+    long centis = 0, nodes = -1;
+    std::sscanf(line.c_str(), "stat01: %ld %ld", &centis, &nodes);
+    return nodes;
+}
+
+class Protocol : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { init_zobrist(); }
+
+    void SetUp() override { ASSERT_TRUE(engine.started()); }
+
+    void TearDown() override {
+        EXPECT_EQ(engine.stderr_text().find("runtime error"), std::string::npos)
+            << engine.stderr_text();
+    }
+
+    // Protocol mode as an interface sets it up.
+    void start_xboard() {
+        engine.send("xboard");
+        engine.send("protover 2");
+        ASSERT_GE(engine.wait_for([](const std::string& l) {
+            return l.find("feature") == 0 && l.find("done=1") != std::string::npos;
+        }, WAIT), 0);
+        engine.send("new");
+        engine.send("post");
+    }
+
+    // The move text of a "move ..." line, or empty.
+    std::string wait_for_move() {
+        int i = engine.wait_for_prefix("move ", WAIT);
+        return i < 0 ? std::string() : engine.lines()[i].substr(5);
+    }
+
+    EngineProcess engine{TORVA_BINARY};
+};
+
+// Whether the coordinate word is a legal move after the given moves from the
+// start position (checked with the engine's own rules, in this process).
+bool legal_after(const std::vector<std::string>& moves, const std::string& word) {
+    variant = Normal;
+    set_piece_values(Normal);
+    new_game_position();
+    compute_keys();
+    ply = 0;
+    for (const std::string& m : moves) {
+        Move found;
+        if (!match_input_move(m.c_str(), &found)) return false;
+        make_one_move(found);
+        ply = 0;
+    }
+    Move found;
+    return match_input_move(word.c_str(), &found) == 1;
+}
+
+TEST_F(Protocol, AnswersTheOpponentsMoveWithStatisticsAndALegalMove) {
+    start_xboard();
+    engine.send("st 1");
+    engine.send("e2e4");
+    const int stats = engine.wait_for_prefix("Nodes: ", WAIT);
+    ASSERT_GE(stats, 0);
+    EXPECT_GE(engine.wait_for_prefix("NPS: ", WAIT), 0);
+    EXPECT_GE(engine.wait_for_prefix("Hash : ", WAIT), 0);
+    const std::string reply = wait_for_move();
+    ASSERT_FALSE(reply.empty());
+    EXPECT_TRUE(legal_after({"e2e4"}, reply)) << reply;
+    // Thinking lines came before the move.
+    bool thought = false;
+    for (int i = 0; i < stats; ++i) thought = thought || is_thinking_line(engine.lines()[i]);
+    EXPECT_TRUE(thought);
+}
+
+TEST_F(Protocol, PingIsAnsweredWhileTheEnginePonders) {
+    start_xboard();
+    engine.send("st 1");
+    engine.send("d2d4");
+    ASSERT_FALSE(wait_for_move().empty());
+    // The ponder search prints its own thinking lines.
+    ASSERT_GE(engine.wait_for(is_thinking_line, WAIT), 0);
+    engine.send("ping 7");
+    EXPECT_GE(engine.wait_for_line("pong 7", WAIT), 0);
+    engine.send("ping 8");
+    EXPECT_GE(engine.wait_for_line("pong 8", WAIT), 0);
+}
+
+TEST_F(Protocol, QuestionMarkMovesAtOnce) {
+    start_xboard();
+    engine.send("st 600");
+    engine.send("go");
+    ASSERT_GE(engine.wait_for(is_thinking_line, WAIT), 0);
+    engine.send("?");
+    const std::string m = wait_for_move();
+    ASSERT_FALSE(m.empty());
+    EXPECT_TRUE(legal_after({}, m)) << m;
+}
+
+TEST_F(Protocol, StatusLineDuringAnalysisAndExitLeavesIt) {
+    start_xboard();
+    engine.send("analyze");
+    ASSERT_GE(engine.wait_for(is_thinking_line, WAIT), 0);
+    engine.send(".");
+    const int first = engine.wait_for_prefix("stat01: ", WAIT);
+    ASSERT_GE(first, 0);
+    const long nodes_then = status_nodes(engine.lines()[first]);
+    // The analysis goes on: a later status shows more nodes.
+    ASSERT_GE(engine.wait_for([](const std::string& l) { return is_thinking_line(l); }, WAIT), 0);
+    engine.send(".");
+    const int second = engine.wait_for_prefix("stat01: ", WAIT);
+    ASSERT_GE(second, 0);
+    EXPECT_GT(status_nodes(engine.lines()[second]), nodes_then);
+
+    engine.send("exit");
+    engine.send("ping 3");
+    ASSERT_GE(engine.wait_for_line("pong 3", WAIT), 0);
+    // No search runs any more: "." is an ordinary, silent command.
+    engine.send(".");
+    engine.send("ping 4");
+    const int pong = engine.wait_for_line("pong 4", WAIT);
+    ASSERT_GE(pong, 0);
+    for (size_t i = 0; i < static_cast<size_t>(pong); ++i)
+        if (engine.lines()[i] == "pong 3") {
+            for (size_t j = i + 1; j < static_cast<size_t>(pong); ++j)
+                EXPECT_TRUE(engine.lines()[j].rfind("stat01", 0) != 0 &&
+                            !is_thinking_line(engine.lines()[j]))
+                    << engine.lines()[j];
+        }
+}
+
+TEST_F(Protocol, EndOfInputEndsAnAnalysis) {
+    start_xboard();
+    engine.send("analyze");
+    ASSERT_GE(engine.wait_for(is_thinking_line, WAIT), 0);
+    engine.close_input();
+    EXPECT_EQ(engine.wait_exit(WAIT), 0);
+}
+
+TEST_F(Protocol, MatesEndTheGameWithTheirResultLines) {
+    start_xboard();
+    engine.send("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    engine.send("go");
+    EXPECT_EQ(wait_for_move(), "a1a8");
+    EXPECT_GE(engine.wait_for_line("1-0 {White Mates}", WAIT), 0);
+
+    engine.send("new");
+    engine.send("setboard r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1");
+    engine.send("go");
+    EXPECT_EQ(wait_for_move(), "a8a1");
+    EXPECT_GE(engine.wait_for_line("0-1 {Black Mates}", WAIT), 0);
+
+    // Mated on its own turn: only the result line.
+    engine.send("new");
+    engine.send("setboard R6k/8/7K/8/8/8/8/8 b - - 0 1");
+    engine.send("go");
+    EXPECT_GE(engine.wait_for_line("1-0 {White Mates}", WAIT), 0);
+    engine.send("ping 1");
+    const int pong = engine.wait_for_line("pong 1", WAIT);
+    ASSERT_GE(pong, 0);
+}
+
+TEST_F(Protocol, StalemateAndRepetitionAreDrawn) {
+    start_xboard();
+    engine.send("setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    engine.send("go");
+    EXPECT_GE(engine.wait_for_line("1/2-1/2 {Draw}", WAIT), 0);
+
+    engine.send("new");
+    engine.send("force");
+    for (int round = 0; round < 2; ++round)
+        for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) engine.send(m);
+    engine.send("go");
+    EXPECT_GE(engine.wait_for_line("1/2-1/2 {3 fold repetition}", WAIT), 0);
+}
+
+// 101 plies of rook and king moves from which no position repeats.
+std::vector<std::string> quiet_non_repeating_plies(const char* fen) {
+    variant = Normal;
+    set_piece_values(Normal);
+    new_game_position();
+    set_board_from_fen(fen);
+    compute_keys();
+    ply = 0;
+    std::set<uint32_t> seen{hash_key};
+    std::vector<std::string> line;
+    for (int n = 0; n < 101; ++n) {
+        MoveList list;
+        generate_moves(list);
+        const int count = gen_count;
+        bool played = false;
+        for (int i = 0; i < count && !played; ++i) {
+            if (list[i].captured != Empty || is_pawn(board[list[i].from])) continue;
+            make_move(list, i);
+            const bool fresh = move_was_legal(list, i) && !seen.count(hash_key);
+            if (fresh) {
+                seen.insert(hash_key);
+                char text[MOVE_TEXT_SIZE];
+                format_coord(text, list[i]);
+                line.push_back(text);
+                ply = 0;
+                played = true;
+            } else {
+                unmake_move(list, i);
+            }
+        }
+        if (!played) break;
+    }
+    return line;
+}
+
+TEST_F(Protocol, FiftyMoveRuleIsDrawn) {
+    const char* fen = "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1";
+    const std::vector<std::string> plies = quiet_non_repeating_plies(fen);
+    ASSERT_EQ(plies.size(), 101u);
+    start_xboard();
+    engine.send(std::string("setboard ") + fen);
+    engine.send("force");
+    for (const std::string& m : plies) engine.send(m);
+    engine.send("go");
+    EXPECT_GE(engine.wait_for_line("1/2-1/2 {Fifty move rule}", WAIT), 0);
+    for (const std::string& l : engine.lines()) EXPECT_NE(l.rfind("Illegal move", 0), 0u) << l;
+}
+
+TEST_F(Protocol, CrazyhouseOwnSearchIsNotCutShortByACommand) {
+    start_xboard();
+    engine.send("variant crazyhouse");
+    engine.send("st 3");
+    engine.send("go");
+    const int seen = engine.wait_for(is_thinking_line, WAIT);
+    ASSERT_GE(seen, 0);
+    const int depth_then = thinking_depth(engine.lines()[seen]);
+    engine.send("ping 5");
+    // Deeper iterations still come before the move, then the answer.
+    const int deeper = engine.wait_for(
+        [&](const std::string& l) {
+            return (is_thinking_line(l) && thinking_depth(l) > depth_then + 1) ||
+                   l.rfind("move ", 0) == 0;
+        },
+        WAIT);
+    ASSERT_GE(deeper, 0);
+    EXPECT_TRUE(is_thinking_line(engine.lines()[deeper])) << engine.lines()[deeper];
+    EXPECT_FALSE(wait_for_move().empty());
+    EXPECT_GE(engine.wait_for_line("pong 5", WAIT), 0);
+}
+
+}  // namespace
