@@ -4,12 +4,19 @@
 
 namespace {
 
+constexpr unsigned bit(int piece) { return 1u << piece; }
+
+// The attacking colour's pieces as bit masks over piece codes, so that one
+// test covers "bishop or queen" and the like.
 struct Attackers {
-    int pawn, knight, bishop, rook, queen, king;
+    int pawn;
+    unsigned king, knight, diagonal, straight;
 };
 constexpr Attackers attackers_of[2] = {
-    {BlackPawn, BlackKnight, BlackBishop, BlackRook, BlackQueen, BlackKing},
-    {WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen, WhiteKing},
+    {BlackPawn, bit(BlackKing), bit(BlackKnight), bit(BlackBishop) | bit(BlackQueen),
+     bit(BlackRook) | bit(BlackQueen)},
+    {WhitePawn, bit(WhiteKing), bit(WhiteKnight), bit(WhiteBishop) | bit(WhiteQueen),
+     bit(WhiteRook) | bit(WhiteQueen)},
 };
 
 struct CastlePath {
@@ -26,40 +33,41 @@ constexpr CastlePath castle_paths[5] = {
     {{E8, D8, C8}, 1},
 };
 
+// The square a line from sq in direction d first meets something on.
+inline int first_blocker(int sq, int d) {
+    int t = sq + d;
+    while (board[t] == Empty) t += d;
+    return board[t];
+}
+
+template <int BY_WHITE>
+int attacked_by(int sq) {
+    constexpr Attackers a = attackers_of[BY_WHITE];
+    // Adjacent pawns and kings first, then the lines. A white pawn attacks
+    // from below (sq - 11, sq - 13), a black one from above.
+    constexpr int pawn_from_1 = BY_WHITE ? -11 : 11;
+    constexpr int pawn_from_2 = BY_WHITE ? -13 : 13;
+    if (board[sq + pawn_from_1] == a.pawn || board[sq + pawn_from_2] == a.pawn) return 1;
+    for (int d : bishop_dirs) {
+        const int x = board[sq + d];
+        if (x == a.pawn) continue;  // a pawn that does not attack blocks the line
+        if (bit(x) & a.king) return 1;
+        if (bit(x == Empty ? first_blocker(sq + d, d) : x) & a.diagonal) return 1;
+    }
+    for (int d : knight_dirs)
+        if (bit(board[sq + d]) & a.knight) return 1;
+    for (int d : rook_dirs) {
+        const int x = board[sq + d];
+        if (bit(x) & a.king) return 1;
+        if (bit(x == Empty ? first_blocker(sq + d, d) : x) & a.straight) return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int square_attacked(int sq, int by_white) {
-    const Attackers& a = attackers_of[by_white ? 1 : 0];
-    // Diagonals: adjacent pawns and king first, then bishops and queens.
-    for (int n = 0; n < 4; ++n) {
-        const int d = bishop_dirs[n];
-        int t = sq + d;
-        int x = board[t];
-        if (x == a.pawn) {
-            // A white pawn attacks from below (-11, -13), a black one from above.
-            if ((n & 1) == (by_white ? 1 : 0)) return 1;
-            continue;
-        }
-        if (x == a.king) return 1;
-        while (x == Empty) {
-            t += d;
-            x = board[t];
-        }
-        if (x == a.bishop || x == a.queen) return 1;
-    }
-    for (int d : knight_dirs)
-        if (board[sq + d] == a.knight) return 1;
-    for (int d : rook_dirs) {
-        int t = sq + d;
-        int x = board[t];
-        if (x == a.king) return 1;
-        while (x == Empty) {
-            t += d;
-            x = board[t];
-        }
-        if (x == a.rook || x == a.queen) return 1;
-    }
-    return 0;
+    return by_white ? attacked_by<1>(sq) : attacked_by<0>(sq);
 }
 
 int side_in_check() {
