@@ -102,8 +102,12 @@ void cmd_go(const char*) {
     force_mode = 0;
 }
 
+// Analysis runs until the next line arrives, which only a protocol-mode
+// search watches for: at the console the mode is set but nothing searches,
+// since a search there could not be stopped.
 void cmd_analyze(const char*) {
     analyze_mode = 1;
+    if (!xboard_mode) return;
     background_search = 1;
     think();
     ply = 0;

@@ -198,9 +198,10 @@ TEST_F(FrontEnd, NewResetsTheGameAndKeepsTheModes) {
     EXPECT_EQ(keep_hash, 1);
 }
 
-TEST_F(FrontEnd, ExitInAnalysisOnlyLeavesAnalysis) {
-    analyze_mode = 1;
-    background_search = 1;
+TEST_F(FrontEnd, ConsoleAnalysisStartsNoSearchAndExitOnlyLeavesIt) {
+    line("analyze");  // a console search could not be stopped: it must not start
+    EXPECT_EQ(analyze_mode, 1);
+    EXPECT_EQ(background_search, 0);
     line("exit");
     EXPECT_EQ(analyze_mode, 0);
     EXPECT_EQ(background_search, 0);
