@@ -34,10 +34,12 @@ namespace {
 
 double base_time_cs() { return control_seconds * 100.0 + control_minutes * 6000.0; }
 
-// Spreads the base time over the moves of the period, plus the carried-over
-// surplus.
+// Spreads the base time over the moves of the period, keeping a second per
+// move in reserve (half the share when a move has less than two seconds),
+// plus the carried-over surplus.
 double period_share() {
-    double t = base_time_cs() / static_cast<double>(moves_per_control) - 100.0;
+    const double share = base_time_cs() / static_cast<double>(moves_per_control);
+    double t = share - (share > 200.0 ? 100.0 : share / 2);
     if (time_surplus != 0) {
         double spent = time_surplus * 2.0 / 3.0;
         t += spent;

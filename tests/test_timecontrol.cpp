@@ -69,7 +69,11 @@ TEST_F(TimeControl, BudgetFollowsLevelClocksAndVariant) {
         {"increment, none left to add", {Normal, 0, 0, 2, 0, 12, 900, 900, 0}, 45},
         {"40 moves in 5 minutes", {Normal, 0, 40, 5, 0, 0, 30000, 30000, 0}, 650},
         {"40 in 5 with a surplus", {Normal, 0, 40, 5, 0, 0, 1, 1, 300}, 850},
-        {"40 in 0:30", {Normal, 0, 40, 0, 30, 0, 3000, 3000, 0}, -25},
+        // Under two seconds a move the reserve is half the share, not a
+        // second that would leave nothing to think with.
+        {"40 in 0:30", {Normal, 0, 40, 0, 30, 0, 3000, 3000, 0}, 37},
+        {"40 in 0:20", {Normal, 0, 40, 0, 20, 0, 2000, 2000, 0}, 25},
+        {"40 in 1:20, two seconds a move", {Normal, 0, 40, 1, 20, 0, 8000, 8000, 0}, 100},
         {"bughouse halves without increment", {Bughouse, 0, 0, 5, 0, 0, 30000, 30000, 0}, 750},
         {"bughouse, 2 s increment, 6.5 s left", {Bughouse, 0, 0, 5, 0, 2, 650, 650, 0}, 120},
         {"bughouse, increment, plenty left", {Bughouse, 0, 0, 5, 0, 2, 1000, 1000, 0}, 200},
