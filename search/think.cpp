@@ -91,7 +91,7 @@ void set_allotted_time() {
     }
     bool capped = false;
     if (fixed_move_time != 0) {
-        allotted_time = fixed_move_time;
+        allotted_time = fixed_time_budget(fixed_move_time);
     } else if (fast_mode) {
         const int t = allocate_time();
         capped = t > FAST_MODE_BUDGET;

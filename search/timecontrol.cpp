@@ -96,6 +96,14 @@ double bughouse_share(double t) {
 
 }  // namespace
 
+int fixed_time_budget(int fixed_centis) {
+    if (fixed_centis <= 0) return fixed_centis;
+    int reserve = fixed_centis / 10;
+    if (reserve < 10) reserve = 10;
+    if (reserve > 100) reserve = 100;
+    return fixed_centis - reserve;
+}
+
 int allocate_time() {
     double t = moves_per_control > 0 ? period_share() : whole_game_share();
     if (variant == Bughouse) t = bughouse_share(t);

@@ -27,3 +27,8 @@ int centiseconds_between(const ClockReading& from, const ClockReading& to);
 // the variant. Under a moves-per-control level it spends two thirds of
 // time_surplus and keeps the rest there.
 int allocate_time();
+
+// Budget under a fixed time per move: the interface counts the whole time,
+// so a tenth of it (at least 0.1 s, at most 1 s) stays in reserve for
+// printing, the pipe and the interface itself.
+int fixed_time_budget(int fixed_centis);

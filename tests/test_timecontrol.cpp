@@ -87,6 +87,14 @@ TEST_F(TimeControl, BudgetFollowsLevelClocksAndVariant) {
     }
 }
 
+TEST_F(TimeControl, FixedTimeKeepsAReserveForTheInterface) {
+    EXPECT_EQ(fixed_time_budget(200), 180);
+    EXPECT_EQ(fixed_time_budget(50), 40);
+    EXPECT_EQ(fixed_time_budget(5), -5);
+    EXPECT_EQ(fixed_time_budget(6000), 5900);
+    EXPECT_EQ(fixed_time_budget(-300), -300);
+}
+
 TEST_F(TimeControl, SurplusIsSpentTwoThirdsAtATime) {
     set_clocks({Normal, 0, 40, 5, 0, 0, 30000, 30000, 301});
     EXPECT_EQ(allocate_time(), 650 + 200);  // 650 + 200.67, truncated
