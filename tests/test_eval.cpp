@@ -3,9 +3,9 @@
 // suicide, the dispatch, the game phase and the speed test.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <regex>
 #include <string>
 
 #include "board/makemove.h"
@@ -432,10 +432,16 @@ TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
     testing::internal::CaptureStdout();
     speed_command();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(
-        out, std::regex("Movegen speed: [1-9][0-9]*/s\nMake/unmake speed: 0/s\n"
-                        "Eval speed: [1-9][0-9]*/s\n")))
+    long movegen = 0, make = -1, eval_rate = 0;
+    int consumed = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "Movegen speed: %ld/s\nMake/unmake speed: %ld/s\nEval speed: %ld/s\n%n",
+                          &movegen, &make, &eval_rate, &consumed),
+              3)
         << out;
+    EXPECT_EQ(static_cast<size_t>(consumed), out.size()) << out;
+    EXPECT_GT(movegen, 0);
+    EXPECT_EQ(make, 0);
+    EXPECT_GT(eval_rate, 0);
     EXPECT_EQ(std::memcmp(before, board, sizeof board), 0);
     uint32_t key = hash_key;
     compute_keys();

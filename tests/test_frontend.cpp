@@ -13,16 +13,13 @@
 #include "frontend/flags.h"
 #include "frontend/loop.h"
 #include "search/hash.h"
+#include "tests/engine_setup.h"
 
 namespace {
 
 class FrontEnd : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        alloc_hash_tables();
-        alloc_eval_cache();
-        init_zobrist();
-    }
+    static void SetUpTestSuite() { prepare_engine_tables(); }
 
     void SetUp() override {
         select_normal_chess();

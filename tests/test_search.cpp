@@ -22,16 +22,13 @@
 #include "search/search.h"
 #include "search/think.h"
 #include "search/timecontrol.h"
+#include "tests/engine_setup.h"
 
 namespace {
 
 class Search : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        alloc_hash_tables();
-        alloc_eval_cache();
-        init_zobrist();
-    }
+    static void SetUpTestSuite() { prepare_engine_tables(); }
 
     void SetUp() override {
         xboard_mode = 0;
