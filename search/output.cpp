@@ -71,6 +71,10 @@ int write_root_line(LineText& line) {
     return made;
 }
 
+// A line cut short (no room left in the text or the per-ply tables) ends
+// there: a hash move after it would pose as the next move of the line.
+bool whole_line_written(int made) { return made >= pv_length[1] - 1; }
+
 void take_back_line(int made) {
     for (int c = made; c >= 1; --c) unmake_one_move(pv_table[1][c]);
 }
@@ -121,7 +125,7 @@ void print_pv_line(int score) {
 
     char hash_text[WHISPER_PV_SIZE];
     hash_text[0] = '\0';
-    append_hash_continuation(hash_text, WHISPER_PV_SIZE);
+    if (whole_line_written(made)) append_hash_continuation(hash_text, WHISPER_PV_SIZE);
     line.append(hash_text);
 
     take_back_line(made);
@@ -133,7 +137,7 @@ void build_whisper_pv() {
     std::memset(whisper_pv, 0, sizeof whisper_pv);
     LineText line{whisper_pv, WHISPER_PV_SIZE, 0};
     const int made = write_root_line(line);
-    append_hash_continuation(whisper_pv, WHISPER_PV_SIZE);
+    if (whole_line_written(made)) append_hash_continuation(whisper_pv, WHISPER_PV_SIZE);
     take_back_line(made);
 }
 

@@ -30,7 +30,8 @@ constexpr int EXTENSION_PLY_LIMIT = 41;
 constexpr int MATE_THREAT = -999900;
 
 // Piece classes for the recapture extension: pawn 1, minor 2, rook 3,
-// queen 4, king 5; nothing captured 0.
+// queen 4, king 5; nothing captured 0. A ply never reached by a real move
+// still holds a zero move, whose OffBoard "capture" is no capture.
 constexpr int capture_class[PIECE_CODES] = {0, 1, 1, 2, 2, 5, 5, 3, 3, 4, 4, 2, 2, 0};
 
 int side_material() { return white_to_move ? material : -material; }
@@ -94,7 +95,7 @@ int search(int alpha, int beta, int depth, int null_child) {
             search_stats.check_extensions += 1;
             node_extensions = 1;
         } else if (variant == Normal && ply > 2 && ply <= 2 * iteration_depth &&
-                   search_path[ply].captured != Empty &&
+                   is_piece(search_path[ply].captured) &&
                    capture_class[search_path[ply].captured] ==
                        capture_class[search_path[ply - 1].captured]) {
             depth += 1;

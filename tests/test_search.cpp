@@ -14,6 +14,7 @@
 #include "book/bookline.h"
 #include "eval/phase.h"
 #include "frontend/clock.h"
+#include "frontend/config.h"
 #include "frontend/flags.h"
 #include "search/hash.h"
 #include "search/ordering.h"
@@ -210,6 +211,69 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     hash_history[game_ply] = hash_key;
     fixed_move_time = 20;
     EXPECT_FALSE(is_null_move(think()));
+}
+
+// A node searched directly at a given ply, with the clock far away and no
+// table entry to answer for it.
+void prepare_node(int at_ply, int iteration) {
+    clear_hash_tables();
+    iteration_depth = iteration;
+    allotted_time = 999999;
+    start_search_clock();
+    abort_search = 0;
+    follow_pv = 0;
+    search_stats = SearchStats{};
+    search_stats.nodes = 1;  // clear of the 4096-node check
+    ply = at_ply;
+}
+
+TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
+    // No captures anywhere: a leaf goes straight to the capture search and
+    // counts no node, an extended one searches its moves.
+    set_position("4k3/8/8/8/8/8/8/4K2R w - - 0 1");
+    game_phase = Endgame;
+    struct Case {
+        const char* what;
+        int before;  // captured by the move two plies up
+        int last;    // captured by the move into this node
+        bool extends;
+    };
+    const Case cases[] = {
+        {"bishop for knight", WhiteBishop, BlackKnight, true},
+        {"pawn for pawn", BlackPawn, WhitePawn, true},
+        {"rook for knight", WhiteRook, BlackKnight, false},
+        {"quiet moves", Empty, Empty, false},
+        {"a ply no move has reached yet", Empty, OffBoard, false},
+    };
+    for (const Case& c : cases) {
+        prepare_node(3, 2);
+        search_path[2] = {0, 0, c.before, 0, 0, 0};
+        search_path[3] = {0, 0, c.last, 0, 0, 0};
+        search(-MATE, MATE, 0, 0);
+        EXPECT_EQ(search_stats.nodes > 1, c.extends) << c.what;
+    }
+    search_path[2] = search_path[3] = null_move;
+    ply = 0;
+}
+
+TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
+    // White is a queen down (material -800) with four quiet moves, none a
+    // check: Kg2, Kh2, b3, b4.
+    set_position("4k3/q7/8/8/8/8/1P6/7K w - - 0 1");
+    game_phase = Middlegame;
+    ASSERT_EQ(material_razoring, 1);
+    ASSERT_EQ(material, -800);
+    // -800 + 900 <= 100: depth 3 becomes 2, and -800 + 500 is the base.
+    prepare_node(2, 4);
+    EXPECT_EQ(search(100, 101, 3, 1), -300);
+    EXPECT_EQ(search_stats.razor_material, 4);
+    EXPECT_EQ(search_stats.nodes, 1);
+    EXPECT_EQ(search_stats.tt_stores, 0);
+    // One point lower the node is searched in full.
+    prepare_node(2, 4);
+    search(99, 100, 3, 1);
+    EXPECT_GT(search_stats.nodes, 4);
+    ply = 0;
 }
 
 TEST_F(Search, CapturesAreScoredByVictimAndAttacker) {
