@@ -1,6 +1,8 @@
 #include "frontend/commands.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,19 @@ int last_ping = 0;
 // the offset has an empty argument.
 const char* argument_at(const char* line, size_t offset) {
     return std::strlen(line) >= offset ? line + offset : "";
+}
+
+// One decimal number as "%ld" would read it, leading blanks skipped; an
+// out-of-range number counts as unreadable. *rest (when given) is the text
+// after the number.
+bool read_long(const char* text, long* value, const char** rest) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE) return false;
+    *value = v;
+    if (rest) *rest = end;
+    return true;
 }
 
 double qnode_percentage() {
@@ -117,8 +132,9 @@ void cmd_analyze(const char*) {
 void cmd_fritz(const char*) { keep_hash = 1; }
 
 void cmd_ping(const char* line) {
-    int number;
-    if (std::sscanf(argument_at(line, 5), "%d", &number) == 1) last_ping = number;
+    long number;
+    if (read_long(argument_at(line, 5), &number, nullptr) && number >= INT_MIN && number <= INT_MAX)
+        last_ping = static_cast<int>(number);
     std::printf("pong %d\n", last_ping);
 }
 
@@ -232,10 +248,12 @@ void cmd_remove(const char*) {
 }
 
 void cmd_rating(const char* line) {
-    long own = own_rating, opponent = opponent_rating;
-    int read = std::sscanf(argument_at(line, 7), "%ld %ld", &own, &opponent);
-    if (read >= 1) own_rating = own;
-    if (read >= 2) opponent_rating = opponent;
+    long own, opponent;
+    const char* rest = nullptr;
+    if (read_long(argument_at(line, 7), &own, &rest)) {
+        own_rating = own;
+        if (read_long(rest, &opponent, nullptr)) opponent_rating = opponent;
+    }
     if (own_rating == 0) own_rating = 2000;
     if (opponent_rating == 0) opponent_rating = 2000;
 }
