@@ -1,6 +1,7 @@
 #include "board/makemove.h"
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 #include "board/position.h"
 
@@ -49,9 +50,14 @@ struct RookJump {
 constexpr RookJump rook_jumps[5] = {
     {0, 0, 0}, {H1, F1, WhiteRook}, {A1, D1, WhiteRook}, {H8, F8, BlackRook}, {A8, D8, BlackRook}};
 
+// Checking builds stop at the first make or unmake that leaves the derived
+// fields out of step with the board, whatever NDEBUG says.
 inline void check_position() {
 #ifdef TORVA_DEBUG
-    assert(position_ok());
+    if (!position_ok()) {
+        std::fputs("position check failed after make/unmake\n", stderr);
+        std::abort();
+    }
 #endif
 }
 
