@@ -43,6 +43,10 @@ constexpr int ABORT_TRUST_MARGIN = 50;
 constexpr int MATE_SCORE_THRESHOLD = 900000;
 constexpr int MATE_IN_ONE = MATE - 2;
 
+// The last root pass found the game drawn by repetition or the fifty-move
+// rule before searching.
+bool root_draw_found = false;
+
 enum AspirationStage : int {
     FirstPass = 0,
     AfterFailLow,
@@ -176,7 +180,9 @@ Move root_search(int alpha, int beta, int depth) {
     bool no_legal_move = true;
     bool first = true;
 
+    root_draw_found = false;
     if (is_draw_by_repetition()) {
+        root_draw_found = true;
         game_result = RepetitionDraw;
         root_best_score = 0;
         pv_length[1] = 0;
@@ -196,6 +202,7 @@ Move root_search(int alpha, int beta, int depth) {
     // Past the fifty-move limit every line scores as a draw: unless the side
     // to move is mated or stalemated the game is over without a search.
     if (!background_search && fifty_count > 100 && has_legal_move(moves, count)) {
+        root_draw_found = true;
         root_best_score = 0;
         pv_length[1] = 0;
         game_result = FiftyMoveDraw;
@@ -373,7 +380,8 @@ Move think() {
                 if (iteration_depth >= 2) print_pv_line(last);
                 if (last > MATE_SCORE_THRESHOLD && MATE - root_best_score < iteration_depth) break;
             }
-            if (abort_search || stop_for_input) break;
+            // A draw found at the root is the same at every depth.
+            if (abort_search || stop_for_input || root_draw_found) break;
             reset_killer_counts();
         }
         if (iteration_depth > iteration_limit) iteration_depth = iteration_limit;

@@ -163,8 +163,14 @@ TEST_F(Search, ThreefoldRepetitionAtTheRootIsADraw) {
     set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     for (int round = 0; round < 2; ++round)
         for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) play(m);
+    post_mode = 1;
+    testing::internal::CaptureStdout();
     EXPECT_TRUE(is_null_move(think()));
+    std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(game_result, RepetitionDraw);
+    // The draw stands at every depth: no further iterations, no empty lines.
+    EXPECT_EQ(iteration_depth, 1);
+    EXPECT_EQ(out, "Opening phase.\n");
 }
 
 TEST_F(Search, FiftyMoveRuleAtTheRootIsADraw) {
