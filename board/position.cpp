@@ -346,7 +346,6 @@ int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
     return sq;
 }
 
-#ifdef TORVA_DEBUG
 bool position_ok() {
     for (int sq = 0; sq < BOARD_CELLS; ++sq) {
         int p = board[sq];
@@ -386,4 +385,3 @@ bool position_ok() {
     if (ep_square && rank_of[ep_square] != 3 && rank_of[ep_square] != 6) return false;
     return ply >= 0 && ply <= MAX_PLY;
 }
-#endif

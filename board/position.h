@@ -101,10 +101,9 @@ void clear_board();
 // Returns the square written, 0 when the arguments name no square.
 int edit_place_piece(int colour, int letter, int file_letter, int rank_digit);
 
-#ifdef TORVA_DEBUG
-// Debug builds: everything about the position that can be checked from the
-// position alone (frame, piece list against board, king squares, hand counts
-// and hold key). Material and hand values depend on the line played since the
-// last rebuild and are checked by the tests instead.
+// Everything about the position that can be checked from the position alone
+// (frame, piece list against board, king squares, hand counts and hold key).
+// Material and hand values depend on the line played since the last rebuild
+// and are checked by the tests instead. Checking builds call it after every
+// make and unmake.
 bool position_ok();
-#endif

@@ -67,30 +67,8 @@ inline std::string san_of(const std::string& text) {
     return out;
 }
 
-// The piece list and the board agree, and the frame is intact.
-inline bool piece_list_matches_board() {
-    int on_board_count = 0;
-    for (int sq = 0; sq < BOARD_CELLS; ++sq) {
-        int p = board[sq];
-        if (!on_board(sq)) {
-            if (p != OffBoard) return false;
-            continue;
-        }
-        if (p < WhitePawn || p > Empty) return false;
-        if (is_piece(p)) {
-            ++on_board_count;
-            int slot = piece_slot[sq];
-            if (slot < 1 || slot >= PIECE_SLOTS || piece_squares[slot] != sq) return false;
-        }
-    }
-    int live = 0;
-    for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
-        int sq = piece_squares[slot];
-        if (!sq) continue;
-        ++live;
-        if (!on_board(sq) || !is_piece(board[sq]) || piece_slot[sq] != slot) return false;
-    }
-    return piece_squares[0] == 0 && live == on_board_count && live == piece_count;
-}
+// The piece list and the board agree, the frame is intact, and king squares,
+// hands and hold key are consistent.
+inline bool piece_list_matches_board() { return position_ok(); }
 
 }  // namespace board_test
