@@ -156,6 +156,24 @@ void cmd_help(const char*) { print_help(); }
 
 // ---- Game and position commands -----------------------------------------
 
+// What new and reset share: normal chess from the initial position, the
+// engine playing black, an empty game record.
+void start_fresh_game(bool clear_tables) {
+    select_normal_values(variant);
+    new_game_position();
+    compute_keys();
+    if (clear_tables) {
+        clear_hash_tables();
+        load_text_book();
+    }
+    force_mode = 0;
+    fixed_move_time = 0;
+    engine_side = 0;
+    start_game_record();
+    book_learn_key = 0;
+    own_rating = opponent_rating = 2000;
+}
+
 void cmd_new(const char*) {
     if (xboard_mode) std::fputs("tellics set 1 Torva 8.5.1.Quill.2 (5-11-2006)\n", stdout);
     if (analyze_mode) {
@@ -166,39 +184,17 @@ void cmd_new(const char*) {
         start_game_record();
         return;
     }
-    select_normal_values(variant);
-    new_game_position();
-    compute_keys();
-    if (!keep_hash) {
-        clear_hash_tables();
-        load_text_book();
-    }
-    force_mode = 0;
+    start_fresh_game(!keep_hash);
     sit_mode = 0;
     fast_mode = 0;
     partner_waits_piece = 0;
     partner_dead = 0;
-    fixed_move_time = 0;
-    engine_side = 0;
-    start_game_record();
-    book_learn_key = 0;
-    own_rating = opponent_rating = 2000;
     for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
 }
 
-void cmd_reset(const char*) {
-    select_normal_values(variant);
-    new_game_position();
-    compute_keys();
-    clear_hash_tables();
-    load_text_book();
-    force_mode = 0;
-    fixed_move_time = 0;
-    engine_side = 0;
-    start_game_record();
-    book_learn_key = 0;
-    own_rating = opponent_rating = 2000;
-}
+// Unlike new, reset always clears the tables and leaves the partner state,
+// the hand values and sit mode alone.
+void cmd_reset(const char*) { start_fresh_game(true); }
 
 struct VariantKeyword {
     const char* word;
