@@ -7,9 +7,14 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "board/state.h"
+#include "book/binbook.h"
 #include "diag/speed.h"
+#include "eval/cache.h"
 #include "eval/evaluate.h"
+#include "eval/tropism.h"
 #include "frontend/config.h"
+#include "proof/pnsearch.h"
 #include "search/hash.h"
 
 namespace {

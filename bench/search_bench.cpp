@@ -12,13 +12,14 @@
 
 #include "board/holdings.h"
 #include "board/position.h"
-#include "book/bookline.h"
-#include "eval/phase.h"
+#include "board/state.h"
+#include "eval/cache.h"
 #include "frontend/clock.h"
-#include "frontend/flags.h"
+#include "play/think.h"
 #include "search/hash.h"
 #include "search/ordering.h"
-#include "search/think.h"
+#include "search/rootsearch.h"
+#include "search/timecontrol.h"
 
 namespace {
 

@@ -3,9 +3,7 @@
 #include <cstring>
 
 #include "board/movegen.h"
-#include "book/bookline.h"
-#include "eval/phase.h"
-#include "frontend/flags.h"
+#include "board/state.h"
 
 int board[BOARD_CELLS];
 int white_to_move = 1;

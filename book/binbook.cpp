@@ -1,5 +1,6 @@
 #include "book/binbook.h"
 
+int learn_on_result = LEARN_ON_RESULT_DEFAULT;
 long own_rating = 2000;
 long opponent_rating = 2000;
 

@@ -3,6 +3,10 @@
 
 #include "board/types.h"
 
+// Result learning on `result` (torva.rc).
+inline constexpr int LEARN_ON_RESULT_DEFAULT = 0;
+extern int learn_on_result;
+
 extern long own_rating;
 extern long opponent_rating;
 

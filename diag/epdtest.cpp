@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/diagram.h"
 #include "board/notation.h"
 #include "board/position.h"
-#include "frontend/clock.h"
-#include "frontend/display.h"
-#include "frontend/loop.h"
+#include "play/think.h"
 #include "search/hash.h"
 #include "search/input.h"
-#include "search/think.h"
+#include "search/output.h"
+#include "search/timecontrol.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/types.h"
+#include "eval/cache.h"
 #include "eval/evaluate.h"
 #include "search/hash.h"
 

@@ -5,9 +5,9 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "board/types.h"
+#include "eval/cache.h"
 #include "eval/square_tables.h"
-#include "frontend/config.h"
-#include "search/hash.h"
+#include "eval/tropism.h"
 
 namespace {
 

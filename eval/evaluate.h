@@ -1,7 +1,7 @@
 // The evaluation entry: one call for every variant and phase.
 #pragma once
 
-#include "eval/phase.h"
+#include "board/state.h"
 
 // Static score of the current position, positive when the side to move
 // stands better.

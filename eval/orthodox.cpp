@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "board/position.h"
+#include "board/state.h"
 #include "board/types.h"
-#include "eval/phase.h"
+#include "eval/cache.h"
 #include "eval/square_tables.h"
-#include "search/hash.h"
 
 namespace {
 

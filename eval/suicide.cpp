@@ -2,8 +2,8 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "eval/cache.h"
 #include "eval/square_tables.h"
-#include "search/hash.h"
 
 namespace {
 

@@ -4,14 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-long engine_time = 30000;
-long opponent_time = 0;
-long moves_per_control = 40;
-long control_minutes = 5;
-long control_seconds = 0;
-long increment = 0;
-int fixed_move_time = 0;
-int time_surplus = 0;
+#include "search/timecontrol.h"
 
 namespace {
 

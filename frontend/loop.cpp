@@ -7,22 +7,25 @@
 #include <ctime>
 
 #include "board/attacks.h"
+#include "board/diagram.h"
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/state.h"
 #include "book/binbook.h"
-#include "book/bookline.h"
 #include "book/learn.h"
 #include "book/textbook.h"
 #include "diag/perft.h"
+#include "eval/cache.h"
 #include "eval/evaluate.h"
-#include "eval/phase.h"
 #include "frontend/clock.h"
 #include "frontend/commands.h"
 #include "frontend/display.h"
-#include "frontend/flags.h"
+#include "play/think.h"
 #include "search/hash.h"
-#include "search/think.h"
+#include "search/output.h"
+#include "search/rootsearch.h"
+#include "search/timecontrol.h"
 
 int show_diagram = 1;
 int ponder_enabled = 1;
@@ -220,25 +223,6 @@ void run_command_loop() {
 
 // ---- The loop's helpers ---------------------------------------------------
 
-int read_command_line(char* buffer) {
-    int length = 0;
-    bool read_any = false;
-    bool last_stored_cr = false;
-    int c;
-    while ((c = std::getc(stdin)) != EOF) {
-        read_any = true;
-        if (c == '\n') break;
-        last_stored_cr = false;
-        if (length < INPUT_LINE_SIZE - 1) {
-            buffer[length++] = static_cast<char>(c);
-            last_stored_cr = (c == '\r');
-        }
-    }
-    if (c == '\n' && last_stored_cr) --length;
-    buffer[length] = 0;
-    return read_any ? 1 : 0;
-}
-
 void handle_input_line(char* line) {
     engine_passed = false;
     if (!edit_mode && looks_like_move(line)) {
@@ -259,38 +243,6 @@ void print_result_line(int result) {
         case RepetitionDraw: std::fputs("1/2-1/2 {3 fold repetition}\n", stdout); break;
         default: std::fputs("1/2-1/2 {Draw}\n", stdout); break;
     }
-}
-
-long processor_ms() {
-    return static_cast<long>(static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC);
-}
-
-void print_statistics_block(long elapsed_ms, bool short_form) {
-    const SearchStats& s = search_stats;
-    // A move found without searching (book, single reply) has no nodes.
-    double qnode_share = s.nodes ? 100.0 * static_cast<double>(s.qnodes) / s.nodes : 0.0;
-    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", s.nodes, qnode_share);
-    if (elapsed_ms > 0) std::printf("NPS: %ld\n", static_cast<long>(s.nodes / (elapsed_ms * 0.001)));
-    else std::fputs("NPS: N/A\n", stdout);
-    std::printf("ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%\n", s.ecache_probes,
-                s.ecache_hits, 100.0 * s.ecache_hits / (s.ecache_probes + 1));
-    std::printf("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", s.tt_stores,
-                s.tt_probes, s.tt_hits, 100.0 * s.tt_hits / (s.tt_probes + 1));
-    std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", s.null_tries, s.null_cuts,
-                100.0 * s.null_cuts / (s.null_tries + 1), s.threat_extensions);
-    std::printf("DeltaTries : %d  DeltaCuts : %d  CutRate : %f%%\n", s.delta_tries, s.delta_cuts,
-                100.0 * s.delta_cuts / (s.delta_tries + 1));
-    std::printf("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n",
-                s.check_extensions, s.razor_drops, s.razor_material);
-    std::printf("Move ordering : %f%%\n", 100.0 * s.first_move_fail_highs / (s.fail_highs + 1));
-    if (short_form) {
-        std::printf("Material score: %d   Eval : %d\n", material, evaluate());
-        return;
-    }
-    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
-                evaluate(), white_hand_value, black_hand_value);
-    std::printf("Hash : %X  HoldHash : %X\n", static_cast<unsigned>(hash_key),
-                static_cast<unsigned>(hold_key));
 }
 
 void start_game_record() {

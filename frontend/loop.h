@@ -3,8 +3,7 @@
 #pragma once
 
 #include "board/types.h"
-
-inline constexpr int INPUT_LINE_SIZE = 256;  // 255 characters and the NUL
+#include "search/input.h"
 
 // The searches record their line in hash_history from entry game_ply on and
 // go at most MAX_PLY plies deep, so the game itself may use only the entries
@@ -31,18 +30,9 @@ void make_io_unbuffered();
 [[noreturn]] void run_command_loop();
 
 // ---- Used by the commands ------------------------------------------------
-// Reads one line of standard input into buffer (INPUT_LINE_SIZE bytes): the
-// first 255 characters are kept, the rest of a longer line is dropped, and
-// neither the line feed nor a carriage return before it is stored. Returns 0
-// when input has ended and nothing was read (buffer is then empty).
-int read_command_line(char* buffer);
 // Stage C of the loop: plays a typed move or runs a command.
 void handle_input_line(char* line);
 void print_result_line(int result);
-long processor_ms();
-// The counters of the last search. The test suite prints the short form,
-// which ends with material and evaluation and leaves out hands and keys.
-void print_statistics_block(long elapsed_ms, bool short_form);
 // Empties the game record: the current position becomes its start.
 void start_game_record();
 void take_back_move();

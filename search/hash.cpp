@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "board/state.h"
 #include "board/types.h"
-#include "frontend/flags.h"
+#include "eval/cache.h"
 
 SearchStats search_stats;
 int tt_entries = TT_ENTRIES_DEFAULT;
-int ecache_entries = ECACHE_ENTRIES_DEFAULT;
 
 namespace {
 
@@ -19,15 +19,12 @@ namespace {
 HashEntry idle_deep[1];
 HashEntry idle_always[1];
 QuiesceEntry idle_quiesce[1];
-EvalCacheEntry idle_cache[1];
 
 // Slot counts of the tables as allocated; the sizes above are what the next
 // allocation will use.
 uint32_t tt_slots = 1;
-uint32_t ecache_slots = 1;
 
 uint32_t tt_slot() { return hash_key % tt_slots; }
-uint32_t ecache_slot() { return hash_key % ecache_slots; }
 
 int bound_of(int score, int alpha, int beta) {
     if (score <= alpha) return HashUpper;
@@ -42,26 +39,16 @@ bool matches(const Entry& e) {
     return e.key == hash_key && e.hold_key == hold_key && e.black_to_move == side_bit();
 }
 
-// Zero-filled, so a fresh table holds no false matches. A table the engine
-// cannot have is fatal: it never plays without one.
-void* alloc_table(unsigned long count, unsigned long entry_size, const char* what) {
-    void* table = std::calloc(count, entry_size);
-    if (!table) {
-        std::printf("Cannot allocate the %s (%lu bytes).\n", what, count * entry_size);
-        std::fflush(stdout);
-        std::exit(1);
-    }
-    return table;
-}
-
 }  // namespace
 
 HashEntry* deep_table = idle_deep;
 HashEntry* always_table = idle_always;
 QuiesceEntry* quiesce_table = idle_quiesce;
-EvalCacheEntry* eval_cache = idle_cache;
 
-void reset_search_stats() { search_stats = SearchStats{}; }
+void reset_search_stats() {
+    search_stats = SearchStats{};
+    eval_cache_stats = EvalCacheStats{};
+}
 
 int score_to_table(int score, int at_ply) {
     if (score > MATE_BOUND) return score + at_ply;
@@ -78,25 +65,15 @@ int score_from_table(int stored, int at_ply) {
 void alloc_hash_tables() {
     free_hash_tables();
     unsigned long n = static_cast<unsigned long>(tt_entries);
-    always_table = static_cast<HashEntry*>(alloc_table(n, sizeof(HashEntry), "hash tables"));
-    deep_table = static_cast<HashEntry*>(alloc_table(n, sizeof(HashEntry), "hash tables"));
+    always_table = static_cast<HashEntry*>(alloc_zeroed_table(n, sizeof(HashEntry), "hash tables"));
+    deep_table = static_cast<HashEntry*>(alloc_zeroed_table(n, sizeof(HashEntry), "hash tables"));
     quiesce_table =
-        static_cast<QuiesceEntry*>(alloc_table(n, sizeof(QuiesceEntry), "quiescence hash table"));
+        static_cast<QuiesceEntry*>(alloc_zeroed_table(n, sizeof(QuiesceEntry), "quiescence hash table"));
     tt_slots = static_cast<uint32_t>(tt_entries);
     std::printf("Allocated 2*%d hash entries, totalling %lu bytes.\n", tt_entries,
                 n * 2 * sizeof(HashEntry));
     std::printf("Allocated %d quiescenthash entries, totalling %lu bytes.\n", tt_entries,
                 n * sizeof(QuiesceEntry));
-}
-
-void alloc_eval_cache() {
-    free_eval_cache();
-    unsigned long n = static_cast<unsigned long>(ecache_entries);
-    eval_cache =
-        static_cast<EvalCacheEntry*>(alloc_table(n, sizeof(EvalCacheEntry), "evaluation cache"));
-    ecache_slots = static_cast<uint32_t>(ecache_entries);
-    std::printf("Allocated %lu eval cache entries, totalling %lu bytes.\n", n,
-                n * sizeof(EvalCacheEntry));
 }
 
 void free_hash_tables() {
@@ -110,13 +87,6 @@ void free_hash_tables() {
     idle_always[0] = HashEntry{};
     idle_quiesce[0] = QuiesceEntry{};
     tt_slots = 1;
-}
-
-void free_eval_cache() {
-    if (eval_cache != idle_cache) std::free(eval_cache);
-    eval_cache = idle_cache;
-    idle_cache[0] = EvalCacheEntry{};
-    ecache_slots = 1;
 }
 
 // Deep results are protected from shallower ones, which go to the
@@ -201,23 +171,4 @@ void clear_hash_tables() {
 
 void clear_deep_table() {
     std::memset(static_cast<void*>(deep_table), 0, tt_slots * sizeof(HashEntry));
-}
-
-int eval_cache_probe(int* score) {
-    ++search_stats.ecache_probes;
-    const EvalCacheEntry& e = eval_cache[ecache_slot()];
-    if (e.key != hash_key) return 0;
-    ++search_stats.ecache_hits;
-    *score = e.score;
-    return 1;
-}
-
-void eval_cache_store(int score) {
-    EvalCacheEntry& e = eval_cache[ecache_slot()];
-    e.key = hash_key;
-    e.score = score;
-}
-
-void clear_eval_cache() {
-    std::memset(static_cast<void*>(eval_cache), 0, ecache_slots * sizeof(EvalCacheEntry));
 }

@@ -1,5 +1,4 @@
-// The transposition tables, the quiescence table, the evaluation cache and
-// the search statistics.
+// The transposition tables, the quiescence table and the search statistics.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +13,13 @@ enum HashResult : int {
 
 inline constexpr int NO_MOVE_INDEX = 255;
 
-// Counters reset by every think and printed after the engine's move.
+// Counters (with the evaluation cache's) reset by every think and printed after the engine's move.
 struct SearchStats {
     long nodes;
     long qnodes;
     long tt_stores;
     long tt_probes;
     long tt_hits;
-    long ecache_probes;
-    long ecache_hits;
     int null_tries;
     int null_cuts;
     int threat_extensions;
@@ -65,17 +62,9 @@ struct QuiesceEntry {
 };
 static_assert(sizeof(QuiesceEntry) == 20, "a quiescence entry is 20 bytes");
 
-struct EvalCacheEntry {
-    uint32_t key;    // hash_key alone: no side, holdings, variant or phase
-    int32_t score;   // White's view
-};
-static_assert(sizeof(EvalCacheEntry) == 8, "an evaluation cache entry is 8 bytes");
-
 // Table sizes (read from the configuration before allocation).
 inline constexpr int TT_ENTRIES_DEFAULT = 300000;
-inline constexpr int ECACHE_ENTRIES_DEFAULT = 200000;
 extern int tt_entries;
-extern int ecache_entries;
 
 // The tables. Before allocation each points at one zeroed entry of its own,
 // so a stray probe finds nothing rather than crashing; the engine allocates
@@ -83,16 +72,13 @@ extern int ecache_entries;
 extern HashEntry* deep_table;
 extern HashEntry* always_table;
 extern QuiesceEntry* quiesce_table;
-extern EvalCacheEntry* eval_cache;
 
 // Allocation prints the start-up lines; a failed allocation stops the
 // program with a message and a non-zero status. Sizes must be positive (the
 // configuration reader refuses others). Allocating again replaces the
 // table; fresh tables are zero-filled.
 void alloc_hash_tables();
-void alloc_eval_cache();
 void free_hash_tables();
-void free_eval_cache();
 
 void store_hash(int score, int alpha, int beta, int move_index, int extend, int depth);
 // score is written only for results 1..3; move_index and extend on any key match.
@@ -103,13 +89,6 @@ void store_quiesce(int score, int alpha, int beta, int move_index);
 int probe_quiesce(int* score, int* move_index);
 void clear_hash_tables();
 void clear_deep_table();
-
-// found (0/1); *score is the cached White-view score when found.
-int eval_cache_probe(int* score);
-void eval_cache_store(int score);
-// Empties the evaluation cache: its key is the board alone, so entries
-// written under one variant would answer for another.
-void clear_eval_cache();
 
 // Mate scores in the tables count plies from the node that stored them.
 int score_to_table(int score, int at_ply);

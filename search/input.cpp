@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "board/position.h"
-#include "frontend/flags.h"
+#include "board/state.h"
 #include "search/output.h"
 
 namespace {
@@ -49,4 +49,23 @@ int input_pending() {
     // command: it waits until the move is made.
     if (variant == Crazyhouse || variant == Bughouse) return 0;
     return 1;
+}
+
+int read_command_line(char* buffer) {
+    int length = 0;
+    bool read_any = false;
+    bool last_stored_cr = false;
+    int c;
+    while ((c = std::getc(stdin)) != EOF) {
+        read_any = true;
+        if (c == '\n') break;
+        last_stored_cr = false;
+        if (length < INPUT_LINE_SIZE - 1) {
+            buffer[length++] = static_cast<char>(c);
+            last_stored_cr = (c == '\r');
+        }
+    }
+    if (c == '\n' && last_stored_cr) --length;
+    buffer[length] = 0;
+    return read_any ? 1 : 0;
 }

@@ -11,3 +11,11 @@ int input_pending();
 // 1 when a byte can be read from standard input without blocking (a
 // regular file always has one; so has a closed pipe or end of input).
 int stdin_has_byte();
+
+inline constexpr int INPUT_LINE_SIZE = 256;  // 255 characters and the NUL
+
+// Reads one line of standard input into buffer (INPUT_LINE_SIZE bytes): the
+// first 255 characters are kept, the rest of a longer line is dropped, and
+// neither the line feed nor a carriage return before it is stored. Returns 0
+// when input has ended and nothing was read (buffer is then empty).
+int read_command_line(char* buffer);

@@ -8,9 +8,11 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "eval/cache.h"
+#include "eval/evaluate.h"
 #include "search/hash.h"
+#include "search/rootsearch.h"
 #include "search/search.h"
-#include "search/think.h"
 #include "search/timecontrol.h"
 
 char whisper_pv[WHISPER_PV_SIZE];
@@ -184,4 +186,33 @@ void print_whisper(int score, int elapsed_centis, double elapsed_seconds) {
         last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
         st.first_move_fail_highs * 100.0 / (st.fail_highs + 1), st.drop_cuts,
         elapsed_centis * 0.01, nps);
+}
+
+void print_statistics_block(long elapsed_ms, bool short_form) {
+    const SearchStats& s = search_stats;
+    // A move found without searching (book, single reply) has no nodes.
+    double qnode_share = s.nodes ? 100.0 * static_cast<double>(s.qnodes) / s.nodes : 0.0;
+    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", s.nodes, qnode_share);
+    if (elapsed_ms > 0) std::printf("NPS: %ld\n", static_cast<long>(s.nodes / (elapsed_ms * 0.001)));
+    else std::fputs("NPS: N/A\n", stdout);
+    const EvalCacheStats& c = eval_cache_stats;
+    std::printf("ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%\n", c.probes, c.hits,
+                100.0 * c.hits / (c.probes + 1));
+    std::printf("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", s.tt_stores,
+                s.tt_probes, s.tt_hits, 100.0 * s.tt_hits / (s.tt_probes + 1));
+    std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", s.null_tries, s.null_cuts,
+                100.0 * s.null_cuts / (s.null_tries + 1), s.threat_extensions);
+    std::printf("DeltaTries : %d  DeltaCuts : %d  CutRate : %f%%\n", s.delta_tries, s.delta_cuts,
+                100.0 * s.delta_cuts / (s.delta_tries + 1));
+    std::printf("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n",
+                s.check_extensions, s.razor_drops, s.razor_material);
+    std::printf("Move ordering : %f%%\n", 100.0 * s.first_move_fail_highs / (s.fail_highs + 1));
+    if (short_form) {
+        std::printf("Material score: %d   Eval : %d\n", material, evaluate());
+        return;
+    }
+    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
+                evaluate(), white_hand_value, black_hand_value);
+    std::printf("Hash : %X  HoldHash : %X\n", static_cast<unsigned>(hash_key),
+                static_cast<unsigned>(hold_key));
 }

@@ -30,3 +30,6 @@ void print_mate_announcement(int score);
 // Summary of the search for the chess server: depth, score, line, counters,
 // time in centiseconds and the speed.
 void print_whisper(int score, int elapsed_centis, double elapsed_seconds);
+// The counters of the last search. The test suite prints the short form,
+// which ends with material and evaluation and leaves out hands and keys.
+void print_statistics_block(long elapsed_ms, bool short_form);

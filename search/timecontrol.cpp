@@ -3,9 +3,16 @@
 #include <ctime>
 
 #include "board/position.h"
-#include "frontend/clock.h"
-#include "frontend/flags.h"
+#include "board/state.h"
 
+long engine_time = 30000;
+long opponent_time = 0;
+long moves_per_control = 40;
+long control_minutes = 5;
+long control_seconds = 0;
+long increment = 0;
+int fixed_move_time = 0;
+int time_surplus = 0;
 int allotted_time = 0;
 ClockReading search_start = {0, 0};
 
@@ -111,4 +118,8 @@ int allocate_time() {
     if (t > 1e9) t = 1e9;
     if (t < -1e9) t = -1e9;
     return static_cast<int>(t);
+}
+
+long processor_ms() {
+    return static_cast<long>(static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC);
 }

@@ -1,6 +1,16 @@
 // How long the engine may think about a move, and the search's clock.
 #pragma once
 
+// The time control and the two clocks as the interface reports them.
+extern long engine_time;        // centiseconds
+extern long opponent_time;      // centiseconds
+extern long moves_per_control;  // 0 = the whole game is one period
+extern long control_minutes;
+extern long control_seconds;
+extern long increment;          // seconds
+extern int fixed_move_time;     // centiseconds, 0 = off
+extern int time_surplus;        // centiseconds
+
 // Centiseconds the running search may use; `exit` from analysis sets it to 0.
 extern int allotted_time;
 
@@ -32,3 +42,6 @@ int allocate_time();
 // so a tenth of it (at least 0.1 s, at most 1 s) stays in reserve for
 // printing, the pipe and the interface itself.
 int fixed_time_budget(int fixed_centis);
+
+// Processor time in milliseconds, for the statistics block.
+long processor_ms();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/position.h"
+#include "eval/cache.h"
 #include "search/hash.h"
 
 inline void prepare_engine_tables() {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "board_helpers.h"
 #include "board/holdings.h"
+#include "board_helpers.h"
 
 using namespace board_test;
 

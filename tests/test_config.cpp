@@ -10,8 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "board/state.h"
 #include "board/types.h"
+#include "book/binbook.h"
+#include "eval/cache.h"
+#include "eval/tropism.h"
 #include "frontend/config.h"
+#include "proof/pnsearch.h"
 #include "search/hash.h"
 
 namespace {

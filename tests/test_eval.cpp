@@ -11,10 +11,15 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/state.h"
+#include "book/binbook.h"
 #include "diag/speed.h"
+#include "eval/cache.h"
 #include "eval/evaluate.h"
 #include "eval/square_tables.h"
+#include "eval/tropism.h"
 #include "frontend/config.h"
+#include "proof/pnsearch.h"
 #include "search/hash.h"
 
 namespace {
@@ -255,14 +260,14 @@ TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
     black_castled = 3;
     game_phase = Middlegame;
     EXPECT_EQ(evaluate(), 515);
-    EXPECT_EQ(search_stats.ecache_hits, 0);
+    EXPECT_EQ(eval_cache_stats.hits, 0);
     white_to_move = 0;
     EXPECT_EQ(evaluate(), -515);
-    EXPECT_EQ(search_stats.ecache_hits, 1);
+    EXPECT_EQ(eval_cache_stats.hits, 1);
     // The key is the board alone: another phase gets the same answer.
     game_phase = Endgame;
     EXPECT_EQ(evaluate(), -515);
-    EXPECT_EQ(search_stats.ecache_probes, 3);
+    EXPECT_EQ(eval_cache_stats.probes, 3);
 }
 
 TEST_F(Evaluation, GamePhase) {
@@ -321,7 +326,7 @@ TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
     EXPECT_EQ(evaluate(), 95);
     white_hand_value = 310;
     EXPECT_EQ(evaluate(), 95 + 310);
-    EXPECT_EQ(search_stats.ecache_hits, 1);
+    EXPECT_EQ(eval_cache_stats.hits, 1);
 }
 
 TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {

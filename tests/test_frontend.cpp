@@ -6,13 +6,14 @@
 #include <string>
 
 #include "board/position.h"
+#include "board/state.h"
 #include "book/binbook.h"
-#include "book/bookline.h"
 #include "diag/epdtest.h"
 #include "frontend/clock.h"
-#include "frontend/flags.h"
 #include "frontend/loop.h"
 #include "search/hash.h"
+#include "search/output.h"
+#include "search/timecontrol.h"
 #include "tests/engine_setup.h"
 
 namespace {

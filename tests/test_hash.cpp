@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "board/position.h"
-#include "frontend/flags.h"
+#include "board/state.h"
+#include "eval/cache.h"
 #include "search/hash.h"
 
 namespace {
@@ -212,8 +213,8 @@ TEST_F(HashTables, EvalCacheMatchesOnBoardKeyAlone) {
     EXPECT_EQ(score, -77);
     at(SAME_SLOT, 1);
     EXPECT_EQ(eval_cache_probe(&score), 0);
-    EXPECT_EQ(search_stats.ecache_probes, 3);
-    EXPECT_EQ(search_stats.ecache_hits, 1);
+    EXPECT_EQ(eval_cache_stats.probes, 3);
+    EXPECT_EQ(eval_cache_stats.hits, 1);
     at(KEY, 1);
     clear_eval_cache();
     EXPECT_EQ(eval_cache_probe(&score), 0);

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "board/position.h"
+#include "board/state.h"
 #include "frontend/clock.h"
-#include "frontend/flags.h"
-#include "search/think.h"
+#include "play/think.h"
+#include "search/rootsearch.h"
 #include "search/timecontrol.h"
 
 namespace {

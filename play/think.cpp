@@ -1,34 +1,26 @@
-#include "search/think.h"
+#include "play/think.h"
 
 #include <cstdio>
 
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "board/notation.h"
 #include "board/position.h"
+#include "board/state.h"
 #include "book/binbook.h"
-#include "book/bookline.h"
 #include "book/learn.h"
 #include "book/textbook.h"
 #include "eval/evaluate.h"
-#include "frontend/clock.h"
-#include "frontend/flags.h"
 #include "partner/partnerplay.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
 #include "search/input.h"
 #include "search/ordering.h"
 #include "search/output.h"
+#include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
 
-int root_best_score = 0;
-int root_best_index = -1;
-int first_move_aborted = 0;
-signed char last_depth = 0;
-Move proof_move = null_move;
-int proof_time_budget = 0;
 int iteration_limit = MAX_ITERATION;
 
 namespace {
@@ -42,24 +34,6 @@ constexpr int FAST_MODE_BUDGET = 70;
 constexpr int ABORT_TRUST_MARGIN = 50;
 constexpr int MATE_SCORE_THRESHOLD = 900000;
 constexpr int MATE_IN_ONE = MATE - 2;
-
-// The last root pass found the game drawn by repetition or the fifty-move
-// rule before searching.
-bool root_draw_found = false;
-
-enum AspirationStage : int {
-    FirstPass = 0,
-    AfterFailLow,
-    FullWindowAfterFailLow,
-    AfterFailHigh,
-    DeepFailLow,
-    AfterSecondFailHigh,
-};
-
-bool thinking_output_on() { return post_mode || !xboard_mode; }
-
-// Row 1 of the principal variation becomes the root move and the line below.
-void root_line_from(const Move& move) { extend_pv(1, move); }
 
 const char* phase_name(int phase) {
     if (phase == Middlegame) return "Middlegame phase.\n";
@@ -75,16 +49,6 @@ bool single_reply(MoveList moves) {
     const int legal = move_was_legal(moves, 0);
     unmake_move(moves, 0);
     return legal != 0;
-}
-
-bool has_legal_move(MoveList moves, int count) {
-    for (int i = 0; i < count; ++i) {
-        make_move(moves, i);
-        const int legal = move_was_legal(moves, i);
-        unmake_move(moves, i);
-        if (legal) return true;
-    }
-    return false;
 }
 
 void set_allotted_time() {
@@ -106,194 +70,15 @@ void set_allotted_time() {
     if (!capped && allotted_time > 100) load_learned_positions();
 }
 
+int mate_result_for_side_to_move() { return white_to_move ? WhiteMates : BlackMates; }
+int mate_result_against_side_to_move() { return white_to_move ? BlackMates : WhiteMates; }
+
 void clear_pv_table() {
     for (auto& row : pv_table)
         for (Move& m : row) m = null_move;
 }
 
-int mate_result_for_side_to_move() { return white_to_move ? WhiteMates : BlackMates; }
-int mate_result_against_side_to_move() { return white_to_move ? BlackMates : WhiteMates; }
-
 }  // namespace
-
-void aspiration_start(Aspiration& a, int last, int variant_code) {
-    a.last = last;
-    a.narrow = variant_code == Normal ? 50 : 100;
-    a.wide = variant_code == Normal ? 350 : 600;
-    a.stage = FirstPass;
-    a.first_score = 0;
-    a.fail = 0;
-    a.alpha = last - a.narrow;
-    a.beta = last + a.narrow;
-}
-
-int aspiration_next(Aspiration& a, int score, int aborted) {
-    auto window = [&a](int stage, int alpha, int beta) {
-        a.stage = stage;
-        a.alpha = alpha;
-        a.beta = beta;
-        return 1;
-    };
-    const int r = a.first_score;
-    switch (a.stage) {
-    case FirstPass:
-        a.first_score = score;
-        if (score <= a.last - a.narrow) {
-            a.fail = 1;
-            if (aborted) return 0;
-            return window(AfterFailLow, score - a.wide, score + 1);
-        }
-        if (score >= a.last + a.narrow && !aborted)
-            return window(AfterFailHigh, score - 1, score + a.wide);
-        return 0;
-    case AfterFailLow:
-        if (score > r - a.wide) {
-            if (!aborted) a.fail = 0;
-            if (score >= r + 1 && !aborted) return window(FullWindowAfterFailLow, -MATE, MATE);
-            return 0;
-        }
-        if (!aborted) return window(DeepFailLow, -MATE - 1, score + 1);
-        return 0;
-    case FullWindowAfterFailLow:
-        if (!aborted) a.fail = 0;
-        return 0;
-    case DeepFailLow:
-        if (score > -MATE - 1 && !aborted) a.fail = 0;
-        return 0;
-    case AfterFailHigh:
-        if (score >= r + a.wide && !aborted)
-            return window(AfterSecondFailHigh, score - 1, MATE + 1);
-        if (score <= r - 1 && !aborted) a.fail = 1;
-        return 0;
-    default:
-        return 0;
-    }
-}
-
-Move root_search(int alpha, int beta, int depth) {
-    Move result = null_move;
-    ply = 1;
-    follow_pv = 1;
-    abort_search = 0;
-    first_move_aborted = 0;
-    root_best_score = -MATE;
-    bool no_legal_move = true;
-    bool first = true;
-
-    root_draw_found = false;
-    if (is_draw_by_repetition()) {
-        root_draw_found = true;
-        game_result = RepetitionDraw;
-        root_best_score = 0;
-        pv_length[1] = 0;
-        return null_move;
-    }
-    pv_length[1] = 1;
-    const int in_check = side_in_check();
-    if (in_check) {
-        search_stats.check_extensions += 1;
-        depth += 1;
-    }
-
-    MoveList moves;
-    int scores[MAX_MOVES];
-    generate_moves(moves);
-    const int count = gen_count;
-    // Past the fifty-move limit every line scores as a draw: unless the side
-    // to move is mated or stalemated the game is over without a search.
-    if (!background_search && fifty_count > 100 && has_legal_move(moves, count)) {
-        root_draw_found = true;
-        root_best_score = 0;
-        pv_length[1] = 0;
-        game_result = FiftyMoveDraw;
-        return null_move;
-    }
-    order_moves(moves, scores, count, -1);
-    const bool show = thinking_output_on() && iteration_depth >= 2;
-    char san[MOVE_TEXT_SIZE] = "";
-
-    for (int i = pick_next_move(scores, count); i >= 0; i = pick_next_move(scores, count)) {
-        const Move& move = moves[i];
-        // The root move's text has to be written before the move is made.
-        if (iteration_depth >= 2) format_san(san, move);
-        make_move(moves, i);
-        if (game_ply + ply - 1 < MAX_GAME_PLY) hash_history[game_ply + ply - 1] = hash_key;
-        search_path[ply] = move;
-        const int child_ep = ep_square;
-        if (!move_was_legal(moves, i)) {
-            unmake_move(moves, i);
-            continue;
-        }
-        search_stats.nodes += 1;
-
-        int s;
-        if (first || iteration_depth < 2) {
-            s = -search(-beta, -alpha, depth - 1, 0);
-            if (!abort_search && show) {
-                if (s >= beta) {
-                    root_line_from(move);
-                    print_fail_high(s, san);
-                } else if (s <= alpha) {
-                    print_fail_low(s, san);
-                } else {
-                    root_line_from(move);
-                    print_pv_line(s);
-                }
-            }
-        } else {
-            s = -search(-alpha - 1, -alpha, depth - 1, 0);
-            if (s > root_best_score && !abort_search) {
-                root_best_score = s;
-                root_best_index = i;
-                result = move;
-            }
-            if (s > alpha) {
-                if (s < beta && !abort_search) {
-                    root_line_from(move);
-                    print_new_best(s, san);
-                    s = -search(-beta, -s, depth - 1, 0);
-                }
-                if (s >= beta && !abort_search) print_fail_high(s, san);
-            }
-        }
-
-        // A pass cut short leaves a score of nothing: it counts only for
-        // moves whose search finished.
-        if (abort_search) {
-            if (first) first_move_aborted = 1;
-        } else if (s > root_best_score) {
-            root_best_score = s;
-            root_best_index = i;
-            result = move;
-        }
-        no_legal_move = false;
-        ep_square = child_ep;
-        unmake_move(moves, i);
-        if (abort_search) return result;
-
-        if (s > alpha) {
-            update_killers(1, move);
-            add_history(move, depth);
-            result = move;
-            root_best_index = i;
-            alpha = root_best_score = s;
-            root_line_from(move);
-            if (s >= beta) return result;
-            if (post_mode && iteration_depth >= 2) print_pv_line(s);
-        }
-        first = false;
-    }
-
-    if (no_legal_move) {
-        if (!background_search) {
-            if (variant == Suicide) game_result = mate_result_for_side_to_move();
-            else if (in_check) game_result = mate_result_against_side_to_move();
-            else game_result = Draw;
-        }
-        return result;
-    }
-    return result;
-}
 
 Move think() {
     reset_search_stats();

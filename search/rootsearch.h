@@ -1,26 +1,18 @@
-// The search driver: iterative deepening over the root search.
+// The root of the search: one pass over the root moves, and the aspiration
+// windows the iterations run those passes with.
 #pragma once
 
 #include "board/types.h"
 
-// State of the driver, kept between the calls of one think (and read by
-// the output and the front end).
+// State of the root, kept between the passes of one think (and read by the
+// output and the front end).
 extern int root_best_score;
 extern int root_best_index;
 extern int first_move_aborted;  // the last root pass stopped before its first move returned
 extern signed char last_depth;  // the last iteration completed without abort
-// The proof-number search's answer in suicide and losers, and its budget.
-extern Move proof_move;
-extern int proof_time_budget;
-
-// Deepest iteration think runs (40); benchmarks lower it to search every
-// position to the same depth.
-inline constexpr int MAX_ITERATION = 40;
-extern int iteration_limit;
-
-// The move to play, or null_move. Leaves the position as found apart from
-// ply, which the caller resets to 0.
-Move think();
+// The last root pass found the game drawn by repetition or the fifty-move
+// rule before searching: the result is the same at every depth.
+extern bool root_draw_found;
 
 // One pass over the root moves; leaves its score in root_best_score and may
 // set game_result (no legal move, repetition, fifty-move rule).

@@ -1,3 +1,0 @@
-#include "eval/phase.h"
-
-int game_phase = Opening;
