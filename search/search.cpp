@@ -6,6 +6,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/probes.h"
 #include "board/state.h"
 #include "eval/evaluate.h"
 #include "search/hash.h"
@@ -193,7 +194,15 @@ int search(int alpha, int beta, int depth, int null_child) {
     int legal_moves = 0;
     bool no_legal_move = true;
     bool first = true;
-    for (int i = pick_next_move(scores, count); i >= 0; i = pick_next_move(scores, count)) {
+    // The move after the current one is picked ahead (the scores do not
+    // change while the moves are searched), so that its child's table
+    // entries load while the current move's subtree is searched.
+    int next = pick_next_move(scores, count);
+    if (next >= 0) prefetch_probes(key_after_move(moves[next]));
+    while (next >= 0) {
+        const int i = next;
+        next = pick_next_move(scores, count);
+        if (next >= 0) prefetch_probes(key_after_move(moves[next]));
         const Move& move = moves[i];
         make_move(moves, i);
         record_line_key();
