@@ -46,6 +46,8 @@ struct PieceScan {
     SquareSet enemy;
 };
 
+// Captures-only generation needs the sets; full generation only the list.
+template <bool SETS>
 void scan_pieces(int white, PieceScan& scan) {
     int n = 0;
     SquareSet occupied = 0;
@@ -55,10 +57,13 @@ void scan_pieces(int white, PieceScan& scan) {
         const int sq = piece_squares[slot];
         if (!sq) continue;
         ++seen;
-        const SquareSet b = square_bit[sq];
-        occupied |= b;
-        if ((board[sq] & 1) == white) scan.squares[n++] = sq;
-        else enemy |= b;
+        const bool own = (board[sq] & 1) == white;
+        if (own) scan.squares[n++] = sq;
+        if (SETS) {
+            const SquareSet b = square_bit[sq];
+            occupied |= b;
+            if (!own) enemy |= b;
+        }
     }
     scan.count = n;
     scan.occupied = occupied;
@@ -67,7 +72,9 @@ void scan_pieces(int white, PieceScan& scan) {
 
 // One call's working state, kept in locals so the compiler can hold it in
 // registers while moves are stored into the caller's list.
-template <int WHITE>
+// COUNT: the moves of the pieces on counted squares (and drops, when asked)
+// are counted instead of written; the list keeps every other move in order.
+template <int WHITE, bool COUNT>
 struct Generator {
     Move* __restrict list;
     int n;
@@ -75,12 +82,26 @@ struct Generator {
     int king_hit;
     int captured_any;
     const PieceScan* scan;
+    SquareSet counted_from;
+    bool count_drops;
+    bool counting;  // the current piece's moves are counted
+    int counted;
 
     static constexpr const int* kind = target_kind[WHITE];
     static constexpr int fwd = WHITE ? 12 : -12;
 
+    // Counted or written, a move takes a place among the MAX_MOVES.
     void add(int from, int to, int captured, int promoted, int castled, int ep) {
-        if (n < MAX_MOVES) list[n++] = Move{from, to, captured, promoted, castled, ep};
+        if (COUNT) {
+            if (n + counted >= MAX_MOVES) return;
+            if (counting && !castled && !ep) {
+                ++counted;
+                return;
+            }
+        } else if (n >= MAX_MOVES) {
+            return;
+        }
+        list[n++] = Move{from, to, captured, promoted, castled, ep};
     }
 
     // A capture of x on to; a king is taken only in suicide, elsewhere the
@@ -274,7 +295,11 @@ struct Generator {
                 break;
             }
             const int sq = scan->squares[k];
-            piece_moves<QUIET>(sq, board[sq]);
+            const int p = board[sq];
+            // A king's move is never counted blind: outside suicide it can
+            // walk into an attack.
+            if (COUNT) counting = (counted_from & square_bit[sq]) && (suicide || !is_king(p));
+            piece_moves<QUIET>(sq, p);
         }
     }
 
@@ -291,6 +316,7 @@ struct Generator {
             any |= held[k];
         }
         if (!any) return;
+        if (COUNT) counting = count_drops;
         for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
             if (board[sq] != Empty) continue;
             const int rank = rank_of[sq];
@@ -302,10 +328,13 @@ struct Generator {
 
     void run(MoveList out) {
         PieceScan pieces;
-        scan_pieces(WHITE, pieces);
+        if (captures_only && variant != Suicide) scan_pieces<true>(WHITE, pieces);
+        else scan_pieces<false>(WHITE, pieces);
         scan = &pieces;
         list = out;
         n = 0;
+        counted = 0;
+        counting = false;
         suicide = variant == Suicide;
         king_hit = 0;
         captured_any = suicide ? 0 : capture_found;
@@ -320,6 +349,8 @@ struct Generator {
                 // Captures are compulsory: start again with captures only.
                 quiet_ok = false;
                 n = 0;
+                counted = 0;
+                scan_pieces<true>(WHITE, pieces);
                 piece_pass<false>();
             }
         } else {
@@ -339,6 +370,21 @@ struct Generator {
 }  // namespace
 
 void generate_moves(MoveList list) {
-    if (white_to_move) Generator<1>{}.run(list);
-    else Generator<0>{}.run(list);
+    if (white_to_move) Generator<1, false>{}.run(list);
+    else Generator<0, false>{}.run(list);
+}
+
+int generate_counted(MoveList list, SquareSet counted_from, bool counted_drops) {
+    if (white_to_move) {
+        Generator<1, true> g{};
+        g.counted_from = counted_from;
+        g.count_drops = counted_drops;
+        g.run(list);
+        return g.counted;
+    }
+    Generator<0, true> g{};
+    g.counted_from = counted_from;
+    g.count_drops = counted_drops;
+    g.run(list);
+    return g.counted;
 }

@@ -207,7 +207,7 @@ int search(int alpha, int beta, int depth, int null_child) {
         make_move(moves, i);
         record_line_key();
         search_path[ply] = move;
-        const int gives_check = side_in_check();
+        const int gives_check = move_gives_check(move);
         int extension = 0;
         if (!gives_check && !drop_variant()) {
             const int piece = board[move.to];
@@ -215,7 +215,7 @@ int search(int alpha, int beta, int depth, int null_child) {
                 (piece == BlackPawn && rank_of[move.to] == 2))
                 extension = 1;
         }
-        if (!move_was_legal(moves, i)) {
+        if (!move_was_legal_after(moves, i, in_check)) {
             unmake_move(moves, i);
             continue;
         }
