@@ -32,8 +32,6 @@ constexpr int FAST_MODE_BUDGET = 70;
 // An aborted iteration whose partial best is this much below the last
 // score is not trusted.
 constexpr int ABORT_TRUST_MARGIN = 50;
-constexpr int MATE_SCORE_THRESHOLD = 900000;
-constexpr int MATE_IN_ONE = MATE - 2;
 
 const char* phase_name(int phase) {
     if (phase == Middlegame) return "Middlegame phase.\n";
@@ -154,7 +152,7 @@ Move think() {
 
             if (!first_move_aborted && !window.fail) {
                 if (abort_search && root_best_score < last - ABORT_TRUST_MARGIN &&
-                    root_best_score > -MATE_SCORE_THRESHOLD)
+                    root_best_score > -MATE_FOUND)
                     break;
                 if (root_best_score == -MATE) return null_move;
                 accepted = pass_move;
@@ -163,7 +161,7 @@ Move think() {
                 build_whisper_pv();
                 if (!abort_search) last_depth = static_cast<signed char>(iteration_depth);
                 if (iteration_depth >= 2) print_pv_line(last);
-                if (last > MATE_SCORE_THRESHOLD && MATE - root_best_score < iteration_depth) break;
+                if (last > MATE_FOUND && MATE - root_best_score < iteration_depth) break;
             }
             // A draw found at the root is the same at every depth.
             if (abort_search || stop_for_input || root_draw_found) break;
@@ -186,7 +184,7 @@ Move think() {
     }
     if (post_mode && xboard_mode && !background_search && game_result == InProgress &&
         is_null_move(proof_move) && searched) {
-        if (s > MATE_SCORE_THRESHOLD) print_mate_announcement(s);
+        if (s > MATE_FOUND) print_mate_announcement(s);
         if (elapsed_seconds > 0 && variant != Bughouse) print_whisper(s, whisper_centis, elapsed_seconds);
     }
     if (game_result == InProgress && last_depth >= 3 && is_null_move(proof_move) &&
