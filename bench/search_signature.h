@@ -26,13 +26,13 @@ struct BenchPosition {
 };
 
 inline constexpr BenchPosition positions[] = {
-    {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
+    {Normal, START_FEN, ""},
     {Normal, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", ""},
     {Normal, "r1bq1rk1/2p1bppp/p1np1n2/1p2p3/4P3/1BP2N1P/PP1P1PP1/RNBQR1K1 b - - 0 9", ""},
     {Normal, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8", ""},
     {Normal, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", ""},
     {Normal, "6k1/5pp1/7p/8/8/P5P1/5PKP/3r4 w - - 0 40", ""},
-    {Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
+    {Crazyhouse, START_FEN, ""},
     {Crazyhouse, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
      "holding [P] [N]"},
     {Crazyhouse, "r2q1rk1/ppp2ppp/2np1n2/4p3/2B1P1b1/2NP1N2/PPP2PPP/R2Q1RK1 w - - 0 1",
@@ -43,7 +43,7 @@ inline constexpr BenchPosition positions[] = {
      "holding [Q] [RP]"},
     {Suicide, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - - 0 1", ""},
     {Suicide, "r1b1kb1r/p1pp1ppp/8/4p3/8/2N5/PPP2PPP/R1B1KB1R w - - 0 1", ""},
-    {Losers, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
+    {Losers, START_FEN, ""},
     {Losers, "r1bqkb1r/pppp1ppp/2n5/4p3/4n3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1", ""},
 };
 inline constexpr int POSITION_COUNT = sizeof positions / sizeof positions[0];

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/position.h"
+#include "board/variant.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ inline int& hand_total(int hand) { return hand == 0 ? white_hand_value : black_h
 // Captures outside normal chess credit the capturer; only crazyhouse puts the
 // piece into the hand itself (in bughouse it goes to the partner's board).
 inline void credit_capture(int g, int hand) {
-    if (variant == Crazyhouse && g) {
+    if (rules().hand_gets_capture && g) {
         int count = ++holdings[hand][g];
         hold_key ^= zobrist[g][count];
     }
@@ -33,7 +34,7 @@ inline void credit_capture(int g, int hand) {
 }
 
 inline void debit_capture(int g, int hand) {
-    if (variant == Crazyhouse && g) {
+    if (rules().hand_gets_capture && g) {
         hold_key ^= zobrist[g][holdings[hand][g]];
         --holdings[hand][g];
     }
@@ -122,7 +123,7 @@ inline int move_in_piece_list(int from, int to, MoveUndo& u) {
 
 // Make, step 2: an ordinary capture takes x off the target square.
 inline void take_captured(int x, int to, const MoveUndo& u, int mover_white, int hand) {
-    if (variant != Normal) credit_capture(gain_of(x, u.captured_promoted, mover_white), hand);
+    if (rules().capture_credit) credit_capture(gain_of(x, u.captured_promoted, mover_white), hand);
     material -= piece_value[x];
     hash_key ^= zobrist[x][to];
     --piece_count;
@@ -150,7 +151,7 @@ void make_en_passant(const Move& m, int p, MoveUndo& u, int mover_white, int han
     material -= piece_value[y];
     board[m.to] = p;
     board[m.from] = Empty;
-    if (variant != Normal) credit_capture(mover_white ? WhitePawn : BlackPawn, hand);
+    if (rules().capture_credit) credit_capture(mover_white ? WhitePawn : BlackPawn, hand);
     --piece_count;
     ++moved_count[e];
     board[e] = Empty;
@@ -190,7 +191,7 @@ void make_king_move(const Move& m, int p, int mover_white) {
     board[m.from] = Empty;
     // Suicide kings are ordinary pieces and may be several: no king square
     // is kept there, so unmake restores it exactly.
-    if (variant != Suicide) {
+    if (!rules().kings_ordinary) {
         if (mover_white) white_king_square = m.to;
         else black_king_square = m.to;
     }
@@ -221,7 +222,7 @@ inline int restore_piece_list(int from, int to, const MoveUndo& u, int* mover_sl
 
 // Unmake, step 2: an ordinary capture puts the captured piece back.
 inline void return_captured(int captured, int to, const MoveUndo& u, int mover_white, int hand) {
-    if (variant != Normal) debit_capture(gain_of(captured, u.captured_promoted, mover_white), hand);
+    if (rules().capture_credit) debit_capture(gain_of(captured, u.captured_promoted, mover_white), hand);
     hash_key ^= zobrist[captured][to];
     material += piece_value[captured];
     ++piece_count;
@@ -246,7 +247,7 @@ void unmake_en_passant(const Move& m, int p, int cs, int mover_white, int hand) 
     material += piece_value[captured];
     board[m.to] = Empty;
     board[m.from] = p;
-    if (variant != Normal) debit_capture(mover_white ? WhitePawn : BlackPawn, hand);
+    if (rules().capture_credit) debit_capture(mover_white ? WhitePawn : BlackPawn, hand);
     ++piece_count;
     --moved_count[e];
     piece_slot[e] = cs;
@@ -279,7 +280,7 @@ void unmake_castle_rook(int castled) {
 void unmake_king_move(const Move& m, int p, int mover_white) {
     board[m.to] = m.captured;
     board[m.from] = p;
-    if (variant != Suicide) {
+    if (!rules().kings_ordinary) {
         if (mover_white) white_king_square = m.from;
         else black_king_square = m.from;
     }

@@ -6,6 +6,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/state.h"
+#include "board/variant.h"
 #include "book/binbook.h"
 #include "book/learn.h"
 #include "book/textbook.h"
@@ -102,7 +103,7 @@ void play_book_move(const Move& book_move) {
 // Suicide and losers: the proof-number search chooses the own move; the
 // alpha-beta search runs only for analysis.
 bool proof_search_decides(Deepening& d) {
-    if (variant != Suicide && variant != Losers) return false;
+    if (!rules().proof_search) return false;
     if (!background_search) {
         proof_time_budget = allotted_time;
         prove_position();

@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/state.h"
+#include "board/variant.h"
 #include "eval/evaluate.h"
 #include "search/hash.h"
 #include "search/input.h"
@@ -42,8 +43,6 @@ int null_move_depth(int depth) {
     }
     return depth > 3 ? depth - 3 : depth - 2;
 }
-
-bool drop_variant() { return variant == Crazyhouse || variant == Bughouse; }
 
 // The 50000 a quiescence child reports for an illegal position comes back
 // negated; such a move is never taken as the best.
@@ -210,7 +209,7 @@ void set_up_futility(Node& n) {
 // Step 10.2: a pawn reaching its seventh rank is searched a ply deeper,
 // unless it gives check (the child's check extension applies then).
 int pawn_extension(const Move& move, int gives_check) {
-    if (gives_check || drop_variant()) return 0;
+    if (gives_check || rules().drops) return 0;
     const int piece = board[move.to];
     if ((piece == WhitePawn && rank_of[move.to] == 7) || (piece == BlackPawn && rank_of[move.to] == 2))
         return 1;
@@ -287,7 +286,7 @@ int search_moves(Node& n) {
     generate_moves(moves);
     const int count = gen_count;
     if (variant == Suicide && count == 1) n.depth += 1;
-    if (count == 0 && (variant == Suicide || variant == Losers)) {
+    if (count == 0 && rules().no_move_wins) {
         store_hash(MATE - ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
         return MATE - ply;
     }
