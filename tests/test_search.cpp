@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/attacks.h"
+#include "board/holdings.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -282,6 +283,178 @@ TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
     prepare_node(2, 4);
     search(99, 100, 3, 1);
     EXPECT_GT(search_stats.nodes, 4);
+    ply = 0;
+}
+
+// The stored depth of the table entry for the current position, -1 without
+// one.
+int stored_depth() {
+    int score = 0;
+    int move_index = 0;
+    int extend = 0;
+    for (int d = MAX_PLY - 1; d >= 0; --d) {
+        const int found = probe_hash(d, &score, &move_index, &extend);
+        if (found == HashMiss) return -1;
+        if (found != HashShallow) return d + extend;
+    }
+    return -1;
+}
+
+// The table entry of the reply to a null move from the current position.
+int null_reply_depth() {
+    white_to_move ^= 1;
+    hash_key ^= NULL_MOVE_KEY;
+    ply += 1;
+    const int d = stored_depth();
+    ply -= 1;
+    hash_key ^= NULL_MOVE_KEY;
+    white_to_move ^= 1;
+    return d;
+}
+
+TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
+    struct Case {
+        int variant;
+        int depth;
+        int reply_depth;
+    };
+    const Case cases[] = {
+        {Normal, 12, 7}, {Normal, 7, 3}, {Normal, 6, 3}, {Crazyhouse, 4, 1}, {Crazyhouse, 3, 1},
+    };
+    for (const Case& c : cases) {
+        // White a pawn up; the window sits just below that, so the side that
+        // passes is neither razored nor futile, and the pass fails high.
+        set_position("4k3/pp6/8/8/8/8/PPP5/4K3 w - - 0 1", c.variant);
+        game_phase = Middlegame;
+        prepare_node(2, c.depth);
+        const int up = material;
+        EXPECT_GE(search(up - 51, up - 50, c.depth, 0), up - 50) << c.depth;
+        EXPECT_GE(search_stats.null_cuts, 1) << c.depth;
+        EXPECT_EQ(null_reply_depth(), c.reply_depth) << c.variant << " depth " << c.depth;
+        // No null move directly below a null move, in check, or in the endgame.
+        prepare_node(2, c.depth);
+        search(up - 51, up - 50, c.depth, 1);
+        EXPECT_EQ(null_reply_depth(), -1);
+        game_phase = Endgame;
+        prepare_node(2, c.depth);
+        search(up - 51, up - 50, c.depth, 0);
+        EXPECT_EQ(search_stats.null_tries, 0);
+    }
+    ply = 0;
+}
+
+TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
+    // White is a knight and a bishop up, but if it passed, Ra1 would mate.
+    // The window sits below White's material, so Black's other replies to
+    // the pass fail low and only the mate answers it.
+    set_position("r5k1/8/8/7N/7B/8/5PPP/6K1 w - - 0 1");
+    game_phase = Middlegame;
+    prepare_node(2, 4);
+    const int up = material;
+    search(up - 201, up - 200, 4, 0);
+    EXPECT_GE(search_stats.threat_extensions, 1);
+    // The node's entry carries the flag: it needs a ply more when it returns.
+    int score = 0;
+    int move_index = 0;
+    int extend = 0;
+    ASSERT_NE(probe_hash(0, &score, &move_index, &extend), HashMiss);
+    EXPECT_EQ(extend, 1);
+    EXPECT_EQ(stored_depth(), 4 + 1);  // searched a ply deeper
+    ply = 0;
+}
+
+TEST_F(Search, FiftyMoveRuleBelowTheRootScoresADraw) {
+    // A queen up, no capture or pawn move anywhere: past the limit every line
+    // is a draw.
+    set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    game_phase = Endgame;
+    prepare_node(2, 3);
+    fifty_count = 101;
+    EXPECT_EQ(search(-MATE, MATE, 2, 0), 0);
+    prepare_node(2, 3);
+    fifty_count = 60;
+    EXPECT_GT(search(-MATE, MATE, 2, 0), 500);
+    fifty_count = 0;
+    ply = 0;
+}
+
+TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
+    // Four plies into the search the line is back at the root position; a
+    // queen up, any other line wins.
+    for (const char* last : {"d8e8", "d8c8"}) {
+        set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+        game_phase = Endgame;
+        prepare_node(1, 6);
+        fifty_count = 10;
+        MoveList lists[4];
+        int made[4];
+        const char* line[4] = {"d1d2", "e8d8", "d2d1", last};
+        for (int k = 0; k < 4; ++k) {
+            made[k] = find_move(lists[k], line[k]);
+            ASSERT_GE(made[k], 0) << line[k];
+            make_move(lists[k], made[k]);
+            hash_history[game_ply + ply - 1] = hash_key;
+        }
+        const int score = search(-MATE, MATE, 2, 0);
+        if (last[2] == 'e') EXPECT_EQ(score, 0);
+        else EXPECT_GT(score, 500);
+        for (int k = 3; k >= 0; --k) unmake_move(lists[k], made[k]);
+    }
+    fifty_count = 0;
+    ply = 0;
+}
+
+TEST_F(Search, SuicideAndLosersSidesWithoutMovesWin) {
+    set_position("8/8/8/8/8/1p6/1P6/8 w - - 0 1", Suicide);
+    prepare_node(4, 3);
+    EXPECT_EQ(search(-MATE, MATE, 2, 0), MATE - 4);
+    ply = 0;
+}
+
+TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
+    // e4 is attacked by the rook e8 and the bishop b7 and defended by the
+    // rook e1 only; g5 is attacked and defended once each.
+    set_position("4r1rk/1b6/8/8/8/8/8/2K1R1R1 w - - 0 1", Crazyhouse);
+    parse_holding_command("holding [N] []");
+    compute_keys();
+    rebuild_piece_list();
+    MoveList list;
+    for (const auto& [text, unsafe] : {std::pair<const char*, bool>{"N@e4", true}, {"N@g5", false}}) {
+        const int i = find_move(list, text);
+        ASSERT_GE(i, 0) << text;
+        make_move(list, i);
+        EXPECT_EQ(drop_is_unsafe(list[i].to), unsafe) << text;
+        unmake_move(list, i);
+    }
+    game_phase = Endgame;
+    ASSERT_EQ(unsafe_drop_pruning, 0);
+    prepare_node(2, 2);
+    search(-MATE, MATE, 1, 0);
+    EXPECT_EQ(search_stats.drop_cuts, 0);
+    unsafe_drop_pruning = 1;
+    prepare_node(2, 2);
+    search(-MATE, MATE, 1, 0);
+    EXPECT_GT(search_stats.drop_cuts, 0);
+    unsafe_drop_pruning = 0;
+    ply = 0;
+}
+
+TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
+    set_position("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", Crazyhouse);
+    parse_holding_command("holding [P] [N]");
+    compute_keys();
+    rebuild_piece_list();
+    game_phase = Middlegame;
+    prepare_node(2, 4);
+    search(-MATE, MATE, 3, 0);
+    const long reduced = search_stats.nodes;
+    EXPECT_GT(search_stats.razor_drops, 0);
+    drop_reduction = 0;
+    prepare_node(2, 4);
+    search(-MATE, MATE, 3, 0);
+    EXPECT_EQ(search_stats.razor_drops, 0);
+    EXPECT_NE(search_stats.nodes, reduced);
+    drop_reduction = 1;
     ply = 0;
 }
 
