@@ -15,6 +15,7 @@
 #include "board/state.h"
 #include "book/binbook.h"
 #include "eval/cache.h"
+#include "eval/evaluate.h"
 #include "eval/tropism.h"
 #include "frontend/clock.h"
 #include "frontend/config.h"
@@ -234,6 +235,8 @@ void prepare_node(int at_ply, int iteration) {
     follow_pv = 0;
     search_stats = SearchStats{};
     search_stats.nodes = 1;  // clear of the 4096-node check
+    clear_ordering_tables();
+    for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
     ply = at_ply;
 }
 
@@ -439,22 +442,169 @@ TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
     ply = 0;
 }
 
+// The stored depth of the child position after a move given as text.
+int child_depth_after(const char* text) {
+    MoveList list;
+    generate_moves(list);
+    char buffer[MOVE_TEXT_SIZE];
+    for (int i = 0; i < gen_count; ++i) {
+        format_coord(buffer, list[i]);
+        if (std::strcmp(buffer, text) != 0) continue;
+        make_move(list, i);
+        const int d = stored_depth();
+        unmake_move(list, i);
+        return d;
+    }
+    return -2;
+}
+
 TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
-    set_position("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", Crazyhouse);
-    parse_holding_command("holding [P] [N]");
-    compute_keys();
-    rebuild_piece_list();
-    game_phase = Middlegame;
-    prepare_node(2, 4);
-    search(-MATE, MATE, 3, 0);
-    const long reduced = search_stats.nodes;
-    EXPECT_GT(search_stats.razor_drops, 0);
-    drop_reduction = 0;
-    prepare_node(2, 4);
-    search(-MATE, MATE, 3, 0);
-    EXPECT_EQ(search_stats.razor_drops, 0);
-    EXPECT_NE(search_stats.nodes, reduced);
+    // At depth 3 a drop is searched at depth 1 (3 - 1 - 1), a board move at
+    // depth 2; without the reduction both at depth 2.
+    for (int reduce : {1, 0}) {
+        set_position("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
+                     Crazyhouse);
+        parse_holding_command("holding [P] [N]");
+        compute_keys();
+        rebuild_piece_list();
+        game_phase = Middlegame;
+        drop_reduction = reduce;
+        prepare_node(2, 4);
+        search(-MATE, MATE, 3, 1);
+        EXPECT_EQ(child_depth_after("P@a3"), reduce ? 1 : 2);
+        EXPECT_EQ(child_depth_after("a2a3"), 2);
+        EXPECT_EQ(search_stats.razor_drops > 0, reduce == 1);
+    }
     drop_reduction = 1;
+    ply = 0;
+}
+
+TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
+    // White is in check and nothing can be captured: an extended leaf
+    // searches its king moves, an unextended one goes to the capture search.
+    struct Case {
+        int variant;
+        int at_ply;
+        int iteration;
+        bool extends;
+    };
+    const Case cases[] = {
+        {Normal, 5, 2, true},       // normal chess: up to ply 40
+        {Crazyhouse, 3, 2, true},   // other variants: below twice the iteration
+        {Crazyhouse, 4, 2, false},
+        {Normal, 41, 30, false},    // no extension from ply 41 on
+    };
+    for (const Case& c : cases) {
+        set_position("4k3/8/8/8/8/8/8/r3K3 w - - 0 1", c.variant);
+        game_phase = Endgame;
+        prepare_node(c.at_ply, c.iteration);
+        search(-MATE, MATE, 0, 0);
+        EXPECT_EQ(search_stats.check_extensions, c.extends ? 1 : 0) << c.variant << " ply " << c.at_ply;
+        EXPECT_EQ(search_stats.nodes > 1, c.extends) << c.variant << " ply " << c.at_ply;
+    }
+    ply = 0;
+}
+
+TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
+    // At depth 1 the push a6-a7 is searched at depth 1, a king move goes to
+    // the capture search (no table entry); in crazyhouse there is no pawn
+    // extension.
+    for (int which : {Normal, Crazyhouse}) {
+        set_position("7k/8/P7/8/8/8/8/4K3 w - - 0 1", which);
+        game_phase = Endgame;
+        prepare_node(2, 3);
+        search(-MATE, MATE, 1, 1);
+        EXPECT_EQ(child_depth_after("a6a7"), which == Normal ? 1 : -1) << which;
+        EXPECT_EQ(child_depth_after("e1d1"), -1);
+    }
+    // Black's pawn to its second rank likewise.
+    set_position("4k3/8/8/8/8/p7/8/7K b - - 0 1");
+    game_phase = Endgame;
+    prepare_node(2, 3);
+    search(-MATE, MATE, 1, 1);
+    EXPECT_EQ(child_depth_after("a3a2"), 1);
+    ply = 0;
+}
+
+TEST_F(Search, ANodeWithASingleReplyIsMarkedToBeSearchedDeeper) {
+    struct Case {
+        const char* fen;
+        int variant;
+        int extend;
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/n1n5/P1P5/KB6 w - - 0 1", Normal, 1},  // only Ka1-b2
+        {"7k/8/8/8/8/n7/P1P5/KB6 w - - 0 1", Normal, 0},    // c2 may move too
+    };
+    for (const Case& c : cases) {
+        set_position(c.fen, c.variant);
+        game_phase = Endgame;
+        prepare_node(2, 3);
+        search(-MATE, MATE, 2, 0);
+        int score = 0;
+        int move_index = 0;
+        int extend = 0;
+        ASSERT_NE(probe_hash(0, &score, &move_index, &extend), HashMiss) << c.fen;
+        EXPECT_EQ(extend, c.extend) << c.fen;
+    }
+    ply = 0;
+}
+
+TEST_F(Search, SuicideSearchesASingleGeneratedMoveAPlyDeeper) {
+    // The capture e4xd5 is compulsory and the only move.
+    set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", Suicide);
+    prepare_node(2, 3);
+    search(-MATE, MATE, 1, 0);
+    EXPECT_EQ(stored_depth(), 2);
+    EXPECT_EQ(search_stats.null_tries, 0);
+    ply = 0;
+}
+
+TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
+    // White: king and a pawn that can take on b3; Black a rook and that pawn
+    // more. Alpha is 399 above White's material: in normal chess the margin
+    // is 100 and every move, the pawn capture (100) included, stays below
+    // alpha; in crazyhouse the margin is 200 and the capture counts double
+    // (200 + 2 x 100 > 399), so only the quiet moves are pruned.
+    for (int which : {Normal, Crazyhouse}) {
+        set_position("4k2r/8/8/8/8/1p6/P7/4K3 w - - 0 1", which);
+        game_phase = Middlegame;
+        prepare_node(2, 3);
+        const int m = material;
+        const int s = search(m + 399, m + 400, 1, 1);
+        if (which == Normal) {
+            EXPECT_EQ(s, m + 100);
+            EXPECT_EQ(search_stats.razor_material, 8);
+            EXPECT_EQ(search_stats.nodes, 1);
+        } else {
+            EXPECT_EQ(search_stats.razor_material, 7);
+            EXPECT_GT(search_stats.nodes, 1);
+        }
+    }
+    ply = 0;
+}
+
+TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
+    // The only capture is Rxh8, a rook. Normal chess prunes it when the
+    // stand pat is more than 100 + 300 below alpha (its rook counts 300);
+    // crazyhouse when more than 200 + 2 x 250 below.
+    struct Case {
+        int variant;
+        int below;  // alpha above the stand pat
+        bool pruned;
+    };
+    const Case cases[] = {
+        {Normal, 400, false}, {Normal, 401, true}, {Crazyhouse, 700, false}, {Crazyhouse, 701, true},
+    };
+    for (const Case& c : cases) {
+        set_position("k6r/8/8/8/8/8/8/K6R w - - 0 1", c.variant);
+        prepare_node(2, 3);
+        const int stand_pat = evaluate();
+        captures_only = 1;
+        quiesce(stand_pat + c.below, stand_pat + c.below + 1, 5);
+        captures_only = 0;
+        EXPECT_EQ(search_stats.delta_cuts, c.pruned ? 1 : 0) << c.variant << " " << c.below;
+    }
     ply = 0;
 }
 
