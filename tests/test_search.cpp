@@ -208,13 +208,26 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     allotted_time = 999999;
     start_search_clock();
     abort_search = 0;
+    const uint32_t key = hash_key;
     for (int start : {MAX_PLY - 8, MAX_PLY - 2, MAX_PLY - 1}) {
         ply = start;
-        search(-MATE, MATE, 6, 0);
+        const int s = search(-MATE, MATE, 6, 0);
+        EXPECT_EQ(ply, start);
+        EXPECT_EQ(hash_key, key);
+        EXPECT_LE(pv_length[start], MAX_PLY);
+        // Past the last expanding ply a node is its static evaluation.
+        if (start > LAST_EXPANDING_PLY) {
+            EXPECT_EQ(s, evaluate());
+        }
         captures_only = 1;
         ply = start;
-        quiesce(-MATE, MATE, 18);
+        const int q = quiesce(-MATE, MATE, 18);
         captures_only = 0;
+        EXPECT_EQ(ply, start);
+        EXPECT_EQ(hash_key, key);
+        if (start > LAST_EXPANDING_PLY) {
+            EXPECT_EQ(q, evaluate());
+        }
     }
     ply = 0;
     // A game near the end of its record: the search line has no room left.
