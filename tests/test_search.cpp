@@ -8,6 +8,7 @@
 
 #include "board/attacks.h"
 #include "board/holdings.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -103,14 +104,7 @@ protected:
     static int legal_replies() {
         MoveList list;
         generate_moves(list);
-        int n = 0;
-        const int count = gen_count;
-        for (int i = 0; i < count; ++i) {
-            make_move(list, i);
-            n += move_was_legal(list, i);
-            unmake_move(list, i);
-        }
-        return n;
+        return count_legal_moves(list, gen_count);
     }
 };
 
