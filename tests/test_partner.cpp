@@ -11,6 +11,9 @@
 #include "board_helpers.h"
 #include "partner/partnerplay.h"
 #include "partner/ptell.h"
+#include "play/think.h"
+#include "search/timecontrol.h"
+#include "tests/engine_setup.h"
 
 using namespace board_test;
 
@@ -280,4 +283,35 @@ TEST_F(Partner, SitDecisionByScore) {
         EXPECT_EQ(sits, c.sits) << c.score;
         EXPECT_EQ(sit_mode, c.sits) << c.score;
     }
+}
+
+// The partner's hurry: the own move's budget is capped, a fixed time per
+// move is not.
+TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
+    prepare_engine_tables();
+    set_up(Bughouse, "k7/8/8/8/8/8/P7/7K w - -");
+    reset_partner_state();
+    book_line_plies = BOOK_PLY_LIMIT;
+    moves_per_control = 0;
+    increment = 1;
+    engine_time = opponent_time = 6000;
+    iteration_limit = 2;
+    struct Case {
+        int fast, fixed, budget;
+    };
+    const Case cases[] = {{0, 0, 100}, {1, 0, 70}, {1, 500, fixed_time_budget(500)}};
+    for (const Case& c : cases) {
+        fast_mode = c.fast;
+        fixed_move_time = c.fixed;
+        testing::internal::CaptureStdout();
+        think();
+        testing::internal::GetCapturedStdout();
+        ply = 0;
+        EXPECT_EQ(allotted_time, c.budget) << c.fast << " " << c.fixed;
+    }
+    fast_mode = 0;
+    fixed_move_time = 0;
+    iteration_limit = MAX_ITERATION;
+    increment = 0;
+    variant = Normal;
 }
