@@ -230,6 +230,16 @@ int weed_book() {
     return visited;
 }
 
+// The replays leave the last game of the collection on the board; the
+// engine goes on from a new game instead, with an empty game record.
+void start_new_game() {
+    new_game_position();
+    compute_keys();
+    ply = 0;
+    game_ply = 0;
+    hash_history[0] = hash_key;
+}
+
 }  // namespace
 
 const char* binary_book_name() {
@@ -286,5 +296,5 @@ void build_binary_book() {
     std::fclose(build.pgn);
     gdbm_close(build.db);
     build = BookBuild{};
-    ply = 0;
+    start_new_game();
 }

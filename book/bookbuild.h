@@ -22,6 +22,6 @@ void put_u32_le(unsigned char* out, uint32_t value);
 uint32_t get_u32_le(const unsigned char* in);
 
 // Asks for the PGN file and the KeyCache size on standard input, replays
-// the games and writes the book. Set-up failures end the program with
-// status 1.
+// the games and writes the book; the board then holds a new game. Set-up
+// failures end the program with status 1.
 void build_binary_book();
