@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "board/state.h"
@@ -503,6 +506,78 @@ TEST_F(BookTest, LoadingStopsAtTheDamage) {
     EXPECT_EQ(second.black_to_move, 1u);
     EXPECT_EQ(second.depth, 11);
     clear_hash_tables();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Shipped sample data -----------------------------------------------------
+
+// Every move of the shipped opening lines is the engine's algebraic text of
+// a legal move, so `book` reads each line to its end.
+TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
+    struct Lines {
+        const char* file;
+        int of_variant;
+    };
+    for (const Lines& l : {Lines{"normal-lines.txt", Normal}, Lines{"crazyhouse-lines.txt", Crazyhouse}}) {
+        std::ifstream in(std::string(TORVA_SOURCE_DIR) + "/books/" + l.file);
+        ASSERT_TRUE(in.good()) << l.file;
+        variant = l.of_variant;
+        int count = 0;
+        for (std::string text; std::getline(in, text);) {
+            if (text.empty() || text[0] == '#') continue;
+            ++count;
+            new_game_position();
+            compute_keys();
+            ply = 0;
+            std::istringstream words(text);
+            int at = 0;
+            for (std::string word; words >> word; ++at) {
+                MoveList list;
+                generate_moves(list);
+                const int n = gen_count;
+                bool played = false;
+                for (int i = 0; i < n && !played; ++i) {
+                    char san[MOVE_TEXT_SIZE];
+                    format_san(san, list[i]);
+                    if (word != san) continue;
+                    make_move(list, i);
+                    played = move_was_legal(list, i);
+                    if (!played) unmake_move(list, i);
+                }
+                ASSERT_TRUE(played) << l.file << " line " << count << " move " << at + 1 << " " << word;
+                ply = 0;
+            }
+        }
+        EXPECT_GT(count, 20) << l.file;
+    }
+}
+
+// Every line of the shipped text books is a sequence of legal moves in its
+// variant, so each of its moves can be chosen.
+TEST_F(BookTest, ShippedTextBooksHoldLegalLines) {
+    for (int v : {Normal, Crazyhouse, Bughouse, Suicide, Losers}) {
+        variant = v;
+        std::filesystem::current_path(std::string(TORVA_SOURCE_DIR) + "/books");
+        ASSERT_EQ(load_text_book(), 1) << "variant " << v;
+        std::filesystem::current_path(dir_);
+        ASSERT_GT(text_book.line_count, 3);
+        for (int i = 0; i < text_book.line_count; ++i) {
+            new_game_position();
+            compute_keys();
+            ply = 0;
+            const std::string line = text_book.lines[i];
+            ASSERT_EQ(line.size() % 4, 0u) << line;
+            for (size_t at = 0; at < line.size(); at += 4) {
+                Move m;
+                ASSERT_TRUE(match_input_move(line.substr(at, 4).c_str(), &m)) << v << ": " << line;
+                make_one_move(m);
+                ply = 0;
+            }
+        }
+    }
 }
 
 }  // namespace
