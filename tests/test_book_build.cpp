@@ -124,6 +124,38 @@ TEST_F(BookBuildRun, TheBookHoldsExactlyThePositionsOfFiveOrMoreGames) {
     EXPECT_EQ(records_of(dir_ + "/nbook.bin"), expected);
 }
 
+// Lines of text in order, each found after the one before.
+void expect_in_order(const std::string& out, const std::vector<std::string>& wanted) {
+    size_t at = 0;
+    for (const std::string& w : wanted) {
+        const size_t found = out.find(w, at);
+        ASSERT_NE(found, std::string::npos) << "missing in order: " << w << "\n" << out;
+        at = found + w.size();
+    }
+}
+
+// The engine plays the book's only move at each turn, and the results
+// of the game then move the count of the last book position.
+TEST_F(BookBuildRun, TheEnginePlaysFromTheBookAndLearnsFromResults) {
+    write("games.pgn", fixture("sessions/book_build.d/games.pgn"));
+    write("torva.rc", "300000\n200000\n200000\n1.0\n1\n1\n0\n1\n1\n");
+    const RunResult r = run_in(dir_,
+                               "book\ngames.pgn\n100000\nxboard\neasy\nnew\ngo\ne7e5\n"
+                               "result 1-0 {White mates}\nresult 0-1 {Black mates}\n"
+                               "result 1/2-1/2 {Draw}\nquit\n");
+    ASSERT_EQ(r.status, 0);
+    const uint32_t after_e5 = keys_along({"e2e4", "e7e5"})[1];
+    const std::string learning = "Learning opening " + std::to_string(after_e5);
+    expect_in_order(r.out, {"Done.\n", "Move e2e4: 7 times played\nBook moves: raw: 1 cut : 1\n",
+                            "0 0 0 0 e4 (Book Move)\n", "move e2e4\n",
+                            "Move g1f3: 7 times played\nBook moves: raw: 1 cut : 1\n",
+                            "0 0 0 0 Nf3 (Book Move)\n", "move g1f3\n",
+                            learning + ", old 7, new 9\n",    // won: +0.4 x 7 truncated
+                            learning + ", old 9, new 6\n",    // lost: -3.6 truncated
+                            learning + ", old 6, new 5\n"});  // drawn: -1.2 truncated
+    EXPECT_EQ(records_of(dir_ + "/nbook.bin")[after_e5], 5u);
+}
+
 TEST_F(BookBuildRun, PositionsSharingAKeyCacheSlotShareItsFreeHits) {
     std::string pgn;
     for (int i = 0; i < 5; ++i) pgn += "[Round \"" + std::to_string(i) + "\"]\n1. e4 e5 *\n\n";
