@@ -4,8 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "board/attacks.h"
-#include "board/makemove.h"
+#include "board/legal.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
@@ -113,10 +112,7 @@ int collect(const char* text, MoveList moves, int count, int n) {
     for (int i = 0; i < count; ++i) {
         format_coord(coord, moves[i]);
         if (std::strlen(coord) != 4 || std::memcmp(coord, text, 4) != 0) continue;
-        make_move(moves, i);
-        const int legal = move_was_legal(moves, i);
-        unmake_move(moves, i);
-        if (legal) candidates[n++] = moves[i];
+        if (is_legal_move(moves, i)) candidates[n++] = moves[i];
     }
     return n;
 }
