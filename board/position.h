@@ -90,6 +90,8 @@ uint32_t hold_key_of_hands();
 
 // ---- Setting up positions -------------------------------------------------
 void new_game_position();
+// The position new_game_position sets up, as FEN.
+inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // Reads placement, side, castling and en-passant fields. Malformed text never
 // writes outside the board; more than MAX_PIECES pieces are not placed.
 // Returns 1 when the text was well formed, 0 when something had to be skipped
