@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "board/holdings.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -221,7 +222,16 @@ void cmd_variant(const char* line) {
     }
     // Material is counted in the piece values of the variant in force.
     rebuild_piece_list();
+    const uint32_t incremental_key = hash_key;
     compute_keys();
+    // The recomputed key differs from the incremental one by a constant, so
+    // the same change applied to the game's history keeps repetitions and
+    // take-backs exact.
+    const uint32_t change = incremental_key ^ hash_key;
+    for (int k = 0; k <= game_ply; ++k) hash_history[k] ^= change;
+    // Suicide generation leaves its captures-only answer behind; in any
+    // other variant that flag is an order and would hide the quiet moves.
+    captures_only = 0;
     clear_hash_tables();
     clear_eval_cache();
 }
