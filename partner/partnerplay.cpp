@@ -4,6 +4,7 @@
 
 #include "board/attacks.h"
 #include "board/holdings.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
@@ -26,28 +27,15 @@ constexpr int MATED_SOON = -(MATE - 4);
 constexpr int PIECE_LOSS_LOW = -60000;
 constexpr int PIECE_LOSS_HIGH = -40000;
 
-// 1 when the side to move has a legal move.
-int has_legal_move() {
-    MoveList replies;
-    generate_moves(replies);
-    const int count = gen_count;
-    for (int i = 0; i < count; ++i) {
-        make_move(replies, i);
-        const int legal = move_was_legal(replies, i);
-        unmake_move(replies, i);
-        if (legal) return 1;
-    }
-    return 0;
-}
-
-// 1 when the side to move mates at once with one of its moves.
+// 1 when the side to move mates at once with one of its moves: a legal move
+// after which the other side has no legal move.
 int mate_in_one() {
     MoveList moves;
     generate_moves(moves);
     const int count = gen_count;
     for (int i = 0; i < count; ++i) {
         make_move(moves, i);
-        const int mates = move_was_legal(moves, i) && !has_legal_move();
+        const int mates = move_was_legal(moves, i) && !side_has_legal_move();
         unmake_move(moves, i);
         if (mates) return 1;
     }
