@@ -192,6 +192,7 @@ void cmd_new(const char*) {
     fast_mode = 0;
     partner_waits_piece = 0;
     partner_dead = 0;
+    win_announced = 0;
     for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
 }
 
@@ -314,12 +315,13 @@ void cmd_prove(const char*) {
     std::fputs("\nMax time to search (s): ", stdout);
     start_search_clock();
     read_command_line(answer);
-    char* end;
-    long seconds = std::strtol(answer, &end, 10);
-    if (end == answer || seconds < 0 || seconds > 1000000) seconds = 0;
+    long seconds;
+    if (!read_long(answer, &seconds, nullptr) || seconds < 0) seconds = 0;
+    // A budget longer than the clock can count is as good as no limit.
+    if (seconds > INT_MAX / 100) seconds = INT_MAX / 100;
     proof_time_budget = static_cast<int>(seconds) * 100;
     std::fputs("\n", stdout);
-    std::fputs("The proof-number search is not available yet.\n", stdout);
+    prove_position();
 }
 
 // Partner play arrives with the bughouse partner code; until then the

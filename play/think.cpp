@@ -117,15 +117,22 @@ Move think() {
     int last = 0;
     int elapsed_before_last_iteration = 0;
     bool searched = false;
+    bool proof_decides = false;
     if (variant == Suicide || variant == Losers) {
         if (!background_search) {
             proof_time_budget = allotted_time;
             prove_position();
         }
-        if (!analyze_mode) accepted = proof_move;
+        // A proof search that could not expand the root (no memory for its
+        // tree) has no move while the game goes on: the alpha-beta search
+        // then chooses one.
+        const bool proof_gave_nothing =
+            !background_search && is_null_move(proof_move) && game_result == InProgress;
+        proof_decides = !analyze_mode && !proof_gave_nothing;
+        if (proof_decides) accepted = proof_move;
     }
 
-    if (!((variant == Suicide || variant == Losers) && !analyze_mode)) {
+    if (!proof_decides) {
         searched = true;
         clear_pv_table();
         clear_ordering_tables();
