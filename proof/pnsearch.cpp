@@ -451,19 +451,25 @@ void prove_position() {
     const ClockReading start = read_clock();
     const long long start_ms = clock_ms();
     proof_move = null_move;
-    PnNode root{};
     open_run_arena();
+    // The root is the arena's first record, so a capacity of
+    // PN_FREE_BLOCKS_RESERVE or less never expands it. Without an arena it
+    // lives here and the run only judges the position.
+    PnNode standalone_root{};
+    void* place = carve(NODE_BYTES);
+    PnNode* root = place ? static_cast<PnNode*>(place) : &standalone_root;
+    *root = PnNode{};
 
-    evaluate_pn_node(&root);
-    if (root.status == PnLost) {
+    evaluate_pn_node(root);
+    if (root->status == PnLost) {
         game_result = pn_attacker == 1 ? WhiteMates : BlackMates;
         finish_run(start_ms, saved_captures_only);
         return;
     }
-    set_pn_numbers(&root);
-    run_iterations(&root, start);
-    print_summary(root);
-    report_verdict(&root);
-    proof_move = choose_proof_move(root, proof_move);
+    set_pn_numbers(root);
+    run_iterations(root, start);
+    print_summary(*root);
+    report_verdict(root);
+    proof_move = choose_proof_move(*root, proof_move);
     finish_run(start_ms, saved_captures_only);
 }
