@@ -84,9 +84,9 @@ TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
         std::set<std::string> children;  // empty: every legal move
     };
     const Case cases[] = {
-        // Kxd2 is the one capture; the quiet promotion a7a8 does not oblige
+        // Kxf2 is the one capture; the quiet promotion a7a8 does not oblige
         // and is no child either.
-        {"4k3/P7/8/8/8/8/3p4/4K3 w - - 0 1", {"e1d2"}},
+        {"4k3/P7/8/8/8/8/5n2/6K1 w - - 0 1", {"g1f2"}},
         // Two captures, one of them en passant.
         {"4k3/8/8/3pP3/8/8/3r4/4K3 w - d6 0 1", {"e1d2", "e5d6"}},
         // The pinned knight's captures are illegal: the quiet moves come back.
