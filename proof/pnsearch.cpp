@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "board/attacks.h"
 #include "board/makemove.h"
@@ -404,8 +405,7 @@ void expand_pn_node(PnNode* node) {
     for (int i = 0; i < count; ++i) {
         make_move(list, i);
         if (move_was_legal(list, i)) {
-            PnNode* child = static_cast<PnNode*>(carve(NODE_BYTES));
-            *child = PnNode{PnLost, 0, 0, 0, 1, 1, nullptr, node, list[i]};
+            PnNode* child = new (carve(NODE_BYTES)) PnNode{PnLost, 0, 0, 0, 1, 1, nullptr, node, list[i]};
             slots[made++] = child;
             evaluate_pn_node(child);
             set_pn_numbers(child);
@@ -457,8 +457,7 @@ void prove_position() {
     // lives here and the run only judges the position.
     PnNode standalone_root{};
     void* place = carve(NODE_BYTES);
-    PnNode* root = place ? static_cast<PnNode*>(place) : &standalone_root;
-    *root = PnNode{};
+    PnNode* root = place ? new (place) PnNode{} : &standalone_root;
 
     evaluate_pn_node(root);
     if (root->status == PnLost) {
