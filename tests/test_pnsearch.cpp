@@ -3,8 +3,13 @@
 // small and failing arenas, drop positions with more than 255 moves, and the
 // hand-over from think in suicide and losers.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -270,6 +275,52 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
         EXPECT_TRUE(same_move(m, proof_move)) << c.fen;
         EXPECT_EQ(legal_moves().count(coord(m)), 1u) << c.fen;
     }
+}
+
+// An arena the system refuses: a message, no crash, the root still judged
+// and think still given a move. Runs in a child with a small address space
+// (not under the address sanitizer, which needs a huge one).
+TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits do not work with the address sanitizer";
+#else
+    char path[] = "/tmp/torva-pn-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(fd, 1);
+        const rlim_t limit = rlim_t{768} << 20;  // less than the 1 GiB arena
+        rlimit r{limit, limit};
+        if (setrlimit(RLIMIT_AS, &r) != 0) _exit(2);
+        pn_node_capacity = 1000000000;
+        set_up(Losers, "rnbqkbnr/pppp1ppp/4p3/8/8/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
+        prove_position();
+        if (!is_null_move(proof_move)) _exit(3);
+        ply = 0;
+        fixed_move_time = 100;
+        iteration_limit = 2;
+        moves_per_control = 0;
+        const Move m = think();
+        std::fflush(stdout);
+        _exit(legal_moves().count(coord(m)) == 1 ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fd);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(path);
+    const std::string out = text.str();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("Not enough memory for 1000000000 proof-number nodes"), std::string::npos) << out;
+    EXPECT_NE(out.find("P: 1 D: 30 N: 1 S: 0 Mem: 0.00M Iters: 0\nThis position is UNKNOWN."), std::string::npos)
+        << out;
+#endif
 }
 
 // A waiting line never keeps the search going past its budget: with budget 0
