@@ -5,11 +5,13 @@
 #include <new>
 
 #include "board/attacks.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "board/state.h"
+#include "board/variant.h"
 #include "search/input.h"
 #include "search/timecontrol.h"
 
@@ -82,13 +84,6 @@ int pieces_of(int colour, bool count_king) {
     return n;
 }
 
-bool legal_here(const MoveList list, int i) {
-    make_move(list, i);
-    const int ok = move_was_legal(list, i);
-    unmake_move(list, i);
-    return ok != 0;
-}
-
 // The full pseudo-legal list, whatever an earlier caller left in captures_only.
 int generate_all(MoveList list) {
     captures_only = 0;
@@ -97,11 +92,8 @@ int generate_all(MoveList list) {
 }
 
 bool has_legal_move() {
-    MoveList list;
-    const int n = generate_all(list);
-    for (int i = 0; i < n; ++i)
-        if (legal_here(list, i)) return true;
-    return false;
+    captures_only = 0;
+    return side_has_legal_move();
 }
 
 // The node's moves. In losers a legal capture obliges: then only the
@@ -115,16 +107,9 @@ int node_moves(MoveList list) {
         int kept = 0;
         for (int i = 0; i < gen_count; ++i)
             if (list[i].captured != Empty) list[kept++] = list[i];
-        for (int i = 0; i < kept; ++i)
-            if (legal_here(list, i)) return kept;
+        if (count_legal_moves(list, kept, 1) > 0) return kept;
     }
     return generate_all(list);
-}
-
-int count_legal(const MoveList list, int n) {
-    int legal = 0;
-    for (int i = 0; i < n; ++i) legal += legal_here(list, i) ? 1 : 0;
-    return legal;
 }
 
 void set_numbers(PnNode* node, int proof, int disproof) {
@@ -144,7 +129,7 @@ void set_initial_numbers(PnNode* node) {
     }
     MoveList list;
     const int count = node_moves(list);
-    const int n = variant == Suicide ? count : count_legal(list, count);
+    const int n = variant == Suicide ? count : count_legal_moves(list, count);
     if (n == 0) {
         set_numbers(node, 1, 1);
         return;
@@ -418,7 +403,7 @@ void expand_pn_node(PnNode* node) {
     if (made == 0) {
         // No move: in the losing games that wins, elsewhere it is stalemate.
         node->evaluated = 1;
-        if (variant == Suicide || variant == Losers) node->status = is_or_node() ? PnWon : PnLost;
+        if (rules().no_move_wins) node->status = is_or_node() ? PnWon : PnLost;
         else node->status = PnDraw;
     }
     node_total += count;
