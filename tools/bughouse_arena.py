@@ -433,18 +433,14 @@ class Arena:
         e.send("go wtime %d btime %d winc %d binc %d" % (ms("w"), ms("b"), inc, inc))
 
     def run_loop(self):
+        # Lines already on their way are read before a flag is checked, so a
+        # move sent in time is never lost to the loop's own latency.
         while self.game_over is None:
             timeout = 0.5
             t = now()
             for b in self.boards.values():
                 side = side_of(b.fen)
-                left = b.clock[side] - (t - b.turn_start)
-                if left <= 0:
-                    self.flag(b, side)
-                    break
-                timeout = min(timeout, left)
-            if self.game_over is not None:
-                break
+                timeout = min(timeout, b.clock[side] - (t - b.turn_start))
             for key, _ in self.selector.select(timeout=max(0.01, timeout)):
                 e = key.data
                 for line in e.read_lines():
@@ -452,6 +448,14 @@ class Arena:
                     if self.game_over is not None:
                         break
                 if self.game_over is not None:
+                    break
+            if self.game_over is not None:
+                break
+            t = now()
+            for b in self.boards.values():
+                side = side_of(b.fen)
+                if b.clock[side] - (t - b.turn_start) <= 0:
+                    self.flag(b, side)
                     break
 
     # ---- Engine output ----------------------------------------------------
