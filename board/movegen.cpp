@@ -2,6 +2,7 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "board/variant.h"
 
 int captures_only = 0;
 int king_capture_found = 0;
@@ -340,7 +341,7 @@ struct Generator {
         captured_any = suicide ? 0 : capture_found;
         if (suicide) captures_only = 0;
         bool quiet_ok = captures_only == 0;
-        const bool drops = variant == Crazyhouse || variant == Bughouse;
+        const bool drops = rules().drops;
 
         if (quiet_ok) {
             piece_pass<true>();
