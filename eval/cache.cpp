@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "board/state.h"
 
 int ecache_entries = ECACHE_ENTRIES_DEFAULT;
 EvalCacheStats eval_cache_stats;
@@ -37,7 +38,8 @@ void alloc_eval_cache() {
     eval_cache = static_cast<EvalCacheEntry*>(
         alloc_zeroed_table(n, sizeof(EvalCacheEntry), "evaluation cache"));
     ecache_slots = static_cast<uint32_t>(ecache_entries);
-    std::printf("Allocated %lu eval cache entries, totalling %lu bytes.\n", n,
+    std::printf("%sAllocated %lu eval cache entries, totalling %lu bytes.\n",
+                uci_mode ? "info string " : "", n,
                 n * sizeof(EvalCacheEntry));
 }
 

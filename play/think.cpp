@@ -109,7 +109,8 @@ Move think() {
     }
 
     game_phase = compute_game_phase();
-    std::fputs(phase_name(game_phase), stdout);
+    if (uci_mode) std::printf("info string %s", phase_name(game_phase));
+    else std::fputs(phase_name(game_phase), stdout);
     set_allotted_time();
 
     Move accepted = null_move;

@@ -7,6 +7,7 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "search/output.h"
+#include "search/ucisearch.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ int stdin_has_byte() {
 }
 
 int input_pending() {
+    if (uci_mode) return uci_input_pending();
     if (!xboard_mode) return 0;
     if (!stdin_has_byte()) return 0;
     const int c = std::getc(stdin);

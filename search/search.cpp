@@ -84,6 +84,7 @@ int search(int alpha, int beta, int depth, int null_child) {
 
     const int alpha_at_entry = alpha;
     pv_length[ply] = ply;
+    if (ply > search_stats.deepest_ply) search_stats.deepest_ply = ply;
     if (is_draw_by_repetition()) return 0;
 
     const int in_check = side_in_check();
