@@ -27,7 +27,7 @@ import threading
 
 INFO = re.compile(r"^info depth \d+ seldepth \d+ score (cp|mate) -?\d+( lowerbound| upperbound)?"
                   r" nodes \d+ nps \d+ time \d+( pv( \S+)+)?$")
-TIMEOUT = 60
+TIMEOUT = 30
 
 
 def masked(line):
