@@ -380,13 +380,17 @@ bool side_not_to_move_in_check() {
 }
 
 // Plays the moves of a position command; stops at the first one that is not
-// legal (its text goes to bad_move).
+// legal or does not fit in the game record (the reason goes to bad_move).
 bool play_moves(const char* s, char* bad_move, int size) {
     char word[WORD_SIZE];
     while (next_word(&s, word, sizeof word)) {
         Move m;
-        if (game_ply >= GAME_RECORD_PLIES || !match_input_move(word, &m)) {
-            std::snprintf(bad_move, size, "%s", word);
+        if (game_ply >= GAME_RECORD_PLIES) {
+            std::snprintf(bad_move, size, "the game record is full at %.60s", word);
+            return false;
+        }
+        if (!match_input_move(word, &m)) {
+            std::snprintf(bad_move, size, "illegal move %.60s", word);
             return false;
         }
         play_opponent_move(m);
@@ -698,7 +702,7 @@ int set_uci_position(const char* text, char* error, int error_size) {
             return 0;
         }
         if (!play_moves(s, bad, sizeof bad)) {
-            std::snprintf(error, error_size, "illegal move %s", bad);
+            std::snprintf(error, error_size, "%s", bad);
             restore_last_good();
             return 0;
         }

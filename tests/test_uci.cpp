@@ -118,6 +118,17 @@ TEST_F(UciPosition, RefusedTextKeepsTheLastAcceptedPosition) {
     }
 }
 
+TEST_F(UciPosition, MovesBeyondTheGameRecordAreRefused) {
+    std::string moves = "startpos moves";
+    for (int i = 0; i < GAME_RECORD_PLIES / 4; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
+    ASSERT_TRUE(position(moves));
+    EXPECT_EQ(game_ply, GAME_RECORD_PLIES);
+    std::string why;
+    EXPECT_FALSE(position(moves + " e2e4", &why));
+    EXPECT_NE(why.find("game record is full"), std::string::npos) << why;
+    EXPECT_EQ(game_ply, GAME_RECORD_PLIES);
+}
+
 TEST_F(UciPosition, CrazyhouseHandInBracketsIsThePositionTheMovesReach) {
     use_variant(Crazyhouse);
     ASSERT_TRUE(position("startpos moves e2e4 d7d5 e4d5 d8d5"));
