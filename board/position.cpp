@@ -55,6 +55,9 @@ int lcg_next() {
 
 }  // namespace
 
+void seed_random(uint32_t seed) { lcg_state = seed; }
+int next_random() { return lcg_next(); }
+
 void init_zobrist() {
     lcg_state = 1234;
     for (int row = 0; row < ZOBRIST_ROWS; ++row)
@@ -155,6 +158,16 @@ const char* skip_spaces(const char* s) {
 
 constexpr int rank_starts[8] = {110, 98, 86, 74, 62, 50, 38, 26};
 
+// An en-passant square is real only when the pawn that passed over it stands
+// right beyond it, the square itself is empty and the capturing side is to
+// move; the capture would otherwise land on a piece or take one that is
+// not there.
+bool double_step_passed(int sq) {
+    if (board[sq] != Empty) return false;
+    if (rank_of[sq] == 3) return !white_to_move && board[sq + 12] == WhitePawn;
+    return white_to_move && board[sq - 12] == BlackPawn;
+}
+
 // Reads the placement field up to the first space. Squares past the eighth
 // file or below the first rank, and pieces beyond the piece list's capacity,
 // are skipped rather than written.
@@ -171,7 +184,9 @@ const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BO
         char c = *s;
         if (in_hand) continue;
         if (c == '~') {
-            if (last_placed) promoted_on[last_placed] = true;
+            // Only a piece a pawn can become carries the mark.
+            int p = last_placed ? board[last_placed] : 0;
+            if (p && !is_pawn(p) && !is_king(p)) promoted_on[last_placed] = true;
             continue;
         }
         last_placed = 0;
@@ -259,6 +274,10 @@ int set_board_from_fen(const char* text) {
         // Only the third and sixth ranks can be passed over by a double step.
         if (file >= 0 && file < 8 && (rank == 2 || rank == 5)) ep_square = make_square(file, rank);
         else well_formed = false;
+    }
+    if (ep_square && !double_step_passed(ep_square)) {
+        ep_square = 0;
+        well_formed = false;
     }
     // Promotion marks of the previous position belong to other pieces.
     std::memset(piece_promoted, 0, sizeof piece_promoted);

@@ -48,6 +48,8 @@ int search_suite_position(const char* line, int move_time) {
     set_board_from_fen(line);
     clear_hash_tables();
     compute_keys();
+    // The repetition test reads the position's own key from the history.
+    hash_history[game_ply] = hash_key;
     print_board(stdout, 1);
     if (input_pending()) {
         char discarded[INPUT_LINE_SIZE];

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "board/position.h"
-#include "board/state.h"
 
 int ecache_entries = ECACHE_ENTRIES_DEFAULT;
 EvalCacheStats eval_cache_stats;
@@ -38,8 +37,7 @@ void alloc_eval_cache() {
     eval_cache = static_cast<EvalCacheEntry*>(
         alloc_zeroed_table(n, sizeof(EvalCacheEntry), "evaluation cache"));
     ecache_slots = static_cast<uint32_t>(ecache_entries);
-    std::printf("%sAllocated %lu eval cache entries, totalling %lu bytes.\n",
-                uci_mode ? "info string " : "", n,
+    std::printf("Allocated %lu eval cache entries, totalling %lu bytes.\n", n,
                 n * sizeof(EvalCacheEntry));
 }
 

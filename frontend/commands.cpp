@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "board/holdings.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
+#include "book/bookbuild.h"
 #include "book/textbook.h"
 #include "diag/epdtest.h"
 #include "diag/perft.h"
@@ -23,6 +25,8 @@
 #include "frontend/display.h"
 #include "frontend/loop.h"
 #include "frontend/uci.h"
+#include "partner/partnerplay.h"
+#include "partner/ptell.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
@@ -191,11 +195,8 @@ void cmd_new(const char*) {
         return;
     }
     start_fresh_game(!keep_hash);
-    sit_mode = 0;
-    fast_mode = 0;
-    partner_waits_piece = 0;
-    partner_dead = 0;
-    for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
+    reset_partner_state();
+    reset_partner_reevaluation();
 }
 
 // Unlike new, reset always clears the tables and leaves the partner state,
@@ -223,7 +224,16 @@ void cmd_variant(const char* line) {
     }
     // Material is counted in the piece values of the variant in force.
     rebuild_piece_list();
+    const uint32_t incremental_key = hash_key;
     compute_keys();
+    // The recomputed key differs from the incremental one by a constant, so
+    // the same change applied to the game's history keeps repetitions and
+    // take-backs exact.
+    const uint32_t change = incremental_key ^ hash_key;
+    for (int k = 0; k <= game_ply; ++k) hash_history[k] ^= change;
+    // Suicide generation leaves its captures-only answer behind; in any
+    // other variant that flag is an order and would hide the quiet moves.
+    captures_only = 0;
     clear_hash_tables();
     clear_eval_cache();
 }
@@ -308,9 +318,7 @@ void cmd_test(const char*) { run_epd_test(); }
 
 void cmd_speed(const char*) { speed_command(); }
 
-void cmd_book(const char*) {
-    std::fputs("Binary book building is not available yet.\n", stdout);
-}
+void cmd_book(const char*) { build_binary_book(); }
 
 void cmd_prove(const char*) {
     char answer[INPUT_LINE_SIZE];
@@ -325,9 +333,8 @@ void cmd_prove(const char*) {
     std::fputs("The proof-number search is not available yet.\n", stdout);
 }
 
-// Partner play arrives with the bughouse partner code; until then the
-// partner's name is noted and its tells are ignored.
-void cmd_partner(const char* line) { has_partner = line[7] == ' ' && line[8] != 0; }
+void cmd_partner(const char* line) { partner_command(line); }
+void cmd_ptell(const char* line) { interpret_ptell(argument_at(line, 6)); }
 
 void cmd_time(const char* line) { time_command(line); }
 void cmd_otim(const char* line) { otim_command(line); }
@@ -391,7 +398,7 @@ constexpr Command command_table[] = {
     {"#", MatchKind::EditPrefix, 1, cmd_edit_clear},
     {"", MatchKind::EditPlacement, 0, cmd_edit_place},
     {"partner", MatchKind::Prefix, 7, cmd_partner},
-    {"ptell", MatchKind::Prefix, 5, cmd_nothing},
+    {"ptell", MatchKind::Prefix, 5, cmd_ptell},
     {"test", MatchKind::Prefix, 4, cmd_test},
     {"st", MatchKind::Prefix, 2, cmd_st},
     {"book", MatchKind::Prefix, 4, cmd_book},

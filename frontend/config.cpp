@@ -133,7 +133,7 @@ void set_configuration_defaults() {
     set_tropism_defaults();
 }
 
-void read_configuration() {
+void read_configuration_values() {
     set_configuration_defaults();
     FILE* f = std::fopen("torva.rc", "r");
     if (!f) {
@@ -146,6 +146,10 @@ void read_configuration() {
     refuse_size(&tt_entries, TT_ENTRIES_DEFAULT, "Hash table size");
     refuse_size(&ecache_entries, ECACHE_ENTRIES_DEFAULT, "Eval cache size");
     refuse_size(&pn_node_capacity, PN_NODE_CAPACITY_DEFAULT, "Proof-number node capacity");
+}
+
+void read_configuration() {
+    read_configuration_values();
     build_tropism_tables();
     alloc_hash_tables();
     alloc_eval_cache();

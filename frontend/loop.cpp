@@ -21,6 +21,7 @@
 #include "frontend/clock.h"
 #include "frontend/commands.h"
 #include "frontend/display.h"
+#include "partner/partnerplay.h"
 #include "play/think.h"
 #include "search/hash.h"
 #include "search/output.h"
@@ -91,7 +92,8 @@ void play_engine_move(const Move& m) {
     }
     print_statistics_block(think_end - think_start, false);
     if (has_move) print_move_line(text);
-    if (game_result != InProgress) print_result_line(game_result);
+    if (game_result != InProgress) return print_result_line(game_result);
+    if (has_move && xboard_mode && variant == Bughouse) partner_reevaluate();
 }
 
 void play_typed_move(const Move& m) {
@@ -131,9 +133,18 @@ bool wants_background_search() {
     return sit_mode || (ponder_enabled && !edit_mode && !force_mode && game_ply > 0) || analyze_mode;
 }
 
-// Stage B: in protocol mode search on the opponent's time until a line is
-// waiting; at the console show the board and the prompt. Returns 0 at the
-// end of input.
+void lowercase(char* line) {
+    for (; *line; ++line) *line = static_cast<char>(std::tolower(static_cast<unsigned char>(*line)));
+}
+
+}  // namespace
+
+// ---- The loop's stages ------------------------------------------------------
+
+void run_engine_turn() {
+    if (engine_to_move()) engine_turn();
+}
+
 int read_next_line() {
     if (xboard_mode) {
         if (wants_background_search()) {
@@ -148,12 +159,6 @@ int read_next_line() {
     }
     return read_command_line(input_line);
 }
-
-void lowercase(char* line) {
-    for (; *line; ++line) *line = static_cast<char>(std::tolower(static_cast<unsigned char>(*line)));
-}
-
-}  // namespace
 
 // ---- Start-up -------------------------------------------------------------
 
@@ -198,6 +203,7 @@ void reset_front_end_state() {
     fixed_move_time = 0;
     game_phase = Opening;
     perft_depth = 4;
+    engine_passed = false;
     reset_command_state();
 }
 
@@ -210,7 +216,7 @@ void make_io_unbuffered() {
 
 void run_command_loop() {
     for (;;) {
-        if (engine_to_move()) engine_turn();
+        run_engine_turn();
         if (!read_next_line()) shut_down();
         handle_input_line(input_line);
     }

@@ -63,8 +63,6 @@ int score_from_table(int stored, int at_ply) {
 }
 
 void alloc_hash_tables() {
-    // A UCI interface takes the lines as information for a person.
-    const char* uci_prefix = uci_mode ? "info string " : "";
     free_hash_tables();
     unsigned long n = static_cast<unsigned long>(tt_entries);
     always_table = static_cast<HashEntry*>(alloc_zeroed_table(n, sizeof(HashEntry), "hash tables"));
@@ -72,9 +70,9 @@ void alloc_hash_tables() {
     quiesce_table =
         static_cast<QuiesceEntry*>(alloc_zeroed_table(n, sizeof(QuiesceEntry), "quiescence hash table"));
     tt_slots = static_cast<uint32_t>(tt_entries);
-    std::printf("%sAllocated 2*%d hash entries, totalling %lu bytes.\n", uci_prefix, tt_entries,
+    std::printf("Allocated 2*%d hash entries, totalling %lu bytes.\n", tt_entries,
                 n * 2 * sizeof(HashEntry));
-    std::printf("%sAllocated %d quiescenthash entries, totalling %lu bytes.\n", uci_prefix, tt_entries,
+    std::printf("Allocated %d quiescenthash entries, totalling %lu bytes.\n", tt_entries,
                 n * sizeof(QuiesceEntry));
 }
 

@@ -11,10 +11,13 @@ prefix=$work/prefix
 for f in bin/torva share/man/man6/torva.6 share/doc/torva/README.md; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
-if [ -d "$source/data" ] && [ -n "$(ls -A "$source/data")" ]; then
-  [ -n "$(ls -A "$prefix/share/torva" 2>/dev/null)" ] || { echo "sample books not installed"; exit 1; }
-fi
+for book in "$source"/books/*.opn; do
+  [ -e "$book" ] || continue
+  [ -f "$prefix/share/torva/$(basename "$book")" ] || { echo "sample book not installed: $book"; exit 1; }
+done
 
+# The installed books work from the directory the engine runs in.
+cp "$prefix"/share/torva/*.opn "$work/run/" 2>/dev/null
 cd "$work/run" || exit 2
 printf 'uci\nisready\nposition startpos moves e2e4\ngo depth 3\nquit\n' \
   | timeout 60 "$prefix/bin/torva" > answers.txt 2> stderr.txt

@@ -13,7 +13,9 @@ the engine to exit; other lines are sent straight on. The output from the
 searches whose depth depends on when stop arrives, and a word `*` in an
 expected line for any one word (the ponder move of such a search). A line
 `#wait TEXT` of NAME.in sends nothing: the driver waits for an answer that
-starts with TEXT (to send isready or stop while a search is surely running).
+starts with TEXT (to send isready or stop while a search is surely running);
+`#ignore TEXT` leaves answers that start with TEXT out of the comparison
+(the learning note, which a search prints only from a certain depth on).
 
 Usage: run_uci_session.py BINARY SESSION_PREFIX WORK_DIR
 """
@@ -76,9 +78,13 @@ def main():
                 return
 
     searching = False
+    ignored = []
     for command in open(prefix + ".in").read().splitlines():
         if command.startswith("#wait "):
             wait_for(command[6:])
+            continue
+        if command.startswith("#ignore "):
+            ignored.append(command[8:])
             continue
         proc.stdin.write(command + "\n")
         proc.stdin.flush()
@@ -107,7 +113,7 @@ def main():
         sys.exit("engine status %d\n%s" % (status, errors))
 
     start = next((i for i, l in enumerate(output) if l.startswith("id name")), len(output))
-    actual = [masked(l) for l in output[start:]]
+    actual = [masked(l) for l in output[start:] if not any(l.startswith(i) for i in ignored)]
     if not os.path.exists(prefix + ".out"):
         sys.exit("no %s.out; the engine answered:\n%s" % (prefix, "\n".join(actual)))
     expected = open(prefix + ".out").read().splitlines()

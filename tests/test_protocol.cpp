@@ -183,14 +183,17 @@ TEST_F(Protocol, MatesEndTheGameWithTheirResultLines) {
     EXPECT_EQ(wait_for_move(), "a8a1");
     EXPECT_GE(engine.wait_for_line("0-1 {Black Mates}", WAIT), 0);
 
-    // Mated on its own turn: only the result line.
+    // Mated on its own turn: only the result line, and no move.
     engine.send("new");
     engine.send("setboard R6k/8/7K/8/8/8/8/8 b - - 0 1");
+    const size_t before = engine.lines().size();
     engine.send("go");
     EXPECT_GE(engine.wait_for_line("1-0 {White Mates}", WAIT), 0);
     engine.send("ping 1");
     const int pong = engine.wait_for_line("pong 1", WAIT);
     ASSERT_GE(pong, 0);
+    for (size_t i = before; i < static_cast<size_t>(pong); ++i)
+        EXPECT_NE(engine.lines()[i].substr(0, 5), "move ") << engine.lines()[i];
 }
 
 TEST_F(Protocol, StalemateAndRepetitionAreDrawn) {

@@ -163,7 +163,7 @@ TEST_F(Search, NoLegalMoveAtTheRootSetsTheResult) {
 }
 
 TEST_F(Search, ThreefoldRepetitionAtTheRootIsADraw) {
-    set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    set_position(START_FEN);
     for (int round = 0; round < 2; ++round)
         for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) play(m);
     post_mode = 1;
@@ -371,7 +371,7 @@ TEST_F(Search, AttackersAreCountedWithTheFirstKingOrPawnEndingTheScan) {
 }
 
 TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
-    set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    set_position(START_FEN);
     ply = 1;
     MoveList first;
     const int e4 = find_move(first, "e2e4");
@@ -418,7 +418,7 @@ TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
 }
 
 TEST_F(Search, RootMoveLinesAndServerLines) {
-    set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    set_position(START_FEN);
     iteration_depth = 7;
     search_stats = SearchStats{};
     search_stats.nodes = 99;
