@@ -39,6 +39,7 @@ bool probe_capture_table(int* alpha, int* beta, int* best_index, int* score) {
 
 int quiesce(int alpha, int beta, int qdepth) {
     pv_length[ply] = ply;
+    if (ply > search_stats.deepest_ply) search_stats.deepest_ply = ply;
     // The depth limit, and the end of the per-ply tables, take back the
     // count the caller made for this node.
     if (qdepth <= 0 || ply > LAST_EXPANDING_PLY) {

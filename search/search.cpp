@@ -349,6 +349,7 @@ int search(int alpha, int beta, int depth, int null_child) {
 
     Node n{alpha, beta, alpha, depth, 0, 0, -1, 0, -MATE, false, 0};
     pv_length[ply] = ply;
+    if (ply > search_stats.deepest_ply) search_stats.deepest_ply = ply;
     if (is_draw_by_repetition()) return 0;
 
     n.in_check = side_in_check();
