@@ -55,6 +55,9 @@ int lcg_next() {
 
 }  // namespace
 
+void seed_random(uint32_t seed) { lcg_state = seed; }
+int next_random() { return lcg_next(); }
+
 void init_zobrist() {
     lcg_state = 1234;
     for (int row = 0; row < ZOBRIST_ROWS; ++row)

@@ -82,6 +82,10 @@ extern uint32_t zobrist[ZOBRIST_ROWS][BOARD_CELLS];
 // Fills zobrist from the fixed generator and sets hash_key to its start value.
 // The learn files store these keys, so the sequence must never change.
 void init_zobrist();
+// The program's one random generator, the key generator above: the books
+// reseed it from the clock for their choices (after the keys are filled).
+void seed_random(uint32_t seed);
+int next_random();  // 0..32767
 // hash_key from scratch over all 144 cells; hold_key from the hands (the
 // start value when both hands are empty).
 void compute_keys();

@@ -13,6 +13,7 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
+#include "book/bookbuild.h"
 #include "book/textbook.h"
 #include "diag/epdtest.h"
 #include "diag/perft.h"
@@ -315,9 +316,7 @@ void cmd_test(const char*) { run_epd_test(); }
 
 void cmd_speed(const char*) { speed_command(); }
 
-void cmd_book(const char*) {
-    std::fputs("Binary book building is not available yet.\n", stdout);
-}
+void cmd_book(const char*) { build_binary_book(); }
 
 void cmd_prove(const char*) {
     char answer[INPUT_LINE_SIZE];
