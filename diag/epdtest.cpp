@@ -8,6 +8,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "play/think.h"
+#include "proof/pnsearch.h"
 #include "search/hash.h"
 #include "search/input.h"
 #include "search/output.h"
@@ -46,6 +47,7 @@ int read_seconds(const char* text) {
 // Returns 1 when the engine's move solves the line.
 int search_suite_position(const char* line, int move_time) {
     set_board_from_fen(line);
+    pn_attacker = white_to_move ? 0 : 1;
     clear_hash_tables();
     compute_keys();
     // The repetition test reads the position's own key from the history.

@@ -101,7 +101,7 @@ void play_book_move(const Move& book_move) {
 }
 
 // Suicide and losers: the proof-number search chooses the own move; the
-// alpha-beta search runs only for analysis.
+// alpha-beta search runs for analysis and when the proof search had no room.
 bool proof_search_decides(Deepening& d) {
     if (!rules().proof_search) return false;
     if (!background_search) {
@@ -109,6 +109,10 @@ bool proof_search_decides(Deepening& d) {
         prove_position();
     }
     if (analyze_mode) return false;
+    // A proof search that could not expand the root (no memory for its
+    // tree) has no move while the game goes on: the alpha-beta search then
+    // chooses one.
+    if (!background_search && is_null_move(proof_move) && game_result == InProgress) return false;
     d.accepted = proof_move;
     return true;
 }
