@@ -187,7 +187,9 @@ bool deepen(Deepening& d, int saved_ep) {
         reset_killer_counts();
     }
     if (iteration_depth > iteration_limit) iteration_depth = iteration_limit;
-    if (is_null_move(d.accepted) && !background_search) d.accepted = fallback_move(last_pass_move);
+    // A game the root found over (mate, stalemate, a draw) has no move to fall back on.
+    if (is_null_move(d.accepted) && !background_search && game_result == InProgress)
+        d.accepted = fallback_move(last_pass_move);
     return true;
 }
 
