@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/bitboard.h"
 #include "board/position.h"
 #include "board/variant.h"
 
@@ -62,6 +63,9 @@ inline void check_position() {
 #endif
 }
 
+static_assert(PIECE_SLOTS <= 64, "colour_slots holds one bit per slot");
+inline uint64_t slot_bit(int slot) { return uint64_t{1} << slot; }
+
 // Slot 0 never holds a piece; with fewer than MAX_PIECES pieces on the board
 // one of slots 1..MAX_PIECES is free.
 inline int first_free_slot() {
@@ -81,6 +85,8 @@ void make_drop(const Move& m, MoveUndo& u) {
     piece_promoted[s] = 0;
     piece_squares[s] = to;
     piece_slot[to] = s;
+    colour_slots[hand] |= slot_bit(s);
+    colour_squares[hand] |= square_bit[to];
     hold_key ^= zobrist[d][holdings[hand][d]];
     --holdings[hand][d];
     hand_total(hand) -= hand_value[d];
@@ -99,6 +105,8 @@ void unmake_drop(const Move& m, const MoveUndo& u) {
     piece_squares[s] = 0;
     --piece_count;
     piece_slot[to] = 0;
+    colour_slots[hand] &= ~slot_bit(s);
+    colour_squares[hand] &= ~square_bit[to];
     int count = ++holdings[hand][d];
     hold_key ^= zobrist[d][count];
     hand_total(hand) += hand_value[d];
@@ -158,6 +166,8 @@ void make_en_passant(const Move& m, int p, MoveUndo& u, int mover_white, int han
     u.captured_slot = piece_slot[e];
     piece_slot[e] = 0;
     piece_squares[u.captured_slot] = 0;
+    colour_slots[1 - hand] &= ~slot_bit(u.captured_slot);
+    colour_squares[1 - hand] &= ~square_bit[e];
 }
 
 void make_pawn_move(const Move& m, int p, int f, MoveUndo& u, int mover_white, int hand) {
@@ -179,6 +189,7 @@ void make_castle_rook(int castled) {
     board[j.to] = j.rook;
     if (castled <= 2) white_castled = castled;
     else black_castled = castled;
+    colour_squares[castled <= 2 ? 0 : 1] ^= square_bit[j.from] | square_bit[j.to];
     const int rs = piece_slot[j.from];
     piece_squares[rs] = j.to;
     piece_slot[j.to] = rs;
@@ -254,6 +265,8 @@ void unmake_en_passant(const Move& m, int p, int cs, int mover_white, int hand) 
     board[e] = captured;
     piece_squares[cs] = e;
     piece_slot[m.to] = 0;
+    colour_slots[1 - hand] |= slot_bit(cs);
+    colour_squares[1 - hand] |= square_bit[e];
 }
 
 void unmake_plain_move(const Move& m, int p) {
@@ -275,6 +288,7 @@ void unmake_castle_rook(int castled) {
     hash_key ^= zobrist[j.rook][j.to] ^ zobrist[j.rook][j.from];
     if (castled <= 2) white_castled = 0;
     else black_castled = 0;
+    colour_squares[castled <= 2 ? 0 : 1] ^= square_bit[j.from] | square_bit[j.to];
 }
 
 void unmake_king_move(const Move& m, int p, int mover_white) {
@@ -311,7 +325,12 @@ void make_move(const MoveList list, int i) {
     const int mover_white = white_to_move;
     const int hand = mover_white ? 0 : 1;
     const int f = move_in_piece_list(from, to, u);
-    if (x != Empty && !m.ep) take_captured(x, to, u, mover_white, hand);
+    colour_squares[hand] ^= square_bit[from] | square_bit[to];
+    if (x != Empty && !m.ep) {
+        colour_slots[1 - hand] &= ~slot_bit(u.captured_slot);
+        colour_squares[1 - hand] &= ~square_bit[to];
+        take_captured(x, to, u, mover_white, hand);
+    }
 
     if (is_pawn(p)) make_pawn_move(m, p, f, u, mover_white, hand);
     else if (is_king(p)) make_king_move(m, p, mover_white);
@@ -343,7 +362,12 @@ void unmake_move(const MoveList list, int i) {
     const int hand = mover_white ? 0 : 1;
     int f = 0;
     const int cs = restore_piece_list(from, to, u, &f);
-    if (m.captured != Empty && !m.ep) return_captured(m.captured, to, u, mover_white, hand);
+    colour_squares[hand] ^= square_bit[from] | square_bit[to];
+    if (m.captured != Empty && !m.ep) {
+        colour_slots[1 - hand] |= slot_bit(cs);
+        colour_squares[1 - hand] |= square_bit[to];
+        return_captured(m.captured, to, u, mover_white, hand);
+    }
 
     const int p = board[to];
     if (m.promoted) unmake_promotion(m, f, mover_white);
