@@ -91,6 +91,7 @@ void make_drop(const Move& m, MoveUndo& u) {
     --holdings[hand][d];
     hand_total(hand) -= hand_value[d];
     board[to] = d;
+    piece_sets[d] |= square_bit[to];
     hash_key ^= zobrist[d][to];
     white_to_move ^= 1;
     ++ply;
@@ -111,6 +112,7 @@ void unmake_drop(const Move& m, const MoveUndo& u) {
     hold_key ^= zobrist[d][count];
     hand_total(hand) += hand_value[d];
     board[to] = m.captured;
+    piece_sets[d] &= ~square_bit[to];
     hash_key ^= zobrist[d][to];
     white_to_move ^= 1;
 }
@@ -134,6 +136,7 @@ inline void take_captured(int x, int to, const MoveUndo& u, int mover_white, int
     if (rules().capture_credit) credit_capture(gain_of(x, u.captured_promoted, mover_white), hand);
     material -= piece_value[x];
     hash_key ^= zobrist[x][to];
+    piece_sets[x] &= ~square_bit[to];
     --piece_count;
 }
 
@@ -141,6 +144,7 @@ inline void move_piece(int p, int from, int to) {
     hash_key ^= zobrist[p][to] ^ zobrist[p][from];
     board[to] = p;
     board[from] = Empty;
+    piece_sets[p] ^= square_bit[from] | square_bit[to];
 }
 
 void make_promotion(const Move& m, int p, int f) {
@@ -148,6 +152,8 @@ void make_promotion(const Move& m, int p, int f) {
     piece_promoted[f] = 1;
     board[m.to] = q;
     board[m.from] = Empty;
+    piece_sets[p] &= ~square_bit[m.from];
+    piece_sets[q] |= square_bit[m.to];
     hash_key ^= zobrist[q][m.to] ^ zobrist[p][m.from];
     material += piece_value[q] - piece_value[p];
 }
@@ -159,6 +165,8 @@ void make_en_passant(const Move& m, int p, MoveUndo& u, int mover_white, int han
     material -= piece_value[y];
     board[m.to] = p;
     board[m.from] = Empty;
+    piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
+    piece_sets[y] &= ~square_bit[e];
     if (rules().capture_credit) credit_capture(mover_white ? WhitePawn : BlackPawn, hand);
     --piece_count;
     ++moved_count[e];
@@ -187,6 +195,7 @@ void make_castle_rook(int castled) {
     ++moved_count[j.to];
     board[j.from] = Empty;
     board[j.to] = j.rook;
+    piece_sets[j.rook] ^= square_bit[j.from] | square_bit[j.to];
     if (castled <= 2) white_castled = castled;
     else black_castled = castled;
     colour_squares[castled <= 2 ? 0 : 1] ^= square_bit[j.from] | square_bit[j.to];
@@ -200,6 +209,7 @@ void make_castle_rook(int castled) {
 void make_king_move(const Move& m, int p, int mover_white) {
     board[m.to] = p;
     board[m.from] = Empty;
+    piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
     // Suicide kings are ordinary pieces and may be several: no king square
     // is kept there, so unmake restores it exactly.
     if (!rules().kings_ordinary) {
@@ -236,6 +246,7 @@ inline void return_captured(int captured, int to, const MoveUndo& u, int mover_w
     if (rules().capture_credit) debit_capture(gain_of(captured, u.captured_promoted, mover_white), hand);
     hash_key ^= zobrist[captured][to];
     material += piece_value[captured];
+    piece_sets[captured] |= square_bit[to];
     ++piece_count;
 }
 
@@ -244,6 +255,8 @@ void unmake_promotion(const Move& m, int f, int mover_white) {
     const int pawn = mover_white ? WhitePawn : BlackPawn;
     board[m.to] = m.captured;
     board[m.from] = pawn;
+    piece_sets[q] &= ~square_bit[m.to];
+    piece_sets[pawn] |= square_bit[m.from];
     hash_key ^= zobrist[q][m.to] ^ zobrist[pawn][m.from];
     material += piece_value[pawn] - piece_value[q];
     // The pawn is a pawn again, so a later capture of it must not count
@@ -258,6 +271,8 @@ void unmake_en_passant(const Move& m, int p, int cs, int mover_white, int hand) 
     material += piece_value[captured];
     board[m.to] = Empty;
     board[m.from] = p;
+    piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
+    piece_sets[captured] |= square_bit[e];
     if (rules().capture_credit) debit_capture(mover_white ? WhitePawn : BlackPawn, hand);
     ++piece_count;
     --moved_count[e];
@@ -272,6 +287,7 @@ void unmake_en_passant(const Move& m, int p, int cs, int mover_white, int hand) 
 void unmake_plain_move(const Move& m, int p) {
     board[m.from] = p;
     board[m.to] = m.captured;
+    piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
     hash_key ^= zobrist[p][m.from] ^ zobrist[p][m.to];
 }
 
@@ -285,6 +301,7 @@ void unmake_castle_rook(int castled) {
     piece_slot[j.to] = 0;
     board[j.from] = j.rook;
     board[j.to] = Empty;
+    piece_sets[j.rook] ^= square_bit[j.from] | square_bit[j.to];
     hash_key ^= zobrist[j.rook][j.to] ^ zobrist[j.rook][j.from];
     if (castled <= 2) white_castled = 0;
     else black_castled = 0;
@@ -294,6 +311,7 @@ void unmake_castle_rook(int castled) {
 void unmake_king_move(const Move& m, int p, int mover_white) {
     board[m.to] = m.captured;
     board[m.from] = p;
+    piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
     if (!rules().kings_ordinary) {
         if (mover_white) white_king_square = m.from;
         else black_king_square = m.from;

@@ -30,6 +30,9 @@ extern int piece_count;
 // index 0 white, 1 black.
 extern uint64_t colour_slots[2];
 extern SquareSet colour_squares[2];
+// The squares of each piece code, kept the same way (OffBoard and Empty stay
+// empty sets).
+extern SquareSet piece_sets[PIECE_CODES];
 extern int material;
 extern int holdings[2][16];     // [hand: 0 white, 1 black][piece code]
 extern int white_hand_value;

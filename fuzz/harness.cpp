@@ -58,6 +58,7 @@ struct Snapshot {
     int piece_count, material;
     uint64_t colour_slots[2];
     SquareSet colour_squares[2];
+    SquareSet piece_sets[PIECE_CODES];
     int holdings[2][16];
     int white_hand_value, black_hand_value;
     uint32_t hash_key, hold_key;
@@ -71,7 +72,7 @@ struct Snapshot {
     X(board) X(white_to_move) X(ep_square) X(fifty_count) X(ply) X(game_ply) X(moved_count) \
     X(white_castled) X(black_castled) X(white_king_square) X(black_king_square)             \
     X(piece_squares) X(piece_slot) X(piece_promoted) X(piece_count) X(material)             \
-    X(colour_slots) X(colour_squares) X(holdings)                                           \
+    X(colour_slots) X(colour_squares) X(piece_sets) X(holdings)                             \
     X(white_hand_value) X(black_hand_value) X(hash_key) X(hold_key) X(hash_history)          \
     X(undo_stack) X(game_result) X(book_line_plies) X(game_phase) X(captures_only)          \
     X(book_learn_key)
@@ -104,7 +105,8 @@ const char* first_difference(const Snapshot& s) {
     FUZZ_SAME(ply) FUZZ_SAME(game_ply) FUZZ_SAME(moved_count) FUZZ_SAME(white_castled)
     FUZZ_SAME(black_castled) FUZZ_SAME(piece_squares) FUZZ_SAME(piece_slot)
     FUZZ_SAME(piece_promoted) FUZZ_SAME(piece_count) FUZZ_SAME(material)
-    FUZZ_SAME(colour_slots) FUZZ_SAME(colour_squares) FUZZ_SAME(holdings)
+    FUZZ_SAME(colour_slots) FUZZ_SAME(colour_squares) FUZZ_SAME(piece_sets)
+    FUZZ_SAME(holdings)
     FUZZ_SAME(white_hand_value) FUZZ_SAME(black_hand_value) FUZZ_SAME(hash_key)
     FUZZ_SAME(hold_key) FUZZ_SAME(game_result)
     // Suicide generation answers through captures_only, and its kings are
