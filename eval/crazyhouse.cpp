@@ -119,8 +119,6 @@ constexpr std::array<int, PIECE_CODES> tropism_kind = {
     0, TropismPawn, TropismPawn, TropismKnight, TropismKnight, 0, 0, TropismRook,
     TropismRook, TropismQueen, TropismQueen, TropismBishop, TropismBishop, 0};
 
-constexpr int king_steps[8] = {1, -1, 12, -12, 11, -11, 13, -13};
-
 // A side with little in hand cannot exploit piece placement and king
 // proximity as a well-stocked one can, so its terms are scaled down.
 int hand_shift(int hand_total) {
@@ -151,10 +149,8 @@ int pieces_term(const int shift[2]) {
 int attacked_king_neighbours(int king_square, int by_white) {
     if (!on_board(king_square)) return 0;
     int count = 0;
-    for (int step : king_steps) {
-        int sq = king_square + step;
-        if (board[sq] != OffBoard && square_attacked(sq, by_white)) ++count;
-    }
+    for (SquareSet hit = attacked_among(king_reach[king_square], by_white); hit; hit &= hit - 1)
+        ++count;
     return count;
 }
 
