@@ -131,19 +131,25 @@ int hand_shift(int hand_total) {
 // Shifts round towards minus infinity, as the terms are meant to.
 int shifted(int value, int shift) { return value >> shift; }
 
-int pieces_term(const int shift[2]) {
+// One side's pieces other than the king, read from the piece sets.
+int side_pieces_term(const int (&codes)[5], int s, int enemy_king) {
     int score = 0;
-    for_each_piece([&](int sq) {
-        int p = board[sq];
-        if (is_king(p)) return;
-        int c = is_white_piece(p) ? WHITE : BLACK;
-        int s = shift[c];
-        int enemy_king = c == WHITE ? black_king_square : white_king_square;
-        int term = board_material[p] + shifted(square_value[p][sq], s) +
-                   shifted(tropism_table[tropism_kind[p]][sq][enemy_king], s);
-        score += c == WHITE ? term : -term;
-    });
+    for (int p : codes) {
+        const auto& squares = square_value[p];
+        const auto& tropism = tropism_table[tropism_kind[p]];
+        for (SquareSet b = piece_sets[p]; b; b &= b - 1) {
+            const int sq = square_of_bit[lowest_bit(b)];
+            score += board_material[p] + shifted(squares[sq], s) + shifted(tropism[sq][enemy_king], s);
+        }
+    }
     return score;
+}
+
+int pieces_term(const int shift[2]) {
+    static constexpr int white_codes[5] = {WhitePawn, WhiteKnight, WhiteRook, WhiteQueen, WhiteBishop};
+    static constexpr int black_codes[5] = {BlackPawn, BlackKnight, BlackRook, BlackQueen, BlackBishop};
+    return side_pieces_term(white_codes, shift[WHITE], black_king_square) -
+           side_pieces_term(black_codes, shift[BLACK], white_king_square);
 }
 
 int attacked_king_neighbours(int king_square, int by_white) {
