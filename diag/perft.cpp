@@ -10,7 +10,7 @@
 #include "board/position.h"
 
 long perft_count = 0;
-int perft_depth = 4;
+int perft_depth = PERFT_DEPTH_DEFAULT;
 
 void perft(int depth) {
     if (depth <= 0) return;

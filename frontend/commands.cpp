@@ -178,7 +178,7 @@ void start_fresh_game(bool clear_tables) {
     engine_side = 0;
     start_game_record();
     book_learn_key = 0;
-    own_rating = opponent_rating = 2000;
+    own_rating = opponent_rating = RATING_DEFAULT;
 }
 
 void cmd_new(const char*) {
@@ -264,8 +264,8 @@ void cmd_rating(const char* line) {
         own_rating = own;
         if (read_long(rest, &opponent, nullptr)) opponent_rating = opponent;
     }
-    if (own_rating == 0) own_rating = 2000;
-    if (opponent_rating == 0) opponent_rating = 2000;
+    if (own_rating == 0) own_rating = RATING_DEFAULT;
+    if (opponent_rating == 0) opponent_rating = RATING_DEFAULT;
 }
 
 void cmd_result(const char* line) {

@@ -29,8 +29,8 @@
 #include "search/rootsearch.h"
 #include "search/timecontrol.h"
 
-int show_diagram = 1;
-int ponder_enabled = 1;
+int show_diagram = SHOW_DIAGRAM_DEFAULT;
+int ponder_enabled = PONDER_DEFAULT;
 int keep_hash = 0;
 int edit_color = 0;
 long think_start = 0;
@@ -185,18 +185,18 @@ void set_up_first_game() {
 }
 
 void reset_front_end_state() {
-    own_rating = opponent_rating = 2000;
-    show_diagram = 1;
-    ponder_enabled = 1;
+    own_rating = opponent_rating = RATING_DEFAULT;
+    show_diagram = SHOW_DIAGRAM_DEFAULT;
+    ponder_enabled = PONDER_DEFAULT;
     start_game_record();
     hold_key = HOLD_KEY_START;
 
     book_learn_key = 0;
     ply = 0;
     keep_hash = 0;
-    moves_per_control = 40;
-    control_minutes = 5;
-    engine_time = 30000;
+    moves_per_control = MOVES_PER_CONTROL_DEFAULT;
+    control_minutes = CONTROL_MINUTES_DEFAULT;
+    engine_time = ENGINE_TIME_DEFAULT;
     xboard_mode = 0;
     force_mode = 0;
     engine_side = 0;
@@ -209,7 +209,7 @@ void reset_front_end_state() {
     fixed_move_time = 0;
     game_phase = Opening;
     win_announced = 0;
-    perft_depth = 4;
+    perft_depth = PERFT_DEPTH_DEFAULT;
     engine_passed = false;
     reset_command_state();
 }

@@ -11,6 +11,8 @@
 inline constexpr int GAME_RECORD_PLIES = MAX_GAME_PLY - MAX_PLY;
 
 // ---- Front-end state (defined in loop.cpp) ------------------------------
+inline constexpr int SHOW_DIAGRAM_DEFAULT = 1;
+inline constexpr int PONDER_DEFAULT = 1;
 extern int show_diagram;
 extern int ponder_enabled;
 extern int keep_hash;         // set by fritz: new keeps tables and book

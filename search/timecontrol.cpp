@@ -5,10 +5,10 @@
 #include "board/position.h"
 #include "board/state.h"
 
-long engine_time = 30000;
+long engine_time = ENGINE_TIME_DEFAULT;
 long opponent_time = 0;
-long moves_per_control = 40;
-long control_minutes = 5;
+long moves_per_control = MOVES_PER_CONTROL_DEFAULT;
+long control_minutes = CONTROL_MINUTES_DEFAULT;
 long control_seconds = 0;
 long increment = 0;
 int fixed_move_time = 0;

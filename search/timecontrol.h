@@ -1,7 +1,11 @@
 // How long the engine may think about a move, and the search's clock.
 #pragma once
 
-// The time control and the two clocks as the interface reports them.
+// The time control and the two clocks as the interface reports them, with
+// the defaults a fresh engine starts from: forty moves in five minutes.
+inline constexpr long MOVES_PER_CONTROL_DEFAULT = 40;
+inline constexpr long CONTROL_MINUTES_DEFAULT = 5;
+inline constexpr long ENGINE_TIME_DEFAULT = 30000;
 extern long engine_time;        // centiseconds
 extern long opponent_time;      // centiseconds
 extern long moves_per_control;  // 0 = the whole game is one period

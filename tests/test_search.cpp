@@ -119,6 +119,9 @@ TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
         {"8/8/k7/6R1/8/8/8/4K2R w - - 0 1", 3},
         {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 1},
     };
+    // No time limit that a loaded machine could reach: only the proven mate
+    // ends the iterations.
+    fixed_move_time = 99999999;
     for (const Case& c : cases) {
         set_position(c.fen);
         const uint32_t key = hash_key;
