@@ -23,17 +23,24 @@ inline int& hand_total(int hand) { return hand == 0 ? white_hand_value : black_h
 
 // Captures outside normal chess credit the capturer; only crazyhouse puts the
 // piece into the hand itself (in bughouse it goes to the partner's board).
-inline void credit_capture(int g, int hand) {
+// A hand already holding HAND_LIMIT of the piece has no key column for one
+// more: the piece is then not added, the undo record says so, and unmake
+// takes back exactly what make did.
+inline void credit_capture(int g, int hand, MoveUndo& u) {
     if (variant == Crazyhouse && g) {
-        int count = ++holdings[hand][g];
-        hold_key ^= zobrist[g][count];
+        if (holdings[hand][g] >= HAND_LIMIT) {
+            u.hand_full = 1;
+        } else {
+            int count = ++holdings[hand][g];
+            hold_key ^= zobrist[g][count];
+        }
     }
     hand_total(hand) += hand_value[g];
     material += piece_value[g];
 }
 
-inline void debit_capture(int g, int hand) {
-    if (variant == Crazyhouse && g) {
+inline void debit_capture(int g, int hand, const MoveUndo& u) {
+    if (variant == Crazyhouse && g && !u.hand_full) {
         hold_key ^= zobrist[g][holdings[hand][g]];
         --holdings[hand][g];
     }
@@ -116,6 +123,7 @@ void make_move(const MoveList list, int i) {
     u.ep_square = ep_square;
     ep_square = 0;
     u.fifty_count = fifty_count;
+    u.hand_full = 0;
     const int p = board[from];
     const int x = board[to];
     fifty_count = (is_pawn(p) || x != Empty) ? 0 : fifty_count + 1;
@@ -139,7 +147,7 @@ void make_move(const MoveList list, int i) {
     piece_slot[from] = 0;
 
     if (x != Empty && !m.ep) {
-        if (variant != Normal) credit_capture(gain_of(x, u.captured_promoted, mover_white), hand);
+        if (variant != Normal) credit_capture(gain_of(x, u.captured_promoted, mover_white), hand, u);
         material -= piece_value[x];
         hash_key ^= zobrist[x][to];
         --piece_count;
@@ -160,7 +168,7 @@ void make_move(const MoveList list, int i) {
             material -= piece_value[y];
             board[to] = p;
             board[from] = Empty;
-            if (variant != Normal) credit_capture(mover_white ? WhitePawn : BlackPawn, hand);
+            if (variant != Normal) credit_capture(mover_white ? WhitePawn : BlackPawn, hand, u);
             --piece_count;
             ++moved_count[e];
             board[e] = Empty;
@@ -243,7 +251,7 @@ void unmake_move(const MoveList list, int i) {
 
     const int captured = m.captured;
     if (captured != Empty && !m.ep) {
-        if (variant != Normal) debit_capture(gain_of(captured, u.captured_promoted, mover_white), hand);
+        if (variant != Normal) debit_capture(gain_of(captured, u.captured_promoted, mover_white), hand, u);
         hash_key ^= zobrist[captured][to];
         material += piece_value[captured];
         ++piece_count;
@@ -266,7 +274,7 @@ void unmake_move(const MoveList list, int i) {
         material += piece_value[captured];
         board[to] = Empty;
         board[from] = p;
-        if (variant != Normal) debit_capture(mover_white ? WhitePawn : BlackPawn, hand);
+        if (variant != Normal) debit_capture(mover_white ? WhitePawn : BlackPawn, hand, u);
         ++piece_count;
         --moved_count[e];
         piece_slot[e] = cs;

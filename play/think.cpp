@@ -103,7 +103,7 @@ Move think() {
         if (book_move.to == 0) book_move = choose_binary_book_move();
         if (book_move.to != 0 && (variant != Bughouse || increment == 0)) {
             print_book_line(book_move);
-            time_surplus += static_cast<int>(100 * increment);
+            add_time_surplus(increment_centis());
             return book_move;
         }
     }
@@ -178,7 +178,7 @@ Move think() {
     int whisper_centis = elapsed_before_last_iteration;
     if (moves_per_control != 0 && !background_search) {
         whisper_centis = elapsed_cs();
-        time_surplus += allotted_time - whisper_centis + static_cast<int>(100 * increment);
+        add_time_surplus(static_cast<long long>(allotted_time) - whisper_centis + increment_centis());
     }
     if (!background_search) {
         if (s == MATE_IN_ONE) game_result = mate_result_for_side_to_move();
@@ -197,7 +197,7 @@ Move think() {
         if (decide_sit(s)) return accepted;
         if (increment != 0 && book_move.to != 0) {
             print_book_line(book_move);
-            time_surplus += static_cast<int>(100 * increment);
+            add_time_surplus(increment_centis());
             ep_square = saved_ep;
             return book_move;
         }

@@ -222,7 +222,8 @@ Move root_search(int alpha, int beta, int depth) {
 
     if (no_legal_move) {
         if (!background_search) {
-            if (variant == Suicide) game_result = mate_result_for_side_to_move();
+            // In suicide and losers the side without a move wins.
+            if (variant == Suicide || variant == Losers) game_result = mate_result_for_side_to_move();
             else if (in_check) game_result = mate_result_against_side_to_move();
             else game_result = Draw;
         }

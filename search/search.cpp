@@ -273,6 +273,12 @@ int search(int alpha, int beta, int depth, int null_child) {
     if (legal_moves <= 1 && variant != Suicide) extend = 1;
 
     if (no_legal_move) {
+        // In losers a side that is mated or stalemated wins, as one that
+        // cannot move at all does.
+        if (variant == Losers) {
+            store_hash(MATE - ply, alpha_at_entry, beta, 0, extend, depth);
+            return MATE - ply;
+        }
         if (variant != Suicide && in_check) {
             store_hash(ply - MATE, alpha_at_entry, beta, 0, extend, depth);
             return ply - MATE;
