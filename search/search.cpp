@@ -138,6 +138,10 @@ int search(int alpha, int beta, int depth, int null_child) {
         white_to_move ^= 1;
         ep_square = 0;
         ply += 1;
+        // The null move is the path's move at this ply, so that the
+        // recapture extension below it never pairs a capture with the move
+        // a sibling searched before.
+        search_path[ply] = null_move;
         fifty_count += 1;
         hash_key ^= NULL_MOVE_KEY;
         int s = -search(-beta, -beta + 1, null_move_depth(depth), 1);
