@@ -30,7 +30,7 @@ struct BenchPosition {
 
 const BenchPosition positions[] = {
     {"normal opening", Normal, Opening,
-     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0},
+     START_FEN, 0, 0},
     {"normal middlegame", Normal, Middlegame,
      "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQ - 0 1", 0, 0},
     {"normal endgame", Normal, Endgame, "8/5pk1/6p1/8/3R4/6P1/5PKP/3r4 w - - 0 1", 0, 0},

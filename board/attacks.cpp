@@ -1,6 +1,7 @@
 #include "board/attacks.h"
 
 #include "board/position.h"
+#include "board/variant.h"
 
 namespace {
 
@@ -71,13 +72,13 @@ int square_attacked(int sq, int by_white) {
 }
 
 int side_in_check() {
-    if (variant == Suicide) return 0;
+    if (rules().kings_ordinary) return 0;
     if (white_to_move) return square_attacked(white_king_square, 0);
     return square_attacked(black_king_square, 1);
 }
 
 int move_was_legal(const MoveList list, int i) {
-    if (variant == Suicide) return 1;
+    if (rules().kings_ordinary) return 1;
     const int castled = list[i].castled;
     if (castled == 0) {
         // The mover's king against the side now to move.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/position.h"
+#include "board/variant.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ inline int& hand_total(int hand) { return hand == 0 ? white_hand_value : black_h
 // more: the piece is then not added, the undo record says so, and unmake
 // takes back exactly what make did.
 inline void credit_capture(int g, int hand, MoveUndo& u) {
-    if (variant == Crazyhouse && g) {
+    if (rules().hand_gets_capture && g) {
         if (holdings[hand][g] >= HAND_LIMIT) {
             u.hand_full = 1;
         } else {
@@ -40,7 +41,7 @@ inline void credit_capture(int g, int hand, MoveUndo& u) {
 }
 
 inline void debit_capture(int g, int hand, const MoveUndo& u) {
-    if (variant == Crazyhouse && g && !u.hand_full) {
+    if (rules().hand_gets_capture && g && !u.hand_full) {
         hold_key ^= zobrist[g][holdings[hand][g]];
         --holdings[hand][g];
     }
@@ -113,6 +114,187 @@ void unmake_drop(const Move& m, const MoveUndo& u) {
     white_to_move ^= 1;
 }
 
+// Make, step 1: the captured piece (if any) leaves its slot and the mover's
+// slot follows it to the target square.
+inline int move_in_piece_list(int from, int to, MoveUndo& u) {
+    const int c = piece_slot[to];
+    u.captured_promoted = piece_promoted[c];
+    piece_squares[c] = 0;
+    u.captured_slot = c;
+    const int f = piece_slot[from];
+    piece_slot[to] = f;
+    piece_squares[f] = to;
+    piece_slot[from] = 0;
+    return f;
+}
+
+// Make, step 2: an ordinary capture takes x off the target square.
+inline void take_captured(int x, int to, MoveUndo& u, int mover_white, int hand) {
+    if (rules().capture_credit) credit_capture(gain_of(x, u.captured_promoted, mover_white), hand, u);
+    material -= piece_value[x];
+    hash_key ^= zobrist[x][to];
+    --piece_count;
+}
+
+inline void move_piece(int p, int from, int to) {
+    hash_key ^= zobrist[p][to] ^ zobrist[p][from];
+    board[to] = p;
+    board[from] = Empty;
+}
+
+void make_promotion(const Move& m, int p, int f) {
+    const int q = m.promoted;
+    piece_promoted[f] = 1;
+    board[m.to] = q;
+    board[m.from] = Empty;
+    hash_key ^= zobrist[q][m.to] ^ zobrist[p][m.from];
+    material += piece_value[q] - piece_value[p];
+}
+
+void make_en_passant(const Move& m, int p, MoveUndo& u, int mover_white, int hand) {
+    const int e = mover_white ? m.to - 12 : m.to + 12;
+    const int y = board[e];
+    hash_key ^= zobrist[y][e] ^ zobrist[p][m.to] ^ zobrist[p][m.from];
+    material -= piece_value[y];
+    board[m.to] = p;
+    board[m.from] = Empty;
+    if (rules().capture_credit) credit_capture(mover_white ? WhitePawn : BlackPawn, hand, u);
+    --piece_count;
+    ++moved_count[e];
+    board[e] = Empty;
+    u.captured_slot = piece_slot[e];
+    piece_slot[e] = 0;
+    piece_squares[u.captured_slot] = 0;
+}
+
+void make_pawn_move(const Move& m, int p, int f, MoveUndo& u, int mover_white, int hand) {
+    if (m.promoted) {
+        make_promotion(m, p, f);
+    } else if (m.ep) {
+        make_en_passant(m, p, u, mover_white, hand);
+    } else {
+        if (m.to - m.from == 24 || m.from - m.to == 24) ep_square = (m.from + m.to) / 2;
+        move_piece(p, m.from, m.to);
+    }
+}
+
+void make_castle_rook(int castled) {
+    const RookJump& j = rook_jumps[castled];
+    ++moved_count[j.from];
+    ++moved_count[j.to];
+    board[j.from] = Empty;
+    board[j.to] = j.rook;
+    if (castled <= 2) white_castled = castled;
+    else black_castled = castled;
+    const int rs = piece_slot[j.from];
+    piece_squares[rs] = j.to;
+    piece_slot[j.to] = rs;
+    piece_slot[j.from] = 0;
+    hash_key ^= zobrist[j.rook][j.to] ^ zobrist[j.rook][j.from];
+}
+
+void make_king_move(const Move& m, int p, int mover_white) {
+    board[m.to] = p;
+    board[m.from] = Empty;
+    // Suicide kings are ordinary pieces and may be several: no king square
+    // is kept there, so unmake restores it exactly.
+    if (!rules().kings_ordinary) {
+        if (mover_white) white_king_square = m.to;
+        else black_king_square = m.to;
+    }
+    hash_key ^= zobrist[p][m.to] ^ zobrist[p][m.from];
+    if (m.castled) make_castle_rook(m.castled);
+}
+
+// Unmake, step 1: the mover's slot goes back to its square and the captured
+// piece's slot (returned) to the target square.
+inline int restore_piece_list(int from, int to, const MoveUndo& u, int* mover_slot) {
+    int cs = u.captured_slot;
+    // Inside a search the captured piece's slot is still free. A game move
+    // taken back after the front end rebuilt the piece list may find it in
+    // use; the captured piece then returns into a free slot.
+    if (cs && piece_squares[cs]) cs = first_free_slot();
+
+    const int f = piece_slot[to];
+    piece_slot[from] = f;
+    piece_slot[to] = cs;
+    piece_squares[cs] = to;
+    piece_promoted[cs] = u.captured_promoted;
+    piece_squares[f] = from;
+    // Slot 0 stands for "no piece" and must stay free.
+    piece_squares[0] = 0;
+    *mover_slot = f;
+    return cs;
+}
+
+// Unmake, step 2: an ordinary capture puts the captured piece back.
+inline void return_captured(int captured, int to, const MoveUndo& u, int mover_white, int hand) {
+    if (rules().capture_credit) debit_capture(gain_of(captured, u.captured_promoted, mover_white), hand, u);
+    hash_key ^= zobrist[captured][to];
+    material += piece_value[captured];
+    ++piece_count;
+}
+
+void unmake_promotion(const Move& m, int f, int mover_white) {
+    const int q = m.promoted;
+    const int pawn = mover_white ? WhitePawn : BlackPawn;
+    board[m.to] = m.captured;
+    board[m.from] = pawn;
+    hash_key ^= zobrist[q][m.to] ^ zobrist[pawn][m.from];
+    material += piece_value[pawn] - piece_value[q];
+    // The pawn is a pawn again, so a later capture of it must not count
+    // it as a promoted piece (and the position is restored exactly).
+    piece_promoted[f] = 0;
+}
+
+void unmake_en_passant(const Move& m, int p, int cs, const MoveUndo& u, int mover_white, int hand) {
+    const int e = mover_white ? m.to - 12 : m.to + 12;
+    const int captured = m.captured;
+    hash_key ^= zobrist[p][m.from] ^ zobrist[captured][e] ^ zobrist[p][m.to];
+    material += piece_value[captured];
+    board[m.to] = Empty;
+    board[m.from] = p;
+    if (rules().capture_credit) debit_capture(mover_white ? WhitePawn : BlackPawn, hand, u);
+    ++piece_count;
+    --moved_count[e];
+    piece_slot[e] = cs;
+    board[e] = captured;
+    piece_squares[cs] = e;
+    piece_slot[m.to] = 0;
+}
+
+void unmake_plain_move(const Move& m, int p) {
+    board[m.from] = p;
+    board[m.to] = m.captured;
+    hash_key ^= zobrist[p][m.from] ^ zobrist[p][m.to];
+}
+
+void unmake_castle_rook(int castled) {
+    const RookJump& j = rook_jumps[castled];
+    --moved_count[j.from];
+    --moved_count[j.to];
+    const int rs = piece_slot[j.to];
+    piece_slot[j.from] = rs;
+    piece_squares[rs] = j.from;
+    piece_slot[j.to] = 0;
+    board[j.from] = j.rook;
+    board[j.to] = Empty;
+    hash_key ^= zobrist[j.rook][j.to] ^ zobrist[j.rook][j.from];
+    if (castled <= 2) white_castled = 0;
+    else black_castled = 0;
+}
+
+void unmake_king_move(const Move& m, int p, int mover_white) {
+    board[m.to] = m.captured;
+    board[m.from] = p;
+    if (!rules().kings_ordinary) {
+        if (mover_white) white_king_square = m.from;
+        else black_king_square = m.from;
+    }
+    hash_key ^= zobrist[p][m.from] ^ zobrist[p][m.to];
+    if (m.castled) unmake_castle_rook(m.castled);
+}
+
 }  // namespace
 
 void make_move(const MoveList list, int i) {
@@ -136,80 +318,13 @@ void make_move(const MoveList list, int i) {
 
     const int mover_white = white_to_move;
     const int hand = mover_white ? 0 : 1;
+    const int f = move_in_piece_list(from, to, u);
+    if (x != Empty && !m.ep) take_captured(x, to, u, mover_white, hand);
 
-    const int c = piece_slot[to];
-    u.captured_promoted = piece_promoted[c];
-    piece_squares[c] = 0;
-    u.captured_slot = c;
-    const int f = piece_slot[from];
-    piece_slot[to] = f;
-    piece_squares[f] = to;
-    piece_slot[from] = 0;
+    if (is_pawn(p)) make_pawn_move(m, p, f, u, mover_white, hand);
+    else if (is_king(p)) make_king_move(m, p, mover_white);
+    else move_piece(p, from, to);
 
-    if (x != Empty && !m.ep) {
-        if (variant != Normal) credit_capture(gain_of(x, u.captured_promoted, mover_white), hand, u);
-        material -= piece_value[x];
-        hash_key ^= zobrist[x][to];
-        --piece_count;
-    }
-
-    if (is_pawn(p)) {
-        if (m.promoted) {
-            const int q = m.promoted;
-            piece_promoted[f] = 1;
-            board[to] = q;
-            board[from] = Empty;
-            hash_key ^= zobrist[q][to] ^ zobrist[p][from];
-            material += piece_value[q] - piece_value[p];
-        } else if (m.ep) {
-            const int e = mover_white ? to - 12 : to + 12;
-            const int y = board[e];
-            hash_key ^= zobrist[y][e] ^ zobrist[p][to] ^ zobrist[p][from];
-            material -= piece_value[y];
-            board[to] = p;
-            board[from] = Empty;
-            if (variant != Normal) credit_capture(mover_white ? WhitePawn : BlackPawn, hand, u);
-            --piece_count;
-            ++moved_count[e];
-            board[e] = Empty;
-            u.captured_slot = piece_slot[e];
-            piece_slot[e] = 0;
-            piece_squares[u.captured_slot] = 0;
-        } else {
-            if (to - from == 24 || from - to == 24) ep_square = (from + to) / 2;
-            hash_key ^= zobrist[p][to] ^ zobrist[p][from];
-            board[to] = p;
-            board[from] = Empty;
-        }
-    } else if (is_king(p)) {
-        board[to] = p;
-        board[from] = Empty;
-        // Suicide kings are ordinary pieces and may be several: no king square
-        // is kept there, so unmake restores it exactly.
-        if (variant != Suicide) {
-            if (mover_white) white_king_square = to;
-            else black_king_square = to;
-        }
-        hash_key ^= zobrist[p][to] ^ zobrist[p][from];
-        if (m.castled) {
-            const RookJump& j = rook_jumps[m.castled];
-            ++moved_count[j.from];
-            ++moved_count[j.to];
-            board[j.from] = Empty;
-            board[j.to] = j.rook;
-            if (m.castled <= 2) white_castled = m.castled;
-            else black_castled = m.castled;
-            const int rs = piece_slot[j.from];
-            piece_squares[rs] = j.to;
-            piece_slot[j.to] = rs;
-            piece_slot[j.from] = 0;
-            hash_key ^= zobrist[j.rook][j.to] ^ zobrist[j.rook][j.from];
-        }
-    } else {
-        hash_key ^= zobrist[p][to] ^ zobrist[p][from];
-        board[to] = p;
-        board[from] = Empty;
-    }
     ++moved_count[from];
     ++moved_count[to];
     white_to_move ^= 1;
@@ -234,80 +349,16 @@ void unmake_move(const MoveList list, int i) {
     const int to = m.to;
     const int mover_white = white_to_move ^ 1;
     const int hand = mover_white ? 0 : 1;
-    int cs = u.captured_slot;
-    // Inside a search the captured piece's slot is still free. A game move
-    // taken back after the front end rebuilt the piece list may find it in
-    // use; the captured piece then returns into a free slot.
-    if (cs && piece_squares[cs]) cs = first_free_slot();
-
-    const int f = piece_slot[to];
-    piece_slot[from] = f;
-    piece_slot[to] = cs;
-    piece_squares[cs] = to;
-    piece_promoted[cs] = u.captured_promoted;
-    piece_squares[f] = from;
-    // Slot 0 stands for "no piece" and must stay free.
-    piece_squares[0] = 0;
-
-    const int captured = m.captured;
-    if (captured != Empty && !m.ep) {
-        if (variant != Normal) debit_capture(gain_of(captured, u.captured_promoted, mover_white), hand, u);
-        hash_key ^= zobrist[captured][to];
-        material += piece_value[captured];
-        ++piece_count;
-    }
+    int f = 0;
+    const int cs = restore_piece_list(from, to, u, &f);
+    if (m.captured != Empty && !m.ep) return_captured(m.captured, to, u, mover_white, hand);
 
     const int p = board[to];
-    if (m.promoted) {
-        const int q = m.promoted;
-        const int pawn = mover_white ? WhitePawn : BlackPawn;
-        board[to] = captured;
-        board[from] = pawn;
-        hash_key ^= zobrist[q][to] ^ zobrist[pawn][from];
-        material += piece_value[pawn] - piece_value[q];
-        // The pawn is a pawn again, so a later capture of it must not count
-        // it as a promoted piece (and the position is restored exactly).
-        piece_promoted[f] = 0;
-    } else if (m.ep) {
-        const int e = mover_white ? to - 12 : to + 12;
-        hash_key ^= zobrist[p][from] ^ zobrist[captured][e] ^ zobrist[p][to];
-        material += piece_value[captured];
-        board[to] = Empty;
-        board[from] = p;
-        if (variant != Normal) debit_capture(mover_white ? WhitePawn : BlackPawn, hand, u);
-        ++piece_count;
-        --moved_count[e];
-        piece_slot[e] = cs;
-        board[e] = captured;
-        piece_squares[cs] = e;
-        piece_slot[to] = 0;
-    } else if (is_king(p)) {
-        board[to] = captured;
-        board[from] = p;
-        if (variant != Suicide) {
-            if (mover_white) white_king_square = from;
-            else black_king_square = from;
-        }
-        hash_key ^= zobrist[p][from] ^ zobrist[p][to];
-        if (m.castled) {
-            const RookJump& j = rook_jumps[m.castled];
-            --moved_count[j.from];
-            --moved_count[j.to];
-            const int rs = piece_slot[j.to];
-            piece_slot[j.from] = rs;
-            piece_squares[rs] = j.from;
-            piece_slot[j.to] = 0;
-            board[j.from] = j.rook;
-            board[j.to] = Empty;
-            hash_key ^= zobrist[j.rook][j.to] ^ zobrist[j.rook][j.from];
-            if (m.castled <= 2) white_castled = 0;
-            else black_castled = 0;
-        }
-    } else {
-        board[from] = p;
-        board[to] = captured;
-        hash_key ^= zobrist[p][from] ^ zobrist[p][to];
-    }
+    if (m.promoted) unmake_promotion(m, f, mover_white);
+    else if (m.ep) unmake_en_passant(m, p, cs, u, mover_white, hand);
+    else if (is_king(p)) unmake_king_move(m, p, mover_white);
+    else unmake_plain_move(m, p);
+
     --moved_count[from];
     --moved_count[to];
     white_to_move ^= 1;

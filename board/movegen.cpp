@@ -1,6 +1,7 @@
 #include "board/movegen.h"
 
 #include "board/position.h"
+#include "board/variant.h"
 
 int captures_only = 0;
 int king_capture_found = 0;
@@ -238,7 +239,7 @@ void generate_moves(MoveList list) {
     g.captured_any = g.suicide ? 0 : capture_found;
     if (g.suicide) captures_only = 0;
     g.quiet_ok = captures_only == 0;
-    const bool drops = variant == Crazyhouse || variant == Bughouse;
+    const bool drops = rules().drops;
 
     for (;;) {
         g.piece_pass();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
@@ -34,22 +35,6 @@ bool same_text_ignoring_case(const char* a, const char* b) {
     }
 }
 
-bool is_legal_here(const MoveList list, int i) {
-    make_move(list, i);
-    bool legal = move_was_legal(list, i) != 0;
-    unmake_move(list, i);
-    return legal;
-}
-
-bool any_legal_move() {
-    MoveList replies;
-    generate_moves(replies);
-    const int n = gen_count;
-    for (int i = 0; i < n; ++i)
-        if (is_legal_here(replies, i)) return true;
-    return false;
-}
-
 // The first other piece of the same kind that may also legally go to m.to.
 bool find_rival(const Move& m, int piece, Move* rival) {
     MoveList list;
@@ -58,7 +43,7 @@ bool find_rival(const Move& m, int piece, Move* rival) {
     for (int i = 0; i < n; ++i) {
         const Move& r = list[i];
         if (r.to != m.to || r.from == m.from || board[r.from] != piece) continue;
-        if (is_legal_here(list, i)) {
+        if (is_legal_move(list, i)) {
             *rival = r;
             return true;
         }
@@ -137,7 +122,7 @@ void format_san(char* out, const Move& m) {
     if (variant != Suicide && ply < MAX_PLY - 1) {
         make_one_move(m);
         if (side_in_check()) {
-            const char* mark = any_legal_move() ? "+" : "#";
+            const char* mark = side_has_legal_move() ? "+" : "#";
             std::size_t len = std::strlen(out);
             if (len + 1 < static_cast<std::size_t>(MOVE_TEXT_SIZE)) {
                 out[len] = mark[0];
@@ -171,7 +156,7 @@ int match_input_move(const char* word, Move* out) {
         for (int i = 0; i < n; ++i)
             if (list[i].captured != Empty) list[kept++] = list[i];
         n = kept;
-        for (int i = 0; i < n && !captures_forced; ++i) captures_forced = is_legal_here(list, i);
+        for (int i = 0; i < n && !captures_forced; ++i) captures_forced = is_legal_move(list, i);
     }
     if (!captures_forced) {
         generate_moves(list);
@@ -182,7 +167,7 @@ int match_input_move(const char* word, Move* out) {
     for (int i = 0; i < n; ++i) {
         format_coord(text, list[i]);
         if (!same_text_ignoring_case(text, word)) continue;
-        if (is_legal_here(list, i)) {
+        if (is_legal_move(list, i)) {
             *out = list[i];
             found = 1;
         }

@@ -6,6 +6,7 @@
 #include "board/holdings.h"
 #include "board/movegen.h"
 #include "board/state.h"
+#include "board/variant.h"
 
 int board[BOARD_CELLS];
 int white_to_move = 1;
@@ -56,6 +57,9 @@ int lcg_next() {
 }
 
 }  // namespace
+
+void seed_random(uint32_t seed) { lcg_state = seed; }
+int next_random() { return lcg_next(); }
 
 void init_zobrist() {
     lcg_state = 1234;
@@ -200,7 +204,9 @@ const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BO
             continue;
         }
         if (c == '~') {
-            if (last_placed) promoted_on[last_placed] = true;
+            // Only a piece a pawn can become carries the mark.
+            int p = last_placed ? board[last_placed] : 0;
+            if (p && !is_pawn(p) && !is_king(p)) promoted_on[last_placed] = true;
             continue;
         }
         last_placed = 0;
@@ -286,7 +292,7 @@ int read_half_moves(const char* s) {
 
 // Hands are kept only where pieces are dropped.
 void take_fen_hand(const FenHand& hand) {
-    if (!hand.present || (variant != Crazyhouse && variant != Bughouse)) return;
+    if (!hand.present || !rules().drops) return;
     clear_hands();
     for (int h = 0; h < 2; ++h)
         for (int p = WhitePawn; p <= BlackBishop; ++p)
@@ -422,7 +428,7 @@ int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
 }
 
 bool has_surplus_king() {
-    if (variant == Suicide) return false;
+    if (rules().kings_ordinary) return false;
     int white_kings = 0, black_kings = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
         white_kings += board[sq] == WhiteKing;

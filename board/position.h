@@ -82,6 +82,10 @@ extern uint32_t zobrist[ZOBRIST_ROWS][BOARD_CELLS];
 // Fills zobrist from the fixed generator and sets hash_key to its start value.
 // The learn files store these keys, so the sequence must never change.
 void init_zobrist();
+// The program's one random generator, the key generator above: the books
+// reseed it from the clock for their choices (after the keys are filled).
+void seed_random(uint32_t seed);
+int next_random();  // 0..32767
 // hash_key from scratch over all 144 cells; hold_key from the hands (the
 // start value when both hands are empty).
 void compute_keys();
@@ -90,6 +94,8 @@ uint32_t hold_key_of_hands();
 
 // ---- Setting up positions -------------------------------------------------
 void new_game_position();
+// The position new_game_position sets up, as FEN.
+inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // Reads placement, side, castling, en-passant and half-move fields, and in
 // crazyhouse and bughouse the hand (bracketed, or as a ninth rank) when the
 // text has one; without one the hands stay as they are. fifty_count is the

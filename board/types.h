@@ -107,4 +107,10 @@ inline constexpr int HAND_LIMIT = 143;        // keys exist for counts 1..143
 
 inline constexpr int MATE = 1000000;
 inline constexpr int MATE_BOUND = 999500;     // beyond this a score is a mate
+// A null-move reply below -MATE_THREAT: the side to move is being mated.
+inline constexpr int MATE_THREAT = 999900;
+// A root score beyond this is a mate found: announced, and an iteration that
+// proves it shorter than its depth ends the deepening.
+inline constexpr int MATE_FOUND = 900000;
+inline constexpr int MATE_IN_ONE = MATE - 2;  // the root move mates
 inline constexpr int KING_CAPTURE_SCORE = 50000;

@@ -1,8 +1,176 @@
 #include "book/binbook.h"
 
+#include <gdbm.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "board/state.h"
+#include "book/bookbuild.h"
+
 int learn_on_result = LEARN_ON_RESULT_DEFAULT;
 long own_rating = 2000;
 long opponent_rating = 2000;
+int book_learn_black = 0;
 
-Move choose_binary_book_move() { return null_move; }
-void learn_from_result(int) {}
+namespace {
+
+// A move whose position was played this often in the collection.
+struct Candidate {
+    Move move;
+    uint32_t count;
+};
+Candidate candidates[MAX_MOVES];
+
+// The random bonus reaches this multiple of the largest count.
+constexpr double BONUS_SCALE = 1.35;
+
+GDBM_FILE open_book(int mode) {
+    return gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, mode, 0, nullptr);
+}
+
+// found is false when the key is not in the book.
+uint32_t fetch_count(GDBM_FILE db, uint32_t key, bool* found) {
+    unsigned char key_bytes[4];
+    put_u32_le(key_bytes, key);
+    datum k = {reinterpret_cast<char*>(key_bytes), 4};
+    datum v = gdbm_fetch(db, k);
+    *found = v.dptr != nullptr && v.dsize == 4;
+    const uint32_t count = *found ? get_u32_le(reinterpret_cast<unsigned char*>(v.dptr)) : 0;
+    std::free(v.dptr);
+    return count;
+}
+
+// Fills candidates with the legal moves whose positions the book holds at
+// least BOOK_MIN_COUNT times. Returns -1 when a legal move would repeat a
+// position (book use ends for the game), else the number of candidates.
+int collect_candidates(GDBM_FILE db) {
+    MoveList moves;
+    generate_moves(moves);
+    const int count = gen_count;
+    int raw = 0;
+    int cut = 0;
+    // Moves are tried one ply below the root, as the search does, so that
+    // the repetition test sees the game record the same way.
+    const int saved_ply = ply;
+    ply = 1;
+    for (int i = 0; i < count; ++i) {
+        make_move(moves, i);
+        if (!move_was_legal(moves, i)) {
+            unmake_move(moves, i);
+            continue;
+        }
+        if (is_draw_by_repetition()) {
+            book_line_plies = 50;
+            std::fputs("Anti-book-rep-trick...\n", stdout);
+            unmake_move(moves, i);
+            ply = saved_ply;
+            return -1;
+        }
+        bool found = false;
+        const uint32_t n = fetch_count(db, book_key(), &found);
+        unmake_move(moves, i);
+        if (!found) continue;
+        ++raw;
+        char coord[MOVE_TEXT_SIZE];
+        format_coord(coord, moves[i]);
+        std::printf("Move %s: %ld times played\n", coord, static_cast<long>(n));
+        if (n >= BOOK_MIN_COUNT) candidates[cut++] = {moves[i], n};
+    }
+    ply = saved_ply;
+    std::printf("Book moves: raw: %d cut : %d\n", raw, cut);
+    return cut;
+}
+
+}  // namespace
+
+int pick_weighted(const uint32_t* counts, int n) {
+    uint32_t largest = 0;
+    for (int i = 0; i < n; ++i)
+        if (counts[i] > largest) largest = counts[i];
+    const double f = BONUS_SCALE * largest;
+    const float r = 1.0f / 32767;
+    int best = 0;
+    uint64_t best_weight = 0;
+    for (int i = 0; i < n; ++i) {
+        const long double bonus = static_cast<long double>(next_random()) * r * f;
+        const uint64_t weight = counts[i] + static_cast<uint64_t>(bonus);
+        if (i == 0 || weight > best_weight) {
+            best = i;
+            best_weight = weight;
+        }
+    }
+    return best;
+}
+
+Move pick_binary_book_move() {
+    GDBM_FILE db = open_book(GDBM_READER);
+    if (!db) {
+        std::fputs("No BinBook found.\n", stdout);
+        return null_move;
+    }
+    const int n = collect_candidates(db);
+    gdbm_close(db);
+    if (n <= 0) return null_move;
+
+    book_learn_key = hash_key;
+    book_learn_black = white_to_move ? 0 : 1;
+    uint32_t counts[MAX_MOVES];
+    for (int i = 0; i < n; ++i) counts[i] = candidates[i].count;
+    return candidates[pick_weighted(counts, n)].move;
+}
+
+Move choose_binary_book_move() {
+    seed_random(static_cast<uint32_t>(std::time(nullptr)));
+    return pick_binary_book_move();
+}
+
+// A step below one in size moves the count by a fixed 2 or 4 instead, so
+// that rare positions learn too. The count never goes below zero.
+uint32_t learned_count(int outcome, uint32_t c) {
+    float x;
+    if (outcome == 1) x = own_rating > opponent_rating ? 0.2f : 0.4f;
+    else if (outcome == 0) x = own_rating < opponent_rating ? -0.2f : -0.4f;
+    else x = -0.2f;
+    const float product = x * static_cast<float>(c);
+    const long long step = std::fabs(product) >= 1.0f ? static_cast<long long>(product)
+                                                      : static_cast<long long>(x * 10.0f);
+    const long long result = static_cast<long long>(c) + step;
+    if (result < 0) return 0;
+    if (result > 0xffffffffLL) return 0xffffffffu;
+    return static_cast<uint32_t>(result);
+}
+
+void learn_from_result(int outcome) {
+    if (book_learn_key == 0) return;
+    GDBM_FILE db = open_book(GDBM_WRITER);
+    if (!db) {
+        std::fputs("No BinBook found, not learning.\n", stdout);
+        return;
+    }
+    const uint32_t key = book_learn_key ^ static_cast<uint32_t>(book_learn_black);
+    bool found = false;
+    const uint32_t c = fetch_count(db, key, &found);
+    if (!found) {
+        std::fputs("No hit in hashed book, not learning.\n", stdout);
+        gdbm_close(db);
+        return;
+    }
+    const uint32_t updated = learned_count(outcome, c);
+    std::printf("Learning opening %lu, old %lu, new %lu\n", static_cast<unsigned long>(book_learn_key),
+                static_cast<unsigned long>(c), static_cast<unsigned long>(updated));
+    unsigned char key_bytes[4], value_bytes[4];
+    put_u32_le(key_bytes, key);
+    put_u32_le(value_bytes, updated);
+    datum k = {reinterpret_cast<char*>(key_bytes), 4};
+    datum v = {reinterpret_cast<char*>(value_bytes), 4};
+    gdbm_store(db, k, v, GDBM_REPLACE);
+    gdbm_close(db);
+}

@@ -1,5 +1,8 @@
 #include "book/learn.h"
 
+#include "board/position.h"
+#include "search/hash.h"
+
 FILE* learn_files[3] = {nullptr, nullptr, nullptr};
 
 namespace {
@@ -16,11 +19,14 @@ constexpr LearnFileName learn_file_names[3] = {
     {"suicide.lrn", "No suicide learn file.\n", "Error creating suicide learn file.\n"},
 };
 
+// Only a file that does not exist is created: one that exists but cannot be
+// opened for update is left as it is ("x" refuses an existing file) rather
+// than truncated.
 FILE* open_or_create(const LearnFileName& names) {
     FILE* f = std::fopen(names.file, "rb+");
     if (f) return f;
     std::fputs(names.missing, stdout);
-    FILE* created = std::fopen(names.file, "wb+");
+    FILE* created = std::fopen(names.file, "wb+x");
     if (created) {
         std::fclose(created);
         f = std::fopen(names.file, "rb+");
@@ -29,7 +35,61 @@ FILE* open_or_create(const LearnFileName& names) {
     return f;
 }
 
+void put_u32(unsigned char* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+uint32_t get_u32(const unsigned char* in) {
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
+
+// A header that cannot be read (a new file) is {0, 0}; values a writer
+// could not have left are brought back into range, so a damaged header
+// never sends a record outside the ring.
+void read_header(FILE* f, int* count, int* last) {
+    unsigned char h[LEARN_HEADER_BYTES] = {};
+    *count = 0;
+    *last = 0;
+    if (std::fseek(f, 0, SEEK_SET) != 0) return;
+    if (std::fread(h, 1, sizeof h, f) != sizeof h) return;
+    *count = static_cast<int32_t>(get_u32(h));
+    *last = static_cast<int32_t>(get_u32(h + 4));
+    if (*count < 0) *count = 0;
+    if (*count > LEARN_COUNT_LIMIT) *count = LEARN_COUNT_LIMIT;
+    if (*last < 0 || *last > LEARN_SLOTS) *last = 0;
+}
+
+bool write_at(FILE* f, long offset, const unsigned char* bytes, size_t n) {
+    return std::fseek(f, offset, SEEK_SET) == 0 && std::fwrite(bytes, 1, n, f) == n;
+}
+
+long slot_offset(int slot) {
+    return LEARN_HEADER_BYTES + static_cast<long>(LEARN_RECORD_BYTES) * (slot - 1);
+}
+
 }  // namespace
+
+void encode_learn_record(const LearnRecord& r, unsigned char* out) {
+    for (int i = 0; i < LEARN_RECORD_BYTES; ++i) out[i] = 0;
+    out[0] = static_cast<unsigned char>((r.depth & 127) | (r.black_to_move ? 128 : 0));
+    out[4] = static_cast<unsigned char>(r.move_index & 255);
+    put_u32(out + 8, r.key);
+    put_u32(out + 12, r.hold_key);
+    put_u32(out + 16, static_cast<uint32_t>(r.score));
+}
+
+LearnRecord decode_learn_record(const unsigned char* in) {
+    LearnRecord r;
+    const int bits = in[0] & 127;
+    r.depth = bits >= 64 ? bits - 128 : bits;
+    r.black_to_move = in[0] >> 7;
+    r.move_index = in[4];
+    r.key = get_u32(in + 8);
+    r.hold_key = get_u32(in + 12);
+    r.score = static_cast<int32_t>(get_u32(in + 16));
+    return r;
+}
 
 void open_learn_files() {
     for (int i = 0; i < 3; ++i) learn_files[i] = open_or_create(learn_file_names[i]);
@@ -42,7 +102,42 @@ void close_learn_files() {
     }
 }
 
-// Learning records arrive with the learning issue; until then the files are
-// only kept open.
-void learn_position(int, int, int) {}
-void load_learned_positions() {}
+FILE* learn_file_of_variant() {
+    switch (variant) {
+        case Normal: return learn_files[StandardLearn];
+        case Crazyhouse: case Bughouse: return learn_files[BugLearn];
+        case Suicide: return learn_files[SuicideLearn];
+        default: return nullptr;
+    }
+}
+
+void learn_position(int score, int best, int depth) {
+    std::printf("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best, depth, hash_key);
+    FILE* f = learn_file_of_variant();
+    if (!f) return;
+    int count, last;
+    read_header(f, &count, &last);
+    if (count < LEARN_COUNT_LIMIT) ++count;
+    const int slot = last + 1 == LEARN_COUNT_LIMIT ? 1 : last + 1;
+
+    unsigned char header[LEARN_HEADER_BYTES];
+    put_u32(header, static_cast<uint32_t>(count));
+    put_u32(header + 4, static_cast<uint32_t>(slot));
+    unsigned char record[LEARN_RECORD_BYTES];
+    encode_learn_record({depth, white_to_move ? 0 : 1, best, hash_key, hold_key, score}, record);
+    if (write_at(f, 0, header, sizeof header))
+        write_at(f, slot_offset(slot), record, sizeof record);
+    std::fflush(f);
+}
+
+void load_learned_positions() {
+    FILE* f = learn_file_of_variant();
+    if (!f) return;
+    int count, last;
+    read_header(f, &count, &last);
+    unsigned char record[LEARN_RECORD_BYTES];
+    for (int i = 0; i < count && std::fread(record, 1, sizeof record, f) == sizeof record; ++i) {
+        const LearnRecord r = decode_learn_record(record);
+        store_learned_entry(r.key, r.hold_key, r.black_to_move, r.move_index, r.depth, r.score);
+    }
+}

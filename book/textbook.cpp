@@ -1,8 +1,16 @@
 #include "book/textbook.h"
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
+#include "board/legal.h"
+#include "board/movegen.h"
+#include "board/notation.h"
 #include "board/position.h"
+#include "board/state.h"
+
+TextBook text_book;
 
 namespace {
 
@@ -16,15 +24,141 @@ const char* text_book_name(int v) {
     }
 }
 
+// Reads one book file character by character: a comment may span lines and
+// then joins them, so the file cannot be taken line by line.
+class BookReader {
+public:
+    explicit BookReader(FILE* f) : file_(f) {}
+
+    void read() {
+        int c;
+        while (text_book.line_count < TEXT_BOOK_LINES && (c = std::fgetc(file_)) != EOF) {
+            if (in_comment_) {
+                if (c == '/') in_comment_ = false;
+                continue;
+            }
+            take(c);
+        }
+        // An unfinished last line is not a line: leave nothing of it behind.
+        if (text_book.line_count < TEXT_BOOK_LINES) clear_line(text_book.line_count);
+    }
+
+private:
+    void take(int c) {
+        switch (c) {
+            case '/': in_comment_ = true; return;
+            case '\n': end_line(); return;
+            case ' ': case '\t': after_mark_ = false; return;
+            case '!': case '?': case '=': mark(c); return;
+            case '\r': {
+                const int next = std::fgetc(file_);
+                if (next == '\n') return end_line();
+                if (next != EOF) std::ungetc(next, file_);
+                break;
+            }
+            default: break;
+        }
+        store(c);
+    }
+
+    void store(int c) {
+        after_mark_ = false;
+        if (length_ >= TEXT_BOOK_LINE_CHARS) return;
+        text_book.lines[text_book.line_count][length_++] = static_cast<char>(c);
+    }
+
+    void end_line() {
+        after_mark_ = false;
+        if (length_ == 0) return;
+        text_book.line_count += 1;
+        length_ = 0;
+    }
+
+    // The mark belongs to the move whose fourth character was read last; a
+    // mark right after a mark makes the two-character codes.
+    void mark(int c) {
+        const int k = (length_ + 1) / 4;
+        if (k >= 1) {
+            uint8_t& slot = text_book.marks[text_book.line_count][k];
+            if (after_mark_ && c == '?') slot = MarkInteresting;
+            else if (after_mark_ && c == '!') slot = MarkDubious;
+            else if (c == '!') slot = MarkGood;
+            else if (c == '?') slot = MarkBad;
+            else slot = MarkEven;
+        }
+        after_mark_ = true;
+    }
+
+    static void clear_line(int i) {
+        std::memset(text_book.lines[i], 0, sizeof text_book.lines[i]);
+        std::memset(text_book.marks[i], 0, sizeof text_book.marks[i]);
+    }
+
+    FILE* file_;
+    int length_ = 0;
+    bool in_comment_ = false;
+    bool after_mark_ = false;
+};
+
+void seed_from_clock() { seed_random(static_cast<uint32_t>(std::time(nullptr))); }
+
+// Candidates: one entry per line that offers the move, so moves that more
+// lines share are chosen more often.
+Move candidates[TEXT_BOOK_LINES];
+
+// Appends the legal moves whose coordinate text is the four characters at text.
+int collect(const char* text, MoveList moves, int count, int n) {
+    char coord[MOVE_TEXT_SIZE];
+    for (int i = 0; i < count; ++i) {
+        format_coord(coord, moves[i]);
+        if (std::strlen(coord) != 4 || std::memcmp(coord, text, 4) != 0) continue;
+        if (is_legal_move(moves, i)) candidates[n++] = moves[i];
+    }
+    return n;
+}
+
 }  // namespace
 
-// Book lines are not read yet: the book is empty whether or not its file
-// exists, but a missing file is still reported as such.
-int load_text_book() {
-    FILE* f = std::fopen(text_book_name(variant), "r");
+int load_text_book_file(const char* file_name) {
+    std::memset(&text_book, 0, sizeof text_book);
+    seed_from_clock();
+    FILE* f = std::fopen(file_name, "r");
     if (!f) return 0;
+    BookReader(f).read();
     std::fclose(f);
     return 1;
 }
 
-Move choose_text_book_move() { return null_move; }
+int load_text_book() { return load_text_book_file(text_book_name(variant)); }
+
+Move pick_text_book_move() {
+    const int n = book_line_plies;
+    const size_t prefix = static_cast<size_t>(4 * n);
+    MoveList moves;
+    generate_moves(moves);
+    const int count = gen_count;
+
+    int found = 0;
+    bool preferred = false;
+    for (int i = 0; i < text_book.line_count; ++i) {
+        const char* line = text_book.lines[i];
+        if (n != 0 && std::strncmp(line, book_line, prefix) != 0) continue;
+        const int m = n + 1 < TEXT_BOOK_MOVE_SLOTS ? text_book.marks[i][n + 1] : int{MarkNone};
+        if (m == MarkBad || m == MarkDubious) continue;
+        if (m == MarkGood) {
+            if (!preferred) found = 0;
+            preferred = true;
+        } else if (preferred) {
+            continue;
+        }
+        if (std::strlen(line) >= prefix + 4) found = collect(line + prefix, moves, count, found);
+    }
+    if (found == 0) return null_move;
+    std::printf("Book moves: %d\n", found);
+    return candidates[next_random() % found];
+}
+
+Move choose_text_book_move() {
+    seed_from_clock();
+    return pick_text_book_move();
+}

@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "board/holdings.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
+#include "book/bookbuild.h"
 #include "book/textbook.h"
 #include "diag/epdtest.h"
 #include "diag/perft.h"
@@ -232,12 +234,22 @@ void cmd_variant(const char* line) {
         load_text_book();
         break;
     }
+    // Material is counted in the piece values of the variant in force.
+    rebuild_piece_list();
+    const uint32_t incremental_key = hash_key;
+    compute_keys();
     if (variant != previous) {
-        // Material is counted in the piece values of the variant in force.
-        rebuild_piece_list();
-        compute_keys();
         start_game_record();
+    } else {
+        // The recomputed key differs from the incremental one by a constant,
+        // so the same change applied to the game's history keeps
+        // repetitions and take-backs exact.
+        const uint32_t change = incremental_key ^ hash_key;
+        for (int k = 0; k <= game_ply; ++k) hash_history[k] ^= change;
     }
+    // Suicide generation leaves its captures-only answer behind; in any
+    // other variant that flag is an order and would hide the quiet moves.
+    captures_only = 0;
     clear_hash_tables();
     clear_eval_cache();
 }
@@ -363,9 +375,7 @@ void cmd_test(const char*) {
 
 void cmd_speed(const char*) { speed_command(); }
 
-void cmd_book(const char*) {
-    std::fputs("Binary book building is not available yet.\n", stdout);
-}
+void cmd_book(const char*) { build_binary_book(); }
 
 void cmd_prove(const char*) {
     char answer[INPUT_LINE_SIZE];

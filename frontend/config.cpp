@@ -161,7 +161,7 @@ void set_configuration_defaults() {
     set_tropism_defaults();
 }
 
-void read_configuration() {
+void read_configuration_values() {
     set_configuration_defaults();
     FileOpen how;
     FILE* f = open_regular_file("torva.rc", &how);
@@ -180,6 +180,10 @@ void read_configuration() {
     refuse_size(&ecache_entries, ECACHE_ENTRIES_DEFAULT, "Eval cache size", sizeof(EvalCacheEntry));
     refuse_size(&pn_node_capacity, PN_NODE_CAPACITY_DEFAULT, "Proof-number node capacity",
                 PN_NODE_BYTES);
+}
+
+void read_configuration() {
+    read_configuration_values();
     build_tropism_tables();
     alloc_hash_tables();
     alloc_eval_cache();

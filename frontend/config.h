@@ -10,5 +10,8 @@ extern int config_loaded;
 // defaults of what it did not give; table values from the file are scaled
 // by tropism_scale as they are read.
 void read_configuration();
+// The reading alone: every value from the file or its default, sizes that
+// cannot be used refused; nothing is built or allocated.
+void read_configuration_values();
 // Puts every configuration value back to its built-in default.
 void set_configuration_defaults();

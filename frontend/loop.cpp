@@ -157,9 +157,18 @@ bool wants_background_search() {
     return sit_mode || (ponder_enabled && !force_mode && game_ply > 0) || analyze_mode;
 }
 
-// Stage B: in protocol mode search on the opponent's time until a line is
-// waiting; at the console show the board and the prompt. Returns 0 at the
-// end of input.
+void lowercase(char* line) {
+    for (; *line; ++line) *line = static_cast<char>(std::tolower(static_cast<unsigned char>(*line)));
+}
+
+}  // namespace
+
+// ---- The loop's stages ------------------------------------------------------
+
+void run_engine_turn() {
+    if (engine_to_move()) engine_turn();
+}
+
 int read_next_line() {
     if (xboard_mode) {
         if (wants_background_search()) {
@@ -174,12 +183,6 @@ int read_next_line() {
     }
     return read_command_line(input_line);
 }
-
-void lowercase(char* line) {
-    for (; *line; ++line) *line = static_cast<char>(std::tolower(static_cast<unsigned char>(*line)));
-}
-
-}  // namespace
 
 // ---- Start-up -------------------------------------------------------------
 
@@ -224,6 +227,7 @@ void reset_front_end_state() {
     fixed_move_time = 0;
     game_phase = Opening;
     perft_depth = 4;
+    engine_passed = false;
     reset_command_state();
 }
 
@@ -236,7 +240,7 @@ void make_io_unbuffered() {
 
 void run_command_loop() {
     for (;;) {
-        if (engine_to_move()) engine_turn();
+        run_engine_turn();
         if (!read_next_line()) shut_down();
         handle_input_line(input_line);
     }

@@ -34,9 +34,18 @@ void reset_front_end_state();     // flags, ratings, clocks, record
 void make_io_unbuffered();
 [[noreturn]] void run_command_loop();
 
-// ---- Used by the commands ------------------------------------------------
-// Stage C of the loop: plays a typed move or runs a command.
+// ---- The loop's three stages, in the order run_command_loop runs them ------
+// Stage A: when it is the engine's turn, it searches and plays its move or
+// announces the end of the game.
+void run_engine_turn();
+// Stage B: in protocol mode searches on the opponent's time until a line is
+// waiting; at the console shows the board and the prompt. Then reads one
+// line into input_line; returns 0 at the end of input.
+int read_next_line();
+// Stage C: plays a typed move or runs a command.
 void handle_input_line(char* line);
+
+// ---- Used by the commands ------------------------------------------------
 void print_result_line(int result);
 // Empties the game record: the current position becomes its start, and a
 // finished game is open again (the next search finds a mate or draw anew).

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "board/attacks.h"
-#include "board/makemove.h"
+#include "board/legal.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/state.h"
+#include "board/variant.h"
 #include "book/binbook.h"
 #include "book/learn.h"
 #include "book/textbook.h"
@@ -32,8 +32,6 @@ constexpr int FAST_MODE_BUDGET = 70;
 // An aborted iteration whose partial best is this much below the last
 // score is not trusted.
 constexpr int ABORT_TRUST_MARGIN = 50;
-constexpr int MATE_SCORE_THRESHOLD = 900000;
-constexpr int MATE_IN_ONE = MATE - 2;
 
 const char* phase_name(int phase) {
     if (phase == Middlegame) return "Middlegame phase.\n";
@@ -44,11 +42,7 @@ const char* phase_name(int phase) {
 // Legal and the only move generated: played without a search.
 bool single_reply(MoveList moves) {
     generate_moves(moves);
-    if (gen_count != 1) return false;
-    make_move(moves, 0);
-    const int legal = move_was_legal(moves, 0);
-    unmake_move(moves, 0);
-    return legal != 0;
+    return gen_count == 1 && is_legal_move(moves, 0);
 }
 
 void set_allotted_time() {
@@ -80,6 +74,131 @@ void clear_pv_table() {
 
 }  // namespace
 
+namespace {
+
+// What the iterations leave for the steps after them.
+struct Deepening {
+    Move accepted = null_move;
+    int accepted_index = -1;
+    int last = 0;  // the score of the last accepted iteration
+    int elapsed_before_last_iteration = 0;
+    long long start_ms = 0;
+    bool searched = false;  // the alpha-beta search ran
+};
+
+// A book move, or null_move. Returns true when it is to be played at once
+// (in bughouse with an increment the position is still searched).
+bool book_move_now(Move* book_move) {
+    if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search) return false;
+    *book_move = choose_text_book_move();
+    if (book_move->to == 0) *book_move = choose_binary_book_move();
+    return book_move->to != 0 && (variant != Bughouse || increment == 0);
+}
+
+void play_book_move(const Move& book_move) {
+    print_book_line(book_move);
+    add_time_surplus(increment_centis());
+}
+
+// Suicide and losers: the proof-number search chooses the own move; the
+// alpha-beta search runs only for analysis.
+bool proof_search_decides(Deepening& d) {
+    if (!rules().proof_search) return false;
+    if (!background_search) {
+        proof_time_budget = allotted_time;
+        prove_position();
+    }
+    if (analyze_mode) return false;
+    d.accepted = proof_move;
+    return true;
+}
+
+enum class IterationEnd { Next, Stop, GiveUp };
+
+// Takes a finished iteration's move and score, unless its window could not
+// be settled or an abort left it untrustworthy.
+IterationEnd accept_iteration(Deepening& d, const Aspiration& window, const Move& pass_move) {
+    if (first_move_aborted || window.fail) return IterationEnd::Next;
+    if (abort_search && root_best_score < d.last - ABORT_TRUST_MARGIN && root_best_score > -MATE_FOUND)
+        return IterationEnd::Stop;
+    if (root_best_score == -MATE) return IterationEnd::GiveUp;
+    d.accepted = pass_move;
+    d.accepted_index = root_best_index;
+    d.last = root_best_score;
+    build_whisper_pv();
+    if (!abort_search) last_depth = static_cast<signed char>(iteration_depth);
+    if (iteration_depth >= 2) print_pv_line(d.last);
+    // The mate is shorter than the depth already searched.
+    if (d.last > MATE_FOUND && MATE - root_best_score < iteration_depth) return IterationEnd::Stop;
+    return IterationEnd::Next;
+}
+
+// Iterative deepening with aspiration windows. False when think has to
+// answer null_move (input ended a background search, or no root move).
+bool deepen(Deepening& d, int saved_ep) {
+    d.searched = true;
+    clear_pv_table();
+    clear_ordering_tables();
+    clear_deep_table();
+    d.start_ms = clock_ms();
+    root_best_score = 0;
+    for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
+        d.elapsed_before_last_iteration = elapsed_cs();
+        if (iteration_depth > 2 && d.elapsed_before_last_iteration > allotted_time * 2 / 3) break;
+
+        Aspiration window;
+        aspiration_start(window, d.last, variant);
+        Move pass_move;
+        do {
+            pass_move = root_search(window.alpha, window.beta, iteration_depth);
+        } while (aspiration_next(window, root_best_score, abort_search));
+
+        ep_square = saved_ep;
+        // A waiting line ends a background search at once; the own search
+        // keeps what this iteration gave and then stops.
+        bool stop_for_input = false;
+        if (input_pending() && iteration_depth > 1) {
+            if (background_search) return false;
+            stop_for_input = !fast_mode;
+        }
+        const IterationEnd end = accept_iteration(d, window, pass_move);
+        if (end == IterationEnd::GiveUp) return false;
+        if (end == IterationEnd::Stop) break;
+        // A draw found at the root is the same at every depth.
+        if (abort_search || stop_for_input || root_draw_found) break;
+        reset_killer_counts();
+    }
+    if (iteration_depth > iteration_limit) iteration_depth = iteration_limit;
+    return true;
+}
+
+// After the search: the time surplus, a mate the move gives, the server
+// lines, and learning.
+void finish_think(const Deepening& d) {
+    const int s = d.last;
+    double elapsed_seconds = 0;
+    if (is_null_move(proof_move)) elapsed_seconds = (clock_ms() - d.start_ms) * 0.001;
+    int whisper_centis = d.elapsed_before_last_iteration;
+    if (moves_per_control != 0 && !background_search) {
+        whisper_centis = elapsed_cs();
+        add_time_surplus(static_cast<long long>(allotted_time) - whisper_centis + increment_centis());
+    }
+    if (!background_search) {
+        if (s == MATE_IN_ONE) game_result = mate_result_for_side_to_move();
+        else if (s == -MATE_IN_ONE) game_result = mate_result_against_side_to_move();
+    }
+    if (post_mode && xboard_mode && !background_search && game_result == InProgress &&
+        is_null_move(proof_move) && d.searched) {
+        if (s > MATE_FOUND) print_mate_announcement(s);
+        if (elapsed_seconds > 0 && variant != Bughouse) print_whisper(s, whisper_centis, elapsed_seconds);
+    }
+    if (game_result == InProgress && last_depth >= 3 && is_null_move(proof_move) &&
+        !background_search && variant != Bughouse)
+        learn_position(s, d.accepted_index, last_depth);
+}
+
+}  // namespace
+
 Move think() {
     reset_search_stats();
     ply = 0;
@@ -91,116 +210,33 @@ Move think() {
 
     const int saved_ep = ep_square;
     start_search_clock();
-    long long deepening_start_ms = clock_ms();
+    Deepening d;
+    d.start_ms = clock_ms();
     {
         MoveList moves;
         if (single_reply(moves)) return moves[0];
     }
 
     Move book_move = null_move;
-    if (book_line_plies < BOOK_PLY_LIMIT && !analyze_mode && !background_search) {
-        book_move = choose_text_book_move();
-        if (book_move.to == 0) book_move = choose_binary_book_move();
-        if (book_move.to != 0 && (variant != Bughouse || increment == 0)) {
-            print_book_line(book_move);
-            add_time_surplus(increment_centis());
-            return book_move;
-        }
+    if (book_move_now(&book_move)) {
+        play_book_move(book_move);
+        return book_move;
     }
 
     game_phase = compute_game_phase();
     std::fputs(phase_name(game_phase), stdout);
     set_allotted_time();
 
-    Move accepted = null_move;
-    int accepted_index = -1;
-    int last = 0;
-    int elapsed_before_last_iteration = 0;
-    bool searched = false;
-    if (variant == Suicide || variant == Losers) {
-        if (!background_search) {
-            proof_time_budget = allotted_time;
-            prove_position();
-        }
-        if (!analyze_mode) accepted = proof_move;
-    }
-
-    if (!((variant == Suicide || variant == Losers) && !analyze_mode)) {
-        searched = true;
-        clear_pv_table();
-        clear_ordering_tables();
-        clear_deep_table();
-        deepening_start_ms = clock_ms();
-        root_best_score = 0;
-        for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
-            elapsed_before_last_iteration = elapsed_cs();
-            if (iteration_depth > 2 && elapsed_before_last_iteration > allotted_time * 2 / 3) break;
-
-            Aspiration window;
-            aspiration_start(window, last, variant);
-            Move pass_move;
-            do {
-                pass_move = root_search(window.alpha, window.beta, iteration_depth);
-            } while (aspiration_next(window, root_best_score, abort_search));
-
-            ep_square = saved_ep;
-            // A waiting line ends a background search at once; the own
-            // search keeps what this iteration gave and then stops.
-            bool stop_for_input = false;
-            if (input_pending() && iteration_depth > 1) {
-                if (background_search) return null_move;
-                stop_for_input = !fast_mode;
-            }
-
-            if (!first_move_aborted && !window.fail) {
-                if (abort_search && root_best_score < last - ABORT_TRUST_MARGIN &&
-                    root_best_score > -MATE_SCORE_THRESHOLD)
-                    break;
-                if (root_best_score == -MATE) return null_move;
-                accepted = pass_move;
-                accepted_index = root_best_index;
-                last = root_best_score;
-                build_whisper_pv();
-                if (!abort_search) last_depth = static_cast<signed char>(iteration_depth);
-                if (iteration_depth >= 2) print_pv_line(last);
-                if (last > MATE_SCORE_THRESHOLD && MATE - root_best_score < iteration_depth) break;
-            }
-            // A draw found at the root is the same at every depth.
-            if (abort_search || stop_for_input || root_draw_found) break;
-            reset_killer_counts();
-        }
-        if (iteration_depth > iteration_limit) iteration_depth = iteration_limit;
-    }
-
-    const int s = last;
-    double elapsed_seconds = 0;
-    if (is_null_move(proof_move)) elapsed_seconds = (clock_ms() - deepening_start_ms) * 0.001;
-    int whisper_centis = elapsed_before_last_iteration;
-    if (moves_per_control != 0 && !background_search) {
-        whisper_centis = elapsed_cs();
-        add_time_surplus(static_cast<long long>(allotted_time) - whisper_centis + increment_centis());
-    }
-    if (!background_search) {
-        if (s == MATE_IN_ONE) game_result = mate_result_for_side_to_move();
-        else if (s == -MATE_IN_ONE) game_result = mate_result_against_side_to_move();
-    }
-    if (post_mode && xboard_mode && !background_search && game_result == InProgress &&
-        is_null_move(proof_move) && searched) {
-        if (s > MATE_SCORE_THRESHOLD) print_mate_announcement(s);
-        if (elapsed_seconds > 0 && variant != Bughouse) print_whisper(s, whisper_centis, elapsed_seconds);
-    }
-    if (game_result == InProgress && last_depth >= 3 && is_null_move(proof_move) &&
-        !background_search && variant != Bughouse)
-        learn_position(s, accepted_index, last_depth);
+    if (!proof_search_decides(d) && !deepen(d, saved_ep)) return null_move;
+    finish_think(d);
 
     if (variant == Bughouse && !background_search) {
-        if (decide_sit(s)) return accepted;
+        if (decide_sit(d.last)) return d.accepted;
         if (increment != 0 && book_move.to != 0) {
-            print_book_line(book_move);
-            add_time_surplus(increment_centis());
+            play_book_move(book_move);
             ep_square = saved_ep;
             return book_move;
         }
     }
-    return accepted;
+    return d.accepted;
 }

@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "board/state.h"
+#include "board/variant.h"
 #include "search/output.h"
 
 namespace {
@@ -49,7 +50,7 @@ int input_pending() {
     if (background_search) return 1;
     // The engine's own move in the drop variants is not cut short by a
     // command: it waits until the move is made.
-    if (variant == Crazyhouse || variant == Bughouse) return 0;
+    if (rules().drops) return 0;
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -99,10 +100,7 @@ void append_hash_line(int n, char* text, int capacity) {
     if (move_index < 0 || move_index >= gen_count || move_index == NO_MOVE_INDEX) return;
     // The index is only a hint (a key collision, or a list longer than 255
     // moves): the move is shown only when it is legal here.
-    make_move(moves, move_index);
-    const int legal = move_was_legal(moves, move_index);
-    unmake_move(moves, move_index);
-    if (!legal) return;
+    if (!is_legal_move(moves, move_index)) return;
     char san[MOVE_TEXT_SIZE];
     format_san(san, moves[move_index]);
     char piece[MOVE_TEXT_SIZE + 4];

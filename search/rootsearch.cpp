@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "board/attacks.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -36,16 +37,6 @@ bool thinking_output_on() { return post_mode || !xboard_mode; }
 
 // Row 1 of the principal variation becomes the root move and the line below.
 void root_line_from(const Move& move) { extend_pv(1, move); }
-
-bool has_legal_move(MoveList moves, int count) {
-    for (int i = 0; i < count; ++i) {
-        make_move(moves, i);
-        const int legal = move_was_legal(moves, i);
-        unmake_move(moves, i);
-        if (legal) return true;
-    }
-    return false;
-}
 
 int mate_result_for_side_to_move() { return white_to_move ? WhiteMates : BlackMates; }
 int mate_result_against_side_to_move() { return white_to_move ? BlackMates : WhiteMates; }
@@ -106,24 +97,100 @@ int aspiration_next(Aspiration& a, int score, int aborted) {
     }
 }
 
+namespace {
+
+// One pass over the root moves: the window, the depth, and the best so far.
+struct RootPass {
+    int alpha;
+    int beta;
+    int depth;
+    Move result;
+    bool first;  // no move searched yet
+    bool show;   // thinking lines for the first move
+};
+
+// The root position is drawn before any search: the draw is the result.
+Move root_draw(int result) {
+    root_draw_found = true;
+    game_result = result;
+    root_best_score = 0;
+    pv_length[1] = 0;
+    return null_move;
+}
+
+void take_as_best(RootPass& r, const Move& move, int index, int s) {
+    root_best_score = s;
+    root_best_index = index;
+    r.result = move;
+}
+
+// Searches one legal root move already made; prints the lines the move's
+// score earns. The first move gets the full window, the others a null
+// window and a re-search when they land inside it.
+int search_root_move(RootPass& r, const Move& move, int index, const char* san) {
+    int s;
+    if (r.first || iteration_depth < 2) {
+        s = -search(-r.beta, -r.alpha, r.depth - 1, 0);
+        if (!abort_search && r.show) {
+            if (s >= r.beta) {
+                root_line_from(move);
+                print_fail_high(s, san);
+            } else if (s <= r.alpha) {
+                print_fail_low(s, san);
+            } else {
+                root_line_from(move);
+                print_pv_line(s);
+            }
+        }
+        return s;
+    }
+    s = -search(-r.alpha - 1, -r.alpha, r.depth - 1, 0);
+    if (s > root_best_score && !abort_search) take_as_best(r, move, index, s);
+    if (s > r.alpha) {
+        if (s < r.beta && !abort_search) {
+            root_line_from(move);
+            print_new_best(s, san);
+            s = -search(-r.beta, -s, r.depth - 1, 0);
+        }
+        if (s >= r.beta && !abort_search) print_fail_high(s, san);
+    }
+    return s;
+}
+
+// A move that raised alpha becomes the pass's move and line. True at a
+// fail high: the pass ends.
+bool raise_alpha(RootPass& r, const Move& move, int index, int s) {
+    update_killers(1, move);
+    add_history(move, r.depth);
+    r.result = move;
+    root_best_index = index;
+    r.alpha = root_best_score = s;
+    root_line_from(move);
+    if (s >= r.beta) return true;
+    if (post_mode && iteration_depth >= 2) print_pv_line(s);
+    return false;
+}
+
+// No legal move at the root: the game is over (not set by a background
+// search). In suicide the side that cannot move wins.
+void set_no_move_result(int in_check) {
+    if (background_search) return;
+    if (variant == Suicide) game_result = mate_result_for_side_to_move();
+    else if (in_check) game_result = mate_result_against_side_to_move();
+    else game_result = Draw;
+}
+
+}  // namespace
+
 Move root_search(int alpha, int beta, int depth) {
-    Move result = null_move;
     ply = 1;
     follow_pv = 1;
     abort_search = 0;
     first_move_aborted = 0;
     root_best_score = -MATE;
-    bool no_legal_move = true;
-    bool first = true;
-
     root_draw_found = false;
-    if (is_draw_by_repetition()) {
-        root_draw_found = true;
-        game_result = RepetitionDraw;
-        root_best_score = 0;
-        pv_length[1] = 0;
-        return null_move;
-    }
+    if (is_draw_by_repetition()) return root_draw(RepetitionDraw);
+
     pv_length[1] = 1;
     const int in_check = side_in_check();
     if (in_check) {
@@ -137,17 +204,13 @@ Move root_search(int alpha, int beta, int depth) {
     const int count = gen_count;
     // Past the fifty-move limit every line scores as a draw: unless the side
     // to move is mated or stalemated the game is over without a search.
-    if (!background_search && fifty_count > 100 && has_legal_move(moves, count)) {
-        root_draw_found = true;
-        root_best_score = 0;
-        pv_length[1] = 0;
-        game_result = FiftyMoveDraw;
-        return null_move;
-    }
+    if (!background_search && fifty_count > 100 && count_legal_moves(moves, count, 1) > 0)
+        return root_draw(FiftyMoveDraw);
     order_moves(moves, scores, count, -1);
-    const bool show = thinking_output_on() && iteration_depth >= 2;
-    char san[MOVE_TEXT_SIZE] = "";
 
+    RootPass r{alpha, beta, depth, null_move, true, thinking_output_on() && iteration_depth >= 2};
+    char san[MOVE_TEXT_SIZE] = "";
+    bool no_legal_move = true;
     for (int i = pick_next_move(scores, count); i >= 0; i = pick_next_move(scores, count)) {
         const Move& move = moves[i];
         // The root move's text has to be written before the move is made.
@@ -161,73 +224,23 @@ Move root_search(int alpha, int beta, int depth) {
             continue;
         }
         search_stats.nodes += 1;
-
-        int s;
-        if (first || iteration_depth < 2) {
-            s = -search(-beta, -alpha, depth - 1, 0);
-            if (!abort_search && show) {
-                if (s >= beta) {
-                    root_line_from(move);
-                    print_fail_high(s, san);
-                } else if (s <= alpha) {
-                    print_fail_low(s, san);
-                } else {
-                    root_line_from(move);
-                    print_pv_line(s);
-                }
-            }
-        } else {
-            s = -search(-alpha - 1, -alpha, depth - 1, 0);
-            if (s > root_best_score && !abort_search) {
-                root_best_score = s;
-                root_best_index = i;
-                result = move;
-            }
-            if (s > alpha) {
-                if (s < beta && !abort_search) {
-                    root_line_from(move);
-                    print_new_best(s, san);
-                    s = -search(-beta, -s, depth - 1, 0);
-                }
-                if (s >= beta && !abort_search) print_fail_high(s, san);
-            }
-        }
+        const int s = search_root_move(r, move, i, san);
 
         // A pass cut short leaves a score of nothing: it counts only for
         // moves whose search finished.
         if (abort_search) {
-            if (first) first_move_aborted = 1;
+            if (r.first) first_move_aborted = 1;
         } else if (s > root_best_score) {
-            root_best_score = s;
-            root_best_index = i;
-            result = move;
+            take_as_best(r, move, i, s);
         }
         no_legal_move = false;
         ep_square = child_ep;
         unmake_move(moves, i);
-        if (abort_search) return result;
-
-        if (s > alpha) {
-            update_killers(1, move);
-            add_history(move, depth);
-            result = move;
-            root_best_index = i;
-            alpha = root_best_score = s;
-            root_line_from(move);
-            if (s >= beta) return result;
-            if (post_mode && iteration_depth >= 2) print_pv_line(s);
-        }
-        first = false;
+        if (abort_search) return r.result;
+        if (s > r.alpha && raise_alpha(r, move, i, s)) return r.result;
+        r.first = false;
     }
 
-    if (no_legal_move) {
-        if (!background_search) {
-            // In suicide and losers the side without a move wins.
-            if (variant == Suicide || variant == Losers) game_result = mate_result_for_side_to_move();
-            else if (in_check) game_result = mate_result_against_side_to_move();
-            else game_result = Draw;
-        }
-        return result;
-    }
-    return result;
+    if (no_legal_move) set_no_move_result(in_check);
+    return r.result;
 }

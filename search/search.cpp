@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/state.h"
+#include "board/variant.h"
 #include "eval/evaluate.h"
 #include "search/hash.h"
 #include "search/input.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeef;
 // Beyond this ply no extension is granted.
 constexpr int EXTENSION_PLY_LIMIT = 41;
-// A null-move reply this bad means the side to move is being mated.
-constexpr int MATE_THREAT = -999900;
 
 // Piece classes for the recapture extension: pawn 1, minor 2, rook 3,
 // queen 4, king 5; nothing captured 0. A ply never reached by a real move
@@ -44,8 +43,6 @@ int null_move_depth(int depth) {
     }
     return depth > 3 ? depth - 3 : depth - 2;
 }
-
-bool drop_variant() { return variant == Crazyhouse || variant == Bughouse; }
 
 // The 50000 a quiescence child reports for an illegal position comes back
 // negated; such a move is never taken as the best.
@@ -70,132 +67,233 @@ void extend_pv(int at_ply, const Move& move) {
     pv_length[at_ply] = child_length;
 }
 
-int search(int alpha, int beta, int depth, int null_child) {
+namespace {
+
+// One node of the search: the window, the depth with its extensions, what
+// the table said, and the futility state, handed from step to step.
+struct Node {
+    int alpha;
+    int beta;
+    int alpha_at_entry;
+    int depth;
+    int in_check;
+    int extensions;  // node extensions granted (check, recapture, threat)
+    int table_move;  // the table's move index, -1 for none
+    int extend;      // the table's extend flag: this node needs one more ply
+    int best_score;
+    bool futility;
+    int futility_base;
+};
+
+// Step 1: the time and input check every 4096 nodes.
+bool time_is_up() {
     if ((search_stats.nodes & 4095) == 0 && search_must_stop() && iteration_depth >= 2) {
         abort_search = 1;
-        return 0;
+        return true;
     }
-    // The per-ply tables and the line's key history end here; a node this
-    // deep is scored statically.
-    if (ply > LAST_EXPANDING_PLY || game_ply + ply - 1 >= MAX_GAME_PLY) {
-        pv_length[ply] = ply;
-        return evaluate();
+    return false;
+}
+
+// The move into this node and the one before it captured pieces of one class.
+bool is_recapture() {
+    return is_piece(search_path[ply].captured) &&
+           capture_class[search_path[ply].captured] == capture_class[search_path[ply - 1].captured];
+}
+
+// Step 4: the check extension, else the recapture extension (normal chess).
+void extend_node(Node& n) {
+    if (ply >= EXTENSION_PLY_LIMIT) return;
+    if (n.in_check && (variant == Normal || ply < 2 * iteration_depth)) {
+        n.depth += 1;
+        search_stats.check_extensions += 1;
+        n.extensions = 1;
+    } else if (variant == Normal && ply > 2 && ply <= 2 * iteration_depth && is_recapture()) {
+        n.depth += 1;
+        n.extensions = 1;
     }
+}
 
-    const int alpha_at_entry = alpha;
-    pv_length[ply] = ply;
-    if (is_draw_by_repetition()) return 0;
+// Step 5: the leaf, scored by the capture search (suicide: statically).
+int leaf_score(const Node& n) {
+    if (variant == Suicide) return evaluate();
+    captures_only = 1;
+    int value = quiesce(n.alpha, n.beta, 3 * iteration_depth);
+    captures_only = 0;
+    return value;
+}
 
-    const int in_check = side_in_check();
-    int node_extensions = 0;
-    if (ply < EXTENSION_PLY_LIMIT) {
-        if (in_check && (variant == Normal || ply < 2 * iteration_depth)) {
-            depth += 1;
-            search_stats.check_extensions += 1;
-            node_extensions = 1;
-        } else if (variant == Normal && ply > 2 && ply <= 2 * iteration_depth &&
-                   is_piece(search_path[ply].captured) &&
-                   capture_class[search_path[ply].captured] ==
-                       capture_class[search_path[ply - 1].captured]) {
-            depth += 1;
-            node_extensions = 1;
-        }
-    }
-
-    if (depth <= 0) {
-        if (variant == Suicide) return evaluate();
-        captures_only = 1;
-        int value = quiesce(alpha, beta, 3 * iteration_depth);
-        captures_only = 0;
-        return value;
-    }
-
+// Step 6: the table probe. True when the entry answers for the node; else it
+// may narrow the window and leaves its move and extend flag.
+bool probe_table(Node& n, int* score) {
     int table_score = 0;
-    int table_move = -1;
-    int extend = 0;
-    switch (probe_hash(depth, &table_score, &table_move, &extend)) {
+    n.table_move = -1;
+    n.extend = 0;
+    switch (probe_hash(n.depth, &table_score, &n.table_move, &n.extend)) {
     case HashExact:
-        return table_score;
+        *score = table_score;
+        return true;
     case HashUpper:
-        if (table_score <= alpha) return table_score;
-        if (table_score < beta) beta = table_score;
+        if (table_score <= n.alpha) {
+            *score = table_score;
+            return true;
+        }
+        if (table_score < n.beta) n.beta = table_score;
         break;
     case HashLower:
-        if (table_score >= beta) return table_score;
-        if (table_score > alpha) alpha = table_score;
+        if (table_score >= n.beta) {
+            *score = table_score;
+            return true;
+        }
+        if (table_score > n.alpha) n.alpha = table_score;
         break;
     case HashMiss:
-        table_move = -1;
-        extend = 0;
+        n.table_move = -1;
+        n.extend = 0;
         break;
     default:
         break;
     }
-    if (table_move == NO_MOVE_INDEX) table_move = -1;
+    if (n.table_move == NO_MOVE_INDEX) n.table_move = -1;
+    return false;
+}
 
-    if (game_phase != Endgame && !null_child && !in_check && !extend && variant != Suicide) {
-        const int saved_ep = ep_square;
-        white_to_move ^= 1;
-        ep_square = 0;
-        ply += 1;
-        // The null move is the path's move at this ply, so that the
-        // recapture extension below it never pairs a capture with the move
-        // a sibling searched before.
-        search_path[ply] = null_move;
-        fifty_count += 1;
-        hash_key ^= NULL_MOVE_KEY;
-        int s = -search(-beta, -beta + 1, null_move_depth(depth), 1);
-        hash_key ^= NULL_MOVE_KEY;
-        fifty_count -= 1;
-        ply -= 1;
-        white_to_move ^= 1;
-        ep_square = saved_ep;
-        if (abort_search) return 0;
-        search_stats.null_tries += 1;
-        if (s >= beta) {
-            search_stats.null_cuts += 1;
-            store_hash(s, alpha, beta, NO_MOVE_INDEX, 0, depth);
-            return s;
+// Step 7: the null move, where allowed. True when the node is done (a cutoff
+// or an abort), with its score; a mate threat sets the extend flag.
+bool null_move_cuts(Node& n, int null_child, int* score) {
+    if (game_phase == Endgame || null_child || n.in_check || n.extend || variant == Suicide)
+        return false;
+    const int saved_ep = ep_square;
+    white_to_move ^= 1;
+    ep_square = 0;
+    ply += 1;
+    fifty_count += 1;
+    hash_key ^= NULL_MOVE_KEY;
+    int s = -search(-n.beta, -n.beta + 1, null_move_depth(n.depth), 1);
+    hash_key ^= NULL_MOVE_KEY;
+    fifty_count -= 1;
+    ply -= 1;
+    white_to_move ^= 1;
+    ep_square = saved_ep;
+    if (abort_search) {
+        *score = 0;
+        return true;
+    }
+    search_stats.null_tries += 1;
+    if (s >= n.beta) {
+        search_stats.null_cuts += 1;
+        store_hash(s, n.alpha, n.beta, NO_MOVE_INDEX, 0, n.depth);
+        *score = s;
+        return true;
+    }
+    if (s < -MATE_THREAT) n.extend = 1;
+    return false;
+}
+
+// Step 8: razoring from depth 3 to 2, and futility at depths 2 and 1, by the
+// material of the side to move.
+void set_up_futility(Node& n) {
+    if (game_phase == Endgame || variant == Suicide || !material_razoring || n.extensions != 0)
+        return;
+    const int m = side_material();
+    if (n.depth == 3 && !n.in_check && m + 900 <= n.alpha) n.depth = 2;
+    const int margin = variant == Normal ? 100 : 200;
+    if (n.depth == 2 && m + 500 <= n.alpha) {
+        n.futility = true;
+        n.futility_base = n.best_score = m + 500;
+    } else if (n.depth == 1 && m + margin <= n.alpha) {
+        n.futility = true;
+        n.futility_base = n.best_score = m + margin;
+    }
+}
+
+// Step 10.2: a pawn reaching its seventh rank is searched a ply deeper,
+// unless it gives check (the child's check extension applies then).
+int pawn_extension(const Move& move, int gives_check) {
+    if (gives_check || rules().drops) return 0;
+    const int piece = board[move.to];
+    if ((piece == WhitePawn && rank_of[move.to] == 7) || (piece == BlackPawn && rank_of[move.to] == 2))
+        return 1;
+    return 0;
+}
+
+// Steps 10.4 and 10.5, for a legal move already made: true when the move is
+// pruned (it still counts as legal); a drop may instead be reduced a ply.
+bool prunes_move(const Node& n, const Move& move, int gives_check, int* extension) {
+    if (move.from == 0) {
+        if (n.depth > 1 && !gives_check && !n.in_check && !follow_pv && drop_reduction) {
+            *extension = -1;
+            search_stats.razor_drops += 1;
+        } else if (n.depth == 1 && !n.in_check && unsafe_drop_pruning) {
+            const int attackers = count_attackers(move.to, white_to_move);
+            const int defenders = count_attackers(move.to, !white_to_move);
+            if (attackers - defenders > 0) {
+                search_stats.drop_cuts += 1;
+                search_stats.razor_material += 1;
+                return true;
+            }
         }
-        if (s < MATE_THREAT) extend = 1;
     }
-    if (extend) {
-        depth += 1;
-        search_stats.threat_extensions += 1;
-        node_extensions += 1;
+    const int capture_factor = variant == Normal ? 1 : 2;
+    if (n.futility && !gives_check && move.promoted == 0 &&
+        n.futility_base + std::abs(piece_value[move.captured]) * capture_factor <= n.alpha) {
+        search_stats.razor_material += 1;
+        return true;
     }
+    return false;
+}
 
-    int best_score = -MATE;
-    bool futility = false;
-    int futility_base = 0;
-    if (game_phase != Endgame && variant != Suicide && material_razoring && node_extensions == 0) {
-        const int m = side_material();
-        if (depth == 3 && !in_check && m + 900 <= alpha) depth = 2;
-        const int margin = variant == Normal ? 100 : 200;
-        if (depth == 2 && m + 500 <= alpha) {
-            futility = true;
-            futility_base = best_score = m + 500;
-        } else if (depth == 1 && m + margin <= alpha) {
-            futility = true;
-            futility_base = best_score = m + margin;
+// Step 10.6: the first move with the full window, the others with a null
+// window and a re-search when they land inside it.
+int search_child(Node& n, int child_depth, bool first) {
+    if (first) return -search(-n.beta, -n.alpha, child_depth, 0);
+    int s = -search(-n.alpha - 1, -n.alpha, child_depth, 0);
+    if (s > n.best_score && !abort_search && s != ILLEGAL_CHILD) {
+        n.best_score = s;
+        if (n.alpha < s && s < n.beta) s = -search(-n.beta, -s, child_depth, 0);
+    }
+    return s;
+}
+
+// Steps 12 to 14: the score of a node whose moves were all tried, stored in
+// the table unless the fifty-move rule or futility says otherwise.
+int finish_node(const Node& n, int legal_moves, int best_index) {
+    if (legal_moves == 0) {
+        if (variant != Suicide && n.in_check) {
+            store_hash(ply - MATE, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+            return ply - MATE;
         }
+        store_hash(0, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+        return 0;
     }
+    if (fifty_count > 100) return 0;
 
+    const int stored_index = best_index < 0 ? NO_MOVE_INDEX : best_index;
+    if (n.best_score <= n.alpha_at_entry) {
+        if (n.futility) return n.best_score;
+        store_hash(n.best_score, n.alpha_at_entry, n.beta, stored_index, n.extend, n.depth);
+    } else if (!n.futility) {
+        store_hash(n.best_score, n.alpha_at_entry, n.beta, stored_index, n.extend, n.depth);
+    } else {
+        store_hash(n.best_score, -MATE, -MATE, stored_index, n.extend, n.depth);
+    }
+    return n.best_score;
+}
+
+// Steps 9 to 14: generate, then try every move in picking order.
+int search_moves(Node& n) {
     MoveList moves;
     int scores[MAX_MOVES];
     generate_moves(moves);
     const int count = gen_count;
-    if (variant == Suicide && count == 1) depth += 1;
-    if (count == 0 && (variant == Suicide || variant == Losers)) {
-        store_hash(MATE - ply, alpha_at_entry, beta, 0, extend, depth);
+    if (variant == Suicide && count == 1) n.depth += 1;
+    if (count == 0 && rules().no_move_wins) {
+        store_hash(MATE - ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
         return MATE - ply;
     }
 
-    order_moves(moves, scores, count, table_move);
-    const int capture_factor = variant == Normal ? 1 : 2;
+    order_moves(moves, scores, count, n.table_move);
     int best_index = -1;
     int legal_moves = 0;
-    bool no_legal_move = true;
     bool first = true;
     for (int i = pick_next_move(scores, count); i >= 0; i = pick_next_move(scores, count)) {
         const Move& move = moves[i];
@@ -203,105 +301,73 @@ int search(int alpha, int beta, int depth, int null_child) {
         record_line_key();
         search_path[ply] = move;
         const int gives_check = side_in_check();
-        int extension = 0;
-        if (!gives_check && !drop_variant()) {
-            const int piece = board[move.to];
-            if ((piece == WhitePawn && rank_of[move.to] == 7) ||
-                (piece == BlackPawn && rank_of[move.to] == 2))
-                extension = 1;
-        }
+        int extension = pawn_extension(move, gives_check);
         if (!move_was_legal(moves, i)) {
             unmake_move(moves, i);
             continue;
         }
-        if (move.from == 0) {
-            if (depth > 1 && !gives_check && !in_check && !follow_pv && drop_reduction) {
-                extension = -1;
-                search_stats.razor_drops += 1;
-            } else if (depth == 1 && !in_check && unsafe_drop_pruning) {
-                const int attackers = count_attackers(move.to, white_to_move);
-                const int defenders = count_attackers(move.to, !white_to_move);
-                if (attackers - defenders > 0) {
-                    search_stats.drop_cuts += 1;
-                    search_stats.razor_material += 1;
-                    legal_moves += 1;
-                    no_legal_move = false;
-                    unmake_move(moves, i);
-                    continue;
-                }
-            }
-        }
-        if (futility && !gives_check && move.promoted == 0 &&
-            futility_base + std::abs(piece_value[move.captured]) * capture_factor <= alpha) {
-            search_stats.razor_material += 1;
-            legal_moves += 1;
-            no_legal_move = false;
+        legal_moves += 1;
+        if (prunes_move(n, move, gives_check, &extension)) {
             unmake_move(moves, i);
             continue;
         }
 
-        const int child_depth = depth + extension - 1;
         search_stats.nodes += 1;
-        int s;
-        if (first) {
-            s = -search(-beta, -alpha, child_depth, 0);
-        } else {
-            s = -search(-alpha - 1, -alpha, child_depth, 0);
-            if (s > best_score && !abort_search && s != ILLEGAL_CHILD) {
-                best_score = s;
-                if (alpha < s && s < beta) s = -search(-beta, -s, child_depth, 0);
-            }
-        }
-        legal_moves += 1;
-        no_legal_move = false;
-        if (s > best_score) best_score = s;
+        const int s = search_child(n, n.depth + extension - 1, first);
+        if (s > n.best_score) n.best_score = s;
         unmake_move(moves, i);
         if (abort_search) return 0;
 
-        if (s > alpha) {
-            if (s >= beta) {
-                add_history(move, depth);
+        if (s > n.alpha) {
+            if (s >= n.beta) {
+                add_history(move, n.depth);
                 if (move.captured == Empty) update_killers(ply, move);
                 if (first) search_stats.first_move_fail_highs += 1;
                 search_stats.fail_highs += 1;
-                store_hash(s, alpha_at_entry, beta, i, extend, depth);
+                store_hash(s, n.alpha_at_entry, n.beta, i, n.extend, n.depth);
                 return s;
             }
-            alpha = s;
+            n.alpha = s;
             best_index = i;
             extend_pv(ply, move);
         }
         first = false;
     }
 
-    if (legal_moves <= 1 && variant != Suicide) extend = 1;
+    // A node with a single reply is searched a ply deeper when it comes back.
+    if (legal_moves <= 1 && variant != Suicide) n.extend = 1;
+    return finish_node(n, legal_moves, best_index);
+}
 
-    if (no_legal_move) {
-        // In losers a side that is mated or stalemated wins, as one that
-        // cannot move at all does.
-        if (variant == Losers) {
-            store_hash(MATE - ply, alpha_at_entry, beta, 0, extend, depth);
-            return MATE - ply;
-        }
-        if (variant != Suicide && in_check) {
-            store_hash(ply - MATE, alpha_at_entry, beta, 0, extend, depth);
-            return ply - MATE;
-        }
-        store_hash(0, alpha_at_entry, beta, 0, extend, depth);
-        return 0;
-    }
-    if (fifty_count > 100) return 0;
+}  // namespace
 
-    const int stored_index = best_index < 0 ? NO_MOVE_INDEX : best_index;
-    if (best_score <= alpha_at_entry) {
-        if (futility) return best_score;
-        store_hash(best_score, alpha_at_entry, beta, stored_index, extend, depth);
-    } else if (!futility) {
-        store_hash(best_score, alpha_at_entry, beta, stored_index, extend, depth);
-    } else {
-        store_hash(best_score, -MATE, -MATE, stored_index, extend, depth);
+int search(int alpha, int beta, int depth, int null_child) {
+    if (time_is_up()) return 0;
+    // The per-ply tables and the line's key history end here; a node this
+    // deep is scored statically.
+    if (ply > LAST_EXPANDING_PLY || game_ply + ply - 1 >= MAX_GAME_PLY) {
+        pv_length[ply] = ply;
+        return evaluate();
     }
-    return best_score;
+
+    Node n{alpha, beta, alpha, depth, 0, 0, -1, 0, -MATE, false, 0};
+    pv_length[ply] = ply;
+    if (is_draw_by_repetition()) return 0;
+
+    n.in_check = side_in_check();
+    extend_node(n);
+    if (n.depth <= 0) return leaf_score(n);
+
+    int score = 0;
+    if (probe_table(n, &score)) return score;
+    if (null_move_cuts(n, null_child, &score)) return score;
+    if (n.extend) {
+        n.depth += 1;
+        search_stats.threat_extensions += 1;
+        n.extensions += 1;
+    }
+    set_up_futility(n);
+    return search_moves(n);
 }
 
 int count_attackers(int square, int white) {

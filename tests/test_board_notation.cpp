@@ -1,6 +1,7 @@
 // Move text out (coordinate and algebraic) and in (syntax check, matching).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "board_helpers.h"
@@ -146,7 +147,12 @@ TEST(Notation, MatchingTypedMoves) {
         Move m = null_move;
         EXPECT_EQ(match_input_move(c.word, &m), c.matched) << c.fen << " '" << c.word << "'";
         if (c.matched) {
-            EXPECT_EQ(coord(m).size(), std::string(c.word).size());
+            // The move matched is the one typed (letters in either case).
+            std::string typed = c.word;
+            std::string found = coord(m);
+            for (std::string* t : {&typed, &found})
+                for (char& ch : *t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(found, typed);
         }
         EXPECT_EQ(hash_key, key);
         EXPECT_EQ(hold_key, hand_key);

@@ -26,22 +26,20 @@ uint32_t full_board_key() {
 
 TEST(Keys, GeneratorAndRecomputation) {
     set_up(Normal, START);
-    // The fixed generator: state * 214013 + 2531011, output bits 16..30.
-    uint32_t state = 1234;
-    auto next = [&] {
-        state = state * 214013u + 2531011u;
-        return (state >> 16) & 0x7fff;
-    };
-    uint32_t first = next() << 16;
-    first += next();
-    EXPECT_EQ(zobrist[0][0], first);
+    // Keys of the fixed generator seeded with 1234, pinned: the first two
+    // outputs make zobrist[0][0]; any change to the generator or to the
+    // order the table is filled in moves these.
+    EXPECT_EQ(zobrist[0][0], 0x0fe400d5u);
+    EXPECT_EQ(zobrist[WhitePawn][sq_of("e2")], 0x12634a9fu);
+    EXPECT_EQ(zobrist[BlackKing][sq_of("e8")], 0x25a7024bu);
     for (int row = 0; row < ZOBRIST_ROWS; ++row)
         for (int sq = 0; sq < BOARD_CELLS; ++sq) ASSERT_EQ(zobrist[row][sq] & 0x80008000u, 0u);
 
     new_game_position();
     compute_keys();
     EXPECT_EQ(hash_key, full_board_key());
-    EXPECT_EQ(hold_key, HOLD_KEY_START);
+    EXPECT_EQ(hash_key, 0xfc0ff371u);
+    EXPECT_EQ(hold_key, 0xc0ffee00u);
     // Moves key only the pieces that leave and arrive, never the empty squares.
     const uint32_t start_key = hash_key;
     const Move m = generated_move("e2e4");
@@ -49,7 +47,7 @@ TEST(Keys, GeneratorAndRecomputation) {
     EXPECT_EQ(hash_key, start_key ^ zobrist[WhitePawn][sq_of("e2")] ^ zobrist[WhitePawn][sq_of("e4")]);
     unmake_one_move(m);
     EXPECT_EQ(hash_key, full_board_key());
-    EXPECT_EQ(hold_key, HOLD_KEY_START);
+    EXPECT_EQ(hold_key, 0xc0ffee00u);
 }
 
 TEST(Setup, FenFields) {

@@ -108,7 +108,7 @@ void setup(const Scenario& s, int for_variant = Normal) {
 constexpr int square(char file, int rank) { return make_square(file - 'a', rank - 1); }
 
 const Scenario symmetry_cases[] = {
-    {"initial position", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0, {}},
+    {"initial position", START_FEN, 0, 0, {}},
     {"open game, queen out early",
      "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 0 1", 0, 0,
      {square('d', 1), square('h', 5), square('f', 1), square('c', 4), square('e', 2), square('e', 4), square('e', 7),
@@ -149,7 +149,7 @@ TEST_F(Evaluation, InitialPositionIsLevelInEveryVariantAndPhase) {
     for (int v : {Normal, Crazyhouse, Bughouse, Suicide, Losers})
         for (int phase : {Opening, Middlegame, Endgame}) {
             new_game_position();
-            setup("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", v);
+            setup(START_FEN, v);
             game_phase = phase;
             EXPECT_EQ(evaluate(), 0) << "variant " << v << ", phase " << phase;
         }
@@ -277,7 +277,7 @@ TEST_F(Evaluation, GamePhase) {
         int phase;
     };
     const Case cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0, Opening},
+        {START_FEN, 0, 0, Opening},
         {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", 0, 3, Opening},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", 1, 3, Middlegame},
         {"rnbq1rk1/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1RK1 w - - 0 1", 0, 0, Middlegame},

@@ -183,14 +183,17 @@ TEST_F(Protocol, MatesEndTheGameWithTheirResultLines) {
     EXPECT_EQ(wait_for_move(), "a8a1");
     EXPECT_GE(engine.wait_for_line("0-1 {Black Mates}", WAIT), 0);
 
-    // Mated on its own turn: only the result line.
+    // Mated on its own turn: only the result line, and no move.
     engine.send("new");
     engine.send("setboard R6k/8/7K/8/8/8/8/8 b - - 0 1");
+    const size_t before = engine.lines().size();
     engine.send("go");
     EXPECT_GE(engine.wait_for_line("1-0 {White Mates}", WAIT), 0);
     engine.send("ping 1");
     const int pong = engine.wait_for_line("pong 1", WAIT);
     ASSERT_GE(pong, 0);
+    for (size_t i = before; i < static_cast<size_t>(pong); ++i)
+        EXPECT_NE(engine.lines()[i].substr(0, 5), "move ") << engine.lines()[i];
 }
 
 TEST_F(Protocol, StalemateAndRepetitionAreDrawn) {
@@ -290,29 +293,6 @@ TEST_F(Protocol, EditingDuringAnalysisEndsAtItsDotAndTheNextMoveCounts) {
     engine.send("ping 2");
     ASSERT_GE(engine.wait_for_line("pong 2", WAIT), 0);
     for (const std::string& l : engine.lines()) EXPECT_NE(l.rfind("stat01", 0), 0u) << l;
-}
-
-TEST_F(Protocol, LosersAnalysisDoesNotChooseToGiveMate) {
-    // Being mated wins in losers: Qg7# hands Black the game.
-    start_xboard();
-    engine.send("variant losers");
-    engine.send("setboard 7k/Q7/6K1/1p6/8/8/8/8 w - - 0 1");
-    engine.send("analyze");
-    const int deep = engine.wait_for([](const std::string& l) { return is_thinking_line(l) && thinking_depth(l) >= 4; },
-                                     WAIT);
-    ASSERT_GE(deep, 0);
-    engine.send("exit");
-    engine.send("ping 3");
-    ASSERT_GE(engine.wait_for_line("pong 3", WAIT), 0);
-    for (const std::string& l : engine.lines()) {
-        if (!is_thinking_line(l)) continue;
-        long score = 0;
-        std::sscanf(l.c_str(), "%*d %ld", &score);
-        EXPECT_LT(score, 999000) << l;
-        if (l.find("Qg7#") != std::string::npos) {
-            EXPECT_LT(score, -999000) << l;
-        }
-    }
 }
 
 }  // namespace

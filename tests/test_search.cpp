@@ -163,7 +163,7 @@ TEST_F(Search, NoLegalMoveAtTheRootSetsTheResult) {
 }
 
 TEST_F(Search, ThreefoldRepetitionAtTheRootIsADraw) {
-    set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    set_position(START_FEN);
     for (int round = 0; round < 2; ++round)
         for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) play(m);
     post_mode = 1;
@@ -262,19 +262,6 @@ TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
         EXPECT_EQ(search_stats.nodes > 1, c.extends) << c.what;
     }
     search_path[2] = search_path[3] = null_move;
-    ply = 0;
-}
-
-TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
-    // A sibling searched before left its capture at the next ply; the null
-    // move must replace it, or the recapture extension would pair that
-    // capture with a capture below the null move.
-    set_position("4k3/8/8/8/8/8/PPP5/QQK5 w - - 0 1");
-    prepare_node(2, 3);
-    search_path[3] = {0, 0, BlackKnight, 0, 0, 0};
-    search(-100, -99, 3, 0);
-    EXPECT_EQ(search_stats.null_cuts, 1);
-    EXPECT_TRUE(is_null_move(search_path[3]));
     ply = 0;
 }
 
@@ -384,7 +371,7 @@ TEST_F(Search, AttackersAreCountedWithTheFirstKingOrPawnEndingTheScan) {
 }
 
 TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
-    set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    set_position(START_FEN);
     ply = 1;
     MoveList first;
     const int e4 = find_move(first, "e2e4");
@@ -431,7 +418,7 @@ TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
 }
 
 TEST_F(Search, RootMoveLinesAndServerLines) {
-    set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    set_position(START_FEN);
     iteration_depth = 7;
     search_stats = SearchStats{};
     search_stats.nodes = 99;

@@ -1,0 +1,88 @@
+// Speed of the `book` command: writes a PGN collection of many games and
+// runs the book build on it in the current directory (nbook.bin is
+// replaced), then reports games per second.
+// Usage: book_bench [games] [plies]; default 10000 games of 80 plies.
+// The games are random legal games from the start position, written in the
+// engine's own algebraic notation; their first plies repeat often, so the
+// build stores, counts and weeds as it does for a real collection.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "book/bookbuild.h"
+
+namespace {
+
+constexpr const char* PGN_NAME = "book-bench.pgn";
+
+// Picks a legal move at random; false when there is none.
+bool random_legal_move(Move* out) {
+    MoveList list;
+    generate_moves(list);
+    const int n = gen_count;
+    int legal[MAX_MOVES];
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        make_move(list, i);
+        if (move_was_legal(list, i)) legal[count++] = i;
+        unmake_move(list, i);
+    }
+    if (count == 0) return false;
+    *out = list[legal[next_random() % count]];
+    return true;
+}
+
+void write_games(int games, int plies) {
+    FILE* f = std::fopen(PGN_NAME, "w");
+    if (!f) std::exit(2);
+    seed_random(20061105);
+    for (int g = 1; g <= games; ++g) {
+        new_game_position();
+        compute_keys();
+        ply = 0;
+        std::fprintf(f, "[Event \"random game %d\"]\n[Result \"*\"]\n\n", g);
+        for (int p = 0; p < plies; ++p) {
+            Move m;
+            if (!random_legal_move(&m)) break;
+            char san[MOVE_TEXT_SIZE];
+            format_san(san, m);
+            if (p % 2 == 0) std::fprintf(f, "%d. ", p / 2 + 1);
+            std::fprintf(f, "%s%s", san, p % 16 == 15 ? "\n" : " ");
+            make_one_move(m);
+            ply = 0;
+        }
+        std::fputs("*\n\n", f);
+    }
+    std::fclose(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int games = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int plies = argc > 2 ? std::atoi(argv[2]) : 80;
+    init_zobrist();
+    variant = Normal;
+    write_games(games, plies);
+
+    // The build reads its two answers from standard input.
+    FILE* answers = std::fopen("book-bench.answers", "w");
+    if (!answers) return 2;
+    std::fprintf(answers, "%s\n1000003\n", PGN_NAME);
+    std::fclose(answers);
+    if (!std::freopen("book-bench.answers", "r", stdin)) return 2;
+    // The build prints a dot per game: keep the report apart on stderr.
+    const auto start = std::chrono::steady_clock::now();
+    build_binary_book();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "book: %d games of up to %d plies in %.2f s: %.0f games/s\n", games, plies,
+                 seconds, games / seconds);
+    return 0;
+}

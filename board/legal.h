@@ -1,0 +1,13 @@
+// The one legal-move test over a generated list: make the move, ask whether
+// it left the mover's king attacked, take it back.
+#pragma once
+
+#include "board/types.h"
+
+// 1 when list[i], generated for the current position, is legal here.
+bool is_legal_move(const MoveList list, int i);
+// The legal moves among list[0 .. count - 1], counting stops at enough.
+int count_legal_moves(const MoveList list, int count, int enough = MAX_MOVES);
+// Generates the side to move's moves (into its own list) and tells whether
+// one of them is legal.
+bool side_has_legal_move();

@@ -1,0 +1,300 @@
+#include "book/bookbuild.h"
+
+#include <gdbm.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "search/input.h"
+
+namespace {
+
+// State of one build: the open PGN file, the database and the KeyCache.
+struct BookBuild {
+    FILE* pgn = nullptr;
+    GDBM_FILE db = nullptr;
+    uint8_t* key_cache = nullptr;
+    uint64_t cache_size = 0;
+    int game = 0;
+};
+BookBuild build;
+
+[[noreturn]] void fail(const char* message) {
+    std::fputs(message, stdout);
+    if (build.db) gdbm_close(build.db);
+    if (build.pgn) std::fclose(build.pgn);
+    std::free(build.key_cache);
+    std::exit(1);
+}
+
+// A size that cannot be a table (zero, negative, no number) is refused like
+// one that cannot be allocated: every slot is taken modulo the size.
+uint8_t* allocate_key_cache(const char* answer, uint64_t* size) {
+    char* end = nullptr;
+    const long long wanted = std::strtoll(answer, &end, 10);
+    if (wanted <= 0) return nullptr;
+    *size = static_cast<uint64_t>(wanted);
+    return static_cast<uint8_t*>(std::calloc(static_cast<size_t>(wanted), 1));
+}
+
+int next_char() { return std::fgetc(build.pgn); }
+
+// The rest of the game is not read: the next game starts at the next "[".
+void skip_to_next_game() {
+    int c;
+    while ((c = next_char()) != EOF)
+        if (c == '[') {
+            std::ungetc(c, build.pgn);
+            return;
+        }
+}
+
+// A comment or bracketed stretch: curly and square brackets nest, each
+// counted on its own, and the stretch ends when both counts are zero.
+void skip_nested(int opener) {
+    int curly = opener == '{' ? 1 : 0;
+    int square = opener == '[' ? 1 : 0;
+    int c;
+    while ((curly > 0 || square > 0) && (c = next_char()) != EOF) {
+        if (c == '{') ++curly;
+        else if (c == '}') --curly;
+        else if (c == '[') ++square;
+        else if (c == ']') --square;
+    }
+}
+
+// Returns 0 at end of file, 1 when the move text begins.
+int read_pgn_tags() {
+    int c;
+    while ((c = next_char()) != EOF) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+        if (c == '[') {
+            // However long the tag, it ends at its closing bracket.
+            while ((c = next_char()) != EOF && c != ']') {
+            }
+            continue;
+        }
+        std::ungetc(c, build.pgn);
+        return 1;
+    }
+    return 0;
+}
+
+// The letter and what follows it up to a blank or line feed, which is
+// consumed; characters past the limit are read and dropped.
+void read_token(int first, char* token) {
+    int n = 0;
+    token[n++] = static_cast<char>(first);
+    int c;
+    while ((c = next_char()) != EOF && c != ' ' && c != '\t' && c != '\n') {
+        if (c == '\r') continue;
+        if (n < PGN_TOKEN_CHARS) token[n++] = static_cast<char>(c);
+    }
+    token[n] = 0;
+}
+
+// Only a move whose destination square is written in the token can have the
+// token as its algebraic text (castling aside): a cheap test before the
+// full text is formatted.
+bool may_be_written_as(const Move& m, const char* token) {
+    if (m.castled) return token[0] == 'O';
+    const char square[3] = {static_cast<char>('a' + file_of[m.to] - 1),
+                            static_cast<char>('0' + rank_of[m.to]), 0};
+    return std::strstr(token, square) != nullptr;
+}
+
+// Plays the legal move whose algebraic text is the token. A token that names
+// only illegal moves, or no move at all, ends the game's contribution.
+bool play_token(const char* token) {
+    MoveList moves;
+    generate_moves(moves);
+    const int count = gen_count;
+    char san[MOVE_TEXT_SIZE];
+    for (int i = 0; i < count; ++i) {
+        if (!may_be_written_as(moves[i], token)) continue;
+        format_san(san, moves[i]);
+        if (std::strcmp(san, token) != 0) continue;
+        make_move(moves, i);
+        if (move_was_legal(moves, i)) return true;
+        std::fputs("Illegal move from PGN!\n", stdout);
+        std::printf("Game: %d Move: %s\n", build.game, token);
+        unmake_move(moves, i);
+    }
+    return false;
+}
+
+void store_count(uint32_t key, uint32_t count, int flag) {
+    unsigned char key_bytes[4], value_bytes[4];
+    put_u32_le(key_bytes, key);
+    put_u32_le(value_bytes, count);
+    datum k = {reinterpret_cast<char*>(key_bytes), 4};
+    datum v = {reinterpret_cast<char*>(value_bytes), 4};
+    gdbm_store(build.db, k, v, flag);
+}
+
+uint32_t fetch_count(uint32_t key, bool* found) {
+    unsigned char key_bytes[4];
+    put_u32_le(key_bytes, key);
+    datum k = {reinterpret_cast<char*>(key_bytes), 4};
+    datum v = gdbm_fetch(build.db, k);
+    *found = v.dptr != nullptr;
+    uint32_t count = 0;
+    if (v.dptr && v.dsize == 4) count = get_u32_le(reinterpret_cast<unsigned char*>(v.dptr));
+    std::free(v.dptr);
+    return count;
+}
+
+// A position reaches the database only when its KeyCache slot has been hit
+// twice before; it then starts at 2.
+void store_book_position() {
+    const uint32_t k = book_key();
+    uint8_t& slot = build.key_cache[k % build.cache_size];
+    if (slot < 2) {
+        ++slot;
+        return;
+    }
+    unsigned char key_bytes[4], value_bytes[4];
+    put_u32_le(key_bytes, k);
+    put_u32_le(value_bytes, 2);
+    datum key = {reinterpret_cast<char*>(key_bytes), 4};
+    datum value = {reinterpret_cast<char*>(value_bytes), 4};
+    if (gdbm_store(build.db, key, value, GDBM_INSERT) == 1) {
+        bool found = false;
+        const uint32_t count = fetch_count(k, &found);
+        store_count(k, count + 1, GDBM_REPLACE);
+    }
+}
+
+void read_pgn_game() {
+    new_game_position();
+    compute_keys();
+    ply = 0;
+    std::fputs(".", stdout);
+    int plies = 0;
+    char token[PGN_TOKEN_CHARS + 1];
+    int c;
+    while ((c = next_char()) != EOF) {
+        if (c == '{' || c == '[') {
+            skip_nested(c);
+        } else if (c == '*') {
+            return skip_to_next_game();
+        } else if (c >= '0' && c <= '9') {
+            const int after = next_char();
+            if (after == EOF) return;
+            if (after >= '0' && after <= '9') {
+                while ((c = next_char()) != EOF && c != '.') {
+                }
+            } else if (after != '.') {
+                return skip_to_next_game();  // a result: 1-0, 0-1, 1/2-1/2
+            }
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            read_token(c, token);
+            const bool played = play_token(token);
+            ++plies;
+            if (!played || plies > BOOK_GAME_PLIES) return skip_to_next_game();
+            store_book_position();
+        }
+    }
+}
+
+// Deletes the records seen fewer than BOOK_MIN_COUNT times. Deleting while
+// walking the keys may let the walk miss some, so passes repeat until one
+// deletes nothing. Returns the number of keys the last pass visited.
+int weed_book() {
+    int visited = 0;
+    int deleted;
+    do {
+        deleted = 0;
+        visited = 0;
+        datum key = gdbm_firstkey(build.db);
+        while (key.dptr) {
+            datum next = gdbm_nextkey(build.db, key);
+            ++visited;
+            datum value = gdbm_fetch(build.db, key);
+            uint32_t count = 0;
+            if (value.dptr && value.dsize == 4)
+                count = get_u32_le(reinterpret_cast<unsigned char*>(value.dptr));
+            std::free(value.dptr);
+            if (count < BOOK_MIN_COUNT && gdbm_delete(build.db, key) == 0) ++deleted;
+            std::free(key.dptr);
+            key = next;
+        }
+        std::printf("Weeded %d moves.\n", deleted);
+    } while (deleted > 0);
+    return visited;
+}
+
+// The replays leave the last game of the collection on the board; the
+// engine goes on from a new game instead, with an empty game record.
+void start_new_game() {
+    new_game_position();
+    compute_keys();
+    ply = 0;
+    game_ply = 0;
+    hash_history[0] = hash_key;
+}
+
+}  // namespace
+
+const char* binary_book_name() {
+    switch (variant) {
+        case Crazyhouse: case Bughouse: return "zbook.bin";
+        case Suicide: return "sbook.bin";
+        case Losers: return "lbook.bin";
+        default: return "nbook.bin";
+    }
+}
+
+uint32_t book_key() { return hash_key ^ (white_to_move ? 0u : 1u); }
+
+void put_u32_le(unsigned char* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+uint32_t get_u32_le(const unsigned char* in) {
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
+
+void build_binary_book() {
+    build = BookBuild{};
+    char answer[INPUT_LINE_SIZE];
+    std::fputs("\nName of PGN book: ", stdout);
+    read_command_line(answer);
+    build.pgn = std::fopen(answer, "r");
+    if (!build.pgn) fail("PGN book not found!\n");
+
+    build.db = gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, GDBM_NEWDB | GDBM_FAST, 0664, nullptr);
+    if (!build.db) fail("Error opening binbook.\n");
+
+    std::fputs("\nSize of KeyCache (bytes): ", stdout);
+    read_command_line(answer);
+    build.key_cache = allocate_key_cache(answer, &build.cache_size);
+    if (!build.key_cache) fail("Not enough RAM!\n");
+
+    build.game = 0;
+    while (!std::feof(build.pgn)) {
+        ++build.game;
+        if (!read_pgn_tags()) break;
+        read_pgn_game();
+    }
+
+    std::free(build.key_cache);
+    build.key_cache = nullptr;
+    std::fputs("\nWeeding book moves.\n", stdout);
+    const int unique = weed_book();
+    std::printf("%d unique positions.\n", unique);
+    std::fputs("Reorganizing BinBook.\n", stdout);
+    gdbm_reorganize(build.db);
+    std::fputs("Done.\n", stdout);
+    std::fclose(build.pgn);
+    gdbm_close(build.db);
+    build = BookBuild{};
+    start_new_game();
+}

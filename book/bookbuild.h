@@ -1,0 +1,27 @@
+// Building the variant's binary book from a collection of games in PGN.
+#pragma once
+
+#include <cstdint>
+
+// The record format shared with probing and learning: a 4-byte key and a
+// 4-byte occurrence count, both unsigned and little-endian.
+inline constexpr int BOOK_BLOCK_SIZE = 16384;
+// A position reaches the book with this many occurrences.
+inline constexpr uint32_t BOOK_MIN_COUNT = 5;
+// Only the positions after the first this many plies of a game are stored.
+inline constexpr int BOOK_GAME_PLIES = 40;
+// Longest PGN move token kept; the rest of a longer one is read and dropped.
+inline constexpr int PGN_TOKEN_CHARS = 255;
+
+// The book database of the current variant ("nbook.bin" and so on).
+const char* binary_book_name();
+// The position's book key: hash_key, XOR 1 with Black to move.
+uint32_t book_key();
+
+void put_u32_le(unsigned char* out, uint32_t value);
+uint32_t get_u32_le(const unsigned char* in);
+
+// Asks for the PGN file and the KeyCache size on standard input, replays
+// the games and writes the book; the board then holds a new game. Set-up
+// failures end the program with status 1.
+void build_binary_book();

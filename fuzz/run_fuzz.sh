@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs one fuzz target in a scratch folder of its own:
+#   run_fuzz.sh --runs N     TARGET FUZZ_DIR WORK   (a fixed budget, for the tests)
+#   run_fuzz.sh --seconds S  TARGET FUZZ_DIR WORK   (a long run; new inputs are kept in WORK/found)
+# The seed corpus FUZZ_DIR/corpus/NAME and the regression inputs
+# FUZZ_DIR/regress/NAME are read, never written. A finding is saved in WORK
+# as crash-*, leak-*, timeout-* or oom-*, and the script fails.
+set -u
+mode=$1 budget=$2
+target=$(realpath "$3") fuzz_dir=$(realpath "$4") work=$(realpath -m "$5")
+name=$(basename "$target")
+dict=$fuzz_dir/dict/${name#fuzz_}.dict
+case $name in fuzz_console_session|fuzz_xboard_session) dict=$fuzz_dir/dict/session.dict ;; esac
+rm -rf "$work/found" "$work/run"
+mkdir -p "$work/found" "$work/run"
+args=(-max_len=4096 -timeout=20 -rss_limit_mb=2048 -artifact_prefix="$work/" -print_final_stats=1)
+[ -f "$dict" ] && args+=(-dict="$dict")
+case $mode in
+  --runs) args+=(-seed=1 -runs="$budget") ;;
+  --seconds) args+=(-max_total_time="$budget") ;;
+  *) echo "run_fuzz.sh: --runs N or --seconds S" >&2; exit 2 ;;
+esac
+dirs=("$work/found")
+for d in "$fuzz_dir/corpus/${name#fuzz_}" "$fuzz_dir/regress/${name#fuzz_}"; do
+  [ -d "$d" ] && dirs+=("$d")
+done
+cd "$work/run" || exit 2
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+exec "$target" "${args[@]}" "${dirs[@]}"
