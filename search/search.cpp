@@ -258,6 +258,12 @@ int search_child(Node& n, int child_depth, bool first) {
 // the table unless the fifty-move rule or futility says otherwise.
 int finish_node(const Node& n, int legal_moves, int best_index) {
     if (legal_moves == 0) {
+        // In losers a side that is mated or stalemated wins, as one that
+        // cannot move at all does.
+        if (rules().no_move_wins) {
+            store_hash(MATE - ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+            return MATE - ply;
+        }
         if (variant != Suicide && n.in_check) {
             store_hash(ply - MATE, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
             return ply - MATE;

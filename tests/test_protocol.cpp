@@ -295,4 +295,27 @@ TEST_F(Protocol, EditingDuringAnalysisEndsAtItsDotAndTheNextMoveCounts) {
     for (const std::string& l : engine.lines()) EXPECT_NE(l.rfind("stat01", 0), 0u) << l;
 }
 
+TEST_F(Protocol, LosersAnalysisDoesNotChooseToGiveMate) {
+    // Being mated wins in losers: Qg7# hands Black the game.
+    start_xboard();
+    engine.send("variant losers");
+    engine.send("setboard 7k/Q7/6K1/1p6/8/8/8/8 w - - 0 1");
+    engine.send("analyze");
+    const int deep = engine.wait_for([](const std::string& l) { return is_thinking_line(l) && thinking_depth(l) >= 4; },
+                                     WAIT);
+    ASSERT_GE(deep, 0);
+    engine.send("exit");
+    engine.send("ping 3");
+    ASSERT_GE(engine.wait_for_line("pong 3", WAIT), 0);
+    for (const std::string& l : engine.lines()) {
+        if (!is_thinking_line(l)) continue;
+        long score = 0;
+        std::sscanf(l.c_str(), "%*d %ld", &score);
+        EXPECT_LT(score, 999000) << l;
+        if (l.find("Qg7#") != std::string::npos) {
+            EXPECT_LT(score, -999000) << l;
+        }
+    }
+}
+
 }  // namespace

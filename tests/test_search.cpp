@@ -236,6 +236,19 @@ void prepare_node(int at_ply, int iteration) {
     ply = at_ply;
 }
 
+TEST_F(Search, InLosersBeingMatedOrStalematedWins) {
+    const char* fens[] = {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"};
+    for (const char* fen : fens) {
+        set_position(fen, Losers);
+        prepare_node(2, 2);
+        EXPECT_EQ(search(-MATE, MATE, 1, 0), MATE - 2) << fen;
+        iteration_depth = 1;
+        EXPECT_TRUE(is_null_move(root_search(-MATE, MATE, 1))) << fen;
+        EXPECT_EQ(game_result, BlackMates) << fen;
+    }
+    ply = 0;
+}
+
 TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
     // No captures anywhere: a leaf goes straight to the capture search and
     // counts no node, an extended one searches its moves.
