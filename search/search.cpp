@@ -166,6 +166,10 @@ bool null_move_cuts(Node& n, int null_child, int* score) {
     white_to_move ^= 1;
     ep_square = 0;
     ply += 1;
+    // The null move is the path's move at this ply, so that the recapture
+    // extension below it never pairs a capture with the move a sibling
+    // searched before.
+    search_path[ply] = null_move;
     fifty_count += 1;
     hash_key ^= NULL_MOVE_KEY;
     int s = -search(-n.beta, -n.beta + 1, null_move_depth(n.depth), 1);

@@ -278,6 +278,19 @@ TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
     ply = 0;
 }
 
+TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
+    // A sibling searched before left its capture at the next ply; the null
+    // move must replace it, or the recapture extension would pair that
+    // capture with a capture below the null move.
+    set_position("4k3/8/8/8/8/8/PPP5/QQK5 w - - 0 1");
+    prepare_node(2, 3);
+    search_path[3] = {0, 0, BlackKnight, 0, 0, 0};
+    search(-100, -99, 3, 0);
+    EXPECT_EQ(search_stats.null_cuts, 1);
+    EXPECT_TRUE(is_null_move(search_path[3]));
+    ply = 0;
+}
+
 TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
     // White is a queen down (material -800) with four quiet moves, none a
     // check: Kg2, Kh2, b3, b4.
