@@ -24,6 +24,8 @@
 #include "frontend/config.h"
 #include "frontend/display.h"
 #include "frontend/loop.h"
+#include "partner/partnerplay.h"
+#include "partner/ptell.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
@@ -200,11 +202,8 @@ void cmd_new(const char*) {
         return;
     }
     start_fresh_game(!keep_hash);
-    sit_mode = 0;
-    fast_mode = 0;
-    partner_waits_piece = 0;
-    partner_dead = 0;
-    for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
+    reset_partner_state();
+    reset_partner_reevaluation();
 }
 
 // Unlike new, reset always clears the tables and leaves the partner state,
@@ -390,9 +389,8 @@ void cmd_prove(const char*) {
     std::fputs("The proof-number search is not available yet.\n", stdout);
 }
 
-// Partner play arrives with the bughouse partner code; until then the
-// partner's name is noted and its tells are ignored.
-void cmd_partner(const char* line) { has_partner = line[7] == ' ' && line[8] != 0; }
+void cmd_partner(const char* line) { partner_command(line); }
+void cmd_ptell(const char* line) { interpret_ptell(argument_at(line, 6)); }
 
 void cmd_time(const char* line) { time_command(line); }
 void cmd_otim(const char* line) { otim_command(line); }
@@ -455,7 +453,7 @@ constexpr Command command_table[] = {
     {"#", MatchKind::EditPrefix, 1, cmd_edit_clear},
     {"", MatchKind::EditPlacement, 0, cmd_edit_place},
     {"partner", MatchKind::Prefix, 7, cmd_partner},
-    {"ptell", MatchKind::Prefix, 5, cmd_nothing},
+    {"ptell", MatchKind::Prefix, 5, cmd_ptell},
     {"test", MatchKind::Prefix, 4, cmd_test},
     {"st", MatchKind::Prefix, 2, cmd_st},
     {"book", MatchKind::Prefix, 4, cmd_book},

@@ -22,6 +22,7 @@
 #include "frontend/clock.h"
 #include "frontend/commands.h"
 #include "frontend/display.h"
+#include "partner/partnerplay.h"
 #include "play/think.h"
 #include "search/hash.h"
 #include "search/output.h"
@@ -114,7 +115,8 @@ void play_engine_move(const Move& m) {
     }
     print_statistics_block(think_end - think_start, false);
     if (has_move) print_move_line(text);
-    if (game_result != InProgress) print_result_line(game_result);
+    if (game_result != InProgress) return print_result_line(game_result);
+    if (has_move && xboard_mode && variant == Bughouse) partner_reevaluate();
 }
 
 void play_typed_move(const Move& m) {

@@ -1,3 +1,105 @@
 #include "partner/partnerplay.h"
 
-int decide_sit(int) { return 0; }
+#include <cstdio>
+
+#include "board/attacks.h"
+#include "board/holdings.h"
+#include "board/legal.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board/state.h"
+#include "board/types.h"
+
+int piece_mates_me[PARTNER_PIECE_KINDS];
+
+namespace {
+
+// White codes of the kinds, in the order of piece_mates_me; black is one more.
+constexpr int kind_codes[PARTNER_PIECE_KINDS] = {WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen};
+constexpr char kind_letters[PARTNER_PIECE_KINDS] = {'p', 'n', 'b', 'r', 'q'};
+
+// Scores of the sit decision. A loss in a few plies: the opponent mates
+// next move.
+constexpr int MATED_SOON = -(MATE - 4);
+// A piece the partner said mates him costs about MATES_LEVEL; a score in
+// this band means such a piece is lost whatever the engine plays.
+constexpr int PIECE_LOSS_LOW = -60000;
+constexpr int PIECE_LOSS_HIGH = -40000;
+
+// 1 when the side to move mates at once with one of its moves: a legal move
+// after which the other side has no legal move.
+int mate_in_one() {
+    MoveList moves;
+    generate_moves(moves);
+    const int count = gen_count;
+    for (int i = 0; i < count; ++i) {
+        make_move(moves, i);
+        const int mates = move_was_legal(moves, i) && !side_has_legal_move();
+        unmake_move(moves, i);
+        if (mates) return 1;
+    }
+    return 0;
+}
+
+// Whether one more piece of the kind in the side to move's hand gives it a
+// mate at once; a kind it already holds counts as no mate.
+int extra_piece_mates(int kind) {
+    const int hand = white_to_move ? 0 : 1;
+    const int code = white_to_move ? kind : kind + 1;
+    if (holdings[hand][code] > 0) return 0;
+    hand_add(code, hand);
+    const int mates = mate_in_one();
+    hand_remove(code, hand);
+    return mates;
+}
+
+void report_changes(const int now[PARTNER_PIECE_KINDS]) {
+    bool released = false;
+    for (int k = 0; k < PARTNER_PIECE_KINDS; ++k) {
+        if (now[k] || !piece_mates_me[k]) continue;
+        std::printf("tellics ptell %c doesn't mate me anymore\n", kind_letters[k]);
+        released = true;
+    }
+    for (int k = 0; k < PARTNER_PIECE_KINDS; ++k)
+        if (now[k] && !piece_mates_me[k]) std::printf("tellics ptell ---%c\n", kind_letters[k]);
+    if (partner_waits_piece && released) {
+        partner_waits_piece = 0;
+        std::fputs("tellics ptell go\n", stdout);
+        fast_mode = 0;
+    }
+}
+
+}  // namespace
+
+void partner_reevaluate() {
+    int now[PARTNER_PIECE_KINDS];
+    for (int k = 0; k < PARTNER_PIECE_KINDS; ++k) now[k] = extra_piece_mates(kind_codes[k]);
+    report_changes(now);
+    for (int k = 0; k < PARTNER_PIECE_KINDS; ++k) piece_mates_me[k] = now[k];
+}
+
+void reset_partner_reevaluation() {
+    for (int& m : piece_mates_me) m = 0;
+}
+
+int decide_sit(int score) {
+    if (score < MATED_SOON) {
+        sit_mode = 1;
+        if (score > -MATE) {
+            if (partner_dead) {
+                std::fputs("tellics kibitz Both players dead...resigning...\n", stdout);
+                std::fputs("tellics resign\n", stdout);
+            } else {
+                std::fputs("tellics ptell I'll have to sit...(dead)\n", stdout);
+            }
+        }
+        return 1;
+    }
+    if (score > PIECE_LOSS_LOW && score < PIECE_LOSS_HIGH && !partner_dead) {
+        sit_mode = 1;
+        std::fputs("tellics ptell I'll have to sit...(lose piece that mates you)\n", stdout);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,317 @@
+// The bughouse partner: what each tell changes, the mate warnings after the
+// engine's move (and that trying pieces leaves the position exact), and the
+// sit decision.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <initializer_list>
+#include <string>
+
+#include "board/state.h"
+#include "board_helpers.h"
+#include "partner/partnerplay.h"
+#include "partner/ptell.h"
+#include "play/think.h"
+#include "search/timecontrol.h"
+#include "tests/engine_setup.h"
+
+using namespace board_test;
+
+namespace {
+
+using Values = std::array<int, PIECE_CODES>;
+
+Values current_values() {
+    Values v{};
+    for (int p = 0; p < PIECE_CODES; ++p) v[p] = hand_value[p];
+    return v;
+}
+
+// Defaults with some entries replaced.
+Values defaults_with(std::initializer_list<std::pair<int, int>> changes) {
+    Values v = hand_value_default;
+    for (auto [piece, value] : changes) v[piece] = value;
+    return v;
+}
+
+std::string tell_output(const char* text) {
+    testing::internal::CaptureStdout();
+    interpret_ptell(text);
+    return testing::internal::GetCapturedStdout();
+}
+
+class Partner : public testing::Test {
+protected:
+    void SetUp() override {
+        set_up(Bughouse, "4k3/8/8/8/8/8/8/4K3 w - -");
+        reset_partner_state();
+        reset_partner_reevaluation();
+        engine_side = 1;  // white
+    }
+    void TearDown() override {
+        reset_partner_state();
+        reset_partner_reevaluation();
+        engine_side = 0;
+        variant = Normal;
+    }
+};
+
+}  // namespace
+
+TEST_F(Partner, WishesSetTheHandValuesOfTheRightColour) {
+    struct Case {
+        int side;  // engine_side
+        const char* tell;
+        Values expected;
+    };
+    const Case cases[] = {
+        {1, "+++n", defaults_with({{WhiteKnight, 50210}})},
+        {1, "--q", defaults_with({{BlackQueen, -750}})},
+        {0, "+r", defaults_with({{BlackRook, -350}, {BlackQueen, -550}})},
+        {0, "---p", defaults_with({{WhitePawn, 50100}, {WhiteQueen, 50450}, {WhiteBishop, 50230}})},
+        // queen contains an n; the later q sets the queen again (same level).
+        {1, "++queen", defaults_with({{WhiteKnight, 510}, {WhiteQueen, 750}})},
+        // d after b: the bishop and queen end at the diagonal's values (same).
+        {1, "+bd", defaults_with({{WhiteBishop, 330}, {WhiteQueen, 550}, {WhitePawn, 200}})},
+        {1, "-h", defaults_with({{BlackRook, -350}, {BlackQueen, -550}})},
+        // "trade" names r and d: only the knight keeps its trade bonus.
+        {1, "+trades", defaults_with({{WhiteKnight, 260}})},
+        {0, "-trade", defaults_with({{WhiteKnight, 260}})},
+        // No piece letter: the trade adjustments, nothing reset.
+        {1, "+ !", defaults_with({{WhitePawn, 125}, {WhiteKnight, 260}, {WhiteBishop, 280},
+                                 {WhiteRook, 300}, {WhiteQueen, 550}})},
+        {0, "- !", defaults_with({{WhitePawn, 120}, {WhiteKnight, 260}, {WhiteBishop, 280},
+                                 {WhiteRook, 300}, {WhiteQueen, 550}})},
+    };
+    for (const Case& c : cases) {
+        reset_partner_state();
+        engine_side = c.side;
+        tell_output(c.tell);
+        EXPECT_EQ(current_values(), c.expected) << c.tell << " side " << c.side;
+    }
+    // Trade wishes add up; piece wishes start from the default each time.
+    reset_partner_state();
+    engine_side = 1;
+    tell_output("+ !");
+    tell_output("+ !");
+    EXPECT_EQ(hand_value[WhiteRook], 350);
+    tell_output("+r");
+    tell_output("+r");
+    EXPECT_EQ(hand_value[WhiteRook], 350);
+}
+
+TEST_F(Partner, RevertTellsRestoreTheDefaultsUnlessTheyAskForATell) {
+    for (const char* tell : {"x", "=", "n doesn't mate me anymore", "x ptell me"}) {
+        tell_output("+++q");
+        const std::string out = tell_output(tell);
+        if (std::string(tell) == "x ptell me") {
+            EXPECT_EQ(out, "tellics ptell Sorry, but I don't understand that command.\n");
+            EXPECT_EQ(hand_value[WhiteQueen], 50450);
+        } else {
+            EXPECT_EQ(out, "tellics ptell Ok, reverting to STANDARD piece values!\n") << tell;
+            EXPECT_EQ(current_values(), hand_value_default) << tell;
+        }
+    }
+}
+
+TEST_F(Partner, ModeTellsSetAndClearTheFlags) {
+    struct Case {
+        const char* tell;
+        int sit, fast, dead, waits;
+    };
+    // Each starts from sit_mode set, everything else clear.
+    const Case cases[] = {
+        {"sit", 1, 0, 0, 0},
+        {"go", 0, 0, 0, 0},
+        {"move now", 0, 0, 0, 0},
+        {"fast", 0, 1, 0, 0},
+        {"time!", 0, 1, 0, 0},
+        {"slow", 0, 0, 0, 0},
+        {"dead", 0, 1, 1, 0},
+        {"i'll have to sit...(dead)", 0, 1, 1, 0},
+        {"i'll have to sit...(piece)", 0, 1, 0, 1},
+        {"i'll have to sit...(lose piece that mates you)", 0, 1, 0, 1},
+        {"ok, i'm moving.", 1, 0, 0, 0},
+        {"sorry, but i don't understand that command.", 1, 0, 0, 0},
+        {"hello", 1, 0, 0, 0},
+        {"", 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        reset_partner_state();
+        sit_mode = 1;
+        tell_output(c.tell);
+        EXPECT_EQ(sit_mode, c.sit) << c.tell;
+        EXPECT_EQ(fast_mode, c.fast) << c.tell;
+        EXPECT_EQ(partner_dead, c.dead) << c.tell;
+        EXPECT_EQ(partner_waits_piece, c.waits) << c.tell;
+    }
+    // slow clears fast mode too.
+    fast_mode = 1;
+    tell_output("slow");
+    EXPECT_EQ(fast_mode, 0);
+}
+
+TEST_F(Partner, OutsideBughouseOnlyHelpAndSorryAreAnswered) {
+    variant = Crazyhouse;
+    EXPECT_EQ(tell_output("sit"), "tellics ptell Sorry, but I'm not playing a bughouse game.\n");
+    EXPECT_EQ(sit_mode, 0);
+    EXPECT_EQ(tell_output("+++n"), "tellics ptell Sorry, but I'm not playing a bughouse game.\n");
+    EXPECT_EQ(current_values(), hand_value_default);
+    EXPECT_EQ(tell_output("sorry"), "");
+    EXPECT_NE(tell_output("help").find("Commands that I understand"), std::string::npos);
+}
+
+TEST_F(Partner, HandleIsCutToItsFieldAndAFirstPartnerIsKept) {
+    const std::string long_name(300, 'a');
+    testing::internal::CaptureStdout();
+    partner_command(("partner " + long_name).c_str());
+    partner_command("partner other");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(has_partner, 1);
+    EXPECT_EQ(std::string(partner_name), std::string(PARTNER_NAME_SIZE - 1, 'a'));
+    // One greeting only: the second partner is ignored.
+    EXPECT_EQ(out.find("Hello!"), out.rfind("Hello!"));
+    testing::internal::CaptureStdout();
+    partner_command("partner");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tellics set f5 crazyhouse\n");
+    EXPECT_EQ(has_partner, 0);
+    EXPECT_EQ(partner_name[0], 0);
+    // A blank with no handle after it names nobody.
+    testing::internal::CaptureStdout();
+    partner_command("partner   ");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tellics set f5 crazyhouse\n");
+    EXPECT_EQ(has_partner, 0);
+}
+
+namespace {
+
+// Position facts that trying pieces in the hand must leave as they were.
+struct Snapshot {
+    uint32_t hash, hold;
+    int material, white_total, black_total, side;
+    std::array<std::array<int, 16>, 2> hands;
+    bool operator==(const Snapshot& o) const {
+        return hash == o.hash && hold == o.hold && material == o.material && white_total == o.white_total &&
+               black_total == o.black_total && side == o.side && hands == o.hands;
+    }
+};
+
+Snapshot snapshot() {
+    Snapshot s{hash_key, hold_key, material, white_hand_value, black_hand_value, white_to_move, {}};
+    for (int h = 0; h < 2; ++h)
+        for (int p = 0; p < 16; ++p) s.hands[h][p] = holdings[h][p];
+    return s;
+}
+
+std::string reevaluate_output() {
+    testing::internal::CaptureStdout();
+    partner_reevaluate();
+    return testing::internal::GetCapturedStdout();
+}
+
+// Engine white, black to move. The white king on h1 is boxed in by its own
+// rook and pawns: a black knight dropped on f2 mates.
+const char* SMOTHERED = "k7/8/8/8/8/8/6PP/6RK b - -";
+// The same king with an escape square: nothing mates.
+const char* FREE = "k7/8/8/8/8/8/6PP/5R1K b - -";
+
+}  // namespace
+
+TEST_F(Partner, ReevaluationTellsEachChangeOnce) {
+    set_up(Bughouse, SMOTHERED);
+    const Snapshot before = snapshot();
+    EXPECT_EQ(reevaluate_output(), "tellics ptell ---n\n");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(piece_mates_me[1], 1);
+    EXPECT_EQ(reevaluate_output(), "");
+
+    set_up(Bughouse, FREE);
+    EXPECT_EQ(reevaluate_output(), "tellics ptell n doesn't mate me anymore\n");
+    EXPECT_EQ(reevaluate_output(), "");
+}
+
+TEST_F(Partner, AKindTheOpponentHoldsIsNotTried) {
+    set_up(Bughouse, SMOTHERED);
+    reevaluate_output();
+    set_up(Bughouse, SMOTHERED, "", "n");
+    const Snapshot before = snapshot();
+    // The knight in hand mates with whatever piece is added beside it.
+    EXPECT_EQ(reevaluate_output(),
+              "tellics ptell n doesn't mate me anymore\ntellics ptell ---p\ntellics ptell ---b\n"
+              "tellics ptell ---r\ntellics ptell ---q\n");
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Partner, AReleaseLetsAWaitingPartnerGoOnce) {
+    set_up(Bughouse, SMOTHERED);
+    reevaluate_output();
+    partner_waits_piece = 1;
+    fast_mode = 1;
+    set_up(Bughouse, FREE);
+    EXPECT_EQ(reevaluate_output(), "tellics ptell n doesn't mate me anymore\ntellics ptell go\n");
+    EXPECT_EQ(partner_waits_piece, 0);
+    EXPECT_EQ(fast_mode, 0);
+    set_up(Bughouse, SMOTHERED);
+    reevaluate_output();
+    set_up(Bughouse, FREE);
+    EXPECT_EQ(reevaluate_output(), "tellics ptell n doesn't mate me anymore\n");
+}
+
+TEST_F(Partner, SitDecisionByScore) {
+    struct Case {
+        int score, dead;
+        int sits;
+        const char* output;
+    };
+    const Case cases[] = {
+        {-999997, 0, 1, "tellics ptell I'll have to sit...(dead)\n"},
+        {-999997, 1, 1, "tellics kibitz Both players dead...resigning...\ntellics resign\n"},
+        {-999996, 0, 0, ""},
+        {-1000000, 0, 1, ""},
+        {-50000, 0, 1, "tellics ptell I'll have to sit...(lose piece that mates you)\n"},
+        {-50000, 1, 0, ""},
+        {-40000, 0, 0, ""},
+        {-60000, 0, 0, ""},
+        {-300, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        reset_partner_state();
+        partner_dead = c.dead;
+        testing::internal::CaptureStdout();
+        const int sits = decide_sit(c.score);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.score;
+        EXPECT_EQ(sits, c.sits) << c.score;
+        EXPECT_EQ(sit_mode, c.sits) << c.score;
+    }
+}
+
+// The partner's hurry: the own move's budget is capped, a fixed time per
+// move is not.
+TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
+    prepare_engine_tables();
+    set_up(Bughouse, "k7/8/8/8/8/8/P7/7K w - -");
+    reset_partner_state();
+    book_line_plies = BOOK_PLY_LIMIT;
+    moves_per_control = 0;
+    increment = 1;
+    engine_time = opponent_time = 6000;
+    iteration_limit = 2;
+    struct Case {
+        int fast, fixed, budget;
+    };
+    const Case cases[] = {{0, 0, 100}, {1, 0, 70}, {1, 500, fixed_time_budget(500)}};
+    for (const Case& c : cases) {
+        fast_mode = c.fast;
+        fixed_move_time = c.fixed;
+        testing::internal::CaptureStdout();
+        think();
+        testing::internal::GetCapturedStdout();
+        ply = 0;
+        EXPECT_EQ(allotted_time, c.budget) << c.fast << " " << c.fixed;
+    }
+    fast_mode = 0;
+    fixed_move_time = 0;
+    iteration_limit = MAX_ITERATION;
+    increment = 0;
+    variant = Normal;
+}
