@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "play/think.h"
+#include "proof/pnsearch.h"
 #include "search/hash.h"
 #include "search/input.h"
 #include "search/output.h"
@@ -78,6 +79,7 @@ int set_up_suite_position(const char* line) {
 // Searches one suite position and prints its statistics and verdict.
 // Returns 1 when the engine's move solves the line.
 int search_suite_position(const char* line, int move_time) {
+    pn_attacker = white_to_move ? 0 : 1;
     clear_hash_tables();
     print_board(stdout, 1);
     if (input_pending()) {

@@ -204,6 +204,7 @@ void cmd_new(const char*) {
     start_fresh_game(!keep_hash);
     reset_partner_state();
     reset_partner_reevaluation();
+    win_announced = 0;
 }
 
 // Unlike new, reset always clears the tables and leaves the partner state,
@@ -381,12 +382,13 @@ void cmd_prove(const char*) {
     std::fputs("\nMax time to search (s): ", stdout);
     start_search_clock();
     read_command_line(answer);
-    char* end;
-    long seconds = std::strtol(answer, &end, 10);
-    if (end == answer || seconds < 0 || seconds > 1000000) seconds = 0;
+    long seconds;
+    if (!read_long(answer, &seconds, nullptr) || seconds < 0) seconds = 0;
+    // A budget longer than the clock can count is as good as no limit.
+    if (seconds > INT_MAX / 100) seconds = INT_MAX / 100;
     proof_time_budget = static_cast<int>(seconds) * 100;
     std::fputs("\n", stdout);
-    std::fputs("The proof-number search is not available yet.\n", stdout);
+    prove_position();
 }
 
 void cmd_partner(const char* line) { partner_command(line); }

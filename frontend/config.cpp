@@ -125,9 +125,6 @@ void read_file(FILE* f) {
         if (!read_table_row(f, row, 9)) return;
 }
 
-// A proof-number node stays well below this (move, numbers, links).
-constexpr unsigned long long PN_NODE_BYTES = 64;
-
 // Physical memory of the machine; a size for which it cannot be learnt is
 // checked against a modest machine's.
 unsigned long long machine_memory() {
@@ -137,11 +134,13 @@ unsigned long long machine_memory() {
     return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size);
 }
 
-// A table of no entries cannot be indexed, and one that would take more than
-// a quarter of the machine's memory would leave nothing for the rest: such a
-// size falls back to the default with a word to the user.
+// A table of no entries cannot be indexed, and one allocated at start-up
+// that would take more than a quarter of the machine's memory would leave
+// nothing for the rest: such a size falls back to the default with a word to
+// the user. bytes_per_entry 0: only the lower bound applies.
 void refuse_size(int* size, int fallback, const char* what, unsigned long long bytes_per_entry) {
-    const unsigned long long most = machine_memory() / 4 / bytes_per_entry;
+    const unsigned long long most =
+        bytes_per_entry ? machine_memory() / 4 / bytes_per_entry : static_cast<unsigned long long>(INT_MAX);
     if (*size > 0 && static_cast<unsigned long long>(*size) <= most) return;
     std::printf("%s %d refused, using %d.\n", what, *size, fallback);
     *size = fallback;
@@ -178,8 +177,8 @@ void read_configuration_values() {
     refuse_size(&tt_entries, TT_ENTRIES_DEFAULT, "Hash table size",
                 2 * sizeof(HashEntry) + sizeof(QuiesceEntry));
     refuse_size(&ecache_entries, ECACHE_ENTRIES_DEFAULT, "Eval cache size", sizeof(EvalCacheEntry));
-    refuse_size(&pn_node_capacity, PN_NODE_CAPACITY_DEFAULT, "Proof-number node capacity",
-                PN_NODE_BYTES);
+    // The proof-number arena is allocated per run and bounds itself.
+    refuse_size(&pn_node_capacity, PN_NODE_CAPACITY_DEFAULT, "Proof-number node capacity", 0);
 }
 
 void read_configuration() {

@@ -24,6 +24,7 @@
 #include "frontend/display.h"
 #include "partner/partnerplay.h"
 #include "play/think.h"
+#include "proof/pnsearch.h"
 #include "search/hash.h"
 #include "search/output.h"
 #include "search/rootsearch.h"
@@ -228,6 +229,7 @@ void reset_front_end_state() {
     fast_mode = 0;
     fixed_move_time = 0;
     game_phase = Opening;
+    win_announced = 0;
     perft_depth = 4;
     engine_passed = false;
     reset_command_state();

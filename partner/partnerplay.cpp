@@ -22,13 +22,15 @@ constexpr char kind_letters[PARTNER_PIECE_KINDS] = {'p', 'n', 'b', 'r', 'q'};
 // Scores of the sit decision. A loss in a few plies: the opponent mates
 // next move.
 constexpr int MATED_SOON = -(MATE - 4);
-// A piece the partner said mates him costs about MATES_LEVEL; a score in
-// this band means such a piece is lost whatever the engine plays.
+// A piece the partner said mates him carries a wish of 50000 in the hand
+// values; a score in this band means such a piece is lost whatever the
+// engine plays.
 constexpr int PIECE_LOSS_LOW = -60000;
 constexpr int PIECE_LOSS_HIGH = -40000;
 
 // 1 when the side to move mates at once with one of its moves: a legal move
-// after which the other side has no legal move.
+// after which the other side has no legal move. A stalemate counts too: the
+// warning is about pieces that would end the game on this board.
 int mate_in_one() {
     MoveList moves;
     generate_moves(moves);

@@ -27,8 +27,6 @@ namespace {
 
 // Budget of a ponder or analysis search: until input arrives.
 constexpr int BACKGROUND_BUDGET = 999999;
-// Partner's fast mode caps the own move's budget.
-constexpr int FAST_MODE_BUDGET = 70;
 // An aborted iteration whose partial best is this much below the last
 // score is not trusted.
 constexpr int ABORT_TRUST_MARGIN = 50;
@@ -56,8 +54,8 @@ void set_allotted_time() {
         allotted_time = fixed_time_budget(fixed_move_time);
     } else if (fast_mode) {
         const int t = allocate_time();
-        capped = t > FAST_MODE_BUDGET;
-        allotted_time = capped ? FAST_MODE_BUDGET : t;
+        allotted_time = fast_mode_budget(t);
+        capped = allotted_time != t;
     } else {
         allotted_time = allocate_time();
     }
@@ -101,7 +99,7 @@ void play_book_move(const Move& book_move) {
 }
 
 // Suicide and losers: the proof-number search chooses the own move; the
-// alpha-beta search runs only for analysis.
+// alpha-beta search runs for analysis and when the proof search had no room.
 bool proof_search_decides(Deepening& d) {
     if (!rules().proof_search) return false;
     if (!background_search) {
@@ -109,6 +107,10 @@ bool proof_search_decides(Deepening& d) {
         prove_position();
     }
     if (analyze_mode) return false;
+    // A proof search that could not expand the root (no memory for its
+    // tree) has no move while the game goes on: the alpha-beta search then
+    // chooses one.
+    if (!background_search && is_null_move(proof_move) && game_result == InProgress) return false;
     d.accepted = proof_move;
     return true;
 }
@@ -144,7 +146,7 @@ bool deepen(Deepening& d, int saved_ep) {
     root_best_score = 0;
     for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
         d.elapsed_before_last_iteration = elapsed_cs();
-        if (iteration_depth > 2 && d.elapsed_before_last_iteration > allotted_time * 2 / 3) break;
+        if (!iteration_may_start(iteration_depth, d.elapsed_before_last_iteration, allotted_time)) break;
 
         Aspiration window;
         aspiration_start(window, d.last, variant);
@@ -181,7 +183,7 @@ void finish_think(const Deepening& d) {
     int whisper_centis = d.elapsed_before_last_iteration;
     if (moves_per_control != 0 && !background_search) {
         whisper_centis = elapsed_cs();
-        add_time_surplus(static_cast<long long>(allotted_time) - whisper_centis + increment_centis());
+        carry_time_surplus(whisper_centis, allotted_time);
     }
     if (!background_search) {
         if (s == MATE_IN_ONE) game_result = mate_result_for_side_to_move();

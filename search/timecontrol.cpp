@@ -155,3 +155,13 @@ long long increment_centis() { return 100LL * increment; }
 long processor_ms() {
     return static_cast<long>(static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC);
 }
+
+int fast_mode_budget(int budget) { return budget > FAST_MODE_BUDGET ? FAST_MODE_BUDGET : budget; }
+
+bool iteration_may_start(int depth, int elapsed, int budget) {
+    return depth <= 2 || elapsed <= budget * 2 / 3;
+}
+
+void carry_time_surplus(int elapsed, int budget) {
+    add_time_surplus(static_cast<long long>(budget) - elapsed + increment_centis());
+}

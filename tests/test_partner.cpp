@@ -9,6 +9,7 @@
 
 #include "board/state.h"
 #include "board_helpers.h"
+#include "frontend/commands.h"
 #include "partner/partnerplay.h"
 #include "partner/ptell.h"
 #include "play/think.h"
@@ -314,4 +315,30 @@ TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
     iteration_limit = MAX_ITERATION;
     increment = 0;
     variant = Normal;
+}
+
+// A new game forgets the wishes, the sitting and hurrying and what mated,
+// but keeps the partner.
+TEST(PartnerNewGame, NewResetsThePartnerStateButKeepsThePartner) {
+    prepare_engine_tables();
+    set_up(Bughouse, "k7/8/8/8/8/8/6PP/6RK b - -");
+    engine_side = 1;
+    testing::internal::CaptureStdout();
+    partner_command("partner bob");
+    interpret_ptell("+++n");
+    interpret_ptell("sit");
+    interpret_ptell("i'll have to sit...(dead)");
+    interpret_ptell("i'll have to sit...(piece)");
+    sit_mode = 1;
+    partner_reevaluate();
+    run_command("new");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(current_values(), hand_value_default);
+    EXPECT_EQ(sit_mode + fast_mode + partner_dead + partner_waits_piece, 0);
+    for (int m : piece_mates_me) EXPECT_EQ(m, 0);
+    EXPECT_EQ(has_partner, 1);
+    EXPECT_STREQ(partner_name, "bob");
+    testing::internal::CaptureStdout();
+    partner_command("partner");
+    testing::internal::GetCapturedStdout();
 }

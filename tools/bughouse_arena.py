@@ -244,6 +244,36 @@ def board_key(fen):
     return " ".join(parts[:4])
 
 
+def sit_outcomes(log_path):
+    """What became of every sit an engine announced in one game log:
+    (reason, outcome) pairs."""
+    line_re = re.compile(r"^[\d.]+ (Aw|Ab|Bw|Bb) ([<>]) (.*)$")
+    sitting, last_tell, out = {}, {}, []
+    with open(log_path, errors="replace") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if " game over: " in line:
+                for seat, reason in sitting.items():
+                    if "%s lost on time while sitting" % seat in line:
+                        out.append((reason, "lost on time while sitting"))
+                    else:
+                        out.append((reason, "still sitting when the game ended"))
+                break
+            m = line_re.match(line)
+            if not m:
+                continue
+            seat, direction, text = m.groups()
+            if direction == ">" and text.startswith("ptell "):
+                last_tell[seat] = text[6:]
+            elif direction == "<" and text.startswith("tellics ptell I'll have to sit...("):
+                sitting.setdefault(seat, text[len("tellics ptell I'll have to sit...("):].rstrip(")"))
+            elif direction == "<" and text.startswith("tellics resign") and seat in sitting:
+                out.append((sitting.pop(seat), "resigned"))
+            elif direction == "<" and (text.startswith("move ") or text.startswith("bestmove")) and seat in sitting:
+                out.append((sitting.pop(seat), "moved after the partner's '%s'" % last_tell.get(seat, "")))
+    return out
+
+
 # ---------------------------------------------------------------------------
 # Engines.
 
@@ -433,18 +463,14 @@ class Arena:
         e.send("go wtime %d btime %d winc %d binc %d" % (ms("w"), ms("b"), inc, inc))
 
     def run_loop(self):
+        # Lines already on their way are read before a flag is checked, so a
+        # move sent in time is never lost to the loop's own latency.
         while self.game_over is None:
             timeout = 0.5
             t = now()
             for b in self.boards.values():
                 side = side_of(b.fen)
-                left = b.clock[side] - (t - b.turn_start)
-                if left <= 0:
-                    self.flag(b, side)
-                    break
-                timeout = min(timeout, left)
-            if self.game_over is not None:
-                break
+                timeout = min(timeout, b.clock[side] - (t - b.turn_start))
             for key, _ in self.selector.select(timeout=max(0.01, timeout)):
                 e = key.data
                 for line in e.read_lines():
@@ -452,6 +478,14 @@ class Arena:
                     if self.game_over is not None:
                         break
                 if self.game_over is not None:
+                    break
+            if self.game_over is not None:
+                break
+            t = now()
+            for b in self.boards.values():
+                side = side_of(b.fen)
+                if b.clock[side] - (t - b.turn_start) <= 0:
+                    self.flag(b, side)
                     break
 
     # ---- Engine output ----------------------------------------------------
@@ -773,6 +807,15 @@ class Arena:
         plies = [g["plies"]["A"] + g["plies"]["B"] for g in games]
         if plies:
             lines.append("plies per game (both boards): min %d, mean %.0f, max %d" % (min(plies), sum(plies) / len(plies), max(plies)))
+        sits = Counter()
+        for g in games:
+            log = os.path.join(self.out, "game-%03d.log" % g["game"])
+            if os.path.exists(log):
+                for reason, outcome in sit_outcomes(log):
+                    sits["(%s): %s" % (reason, re.sub(r"\d+", "N", outcome))] += 1
+        lines.append("sits announced and what became of them: %d" % sum(sits.values()))
+        for text, n in sits.most_common():
+            lines.append("  %5d  %s" % (n, text))
         lines.append("tells relayed: %d in all (most tells of one team between two moves: %d)" % (
             sum(tell_counter.values()), max([g["max_tell_run"] for g in games] or [0])))
         for text, n in tell_counter.most_common():
@@ -794,7 +837,16 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--uci-option", action="append", default=[], help="NAME=VALUE for UCI engines")
     ap.add_argument("--swap", action="store_true", help="swap the teams every second game")
+    ap.add_argument("--summary-only", action="store_true",
+                    help="write summary.txt again from summary.json and the game logs in --out")
     args = ap.parse_args()
+    if args.summary_only:
+        arena = Arena.__new__(Arena)
+        arena.args, arena.out = args, args.out
+        with open(os.path.join(args.out, "summary.json")) as f:
+            arena.summary_games = json.load(f)
+        arena.write_summary()
+        return
     arena = Arena(args)
     try:
         for n in range(1, args.games + 1):
