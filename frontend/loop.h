@@ -56,4 +56,7 @@ void start_game_record();
 void take_back_move();
 // Game moves played since the record started, forgotten ones included.
 int game_move_number();
+// Plays and records a move that did not come from the engine's search (a
+// typed move, or a move of a UCI position), extending the book line.
+void play_opponent_move(const Move& m);
 [[noreturn]] void shut_down();

@@ -135,6 +135,20 @@ IterationEnd accept_iteration(Deepening& d, const Aspiration& window, const Move
     return IterationEnd::Next;
 }
 
+// The engine's own search must answer with a move while it has one, even
+// when the clock stopped every iteration before it could be accepted (a
+// window that never settled, a first move never finished): the best move
+// of the last root pass, else the first legal move.
+Move fallback_move(const Move& last_pass_move) {
+    if (!is_null_move(last_pass_move)) return last_pass_move;
+    MoveList moves;
+    generate_moves(moves);
+    const int n = gen_count;
+    for (int i = 0; i < n; ++i)
+        if (is_legal_move(moves, i)) return moves[i];
+    return null_move;
+}
+
 // Iterative deepening with aspiration windows. False when think has to
 // answer null_move (input ended a background search, or no root move).
 bool deepen(Deepening& d, int saved_ep) {
@@ -144,6 +158,7 @@ bool deepen(Deepening& d, int saved_ep) {
     clear_deep_table();
     d.start_ms = clock_ms();
     root_best_score = 0;
+    Move last_pass_move = null_move;
     for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
         d.elapsed_before_last_iteration = elapsed_cs();
         if (!iteration_may_start(iteration_depth, d.elapsed_before_last_iteration, allotted_time)) break;
@@ -153,6 +168,7 @@ bool deepen(Deepening& d, int saved_ep) {
         Move pass_move;
         do {
             pass_move = root_search(window.alpha, window.beta, iteration_depth);
+            if (!is_null_move(pass_move)) last_pass_move = pass_move;
         } while (aspiration_next(window, root_best_score, abort_search));
 
         ep_square = saved_ep;
@@ -171,6 +187,9 @@ bool deepen(Deepening& d, int saved_ep) {
         reset_killer_counts();
     }
     if (iteration_depth > iteration_limit) iteration_depth = iteration_limit;
+    // A game the root found over (mate, stalemate, a draw) has no move to fall back on.
+    if (is_null_move(d.accepted) && !background_search && game_result == InProgress)
+        d.accepted = fallback_move(last_pass_move);
     return true;
 }
 

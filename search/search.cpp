@@ -6,6 +6,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/probes.h"
 #include "board/state.h"
 #include "board/variant.h"
 #include "eval/evaluate.h"
@@ -302,14 +303,22 @@ int search_moves(Node& n) {
     int best_index = -1;
     int legal_moves = 0;
     bool first = true;
-    for (int i = pick_next_move(scores, count); i >= 0; i = pick_next_move(scores, count)) {
+    // The move after the current one is picked ahead (the scores do not
+    // change while the moves are searched), so that its child's table
+    // entries load while the current move's subtree is searched.
+    int next = pick_next_move(scores, count);
+    if (next >= 0) prefetch_probes(key_after_move(moves[next]));
+    while (next >= 0) {
+        const int i = next;
+        next = pick_next_move(scores, count);
+        if (next >= 0) prefetch_probes(key_after_move(moves[next]));
         const Move& move = moves[i];
         make_move(moves, i);
         record_line_key();
         search_path[ply] = move;
-        const int gives_check = side_in_check();
+        const int gives_check = move_gives_check(move);
         int extension = pawn_extension(move, gives_check);
-        if (!move_was_legal(moves, i)) {
+        if (!move_was_legal_after(moves, i, n.in_check)) {
             unmake_move(moves, i);
             continue;
         }
@@ -359,6 +368,7 @@ int search(int alpha, int beta, int depth, int null_child) {
 
     Node n{alpha, beta, alpha, depth, 0, 0, -1, 0, -MATE, false, 0};
     pv_length[ply] = ply;
+    if (ply > search_stats.deepest_ply) search_stats.deepest_ply = ply;
     if (is_draw_by_repetition()) return 0;
 
     n.in_check = side_in_check();

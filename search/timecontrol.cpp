@@ -39,6 +39,10 @@ int elapsed_cs() { return centiseconds_between(search_start, read_clock()); }
 
 namespace {
 
+// Both clocks are known in protocol and UCI mode; at the console only the
+// engine's own is.
+bool both_clocks_known() { return xboard_mode || uci_mode; }
+
 double base_time_cs() { return control_seconds * 100.0 + control_minutes * 6000.0; }
 
 // Spreads the base time over the moves of the period, keeping a second per
@@ -61,7 +65,7 @@ double whole_game_share() {
     int divisor = 20;
     bool short_game = control_minutes < 6 && increment == 0;
     bool base_mostly_used = 0.8 * base_time_cs() > static_cast<double>(engine_time);
-    if ((short_game || base_mostly_used) && xboard_mode) {
+    if ((short_game || base_mostly_used) && both_clocks_known()) {
         double behind = static_cast<double>(opponent_time - engine_time);
         if (behind > 0.2 * opponent_time) divisor = 40;
         else if (behind > 0.1 * opponent_time) divisor = 30;
@@ -69,7 +73,7 @@ double whole_game_share() {
     }
     if (variant == Suicide || variant == Losers) {
         divisor -= 10;
-    } else if (xboard_mode) {
+    } else if (both_clocks_known()) {
         double ahead = static_cast<double>(engine_time - opponent_time);
         if (ahead > 0.2 * engine_time) divisor -= 10;
         else if (ahead > 0.1 * engine_time) divisor -= 5;

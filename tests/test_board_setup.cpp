@@ -354,3 +354,35 @@ TEST(Holdings, CaptureGivesTheSameKeyAsTheCommand) {
     parse_holding_command("holding [P] []");
     EXPECT_EQ(hold_key, by_capture);
 }
+
+TEST(Setup, EnPassantSquareNeedsThePawnThatPassedIt) {
+    struct Case {
+        const char* fen;
+        const char* ep;  // "" when the field must be refused
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3", "e3"},
+        {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6", "d6"},
+        // The square holds a piece: a capture there would destroy it.
+        {"rnbqkbnr/ppp1pppp/8/8/3pP3/4K3/8/8 b kq e3", ""},
+        // No pawn beyond the square, or the wrong side to move.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq e3", ""},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3", ""},
+        {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR b KQkq d6", ""},
+    };
+    for (const Case& c : cases) {
+        set_up(Normal, START);
+        int well_formed = set_board_from_fen(c.fen);
+        EXPECT_EQ(ep_square, c.ep[0] ? sq_of(c.ep) : 0) << c.fen;
+        EXPECT_EQ(well_formed, c.ep[0] ? 1 : 0) << c.fen;
+        const int kings_before = board[sq_of("e3")];
+        legal_move_count();
+        EXPECT_EQ(board[sq_of("e3")], kings_before) << c.fen;
+        EXPECT_TRUE(piece_list_matches_board()) << c.fen;
+    }
+}
+
+TEST(Setup, PromotionMarkOnlyOnPiecesAPawnCanBecome) {
+    set_up(Crazyhouse, "4k~3/8/8/8/8/8/4P~3/4K~2N~ w - -");
+    for (const char* s : {"e8", "e2", "e1"}) EXPECT_EQ(piece_promoted[piece_slot[sq_of(s)]], 0) << s;
+    EXPECT_EQ(piece_promoted[piece_slot[sq_of("h1")]], 1);
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/attacks.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -15,6 +16,7 @@
 #include "search/hash.h"
 #include "search/output.h"
 #include "search/timecontrol.h"
+#include "tests/board_helpers.h"
 #include "tests/engine_setup.h"
 
 namespace {
@@ -90,6 +92,33 @@ TEST_F(FrontEnd, VariantTakesTheFirstKeywordInItsOwnOrder) {
     line("variant bughouse");
     line("variant kriegspiel");
     EXPECT_EQ(variant, Bughouse);
+}
+
+TEST_F(FrontEnd, VariantInAGameKeepsTakeBacksRepetitionsAndQuietMoves) {
+    // Suicide generation leaves its captures-only answer behind; another
+    // variant must still see the quiet moves.
+    line("variant suicide");
+    line("force");
+    for (const char* m : {"e2e3", "b7b5", "f1b5"}) line(m);
+    line("variant normal");
+    EXPECT_EQ(captures_only, 0);
+    EXPECT_EQ(board_test::legal_move_count(), 18);  // the bishop pins d7
+
+    // The recomputed key carries into the history: a take-back returns to
+    // the key recorded there, and a repetition across the change is found.
+    line("new");
+    line("force");
+    for (const char* m : {"g1f3", "g8f6", "f3g1"}) line(m);
+    line("variant crazyhouse");
+    EXPECT_EQ(hash_history[game_ply], hash_key);
+    line("undo");
+    EXPECT_EQ(hash_history[game_ply], hash_key);
+    // The position after the third move comes back twice more.
+    for (const char* m : {"f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"})
+        line(m);
+    ply = 1;
+    EXPECT_EQ(is_draw_by_repetition(), 1);
+    ply = 0;
 }
 
 TEST_F(FrontEnd, TypedMovesAreRecordedAndTakenBack) {

@@ -119,6 +119,9 @@ TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
         {"8/8/k7/6R1/8/8/8/4K2R w - - 0 1", 3},
         {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 1},
     };
+    // The iterations stop at the mate, not at the clock: a slow (sanitizer,
+    // loaded) machine must not run out of time before the mate's depth.
+    fixed_move_time = 60000;
     for (const Case& c : cases) {
         set_position(c.fen);
         const uint32_t key = hash_key;
