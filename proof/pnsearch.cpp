@@ -1,7 +1,459 @@
 #include "proof/pnsearch.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "board/attacks.h"
+#include "board/legal.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "board/state.h"
+#include "board/variant.h"
+#include "search/input.h"
+#include "search/timecontrol.h"
+
 int pn_node_capacity = PN_NODE_CAPACITY_DEFAULT;
 Move proof_move = null_move;
 int proof_time_budget = 0;
+int pn_attacker = 0;
+int win_announced = 0;
+uint32_t pn_path_keys[MAX_PLY];
+PnRunFigures pn_last_run = {};
 
-void prove_position() { proof_move = null_move; }
+namespace {
+
+// ---- The arena --------------------------------------------------------------
+
+struct Arena {
+    unsigned char* base = nullptr;
+    size_t size = 0;
+    size_t used = 0;
+};
+Arena arena;
+
+constexpr size_t NODE_BYTES = sizeof(PnNode);
+constexpr size_t ALIGN = alignof(PnNode);
+constexpr size_t aligned(size_t bytes) { return (bytes + ALIGN - 1) & ~(ALIGN - 1); }
+// The most one expansion carves: a slot per generated move and a node per
+// legal one.
+constexpr size_t expansion_bytes(int moves) {
+    return aligned(static_cast<size_t>(moves) * sizeof(PnNode*)) + static_cast<size_t>(moves) * NODE_BYTES;
+}
+static_assert(expansion_bytes(MAX_MOVES) <= PN_FREE_BLOCKS_RESERVE * NODE_BYTES,
+              "the free-block reserve must hold the largest expansion");
+static_assert(MAX_MOVES <= UINT16_MAX, "child_count must hold every generated move");
+
+void* carve(size_t bytes) {
+    bytes = aligned(bytes);
+    if (arena.size - arena.used < bytes) return nullptr;
+    void* p = arena.base + arena.used;
+    arena.used += bytes;
+    return p;
+}
+
+// ---- Counters of one run ------------------------------------------------------
+
+int node_total;          // N
+long long move_total;    // S
+int iteration_count;
+int greatest_ply;
+
+// ---- Position helpers -------------------------------------------------------
+
+bool is_or_node() { return (white_to_move ? 0 : 1) == pn_attacker; }
+
+int capped_sum(int a, int b) {
+    const long long s = static_cast<long long>(a) + b;
+    return s > PN_INFINITY ? PN_INFINITY : static_cast<int>(s);
+}
+
+// Pieces of a colour (0 White, 1 Black) on the board, the king counted or not.
+int pieces_of(int colour, bool count_king) {
+    int n = 0;
+    for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
+        const int sq = piece_squares[slot];
+        if (!sq) continue;
+        const int p = board[sq];
+        const bool white = is_white_piece(p);
+        if (!is_piece(p) || white != (colour == 0)) continue;
+        if (count_king || !is_king(p)) ++n;
+    }
+    return n;
+}
+
+// The full pseudo-legal list, whatever an earlier caller left in captures_only.
+int generate_all(MoveList list) {
+    captures_only = 0;
+    generate_moves(list);
+    return gen_count;
+}
+
+bool has_legal_move() {
+    captures_only = 0;
+    return side_has_legal_move();
+}
+
+// The node's moves. In losers a legal capture obliges: then only the
+// captures are the node's moves. The capture generator also yields quiet
+// promotion pushes, which are not captures and are left out.
+int node_moves(MoveList list) {
+    if (variant == Losers) {
+        captures_only = 1;
+        generate_moves(list);
+        captures_only = 0;
+        int kept = 0;
+        for (int i = 0; i < gen_count; ++i)
+            if (list[i].captured != Empty) list[kept++] = list[i];
+        if (count_legal_moves(list, kept, 1) > 0) return kept;
+    }
+    return generate_all(list);
+}
+
+void set_numbers(PnNode* node, int proof, int disproof) {
+    node->proof = proof;
+    node->disproof = disproof;
+}
+
+// Numbers of a leaf whose game goes on: a repetition of the descent counts
+// as a draw, otherwise the move count says how hard the node is to settle
+// (deeper nodes look harder in the orthodox variants).
+void set_initial_numbers(PnNode* node) {
+    for (int i = 1; i < ply; ++i) {
+        if (pn_path_keys[i] == hash_key) {
+            set_numbers(node, PN_DRAW_NUMBER, PN_DRAW_NUMBER);
+            return;
+        }
+    }
+    MoveList list;
+    const int count = node_moves(list);
+    const int n = variant == Suicide ? count : count_legal_moves(list, count);
+    if (n == 0) {
+        set_numbers(node, 1, 1);
+        return;
+    }
+    const bool losing_game = variant == Suicide || variant == Losers;
+    const int k = losing_game ? 0 : ply / 6;
+    const int one = losing_game ? 1 : k + 1;
+    const int many = losing_game ? n : k + n;
+    if (is_or_node()) set_numbers(node, one, many);
+    else set_numbers(node, many, one);
+}
+
+// The child a descent follows: the first whose proof (OR node) or disproof
+// (AND node) equals the node's own.
+PnNode* most_proving_child(const PnNode* node) {
+    const bool or_node = is_or_node();
+    for (int i = 0; i < node->child_count; ++i) {
+        PnNode* c = node->children[i];
+        if (or_node ? c->proof == node->proof : c->disproof == node->disproof) return c;
+    }
+    return node->children[0];  // numbers out of step: never happens after a full back-up
+}
+
+// ---- The steps of prove_position -------------------------------------------
+
+// Allocation trouble is reported and leaves an empty arena: the run still
+// judges the root but cannot expand it.
+void open_run_arena() {
+    if (pn_node_capacity > PN_NODE_CAPACITY_MAX)
+        std::printf("Proof-number search limited to %d nodes (%zu bytes).\n", PN_NODE_CAPACITY_MAX,
+                    static_cast<size_t>(PN_NODE_CAPACITY_MAX) * NODE_BYTES);
+    if (!pn_arena_open(pn_node_capacity))
+        std::printf("Not enough memory for %d proof-number nodes: the position is not searched.\n",
+                    pn_node_capacity);
+}
+
+PnNode* descend(PnNode* root) {
+    PnNode* node = root;
+    while (node->expanded) {
+        PnNode* next = most_proving_child(node);
+        pn_path_keys[ply] = hash_key;
+        make_one_move(next->move);
+        if (ply > greatest_ply) greatest_ply = ply;
+        node = next;
+    }
+    return node;
+}
+
+// Grows the tree at the node a descent reached. Returns false when nothing
+// can change: the node is already settled (a draw the descent keeps coming
+// back to) or the arena had no room.
+bool develop(PnNode* node) {
+    if (node->evaluated && node->status != PnUnknown) return false;
+    if (ply > PN_MAX_EXPAND_PLY) {
+        node->evaluated = 1;
+        node->status = PnDraw;
+        return true;
+    }
+    expand_pn_node(node);
+    return node->expanded || node->status != PnUnknown;
+}
+
+void back_up(PnNode* node) {
+    for (PnNode* n = node; n; n = n->parent) {
+        set_pn_numbers(n);
+        if (n->parent) unmake_one_move(n->move);
+    }
+}
+
+// Polled every PN_TIME_CHECK_INTERVAL iterations. Past the budget the search
+// ends whatever is waiting; before it, a waiting line ("?" or any command in
+// protocol mode) ends it too, so lines arriving during the engine's own move
+// can only shorten the search, never stretch it past its time.
+bool time_to_stop(const ClockReading& start) {
+    if (centiseconds_between(start, read_clock()) > proof_time_budget) return true;
+    return input_pending() != 0;
+}
+
+void run_iterations(PnNode* root, const ClockReading& start) {
+    while (root->proof != 0 && root->disproof != 0) {
+        if (pn_arena_free_blocks() < PN_FREE_BLOCKS_RESERVE) break;
+        PnNode* node = descend(root);
+        const bool grown = develop(node);
+        back_up(node);
+        if (!grown) break;
+        iteration_count += 1;
+        if (iteration_count % PN_TIME_CHECK_INTERVAL == 0 && time_to_stop(start)) break;
+    }
+}
+
+void print_summary(const PnNode& root) {
+    std::printf("P: %d D: %d N: %d S: %lld Mem: %2.2fM Iters: %d\n", root.proof, root.disproof,
+                node_total, move_total, static_cast<double>(node_total) * NODE_BYTES / (1 << 20),
+                iteration_count);
+    if (xboard_mode && post_mode)
+        std::printf("tellics whisper proof %d, disproof %d, %d nodes, %d iters, highest depth %d\n",
+                    root.proof, root.disproof, node_total, iteration_count, greatest_ply);
+}
+
+// Result of a root that is won as it stands. A checkmate in losers wins for
+// the mated side, but interfaces score a mate for the side that gave it, so
+// the claim names that side: any other claim would be refused.
+int standing_win_result() {
+    int winner = pn_attacker;
+    if (variant == Losers && side_in_check() && pieces_of(pn_attacker, false) > 0) winner = 1 - pn_attacker;
+    return winner == 0 ? WhiteMates : BlackMates;
+}
+
+// Prints the winning line from the root and takes it back; its first move
+// becomes proof_move. Returns its length in plies.
+int print_proof_line(PnNode* root) {
+    Move line[MAX_PLY];
+    int length = 0;
+    std::fputs("PV: ", stdout);
+    for (PnNode* node = root; node->expanded && length < MAX_PLY; ++length) {
+        PnNode* next = most_proving_child(node);
+        char text[MOVE_TEXT_SIZE];
+        format_coord(text, next->move);
+        std::printf("%s ", text);
+        make_one_move(next->move);
+        line[length] = next->move;
+        if (length == 0) proof_move = next->move;
+        node = next;
+    }
+    for (int i = length - 1; i >= 0; --i) unmake_one_move(line[i]);
+    return length;
+}
+
+void report_won(PnNode* root) {
+    root->status = PnWon;
+    std::fputs("This position is WON.\n", stdout);
+    const int length = print_proof_line(root);
+    if (!win_announced && xboard_mode && post_mode) {
+        win_announced = 1;
+        std::printf("\ntellics kibitz Forced win in %d moves.\n", (length + 1) / 2);
+    }
+    if (length == 0) {
+        game_result = standing_win_result();
+        std::fputs(game_result == WhiteMates ? "\n1-0 {White mates}\n" : "\n0-1 {Black mates}\n", stdout);
+    }
+    std::fputs("\n", stdout);
+}
+
+void report_verdict(PnNode* root) {
+    if (root->proof == 0) {
+        report_won(root);
+        return;
+    }
+    proof_move = null_move;
+    if (root->disproof == 0) {
+        root->status = PnLost;
+        std::fputs("This position is LOST.\n", stdout);
+    } else {
+        root->status = PnUnknown;
+        std::fputs("This position is UNKNOWN.\n", stdout);
+    }
+}
+
+void finish_run(const long long start_ms, int saved_captures_only) {
+    pn_last_run.nodes = node_total;
+    pn_last_run.iterations = iteration_count;
+    pn_last_run.greatest_ply = greatest_ply;
+    pn_last_run.arena_bytes_used = arena.used;
+    pn_last_run.arena_bytes_total = arena.size;
+    pn_last_run.elapsed_ms = clock_ms() - start_ms;
+    pn_arena_close();
+    captures_only = saved_captures_only;
+    ply = 1;
+}
+
+}  // namespace
+
+// ---- The arena ----------------------------------------------------------------
+
+bool pn_arena_open(int capacity) {
+    pn_arena_close();
+    if (capacity < 1) capacity = 1;
+    if (capacity > PN_NODE_CAPACITY_MAX) capacity = PN_NODE_CAPACITY_MAX;
+    const size_t bytes = static_cast<size_t>(capacity) * NODE_BYTES;
+    void* p = std::malloc(bytes);
+    if (!p) return false;
+    arena.base = static_cast<unsigned char*>(p);
+    arena.size = bytes;
+    return true;
+}
+
+void pn_arena_close() {
+    std::free(arena.base);
+    arena = Arena{};
+}
+
+size_t pn_arena_bytes_used() { return arena.used; }
+size_t pn_arena_bytes_total() { return arena.size; }
+long pn_arena_free_blocks() { return static_cast<long>((arena.size - arena.used) / NODE_BYTES); }
+
+// ---- The steps ------------------------------------------------------------------
+
+void evaluate_pn_node(PnNode* node) {
+    node->evaluated = 1;
+    node->status = PnUnknown;
+    auto won_by = [node](int colour) { node->status = colour == pn_attacker ? PnWon : PnLost; };
+    const int mover = white_to_move ? 0 : 1;
+    switch (variant) {
+        case Suicide:
+            // The side without pieces has won.
+            if (pieces_of(0, true) == 0) won_by(0);
+            else if (pieces_of(1, true) == 0) won_by(1);
+            return;
+        case Losers:
+            // A bare king has won; so has a side that is mated.
+            if (pieces_of(0, false) == 0) won_by(0);
+            else if (pieces_of(1, false) == 0) won_by(1);
+            else if (side_in_check() && !has_legal_move()) won_by(mover);
+            return;
+        default:
+            if (side_in_check() && !has_legal_move()) won_by(1 - mover);
+            return;
+    }
+}
+
+void set_pn_numbers(PnNode* node) {
+    if (node->expanded) {
+        const bool or_node = is_or_node();
+        int proof = or_node ? PN_INFINITY : 0;
+        int disproof = or_node ? 0 : PN_INFINITY;
+        for (int i = 0; i < node->child_count; ++i) {
+            const PnNode* c = node->children[i];
+            if (or_node) {
+                if (c->proof < proof) proof = c->proof;
+                disproof = capped_sum(disproof, c->disproof);
+            } else {
+                proof = capped_sum(proof, c->proof);
+                if (c->disproof < disproof) disproof = c->disproof;
+            }
+        }
+        set_numbers(node, proof, disproof);
+        return;
+    }
+    if (!node->evaluated) {
+        set_numbers(node, 1, 1);
+        return;
+    }
+    switch (node->status) {
+        case PnLost: set_numbers(node, PN_INFINITY, 0); return;
+        case PnWon: set_numbers(node, 0, PN_INFINITY); return;
+        case PnDraw: set_numbers(node, PN_DRAW_NUMBER, PN_DRAW_NUMBER); return;
+        default: set_initial_numbers(node); return;
+    }
+}
+
+void expand_pn_node(PnNode* node) {
+    MoveList list;
+    const int count = node_moves(list);
+    if (arena.size - arena.used < expansion_bytes(count)) return;
+    pn_path_keys[ply] = hash_key;
+    PnNode** slots = static_cast<PnNode**>(carve(static_cast<size_t>(count) * sizeof(PnNode*)));
+    int made = 0;
+    for (int i = 0; i < count; ++i) {
+        make_move(list, i);
+        if (move_was_legal(list, i)) {
+            PnNode* child = new (carve(NODE_BYTES)) PnNode{PnLost, 0, 0, 0, 1, 1, nullptr, node, list[i]};
+            slots[made++] = child;
+            evaluate_pn_node(child);
+            set_pn_numbers(child);
+        }
+        unmake_move(list, i);
+    }
+    node->children = slots;
+    node->child_count = static_cast<uint16_t>(made);
+    node->expanded = made > 0 ? 1 : 0;
+    if (made == 0) {
+        // No move: in the losing games that wins, elsewhere it is stalemate.
+        node->evaluated = 1;
+        if (rules().no_move_wins) node->status = is_or_node() ? PnWon : PnLost;
+        else node->status = PnDraw;
+    }
+    node_total += count;
+    move_total += count;
+}
+
+Move choose_proof_move(const PnNode& root, const Move& fallback) {
+    Move best = fallback;
+    float best_ratio = -1.0f;
+    for (int i = 0; i < root.child_count; ++i) {
+        const PnNode* c = root.children[i];
+        if (c->proof == 0) return c->move;
+        const float ratio = static_cast<float>(c->disproof) / static_cast<float>(c->proof);
+        if (ratio > best_ratio) {
+            best_ratio = ratio;
+            best = c->move;
+        }
+    }
+    return best;
+}
+
+void prove_position() {
+    const int saved_captures_only = captures_only;
+    pn_attacker = white_to_move ? 0 : 1;
+    node_total = 1;
+    move_total = 0;
+    iteration_count = 0;
+    ply = 1;
+    greatest_ply = 0;
+    const ClockReading start = read_clock();
+    const long long start_ms = clock_ms();
+    proof_move = null_move;
+    open_run_arena();
+    // The root is the arena's first record, so a capacity of
+    // PN_FREE_BLOCKS_RESERVE or less never expands it. Without an arena it
+    // lives here and the run only judges the position.
+    PnNode standalone_root{};
+    void* place = carve(NODE_BYTES);
+    PnNode* root = place ? new (place) PnNode{} : &standalone_root;
+
+    evaluate_pn_node(root);
+    if (root->status == PnLost) {
+        game_result = pn_attacker == 1 ? WhiteMates : BlackMates;
+        finish_run(start_ms, saved_captures_only);
+        return;
+    }
+    set_pn_numbers(root);
+    run_iterations(root, start);
+    print_summary(*root);
+    report_verdict(root);
+    proof_move = choose_proof_move(*root, proof_move);
+    finish_run(start_ms, saved_captures_only);
+}

@@ -8,6 +8,7 @@
 #include "board/state.h"
 #include "board/variant.h"
 #include "search/output.h"
+#include "search/ucisearch.h"
 
 namespace {
 
@@ -32,11 +33,14 @@ int stdin_has_byte() {
 }
 
 int input_pending() {
+    if (uci_mode) return uci_input_pending();
     if (!xboard_mode) return 0;
     if (!stdin_has_byte()) return 0;
     const int c = std::getc(stdin);
     if (c == '?') return 1;
-    if (c == '.') {
+    // While a position is edited, "." ends the editing and is left for the
+    // command loop.
+    if (c == '.' && !edit_mode) {
         std::getc(stdin);  // the end of the "." line
         print_status_line();
         return 0;
