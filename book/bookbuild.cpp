@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/files.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -129,21 +130,22 @@ bool play_token(const char* token) {
     return false;
 }
 
-void store_count(uint32_t key, uint32_t count, int flag) {
+// The library's answer: 1 when flag is GDBM_INSERT and the key exists.
+int store_count(uint32_t key, uint32_t count, int flag) {
     unsigned char key_bytes[4], value_bytes[4];
     put_u32_le(key_bytes, key);
     put_u32_le(value_bytes, count);
     datum k = {reinterpret_cast<char*>(key_bytes), 4};
     datum v = {reinterpret_cast<char*>(value_bytes), 4};
-    gdbm_store(build.db, k, v, flag);
+    return gdbm_store(build.db, k, v, flag);
 }
 
-uint32_t fetch_count(uint32_t key, bool* found) {
+// A record that is not four bytes counts as 0.
+uint32_t fetch_count(uint32_t key) {
     unsigned char key_bytes[4];
     put_u32_le(key_bytes, key);
     datum k = {reinterpret_cast<char*>(key_bytes), 4};
     datum v = gdbm_fetch(build.db, k);
-    *found = v.dptr != nullptr;
     uint32_t count = 0;
     if (v.dptr && v.dsize == 4) count = get_u32_le(reinterpret_cast<unsigned char*>(v.dptr));
     std::free(v.dptr);
@@ -159,16 +161,7 @@ void store_book_position() {
         ++slot;
         return;
     }
-    unsigned char key_bytes[4], value_bytes[4];
-    put_u32_le(key_bytes, k);
-    put_u32_le(value_bytes, 2);
-    datum key = {reinterpret_cast<char*>(key_bytes), 4};
-    datum value = {reinterpret_cast<char*>(value_bytes), 4};
-    if (gdbm_store(build.db, key, value, GDBM_INSERT) == 1) {
-        bool found = false;
-        const uint32_t count = fetch_count(k, &found);
-        store_count(k, count + 1, GDBM_REPLACE);
-    }
+    if (store_count(k, 2, GDBM_INSERT) == 1) store_count(k, fetch_count(k) + 1, GDBM_REPLACE);
 }
 
 void read_pgn_game() {
@@ -267,8 +260,10 @@ void build_binary_book() {
     char answer[INPUT_LINE_SIZE];
     std::fputs("\nName of PGN book: ", stdout);
     read_command_line(answer);
-    build.pgn = std::fopen(answer, "r");
-    if (!build.pgn) fail("PGN book not found!\n");
+    // Only a regular file: a pipe or a device could be read for ever.
+    FileOpen how;
+    build.pgn = open_regular_file(answer, &how);
+    if (!build.pgn) fail(how == FileOpen::NotRegular ? "PGN book is not a regular file!\n" : "PGN book not found!\n");
 
     build.db = gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, GDBM_NEWDB | GDBM_FAST, 0664, nullptr);
     if (!build.db) fail("Error opening binbook.\n");

@@ -1,5 +1,6 @@
 #include "diag/perft.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,16 +11,69 @@
 #include "board/position.h"
 
 long perft_count = 0;
-int perft_depth = 4;
+int perft_depth = PERFT_DEPTH_DEFAULT;
 
+namespace {
+
+// The legal moves of the current position. Out of check, the moves of
+// pieces that are neither the king nor pinned are counted as the generator
+// finds them; the rest (and every move in check) are made and tested.
+long legal_move_count(MoveList list) {
+    const LegalityHint hint = legality_hint();
+    const SquareSet counted_from = hint.in_check ? 0 : ~hint.pinned;
+    long count = generate_counted(list, counted_from, !hint.in_check);
+    const int n = gen_count;
+    for (int i = 0; i < n; ++i) {
+        if (move_surely_legal(list[i], hint)) {
+            ++count;
+            continue;
+        }
+        make_move(list, i);
+        if (move_was_legal(list, i)) ++count;
+        unmake_move(list, i);
+    }
+    return count;
+}
+
+// Checking builds count the slow way as well and compare.
+void check_count(MoveList list, long count) {
+#ifdef TORVA_DEBUG
+    generate_moves(list);
+    const int n = gen_count;
+    long slow = 0;
+    for (int i = 0; i < n; ++i) {
+        make_move(list, i);
+        if (move_was_legal(list, i)) ++slow;
+        unmake_move(list, i);
+    }
+    if (slow != count) {
+        std::fprintf(stderr, "perft: %ld legal moves counted, %ld made\n", count, slow);
+        std::abort();
+    }
+#else
+    (void)list;
+    (void)count;
+#endif
+}
+
+}  // namespace
+
+// The last ply is only counted, mostly without making the moves.
 void perft(int depth) {
     if (depth <= 0) return;
     MoveList list;
+    if (depth == 1) {
+        const long count = legal_move_count(list);
+        check_count(list, count);
+        perft_count += count;
+        return;
+    }
     generate_moves(list);
     const int n = gen_count;
+    const int in_check = side_in_check();
     for (int i = 0; i < n; ++i) {
         make_move(list, i);
-        if (move_was_legal(list, i)) {
+        if (move_was_legal_after(list, i, in_check)) {
             ++perft_count;
             perft(depth - 1);
         }
@@ -29,24 +83,33 @@ void perft(int depth) {
 
 namespace {
 
-// A readable depth replaces perft_depth. A negative one counts nothing, and
-// the walk never goes deeper than the undo stack allows.
-void read_depth(const char* line) {
-    if (std::strlen(line) <= 6) return;
+// Deeper walks would run for days even from a quiet position, and nothing
+// can stop a walk once it runs, so deeper depths are refused.
+constexpr long PERFT_DEPTH_LIMIT = 12;
+
+// A readable depth replaces perft_depth; a negative one counts nothing.
+// Returns false, with a word to the user, for a depth past the limit (then
+// perft_depth keeps its value and nothing is walked).
+bool read_depth(const char* line) {
+    if (std::strlen(line) <= 6) return true;
     const char* start = line + 6;
     char* end = nullptr;
+    errno = 0;
     long value = std::strtol(start, &end, 10);
-    if (end == start) return;
-    const long deepest = MAX_PLY - 1 - ply;
+    if (end == start) return true;
+    if (value > PERFT_DEPTH_LIMIT || errno == ERANGE) {
+        std::printf("Perft depth refused: at most %ld plies.\n", PERFT_DEPTH_LIMIT);
+        return false;
+    }
     if (value < 0) value = 0;
-    else if (value > deepest) value = deepest;
     perft_depth = static_cast<int>(value);
+    return true;
 }
 
 }  // namespace
 
 void perft_command(const char* line) {
-    read_depth(line);
+    if (!read_depth(line)) return;
     perft_count = 0;
     const int saved_ep = ep_square;
     perft(perft_depth);

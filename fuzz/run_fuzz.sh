@@ -24,7 +24,14 @@ dirs=("$work/found")
 for d in "$fuzz_dir/corpus/${name#fuzz_}" "$fuzz_dir/regress/${name#fuzz_}"; do
   [ -d "$d" ] && dirs+=("$d")
 done
-cd "$work/run" || exit 2
+# The engine writes its books and learn files (with a sync) at every input: a
+# folder in memory keeps that cheap when there is one.
+run=$work/run
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  run=$(mktemp -d /dev/shm/torva-fuzz.XXXXXX) || exit 2
+  trap 'rm -rf "$run"' EXIT
+fi
+cd "$run" || exit 2
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-exec "$target" "${args[@]}" "${dirs[@]}"
+"$target" "${args[@]}" "${dirs[@]}"

@@ -27,8 +27,6 @@ namespace {
 
 // Budget of a ponder or analysis search: until input arrives.
 constexpr int BACKGROUND_BUDGET = 999999;
-// Partner's fast mode caps the own move's budget.
-constexpr int FAST_MODE_BUDGET = 70;
 // An aborted iteration whose partial best is this much below the last
 // score is not trusted.
 constexpr int ABORT_TRUST_MARGIN = 50;
@@ -56,8 +54,8 @@ void set_allotted_time() {
         allotted_time = fixed_time_budget(fixed_move_time);
     } else if (fast_mode) {
         const int t = allocate_time();
-        capped = t > FAST_MODE_BUDGET;
-        allotted_time = capped ? FAST_MODE_BUDGET : t;
+        allotted_time = fast_mode_budget(t);
+        capped = allotted_time != t;
     } else {
         allotted_time = allocate_time();
     }
@@ -97,7 +95,7 @@ bool book_move_now(Move* book_move) {
 
 void play_book_move(const Move& book_move) {
     print_book_line(book_move);
-    time_surplus += static_cast<int>(100 * increment);
+    add_time_surplus(increment_centis());
 }
 
 // Suicide and losers: the proof-number search chooses the own move; the
@@ -137,6 +135,20 @@ IterationEnd accept_iteration(Deepening& d, const Aspiration& window, const Move
     return IterationEnd::Next;
 }
 
+// The engine's own search must answer with a move while it has one, even
+// when the clock stopped every iteration before it could be accepted (a
+// window that never settled, a first move never finished): the best move
+// of the last root pass, else the first legal move.
+Move fallback_move(const Move& last_pass_move) {
+    if (!is_null_move(last_pass_move)) return last_pass_move;
+    MoveList moves;
+    generate_moves(moves);
+    const int n = gen_count;
+    for (int i = 0; i < n; ++i)
+        if (is_legal_move(moves, i)) return moves[i];
+    return null_move;
+}
+
 // Iterative deepening with aspiration windows. False when think has to
 // answer null_move (input ended a background search, or no root move).
 bool deepen(Deepening& d, int saved_ep) {
@@ -146,15 +158,17 @@ bool deepen(Deepening& d, int saved_ep) {
     clear_deep_table();
     d.start_ms = clock_ms();
     root_best_score = 0;
+    Move last_pass_move = null_move;
     for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
         d.elapsed_before_last_iteration = elapsed_cs();
-        if (iteration_depth > 2 && d.elapsed_before_last_iteration > allotted_time * 2 / 3) break;
+        if (!iteration_may_start(iteration_depth, d.elapsed_before_last_iteration, allotted_time)) break;
 
         Aspiration window;
         aspiration_start(window, d.last, variant);
         Move pass_move;
         do {
             pass_move = root_search(window.alpha, window.beta, iteration_depth);
+            if (!is_null_move(pass_move)) last_pass_move = pass_move;
         } while (aspiration_next(window, root_best_score, abort_search));
 
         ep_square = saved_ep;
@@ -173,6 +187,9 @@ bool deepen(Deepening& d, int saved_ep) {
         reset_killer_counts();
     }
     if (iteration_depth > iteration_limit) iteration_depth = iteration_limit;
+    // A game the root found over (mate, stalemate, a draw) has no move to fall back on.
+    if (is_null_move(d.accepted) && !background_search && game_result == InProgress)
+        d.accepted = fallback_move(last_pass_move);
     return true;
 }
 
@@ -185,7 +202,7 @@ void finish_think(const Deepening& d) {
     int whisper_centis = d.elapsed_before_last_iteration;
     if (moves_per_control != 0 && !background_search) {
         whisper_centis = elapsed_cs();
-        time_surplus += allotted_time - whisper_centis + static_cast<int>(100 * increment);
+        carry_time_surplus(whisper_centis, allotted_time);
     }
     if (!background_search) {
         if (s == MATE_IN_ONE) game_result = mate_result_for_side_to_move();

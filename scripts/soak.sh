@@ -9,8 +9,8 @@
 #   scripts/soak.sh --engine-dir DIR [--sanitizer-dir DIR] [--out OUT]
 #                   [--jobs N] [--scale K] [PLAN...]
 #
-# PLAN is chess (normal and crazyhouse), suicide (giveaway and losers) or
-# sanitizer; the default is all three. --scale divides every game count by K
+# PLAN is chess (normal and crazyhouse), suicide (giveaway and losers),
+# sanitizer-chess or sanitizer-suicide; the default is all four. --scale divides every game count by K
 # (a quick run). A match whose folder already holds a summary is kept.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$engine_dir" ] || { echo "soak.sh: --engine-dir is required" >&2; exit 2; }
-[ $# -gt 0 ] || set -- chess suicide sanitizer
+[ $# -gt 0 ] || set -- chess suicide sanitizer-chess sanitizer-suicide
 mkdir -p "$out"
 out=$(realpath "$out")
 
@@ -56,10 +56,13 @@ losers-self-tc        release losers     self     tc 20
 losers-fsf-tc         release losers     fsf      tc 20
 EOF2
     ;;
-    sanitizer) cat <<'EOF2'
+    sanitizer-chess) cat <<'EOF2'
 san-normal-fairymax-tc    sanitizer normal     fairymax tc 10
 san-crazyhouse-self-tc    sanitizer crazyhouse self     tc 10
 san-crazyhouse-fsf-tc     sanitizer crazyhouse fsf      tc 10
+EOF2
+    ;;
+    sanitizer-suicide) cat <<'EOF2'
 san-giveaway-fsf-tc       sanitizer giveaway   fsf      tc 5
 san-losers-fsf-tc         sanitizer losers     fsf      tc 5
 EOF2

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine twice (release, and address + undefined-behaviour
-# sanitizers) and runs every test against both builds.
+# sanitizers) and runs every test against both builds; where clang++ is
+# installed, also builds the fuzz targets and gives each a short run.
 set -e
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake g++ make libgdbm-dev libgtest-dev
@@ -17,4 +18,14 @@ for kind in release sanitize; do
   (cd "$dir" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
      ctest --output-on-failure -j"$jobs") || status=1
 done
+if command -v clang++ >/dev/null; then
+  echo "== fuzz build"
+  cmake -S . -B build-test-fuzz -DTORVA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build-test-fuzz -j"$jobs"
+  echo "== fuzz tests"
+  (cd build-test-fuzz && ctest --output-on-failure -j"$jobs" -L fuzz) || status=1
+else
+  echo "== no clang++: fuzz targets not built (apt-get install clang)"
+fi
 exit $status

@@ -1,7 +1,11 @@
 // How long the engine may think about a move, and the search's clock.
 #pragma once
 
-// The time control and the two clocks as the interface reports them.
+// The time control and the two clocks as the interface reports them, with
+// the defaults a fresh engine starts from: forty moves in five minutes.
+inline constexpr long MOVES_PER_CONTROL_DEFAULT = 40;
+inline constexpr long CONTROL_MINUTES_DEFAULT = 5;
+inline constexpr long ENGINE_TIME_DEFAULT = 30000;
 extern long engine_time;        // centiseconds
 extern long opponent_time;      // centiseconds
 extern long moves_per_control;  // 0 = the whole game is one period
@@ -35,13 +39,30 @@ int centiseconds_between(const ClockReading& from, const ClockReading& to);
 
 // Budget in centiseconds for the coming move from the level, the clocks and
 // the variant. Under a moves-per-control level it spends two thirds of
-// time_surplus and keeps the rest there.
+// time_surplus and keeps the rest there. Whatever the rule gives, the budget
+// stays within a third of the engine's clock after a reserve for the
+// interface's latency, and is at least 1.
 int allocate_time();
+// Adds to time_surplus, which saturates instead of overflowing.
+void add_time_surplus(long long centis);
+// The increment in centiseconds.
+long long increment_centis();
 
 // Budget under a fixed time per move: the interface counts the whole time,
 // so a tenth of it (at least 0.1 s, at most 1 s) stays in reserve for
 // printing, the pipe and the interface itself.
 int fixed_time_budget(int fixed_centis);
+
+// The partner's fast mode caps the own move's budget at this.
+inline constexpr int FAST_MODE_BUDGET = 70;
+// The budget under fast mode: capped at FAST_MODE_BUDGET.
+int fast_mode_budget(int budget);
+// An iteration deeper than the second starts only while at most two thirds
+// of the budget are used: a deeper one would rarely finish in the rest.
+bool iteration_may_start(int depth, int elapsed, int budget);
+// After the own move under a moves-per-control level: the unused budget (or
+// the overrun) and the increment carry over to the next move's budget.
+void carry_time_surplus(int elapsed, int budget);
 
 // Processor time in milliseconds, for the statistics block.
 long processor_ms();
