@@ -129,21 +129,22 @@ bool play_token(const char* token) {
     return false;
 }
 
-void store_count(uint32_t key, uint32_t count, int flag) {
+// The library's answer: 1 when flag is GDBM_INSERT and the key exists.
+int store_count(uint32_t key, uint32_t count, int flag) {
     unsigned char key_bytes[4], value_bytes[4];
     put_u32_le(key_bytes, key);
     put_u32_le(value_bytes, count);
     datum k = {reinterpret_cast<char*>(key_bytes), 4};
     datum v = {reinterpret_cast<char*>(value_bytes), 4};
-    gdbm_store(build.db, k, v, flag);
+    return gdbm_store(build.db, k, v, flag);
 }
 
-uint32_t fetch_count(uint32_t key, bool* found) {
+// A record that is not four bytes counts as 0.
+uint32_t fetch_count(uint32_t key) {
     unsigned char key_bytes[4];
     put_u32_le(key_bytes, key);
     datum k = {reinterpret_cast<char*>(key_bytes), 4};
     datum v = gdbm_fetch(build.db, k);
-    *found = v.dptr != nullptr;
     uint32_t count = 0;
     if (v.dptr && v.dsize == 4) count = get_u32_le(reinterpret_cast<unsigned char*>(v.dptr));
     std::free(v.dptr);
@@ -159,16 +160,7 @@ void store_book_position() {
         ++slot;
         return;
     }
-    unsigned char key_bytes[4], value_bytes[4];
-    put_u32_le(key_bytes, k);
-    put_u32_le(value_bytes, 2);
-    datum key = {reinterpret_cast<char*>(key_bytes), 4};
-    datum value = {reinterpret_cast<char*>(value_bytes), 4};
-    if (gdbm_store(build.db, key, value, GDBM_INSERT) == 1) {
-        bool found = false;
-        const uint32_t count = fetch_count(k, &found);
-        store_count(k, count + 1, GDBM_REPLACE);
-    }
+    if (store_count(k, 2, GDBM_INSERT) == 1) store_count(k, fetch_count(k) + 1, GDBM_REPLACE);
 }
 
 void read_pgn_game() {

@@ -24,6 +24,7 @@
 #include "frontend/config.h"
 #include "frontend/display.h"
 #include "frontend/loop.h"
+#include "frontend/uci.h"
 #include "partner/partnerplay.h"
 #include "partner/ptell.h"
 #include "play/think.h"
@@ -94,6 +95,8 @@ void cmd_xboard(const char*) {
     std::signal(SIGINT, SIG_IGN);
     std::fputs("\ntellics set f5 crazyhouse\n", stdout);
 }
+
+void cmd_uci(const char*) { run_uci_mode(); }
 
 void cmd_nodes(const char*) {
     std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", search_stats.nodes, qnode_percentage());
@@ -369,6 +372,7 @@ constexpr Command command_table[] = {
     {"perft", MatchKind::Prefix, 5, cmd_perft},
     {"new", MatchKind::Exact, 0, cmd_new},
     {"xboard", MatchKind::Exact, 0, cmd_xboard},
+    {"uci", MatchKind::Exact, 0, cmd_uci},
     {"nodes", MatchKind::Exact, 0, cmd_nodes},
     {"nps", MatchKind::Exact, 0, cmd_nps},
     {"post", MatchKind::Exact, 0, cmd_post},

@@ -98,12 +98,7 @@ void play_engine_move(const Move& m) {
 }
 
 void play_typed_move(const Move& m) {
-    char text[MOVE_TEXT_SIZE] = "";
-    format_coord(text, m);
-    record_game_move(m);
-    ply = 0;
-    rebuild_piece_list();
-    extend_book_line(text);
+    play_opponent_move(m);
     show_board_if_wanted();
 }
 
@@ -227,6 +222,15 @@ void run_command_loop() {
         if (!read_next_line()) shut_down();
         handle_input_line(input_line);
     }
+}
+
+void play_opponent_move(const Move& m) {
+    char text[MOVE_TEXT_SIZE] = "";
+    format_coord(text, m);
+    record_game_move(m);
+    ply = 0;
+    rebuild_piece_list();
+    extend_book_line(text);
 }
 
 // ---- The loop's helpers ---------------------------------------------------

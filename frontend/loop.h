@@ -45,4 +45,7 @@ void print_result_line(int result);
 // Empties the game record: the current position becomes its start.
 void start_game_record();
 void take_back_move();
+// Plays and records a move that did not come from the engine's search (a
+// typed move, or a move of a UCI position), extending the book line.
+void play_opponent_move(const Move& m);
 [[noreturn]] void shut_down();

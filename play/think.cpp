@@ -27,8 +27,6 @@ namespace {
 
 // Budget of a ponder or analysis search: until input arrives.
 constexpr int BACKGROUND_BUDGET = 999999;
-// Partner's fast mode caps the own move's budget.
-constexpr int FAST_MODE_BUDGET = 70;
 // An aborted iteration whose partial best is this much below the last
 // score is not trusted.
 constexpr int ABORT_TRUST_MARGIN = 50;
@@ -56,8 +54,8 @@ void set_allotted_time() {
         allotted_time = fixed_time_budget(fixed_move_time);
     } else if (fast_mode) {
         const int t = allocate_time();
-        capped = t > FAST_MODE_BUDGET;
-        allotted_time = capped ? FAST_MODE_BUDGET : t;
+        allotted_time = fast_mode_budget(t);
+        capped = allotted_time != t;
     } else {
         allotted_time = allocate_time();
     }
@@ -163,7 +161,7 @@ bool deepen(Deepening& d, int saved_ep) {
     Move last_pass_move = null_move;
     for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
         d.elapsed_before_last_iteration = elapsed_cs();
-        if (iteration_depth > 2 && d.elapsed_before_last_iteration > allotted_time * 2 / 3) break;
+        if (!iteration_may_start(iteration_depth, d.elapsed_before_last_iteration, allotted_time)) break;
 
         Aspiration window;
         aspiration_start(window, d.last, variant);
@@ -202,7 +200,7 @@ void finish_think(const Deepening& d) {
     int whisper_centis = d.elapsed_before_last_iteration;
     if (moves_per_control != 0 && !background_search) {
         whisper_centis = elapsed_cs();
-        time_surplus += allotted_time - whisper_centis + static_cast<int>(100 * increment);
+        carry_time_surplus(whisper_centis, allotted_time);
     }
     if (!background_search) {
         if (s == MATE_IN_ONE) game_result = mate_result_for_side_to_move();

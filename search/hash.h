@@ -31,6 +31,7 @@ struct SearchStats {
     int drop_cuts;
     long fail_highs;
     long first_move_fail_highs;
+    int deepest_ply;  // the deepest ply a search or quiescence node reached
 };
 extern SearchStats search_stats;
 void reset_search_stats();

@@ -8,6 +8,7 @@
 #include "board/state.h"
 #include "board/variant.h"
 #include "search/output.h"
+#include "search/ucisearch.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ int stdin_has_byte() {
 }
 
 int input_pending() {
+    if (uci_mode) return uci_input_pending();
     if (!xboard_mode) return 0;
     if (!stdin_has_byte()) return 0;
     const int c = std::getc(stdin);

@@ -5,7 +5,8 @@
 // waiting line and puts it back, so the command loop still reads the line
 // whole; only "?" (move now) and a "." line (print the status line) are
 // consumed. End of input counts as a waiting line. Always 0 outside
-// protocol mode: a console search is never interrupted.
+// protocol mode: a console search is never interrupted. UCI mode has a
+// poll of its own (search/ucisearch.h).
 int input_pending();
 
 // 1 when a byte can be read from standard input without blocking (a

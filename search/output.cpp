@@ -9,12 +9,14 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/state.h"
 #include "eval/cache.h"
 #include "eval/evaluate.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
+#include "search/ucioutput.h"
 
 char whisper_pv[WHISPER_PV_SIZE];
 
@@ -113,6 +115,7 @@ void append_hash_line(int n, char* text, int capacity) {
 }
 
 void print_pv_line(int score) {
+    if (uci_mode) return print_uci_info(score, UciExact, UciWholeLine);
     char buffer[LINE_SIZE];
     buffer[0] = '\0';
     LineText line{buffer, LINE_SIZE, 0};
@@ -153,9 +156,20 @@ void print_root_move_line(int score, const char* san, const char* mark) {
 
 }  // namespace
 
-void print_new_best(int score, const char* san) { print_root_move_line(score, san, "!"); }
-void print_fail_high(int score, const char* san) { print_root_move_line(score, san, "!!"); }
-void print_fail_low(int score, const char* san) { print_root_move_line(score, san, "??"); }
+// In UCI form the root move's line is a bound: a new best or a fail high
+// shows the move being searched with a lower bound, a fail low shows no move.
+void print_new_best(int score, const char* san) {
+    if (uci_mode) return print_uci_info(score, UciLowerBound, UciRootMove);
+    print_root_move_line(score, san, "!");
+}
+void print_fail_high(int score, const char* san) {
+    if (uci_mode) return print_uci_info(score, UciLowerBound, UciRootMove);
+    print_root_move_line(score, san, "!!");
+}
+void print_fail_low(int score, const char* san) {
+    if (uci_mode) return print_uci_info(score, UciUpperBound, UciNoLine);
+    print_root_move_line(score, san, "??");
+}
 
 void print_status_line() {
     std::printf("stat01: %ld %ld %d 0 0\n", static_cast<long>(elapsed_cs()), search_stats.nodes,
@@ -164,6 +178,12 @@ void print_status_line() {
 
 void print_book_line(const Move& move) {
     char san[MOVE_TEXT_SIZE];
+    if (uci_mode) {
+        char text[MOVE_TEXT_SIZE + 16];
+        format_uci_move(san, move);
+        std::snprintf(text, sizeof text, "book move %s", san);
+        return print_uci_string(text);
+    }
     format_san(san, move);
     std::printf("0 0 0 0 %s (Book Move)\n", san);
 }

@@ -10,8 +10,36 @@
 #include "search/ordering.h"
 #include "search/search.h"
 
+namespace {
+
+// The capture table: true when its entry answers for the node; otherwise it
+// may narrow the window and gives the move to try first.
+bool probe_capture_table(int* alpha, int* beta, int* best_index, int* score) {
+    int table_move = NO_MOVE_INDEX;
+    switch (probe_quiesce(score, &table_move)) {
+    case HashUpper:
+        if (*score <= *alpha) return true;
+        if (*score < *beta) *beta = *score;
+        *best_index = table_move;
+        return false;
+    case HashLower:
+        if (*score >= *beta) return true;
+        if (*score > *alpha) *alpha = *score;
+        *best_index = table_move;
+        return false;
+    case HashExact:
+        return true;
+    default:
+        *best_index = -1;
+        return false;
+    }
+}
+
+}  // namespace
+
 int quiesce(int alpha, int beta, int qdepth) {
     pv_length[ply] = ply;
+    if (ply > search_stats.deepest_ply) search_stats.deepest_ply = ply;
     // The depth limit, and the end of the per-ply tables, take back the
     // count the caller made for this node.
     if (qdepth <= 0 || ply > LAST_EXPANDING_PLY) {
@@ -26,24 +54,7 @@ int quiesce(int alpha, int beta, int qdepth) {
     const int alpha_at_entry = alpha;
     int table_score = 0;
     int best_index = -1;
-    int table_move = NO_MOVE_INDEX;
-    switch (probe_quiesce(&table_score, &table_move)) {
-    case HashUpper:
-        if (table_score <= alpha) return table_score;
-        if (table_score < beta) beta = table_score;
-        best_index = table_move;
-        break;
-    case HashLower:
-        if (table_score >= beta) return table_score;
-        if (table_score > alpha) alpha = table_score;
-        best_index = table_move;
-        break;
-    case HashExact:
-        return table_score;
-    default:
-        best_index = -1;
-        break;
-    }
+    if (probe_capture_table(&alpha, &beta, &best_index, &table_score)) return table_score;
 
     const int stand_pat = evaluate();
     if (stand_pat >= beta) return stand_pat;

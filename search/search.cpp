@@ -23,7 +23,6 @@ Move search_path[MAX_PLY];
 
 namespace {
 
-constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeef;
 // Beyond this ply no extension is granted.
 constexpr int EXTENSION_PLY_LIMIT = 41;
 
@@ -224,9 +223,7 @@ bool prunes_move(const Node& n, const Move& move, int gives_check, int* extensio
             *extension = -1;
             search_stats.razor_drops += 1;
         } else if (n.depth == 1 && !n.in_check && unsafe_drop_pruning) {
-            const int attackers = count_attackers(move.to, white_to_move);
-            const int defenders = count_attackers(move.to, !white_to_move);
-            if (attackers - defenders > 0) {
+            if (drop_is_unsafe(move.to)) {
                 search_stats.drop_cuts += 1;
                 search_stats.razor_material += 1;
                 return true;
@@ -352,6 +349,7 @@ int search(int alpha, int beta, int depth, int null_child) {
 
     Node n{alpha, beta, alpha, depth, 0, 0, -1, 0, -MATE, false, 0};
     pv_length[ply] = ply;
+    if (ply > search_stats.deepest_ply) search_stats.deepest_ply = ply;
     if (is_draw_by_repetition()) return 0;
 
     n.in_check = side_in_check();
@@ -368,6 +366,12 @@ int search(int alpha, int beta, int depth, int null_child) {
     }
     set_up_futility(n);
     return search_moves(n);
+}
+
+bool drop_is_unsafe(int square) {
+    const int attackers = count_attackers(square, white_to_move);
+    const int defenders = count_attackers(square, !white_to_move);
+    return attackers - defenders > 0;
 }
 
 int count_attackers(int square, int white) {

@@ -1,6 +1,8 @@
 // The principal-variation alpha-beta search below the root.
 #pragma once
 
+#include <cstdint>
+
 #include "board/types.h"
 
 // Shared search state: one search at a time.
@@ -19,6 +21,13 @@ int search(int alpha, int beta, int depth, int null_child);
 
 // Pieces of a colour (1 White, 0 Black) that attack the square.
 int count_attackers(int square, int white);
+// Right after a drop on square: the side now to move attacks the piece more
+// often than the dropping side defends it.
+bool drop_is_unsafe(int square);
+
+// The null move changes the board key by this, so its positions never
+// meet real ones in the tables.
+inline constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeef;
 
 // The 4096-node time and input check shared with the quiescence search:
 // 1 when the search has to stop now.

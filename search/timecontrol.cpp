@@ -39,6 +39,10 @@ int elapsed_cs() { return centiseconds_between(search_start, read_clock()); }
 
 namespace {
 
+// Both clocks are known in protocol and UCI mode; at the console only the
+// engine's own is.
+bool both_clocks_known() { return xboard_mode || uci_mode; }
+
 double base_time_cs() { return control_seconds * 100.0 + control_minutes * 6000.0; }
 
 // Spreads the base time over the moves of the period, keeping a second per
@@ -61,7 +65,7 @@ double whole_game_share() {
     int divisor = 20;
     bool short_game = control_minutes < 6 && increment == 0;
     bool base_mostly_used = 0.8 * base_time_cs() > static_cast<double>(engine_time);
-    if ((short_game || base_mostly_used) && xboard_mode) {
+    if ((short_game || base_mostly_used) && both_clocks_known()) {
         double behind = static_cast<double>(opponent_time - engine_time);
         if (behind > 0.2 * opponent_time) divisor = 40;
         else if (behind > 0.1 * opponent_time) divisor = 30;
@@ -69,7 +73,7 @@ double whole_game_share() {
     }
     if (variant == Suicide || variant == Losers) {
         divisor -= 10;
-    } else if (xboard_mode) {
+    } else if (both_clocks_known()) {
         double ahead = static_cast<double>(engine_time - opponent_time);
         if (ahead > 0.2 * engine_time) divisor -= 10;
         else if (ahead > 0.1 * engine_time) divisor -= 5;
@@ -122,4 +126,14 @@ int allocate_time() {
 
 long processor_ms() {
     return static_cast<long>(static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC);
+}
+
+int fast_mode_budget(int budget) { return budget > FAST_MODE_BUDGET ? FAST_MODE_BUDGET : budget; }
+
+bool iteration_may_start(int depth, int elapsed, int budget) {
+    return depth <= 2 || elapsed <= budget * 2 / 3;
+}
+
+void carry_time_surplus(int elapsed, int budget) {
+    time_surplus += budget - elapsed + static_cast<int>(100 * increment);
 }

@@ -43,5 +43,16 @@ int allocate_time();
 // printing, the pipe and the interface itself.
 int fixed_time_budget(int fixed_centis);
 
+// The partner's fast mode caps the own move's budget at this.
+inline constexpr int FAST_MODE_BUDGET = 70;
+// The budget under fast mode: capped at FAST_MODE_BUDGET.
+int fast_mode_budget(int budget);
+// An iteration deeper than the second starts only while at most two thirds
+// of the budget are used: a deeper one would rarely finish in the rest.
+bool iteration_may_start(int depth, int elapsed, int budget);
+// After the own move under a moves-per-control level: the unused budget (or
+// the overrun) and the increment carry over to the next move's budget.
+void carry_time_surplus(int elapsed, int budget);
+
 // Processor time in milliseconds, for the statistics block.
 long processor_ms();

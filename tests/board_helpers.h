@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -50,13 +51,7 @@ inline Move generated_move(const std::string& text) {
 inline int legal_move_count() {
     MoveList list;
     generate_moves(list);
-    int n = gen_count, legal = 0;
-    for (int i = 0; i < n; ++i) {
-        make_move(list, i);
-        legal += move_was_legal(list, i);
-        unmake_move(list, i);
-    }
-    return legal;
+    return count_legal_moves(list, gen_count);
 }
 
 inline std::string san_of(const std::string& text) {

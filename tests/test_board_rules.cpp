@@ -362,6 +362,31 @@ TEST(Attacks, PawnsKingsAndBlockedLines) {
     }
 }
 
+TEST(Legal, CountsOnlyMovesThatKeepTheKingSafeAndLeavesThePosition) {
+    struct Case {
+        const char* fen;
+        int legal;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/1b6/8/3N4/4K3 w - -", 4},   // king moves only: the knight is pinned
+        {"7k/5Q2/6K1/8/8/8/8/8 b - -", 0},      // stalemate
+        {"R6k/8/7K/8/8/8/8/8 b - -", 0},        // mate
+        {"R6k/8/8/8/8/8/8/7K b - -", 2},        // check with two replies
+    };
+    for (const Case& c : cases) {
+        set_up(Normal, c.fen);
+        const uint32_t key = hash_key;
+        MoveList list;
+        generate_moves(list);
+        const int n = gen_count;
+        EXPECT_EQ(count_legal_moves(list, n), c.legal) << c.fen;
+        EXPECT_EQ(count_legal_moves(list, n, 1), c.legal > 0 ? 1 : 0) << c.fen;
+        EXPECT_EQ(side_has_legal_move(), c.legal > 0) << c.fen;
+        EXPECT_EQ(hash_key, key);
+        EXPECT_EQ(ply, 0);
+    }
+}
+
 TEST(Attacks, CheckAndLegalityBySuicideRules) {
     set_up(Normal, "4k3/8/8/8/8/8/8/4RK2 b - -");
     EXPECT_EQ(side_in_check(), 1);

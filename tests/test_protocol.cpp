@@ -258,6 +258,40 @@ TEST_F(Protocol, FiftyMoveRuleIsDrawn) {
     for (const std::string& l : engine.lines()) EXPECT_NE(l.rfind("Illegal move", 0), 0u) << l;
 }
 
+// The engine's own move can end the game: the result line follows its move.
+TEST_F(Protocol, TheEnginesOwnMoveCompletingARepetitionOrTheFiftyMovesIsADraw) {
+    // Black's queen leaves the white king one square from h1: g1. After the
+    // shuffle the engine's only move brings back the starting position a
+    // third time.
+    start_xboard();
+    engine.send("force");
+    engine.send("setboard k7/8/8/8/8/8/q7/6K1 b - - 0 1");
+    for (const char* m : {"a8b8", "g1h1", "b8a8", "h1g1", "a8b8", "g1h1", "b8a8"}) engine.send(m);
+    engine.send("go");
+    const int moved = engine.wait_for_line("move h1g1", WAIT);
+    ASSERT_GE(moved, 0);
+    const int drawn = engine.wait_for_line("1/2-1/2 {3 fold repetition}", WAIT);
+    EXPECT_GT(drawn, moved);
+
+    // A hundred quiet plies, then the engine's quiet move is the 101st.
+    const char* fen = "4k3/8/8/8/8/8/8/2B1K3 w - - 0 1";  // no mate is possible
+    std::vector<std::string> plies = quiet_non_repeating_plies(fen);
+    ASSERT_GE(plies.size(), 100u);
+    plies.resize(100);
+    engine.send("new");
+    engine.send("force");
+    engine.send(std::string("setboard ") + fen);
+    for (const std::string& m : plies) engine.send(m);
+    const size_t before = engine.lines().size();
+    engine.send("go");
+    const int fifty = engine.wait_for_line("1/2-1/2 {Fifty move rule}", WAIT);
+    ASSERT_GE(fifty, 0);
+    bool moved_first = false;
+    for (size_t i = before; i < static_cast<size_t>(fifty); ++i)
+        moved_first = moved_first || engine.lines()[i].rfind("move ", 0) == 0;
+    EXPECT_TRUE(moved_first);
+}
+
 TEST_F(Protocol, CrazyhouseOwnSearchIsNotCutShortByACommand) {
     start_xboard();
     engine.send("variant crazyhouse");

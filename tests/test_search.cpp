@@ -7,6 +7,8 @@
 #include <string>
 
 #include "board/attacks.h"
+#include "board/holdings.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -14,6 +16,7 @@
 #include "board/state.h"
 #include "book/binbook.h"
 #include "eval/cache.h"
+#include "eval/evaluate.h"
 #include "eval/tropism.h"
 #include "frontend/clock.h"
 #include "frontend/config.h"
@@ -101,14 +104,7 @@ protected:
     static int legal_replies() {
         MoveList list;
         generate_moves(list);
-        int n = 0;
-        const int count = gen_count;
-        for (int i = 0; i < count; ++i) {
-            make_move(list, i);
-            n += move_was_legal(list, i);
-            unmake_move(list, i);
-        }
-        return n;
+        return count_legal_moves(list, gen_count);
     }
 };
 
@@ -206,13 +202,26 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     allotted_time = 999999;
     start_search_clock();
     abort_search = 0;
+    const uint32_t key = hash_key;
     for (int start : {MAX_PLY - 8, MAX_PLY - 2, MAX_PLY - 1}) {
         ply = start;
-        search(-MATE, MATE, 6, 0);
+        const int s = search(-MATE, MATE, 6, 0);
+        EXPECT_EQ(ply, start);
+        EXPECT_EQ(hash_key, key);
+        EXPECT_LE(pv_length[start], MAX_PLY);
+        // Past the last expanding ply a node is its static evaluation.
+        if (start > LAST_EXPANDING_PLY) {
+            EXPECT_EQ(s, evaluate());
+        }
         captures_only = 1;
         ply = start;
-        quiesce(-MATE, MATE, 18);
+        const int q = quiesce(-MATE, MATE, 18);
         captures_only = 0;
+        EXPECT_EQ(ply, start);
+        EXPECT_EQ(hash_key, key);
+        if (start > LAST_EXPANDING_PLY) {
+            EXPECT_EQ(q, evaluate());
+        }
     }
     ply = 0;
     // A game near the end of its record: the search line has no room left.
@@ -233,6 +242,8 @@ void prepare_node(int at_ply, int iteration) {
     follow_pv = 0;
     search_stats = SearchStats{};
     search_stats.nodes = 1;  // clear of the 4096-node check
+    clear_ordering_tables();
+    for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
     ply = at_ply;
 }
 
@@ -282,6 +293,325 @@ TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
     prepare_node(2, 4);
     search(99, 100, 3, 1);
     EXPECT_GT(search_stats.nodes, 4);
+    ply = 0;
+}
+
+// The stored depth of the table entry for the current position, -1 without
+// one.
+int stored_depth() {
+    int score = 0;
+    int move_index = 0;
+    int extend = 0;
+    for (int d = MAX_PLY - 1; d >= 0; --d) {
+        const int found = probe_hash(d, &score, &move_index, &extend);
+        if (found == HashMiss) return -1;
+        if (found != HashShallow) return d + extend;
+    }
+    return -1;
+}
+
+// The table entry of the reply to a null move from the current position.
+int null_reply_depth() {
+    white_to_move ^= 1;
+    hash_key ^= NULL_MOVE_KEY;
+    ply += 1;
+    const int d = stored_depth();
+    ply -= 1;
+    hash_key ^= NULL_MOVE_KEY;
+    white_to_move ^= 1;
+    return d;
+}
+
+TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
+    struct Case {
+        int variant;
+        int depth;
+        int reply_depth;
+    };
+    const Case cases[] = {
+        {Normal, 12, 7}, {Normal, 7, 3}, {Normal, 6, 3}, {Crazyhouse, 4, 1}, {Crazyhouse, 3, 1},
+    };
+    for (const Case& c : cases) {
+        // White a pawn up; the window sits just below that, so the side that
+        // passes is neither razored nor futile, and the pass fails high.
+        set_position("4k3/pp6/8/8/8/8/PPP5/4K3 w - - 0 1", c.variant);
+        game_phase = Middlegame;
+        prepare_node(2, c.depth);
+        const int up = material;
+        EXPECT_GE(search(up - 51, up - 50, c.depth, 0), up - 50) << c.depth;
+        EXPECT_GE(search_stats.null_cuts, 1) << c.depth;
+        EXPECT_EQ(null_reply_depth(), c.reply_depth) << c.variant << " depth " << c.depth;
+        // No null move directly below a null move, in check, or in the endgame.
+        prepare_node(2, c.depth);
+        search(up - 51, up - 50, c.depth, 1);
+        EXPECT_EQ(null_reply_depth(), -1);
+        game_phase = Endgame;
+        prepare_node(2, c.depth);
+        search(up - 51, up - 50, c.depth, 0);
+        EXPECT_EQ(search_stats.null_tries, 0);
+    }
+    ply = 0;
+}
+
+TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
+    // White is a knight and a bishop up, but if it passed, Ra1 would mate.
+    // The window sits below White's material, so Black's other replies to
+    // the pass fail low and only the mate answers it.
+    set_position("r5k1/8/8/7N/7B/8/5PPP/6K1 w - - 0 1");
+    game_phase = Middlegame;
+    prepare_node(2, 4);
+    const int up = material;
+    search(up - 201, up - 200, 4, 0);
+    EXPECT_GE(search_stats.threat_extensions, 1);
+    // The node's entry carries the flag: it needs a ply more when it returns.
+    int score = 0;
+    int move_index = 0;
+    int extend = 0;
+    ASSERT_NE(probe_hash(0, &score, &move_index, &extend), HashMiss);
+    EXPECT_EQ(extend, 1);
+    EXPECT_EQ(stored_depth(), 4 + 1);  // searched a ply deeper
+    ply = 0;
+}
+
+TEST_F(Search, FiftyMoveRuleBelowTheRootScoresADraw) {
+    // A queen up, no capture or pawn move anywhere: past the limit every line
+    // is a draw.
+    set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    game_phase = Endgame;
+    prepare_node(2, 3);
+    fifty_count = 101;
+    EXPECT_EQ(search(-MATE, MATE, 2, 0), 0);
+    prepare_node(2, 3);
+    fifty_count = 60;
+    EXPECT_GT(search(-MATE, MATE, 2, 0), 500);
+    fifty_count = 0;
+    ply = 0;
+}
+
+TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
+    // Four plies into the search the line is back at the root position; a
+    // queen up, any other line wins.
+    for (const char* last : {"d8e8", "d8c8"}) {
+        set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+        game_phase = Endgame;
+        prepare_node(1, 6);
+        fifty_count = 10;
+        MoveList lists[4];
+        int made[4];
+        const char* line[4] = {"d1d2", "e8d8", "d2d1", last};
+        for (int k = 0; k < 4; ++k) {
+            made[k] = find_move(lists[k], line[k]);
+            ASSERT_GE(made[k], 0) << line[k];
+            make_move(lists[k], made[k]);
+            hash_history[game_ply + ply - 1] = hash_key;
+        }
+        const int score = search(-MATE, MATE, 2, 0);
+        if (last[2] == 'e') EXPECT_EQ(score, 0);
+        else EXPECT_GT(score, 500);
+        for (int k = 3; k >= 0; --k) unmake_move(lists[k], made[k]);
+    }
+    fifty_count = 0;
+    ply = 0;
+}
+
+TEST_F(Search, SuicideAndLosersSidesWithoutMovesWin) {
+    set_position("8/8/8/8/8/1p6/1P6/8 w - - 0 1", Suicide);
+    prepare_node(4, 3);
+    EXPECT_EQ(search(-MATE, MATE, 2, 0), MATE - 4);
+    ply = 0;
+}
+
+TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
+    // e4 is attacked by the rook e8 and the bishop b7 and defended by the
+    // rook e1 only; g5 is attacked and defended once each.
+    set_position("4r1rk/1b6/8/8/8/8/8/2K1R1R1 w - - 0 1", Crazyhouse);
+    parse_holding_command("holding [N] []");
+    compute_keys();
+    rebuild_piece_list();
+    MoveList list;
+    for (const auto& [text, unsafe] : {std::pair<const char*, bool>{"N@e4", true}, {"N@g5", false}}) {
+        const int i = find_move(list, text);
+        ASSERT_GE(i, 0) << text;
+        make_move(list, i);
+        EXPECT_EQ(drop_is_unsafe(list[i].to), unsafe) << text;
+        unmake_move(list, i);
+    }
+    game_phase = Endgame;
+    ASSERT_EQ(unsafe_drop_pruning, 0);
+    prepare_node(2, 2);
+    search(-MATE, MATE, 1, 0);
+    EXPECT_EQ(search_stats.drop_cuts, 0);
+    unsafe_drop_pruning = 1;
+    prepare_node(2, 2);
+    search(-MATE, MATE, 1, 0);
+    EXPECT_GT(search_stats.drop_cuts, 0);
+    unsafe_drop_pruning = 0;
+    ply = 0;
+}
+
+// The stored depth of the child position after a move given as text.
+int child_depth_after(const char* text) {
+    MoveList list;
+    generate_moves(list);
+    char buffer[MOVE_TEXT_SIZE];
+    for (int i = 0; i < gen_count; ++i) {
+        format_coord(buffer, list[i]);
+        if (std::strcmp(buffer, text) != 0) continue;
+        make_move(list, i);
+        const int d = stored_depth();
+        unmake_move(list, i);
+        return d;
+    }
+    return -2;
+}
+
+TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
+    // At depth 3 a drop is searched at depth 1 (3 - 1 - 1), a board move at
+    // depth 2; without the reduction both at depth 2.
+    for (int reduce : {1, 0}) {
+        set_position("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
+                     Crazyhouse);
+        parse_holding_command("holding [P] [N]");
+        compute_keys();
+        rebuild_piece_list();
+        game_phase = Middlegame;
+        drop_reduction = reduce;
+        prepare_node(2, 4);
+        search(-MATE, MATE, 3, 1);
+        EXPECT_EQ(child_depth_after("P@a3"), reduce ? 1 : 2);
+        EXPECT_EQ(child_depth_after("a2a3"), 2);
+        EXPECT_EQ(search_stats.razor_drops > 0, reduce == 1);
+    }
+    drop_reduction = 1;
+    ply = 0;
+}
+
+TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
+    // White is in check and nothing can be captured: an extended leaf
+    // searches its king moves, an unextended one goes to the capture search.
+    struct Case {
+        int variant;
+        int at_ply;
+        int iteration;
+        bool extends;
+    };
+    const Case cases[] = {
+        {Normal, 5, 2, true},       // normal chess: up to ply 40
+        {Crazyhouse, 3, 2, true},   // other variants: below twice the iteration
+        {Crazyhouse, 4, 2, false},
+        {Normal, 41, 30, false},    // no extension from ply 41 on
+    };
+    for (const Case& c : cases) {
+        set_position("4k3/8/8/8/8/8/8/r3K3 w - - 0 1", c.variant);
+        game_phase = Endgame;
+        prepare_node(c.at_ply, c.iteration);
+        search(-MATE, MATE, 0, 0);
+        EXPECT_EQ(search_stats.check_extensions, c.extends ? 1 : 0) << c.variant << " ply " << c.at_ply;
+        EXPECT_EQ(search_stats.nodes > 1, c.extends) << c.variant << " ply " << c.at_ply;
+    }
+    ply = 0;
+}
+
+TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
+    // At depth 1 the push a6-a7 is searched at depth 1, a king move goes to
+    // the capture search (no table entry); in crazyhouse there is no pawn
+    // extension.
+    for (int which : {Normal, Crazyhouse}) {
+        set_position("7k/8/P7/8/8/8/8/4K3 w - - 0 1", which);
+        game_phase = Endgame;
+        prepare_node(2, 3);
+        search(-MATE, MATE, 1, 1);
+        EXPECT_EQ(child_depth_after("a6a7"), which == Normal ? 1 : -1) << which;
+        EXPECT_EQ(child_depth_after("e1d1"), -1);
+    }
+    // Black's pawn to its second rank likewise.
+    set_position("4k3/8/8/8/8/p7/8/7K b - - 0 1");
+    game_phase = Endgame;
+    prepare_node(2, 3);
+    search(-MATE, MATE, 1, 1);
+    EXPECT_EQ(child_depth_after("a3a2"), 1);
+    ply = 0;
+}
+
+TEST_F(Search, ANodeWithASingleReplyIsMarkedToBeSearchedDeeper) {
+    struct Case {
+        const char* fen;
+        int variant;
+        int extend;
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/n1n5/P1P5/KB6 w - - 0 1", Normal, 1},  // only Ka1-b2
+        {"7k/8/8/8/8/n7/P1P5/KB6 w - - 0 1", Normal, 0},    // c2 may move too
+    };
+    for (const Case& c : cases) {
+        set_position(c.fen, c.variant);
+        game_phase = Endgame;
+        prepare_node(2, 3);
+        search(-MATE, MATE, 2, 0);
+        int score = 0;
+        int move_index = 0;
+        int extend = 0;
+        ASSERT_NE(probe_hash(0, &score, &move_index, &extend), HashMiss) << c.fen;
+        EXPECT_EQ(extend, c.extend) << c.fen;
+    }
+    ply = 0;
+}
+
+TEST_F(Search, SuicideSearchesASingleGeneratedMoveAPlyDeeper) {
+    // The capture e4xd5 is compulsory and the only move.
+    set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", Suicide);
+    prepare_node(2, 3);
+    search(-MATE, MATE, 1, 0);
+    EXPECT_EQ(stored_depth(), 2);
+    EXPECT_EQ(search_stats.null_tries, 0);
+    ply = 0;
+}
+
+TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
+    // White: king and a pawn that can take on b3; Black a rook and that pawn
+    // more. Alpha is 399 above White's material: in normal chess the margin
+    // is 100 and every move, the pawn capture (100) included, stays below
+    // alpha; in crazyhouse the margin is 200 and the capture counts double
+    // (200 + 2 x 100 > 399), so only the quiet moves are pruned.
+    for (int which : {Normal, Crazyhouse}) {
+        set_position("4k2r/8/8/8/8/1p6/P7/4K3 w - - 0 1", which);
+        game_phase = Middlegame;
+        prepare_node(2, 3);
+        const int m = material;
+        const int s = search(m + 399, m + 400, 1, 1);
+        if (which == Normal) {
+            EXPECT_EQ(s, m + 100);
+            EXPECT_EQ(search_stats.razor_material, 8);
+            EXPECT_EQ(search_stats.nodes, 1);
+        } else {
+            EXPECT_EQ(search_stats.razor_material, 7);
+            EXPECT_GT(search_stats.nodes, 1);
+        }
+    }
+    ply = 0;
+}
+
+TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
+    // The only capture is Rxh8, a rook. Normal chess prunes it when the
+    // stand pat is more than 100 + 300 below alpha (its rook counts 300);
+    // crazyhouse when more than 200 + 2 x 250 below.
+    struct Case {
+        int variant;
+        int below;  // alpha above the stand pat
+        bool pruned;
+    };
+    const Case cases[] = {
+        {Normal, 400, false}, {Normal, 401, true}, {Crazyhouse, 700, false}, {Crazyhouse, 701, true},
+    };
+    for (const Case& c : cases) {
+        set_position("k6r/8/8/8/8/8/8/K6R w - - 0 1", c.variant);
+        prepare_node(2, 3);
+        const int stand_pat = evaluate();
+        captures_only = 1;
+        quiesce(stand_pat + c.below, stand_pat + c.below + 1, 5);
+        captures_only = 0;
+        EXPECT_EQ(search_stats.delta_cuts, c.pruned ? 1 : 0) << c.variant << " " << c.below;
+    }
     ply = 0;
 }
 

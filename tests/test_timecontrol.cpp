@@ -105,6 +105,35 @@ TEST_F(TimeControl, SurplusIsSpentTwoThirdsAtATime) {
     EXPECT_EQ(time_surplus, -30);
 }
 
+TEST_F(TimeControl, UnusedBudgetAndIncrementCarryOverToTheNextMove) {
+    set_clocks({Normal, 0, 40, 5, 0, 2, 30000, 30000, 10});
+    carry_time_surplus(150, 200);  // 50 unused, 200 of increment
+    EXPECT_EQ(time_surplus, 10 + 50 + 200);
+    carry_time_surplus(400, 200);  // an overrun is paid back
+    EXPECT_EQ(time_surplus, 260 - 200 + 200);
+    // The next budget spends two thirds of what was carried.
+    set_clocks({Normal, 0, 40, 5, 0, 0, 30000, 30000, 0});
+    carry_time_surplus(100, 400);
+    EXPECT_EQ(allocate_time(), 650 + 200);
+    EXPECT_EQ(time_surplus, 100);
+}
+
+TEST_F(TimeControl, DeeperIterationsStartOnlyWithinTwoThirdsOfTheBudget) {
+    EXPECT_TRUE(iteration_may_start(3, 200, 300));
+    EXPECT_FALSE(iteration_may_start(3, 201, 300));
+    EXPECT_FALSE(iteration_may_start(9, 250, 300));
+    // The first two iterations always run.
+    EXPECT_TRUE(iteration_may_start(2, 5000, 300));
+    EXPECT_TRUE(iteration_may_start(1, 5000, 300));
+}
+
+TEST_F(TimeControl, FastModeCapsTheOwnBudget) {
+    EXPECT_EQ(fast_mode_budget(1500), 70);
+    EXPECT_EQ(fast_mode_budget(71), 70);
+    EXPECT_EQ(fast_mode_budget(70), 70);
+    EXPECT_EQ(fast_mode_budget(40), 40);
+}
+
 TEST_F(TimeControl, AbsurdClocksDoNotOverflowTheBudget) {
     set_clocks({Normal, 1, 0, 5, 0, 0, 1000000000L, 1, 0});
     EXPECT_GT(allocate_time(), 0);

@@ -1,0 +1,797 @@
+#include "frontend/uci.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+#include "board/attacks.h"
+#include "board/holdings.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "board/state.h"
+#include "book/textbook.h"
+#include "eval/cache.h"
+#include "frontend/loop.h"
+#include "play/think.h"
+#include "search/hash.h"
+#include "search/timecontrol.h"
+#include "search/ucioutput.h"
+#include "search/ucisearch.h"
+
+namespace {
+
+constexpr int WORD_SIZE = 128;
+constexpr int ERROR_SIZE = 200;
+// Book use ends at this many plies: a set-up position, or OwnBook off.
+constexpr int NO_BOOK_PLIES = 50;
+// Share of the Hash memory given to the evaluation cache; the rest holds the
+// three transposition tables, whose entries are used together.
+constexpr int ECACHE_SHARE_DIVISOR = 12;
+constexpr long TT_BYTES_PER_ENTRY = 3 * 20;
+constexpr long ECACHE_BYTES_PER_ENTRY = 8;
+constexpr long MEGABYTE = 1024L * 1024L;
+
+int hash_mb = 0;             // the Hash option as last set (or as configured)
+int own_book = 1;            // OwnBook
+int ponder_option = 0;       // Ponder: the interface decides when to ponder
+long longest_own_clock = 0;  // centiseconds: the game's base time as far as known
+
+// The last position text that was accepted, replayed when a later one fails.
+char last_good_position[UCI_LINE_SIZE] = "startpos";
+
+// ---- Words -------------------------------------------------------------
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Copies the next blank-separated word of *s into word and moves *s past
+// it; returns false at the end of the text.
+bool next_word(const char** s, char* word, int size) {
+    const char* p = *s;
+    while (is_blank(*p)) ++p;
+    if (!*p) {
+        *s = p;
+        word[0] = 0;
+        return false;
+    }
+    int n = 0;
+    while (*p && !is_blank(*p)) {
+        if (n < size - 1) word[n++] = *p;
+        ++p;
+    }
+    word[n] = 0;
+    *s = p;
+    return true;
+}
+
+const char* skip_blanks(const char* s) {
+    while (is_blank(*s)) ++s;
+    return s;
+}
+
+// A whole decimal number, nothing after it.
+bool read_number(const char* word, long* value) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(word, &end, 10);
+    if (end == word || *end || errno == ERANGE) return false;
+    *value = v;
+    return true;
+}
+
+void info_error(const char* what, const char* detail) {
+    char text[ERROR_SIZE + UCI_LINE_SIZE / 32];
+    std::snprintf(text, sizeof text, "error: %s%s%.200s", what, detail[0] ? ": " : "", detail);
+    print_uci_string(text);
+}
+
+// ---- The output stream -------------------------------------------------------
+
+// In UCI mode standard output goes through a stream that passes the
+// protocol's own lines and turns every other line (start-up messages, book
+// and learning notes, anything a lower layer prints for a person) into
+// "info string", so that an interface never sees a line it cannot parse.
+// Empty lines are dropped.
+constexpr const char* uci_answer_words[] = {"id",      "option",   "uciok",          "readyok",
+                                            "bestmove", "info",    "copyprotection", "registration"};
+char pending_output[UCI_LINE_SIZE];
+size_t pending_length = 0;
+
+void write_all(const char* text, size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, text, length);
+        if (n <= 0) return;  // the interface has gone: nothing to do
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+bool is_uci_answer(const char* line, size_t length) {
+    for (const char* word : uci_answer_words) {
+        const size_t n = std::strlen(word);
+        if (length >= n && std::strncmp(line, word, n) == 0 && (length == n || line[n] == ' '))
+            return true;
+    }
+    return false;
+}
+
+void emit_line(const char* line, size_t length) {
+    if (length == 0) return;
+    if (!is_uci_answer(line, length)) write_all("info string ", 12);
+    write_all(line, length);
+    write_all("\n", 1);
+}
+
+ssize_t write_uci_output(void*, const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n' || pending_length == sizeof pending_output) {
+            emit_line(pending_output, pending_length);
+            pending_length = 0;
+            if (data[i] == '\n') continue;
+        }
+        pending_output[pending_length++] = data[i];
+    }
+    return static_cast<ssize_t>(size);
+}
+
+void install_uci_output() {
+    std::fflush(stdout);
+    cookie_io_functions_t functions{};
+    functions.write = write_uci_output;
+    FILE* stream = fopencookie(nullptr, "w", functions);
+    if (!stream) return;  // plain output then: still correct for the protocol lines
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    stdout = stream;
+}
+
+// ---- Identification and options -------------------------------------------
+
+struct VariantName {
+    const char* name;
+    int variant;
+};
+
+constexpr VariantName variant_names[] = {
+    {"chess", Normal},       {"crazyhouse", Crazyhouse}, {"bughouse", Bughouse},
+    {"giveaway", Suicide},   {"suicide", Suicide},       {"losers", Losers},
+};
+
+const char* variant_name_now() {
+    for (const VariantName& v : variant_names)
+        if (v.variant == variant) return v.name;
+    return "chess";
+}
+
+void print_identity() {
+    std::fputs("id name Torva 8.5.1.Quill.2\n", stdout);
+    std::fputs("id author the Torva developers\n", stdout);
+    std::printf("option name Hash type spin default %d min %d max %d\n", hash_mb, UCI_HASH_MIN_MB,
+                UCI_HASH_MAX_MB);
+    std::printf("option name Ponder type check default %s\n", ponder_option ? "true" : "false");
+    std::printf("option name OwnBook type check default %s\n", own_book ? "true" : "false");
+    std::printf("option name UCI_Variant type combo default %s", variant_name_now());
+    for (const VariantName& v : variant_names) std::printf(" var %s", v.name);
+    std::fputs("\nuciok\n", stdout);
+}
+
+bool read_check_value(const char* value, int* target) {
+    if (strcasecmp(value, "true") == 0) *target = 1;
+    else if (strcasecmp(value, "false") == 0) *target = 0;
+    else return false;
+    return true;
+}
+
+void start_position_of_variant() {
+    char error[ERROR_SIZE];
+    std::snprintf(last_good_position, sizeof last_good_position, "startpos");
+    set_uci_position("startpos", error, sizeof error);
+}
+
+// The variant, its piece values and its book; the tables and the cache
+// hold scores of the old variant and are emptied.
+void select_variant(int v) {
+    variant = v;
+    set_piece_values(v);
+    load_text_book();
+    clear_hash_tables();
+    clear_eval_cache();
+    start_position_of_variant();
+}
+
+void set_hash_option(const char* value) {
+    long mb;
+    if (!read_number(value, &mb) || mb < UCI_HASH_MIN_MB || mb > UCI_HASH_MAX_MB)
+        return info_error("Hash must be a number of megabytes from 1 to 1024", value);
+    if (mb == hash_mb) return;
+    hash_mb = static_cast<int>(mb);
+    table_sizes_for_megabytes(hash_mb, &tt_entries, &ecache_entries);
+    alloc_hash_tables();
+    alloc_eval_cache();
+}
+
+void set_variant_option(const char* value) {
+    for (const VariantName& v : variant_names) {
+        if (strcasecmp(value, v.name) != 0) continue;
+        select_variant(v.variant);
+        return;
+    }
+    info_error("unknown UCI_Variant", value);
+}
+
+// "setoption name NAME [value VALUE]"; names may hold blanks.
+void cmd_setoption(const char* args) {
+    char word[WORD_SIZE];
+    const char* s = args;
+    if (!next_word(&s, word, sizeof word) || std::strcmp(word, "name") != 0)
+        return info_error("setoption needs a name", args);
+    s = skip_blanks(s);
+    const char* value_at = std::strstr(s, " value");
+    char name[WORD_SIZE] = "";
+    const int name_length = value_at ? static_cast<int>(value_at - s) : static_cast<int>(std::strlen(s));
+    std::snprintf(name, sizeof name, "%.*s", name_length, s);
+    for (int n = static_cast<int>(std::strlen(name)); n > 0 && is_blank(name[n - 1]); --n) name[n - 1] = 0;
+    char value[WORD_SIZE] = "";
+    if (value_at) {
+        const char* v = skip_blanks(value_at + 6);
+        std::snprintf(value, sizeof value, "%s", v);
+        for (int n = static_cast<int>(std::strlen(value)); n > 0 && is_blank(value[n - 1]); --n) value[n - 1] = 0;
+    }
+
+    if (strcasecmp(name, "Hash") == 0) return set_hash_option(value);
+    if (strcasecmp(name, "UCI_Variant") == 0) return set_variant_option(value);
+    int* check = nullptr;
+    if (strcasecmp(name, "Ponder") == 0) check = &ponder_option;
+    else if (strcasecmp(name, "OwnBook") == 0) check = &own_book;
+    if (!check) return info_error("unknown option", name);
+    if (!read_check_value(value, check)) return info_error("expected true or false", value);
+    if (check == &own_book && !own_book) book_line_plies = NO_BOOK_PLIES;
+}
+
+// ---- Positions ---------------------------------------------------------------
+
+// The fields of a FEN as UCI sends it, checked; the board part may carry
+// the crazyhouse hand in brackets and "~" after promoted pieces.
+struct FenFields {
+    char grid[8][8];            // [rank 8 first][file a first], 0 empty
+    char placement[WORD_SIZE];  // without the hand
+    char hand[WORD_SIZE];
+    char side;
+    char castling[8];
+    char ep[4];
+    long halfmove;
+};
+
+bool fen_piece_letter(char c) { return c && std::strchr("pnbrqkPNBRQK", c) != nullptr; }
+
+// Board part: eight ranks of eight squares, each "~" after a piece letter.
+bool read_placement(const char* text, FenFields& f, const char** error) {
+    std::memset(f.grid, 0, sizeof f.grid);
+    int rank = 0, file = 0, n = 0;
+    char last = 0;
+    const char* s = text;
+    for (; *s && *s != '['; ++s) {
+        const char c = *s;
+        if (c == '/') {
+            if (file != 8 || rank == 7) return *error = "a rank of the board is not 8 squares", false;
+            ++rank;
+            file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+            if (file > 8) return *error = "a rank of the board is longer than 8 squares", false;
+        } else if (fen_piece_letter(c)) {
+            if (file >= 8) return *error = "a rank of the board is longer than 8 squares", false;
+            f.grid[rank][file++] = c;
+        } else if (c == '~') {
+            if (!fen_piece_letter(last)) return *error = "a promotion mark follows no piece", false;
+        } else {
+            return *error = "the board holds a character that is no piece", false;
+        }
+        last = c;
+        if (n < WORD_SIZE - 1) f.placement[n++] = c;
+    }
+    f.placement[n] = 0;
+    if (rank != 7 || file != 8) return *error = "the board does not have 8 ranks of 8 squares", false;
+
+    f.hand[0] = 0;
+    if (*s == '[') {
+        int h = 0;
+        for (++s; *s && *s != ']'; ++s) {
+            if (*s == '-') continue;
+            if (!std::strchr("PNBRQpnbrq", *s)) return *error = "the hand holds a letter that is no piece", false;
+            if (h < WORD_SIZE - 1) f.hand[h++] = *s;
+        }
+        f.hand[h] = 0;
+        if (*s != ']' || s[1]) return *error = "the hand has no closing bracket", false;
+    }
+    return true;
+}
+
+bool grid_holds(const FenFields& f, int file, int rank_number, char piece) {
+    return f.grid[8 - rank_number][file] == piece;
+}
+
+// Castling rights the board cannot have (king or rook away from home) are
+// dropped; anything but K, Q, k, q and "-" is refused.
+bool read_castling(const char* text, FenFields& f, const char** error) {
+    int n = 0;
+    if (std::strcmp(text, "-") != 0) {
+        for (const char* c = text; *c; ++c) {
+            bool keep = false;
+            switch (*c) {
+                case 'K': keep = grid_holds(f, 4, 1, 'K') && grid_holds(f, 7, 1, 'R'); break;
+                case 'Q': keep = grid_holds(f, 4, 1, 'K') && grid_holds(f, 0, 1, 'R'); break;
+                case 'k': keep = grid_holds(f, 4, 8, 'k') && grid_holds(f, 7, 8, 'r'); break;
+                case 'q': keep = grid_holds(f, 4, 8, 'k') && grid_holds(f, 0, 8, 'r'); break;
+                default: return *error = "the castling field is not made of K, Q, k and q", false;
+            }
+            if (keep && n < 4 && !std::strchr(f.castling, *c)) {
+                f.castling[n++] = *c;
+                f.castling[n] = 0;
+            }
+        }
+    }
+    if (n == 0) std::snprintf(f.castling, sizeof f.castling, "-");
+    return true;
+}
+
+// An en-passant square is kept only when a pawn that has just made a double
+// step stands in front of it, with the squares it crossed empty.
+bool read_ep(const char* text, FenFields& f, const char** error) {
+    std::snprintf(f.ep, sizeof f.ep, "-");
+    if (std::strcmp(text, "-") == 0) return true;
+    if (std::strlen(text) != 2 || text[0] < 'a' || text[0] > 'h' || (text[1] != '3' && text[1] != '6'))
+        return *error = "the en-passant square is not a square of the third or sixth rank", false;
+    const int file = text[0] - 'a';
+    const bool white = f.side == 'w';
+    const bool right_rank = white ? text[1] == '6' : text[1] == '3';
+    const bool pawn = white ? grid_holds(f, file, 5, 'p') : grid_holds(f, file, 4, 'P');
+    const bool crossed_empty = white ? !f.grid[8 - 6][file] && !f.grid[8 - 7][file]
+                                     : !f.grid[8 - 3][file] && !f.grid[8 - 2][file];
+    if (right_rank && pawn && crossed_empty) std::snprintf(f.ep, sizeof f.ep, "%s", text);
+    return true;
+}
+
+// Pieces the rules of the variant need: one king a side (any number in
+// suicide), no pawn on the first or last rank, room in the piece list.
+bool check_pieces(const FenFields& f, const char** error) {
+    int kings[2] = {0, 0};
+    int pieces = 0;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const char p = f.grid[r][c];
+            if (!p) continue;
+            ++pieces;
+            if (p == 'K') ++kings[0];
+            if (p == 'k') ++kings[1];
+            if ((p == 'P' || p == 'p') && (r == 0 || r == 7))
+                return *error = "a pawn stands on the first or last rank", false;
+        }
+    if (pieces > MAX_PIECES) return *error = "too many pieces", false;
+    if (variant != Suicide && (kings[0] != 1 || kings[1] != 1))
+        return *error = "each side needs exactly one king", false;
+    if (f.hand[0] && variant != Crazyhouse && variant != Bughouse)
+        return *error = "a hand of pieces in a variant without drops", false;
+    return true;
+}
+
+bool read_fen(const char* text, FenFields& f, const char** error) {
+    char word[WORD_SIZE];
+    const char* s = text;
+    if (!next_word(&s, word, sizeof word)) return *error = "the FEN is empty", false;
+    if (!read_placement(word, f, error)) return false;
+    if (!next_word(&s, word, sizeof word) || (std::strcmp(word, "w") != 0 && std::strcmp(word, "b") != 0))
+        return *error = "the side to move is not w or b", false;
+    f.side = word[0];
+    f.castling[0] = 0;
+    const bool has_castling = next_word(&s, word, sizeof word);
+    if (!read_castling(has_castling ? word : "-", f, error)) return false;
+    const bool has_ep = next_word(&s, word, sizeof word);
+    if (!read_ep(has_ep ? word : "-", f, error)) return false;
+    f.halfmove = 0;
+    if (next_word(&s, word, sizeof word) && (!read_number(word, &f.halfmove) || f.halfmove < 0))
+        return *error = "the halfmove clock is not a number", false;
+    long fullmove;
+    if (next_word(&s, word, sizeof word) && (!read_number(word, &fullmove) || fullmove < 0))
+        return *error = "the move number is not a number", false;
+    if (next_word(&s, word, sizeof word)) return *error = "text after the FEN", false;
+    return check_pieces(f, error);
+}
+
+void set_hands(const char* hand) {
+    for (const char* c = hand; *c; ++c) {
+        const bool black = *c >= 'a' && *c <= 'z';
+        int white_code = 0;
+        switch (black ? *c - 'a' + 'A' : *c) {
+            case 'P': white_code = WhitePawn; break;
+            case 'N': white_code = WhiteKnight; break;
+            case 'B': white_code = WhiteBishop; break;
+            case 'R': white_code = WhiteRook; break;
+            default: white_code = WhiteQueen; break;
+        }
+        hand_add(black ? white_code + 1 : white_code, black ? 1 : 0);
+    }
+}
+
+// The checked FEN on the board, as a game starting there.
+void set_up_fen(const FenFields& f) {
+    char text[3 * WORD_SIZE];
+    std::snprintf(text, sizeof text, "%s %c %s %s", f.placement, f.side, f.castling, f.ep);
+    new_game_position();
+    set_board_from_fen(text);
+    set_hands(f.hand);
+    // As after a game move: material counts the board, the hand values the hands.
+    rebuild_piece_list();
+    fifty_count = f.halfmove > 100 ? 100 : static_cast<int>(f.halfmove);
+    compute_keys();
+    start_game_record();
+    book_line_plies = NO_BOOK_PLIES;
+}
+
+bool side_not_to_move_in_check() {
+    white_to_move ^= 1;
+    const bool check = side_in_check() != 0;
+    white_to_move ^= 1;
+    return check;
+}
+
+// Plays the moves of a position command; stops at the first one that is not
+// legal or does not fit in the game record (the reason goes to bad_move).
+bool play_moves(const char* s, char* bad_move, int size) {
+    char word[WORD_SIZE];
+    while (next_word(&s, word, sizeof word)) {
+        Move m;
+        if (game_ply >= GAME_RECORD_PLIES) {
+            std::snprintf(bad_move, size, "the game record is full at %.60s", word);
+            return false;
+        }
+        if (!match_input_move(word, &m)) {
+            std::snprintf(bad_move, size, "illegal move %.60s", word);
+            return false;
+        }
+        play_opponent_move(m);
+    }
+    return true;
+}
+
+// The start position or a checked FEN; the text after it is left in *rest.
+bool set_up_start(const char* text, const char** rest, char* error, int error_size) {
+    char word[WORD_SIZE];
+    const char* s = text;
+    next_word(&s, word, sizeof word);
+    if (std::strcmp(word, "startpos") == 0) {
+        new_game_position();
+        compute_keys();
+        start_game_record();
+        *rest = s;
+        return true;
+    }
+    if (std::strcmp(word, "fen") != 0) {
+        std::snprintf(error, error_size, "position needs startpos or fen");
+        return false;
+    }
+    const char* moves = std::strstr(s, " moves");
+    char fen[UCI_LINE_SIZE];
+    const int fen_length = moves ? static_cast<int>(moves - s) : static_cast<int>(std::strlen(s));
+    std::snprintf(fen, sizeof fen, "%.*s", fen_length, s);
+    FenFields f{};
+    const char* why = "";
+    if (!read_fen(fen, f, &why)) {
+        std::snprintf(error, error_size, "bad FEN (%s)", why);
+        return false;
+    }
+    set_up_fen(f);
+    if (side_not_to_move_in_check()) {
+        std::snprintf(error, error_size, "bad FEN (the side not to move is in check)");
+        return false;
+    }
+    *rest = moves ? moves : s + std::strlen(s);
+    return true;
+}
+
+// The same text succeeded before, so it succeeds again.
+void restore_last_good() {
+    char error[ERROR_SIZE];
+    char text[UCI_LINE_SIZE];
+    std::snprintf(text, sizeof text, "%s", last_good_position);
+    const char* rest = "";
+    if (!set_up_start(text, &rest, error, sizeof error)) {
+        set_up_start("startpos", &rest, error, sizeof error);
+        rest = "";
+    }
+    char bad[WORD_SIZE];
+    char word[WORD_SIZE];
+    if (next_word(&rest, word, sizeof word)) play_moves(rest, bad, sizeof bad);
+    if (!own_book) book_line_plies = NO_BOOK_PLIES;
+}
+
+void cmd_position(const char* args) {
+    char error[ERROR_SIZE];
+    if (!set_uci_position(args, error, sizeof error)) info_error(error, "");
+}
+
+// ---- Searching ---------------------------------------------------------------
+
+struct GoRequest {
+    long wtime = -1, btime = -1, winc = 0, binc = 0, movestogo = 0;
+    long movetime = 0, depth = 0, nodes = 0;
+    bool infinite = false, ponder = false;
+};
+
+bool read_go(const char* args, GoRequest& g) {
+    struct NumberWord {
+        const char* word;
+        long* target;
+    };
+    const NumberWord numbers[] = {
+        {"wtime", &g.wtime}, {"btime", &g.btime},         {"winc", &g.winc},
+        {"binc", &g.binc},   {"movestogo", &g.movestogo}, {"movetime", &g.movetime},
+        {"depth", &g.depth}, {"nodes", &g.nodes},
+    };
+    char word[WORD_SIZE];
+    const char* s = args;
+    bool ok = true;
+    while (next_word(&s, word, sizeof word)) {
+        if (std::strcmp(word, "infinite") == 0) { g.infinite = true; continue; }
+        if (std::strcmp(word, "ponder") == 0) { g.ponder = true; continue; }
+        bool known = false;
+        for (const NumberWord& n : numbers) {
+            if (std::strcmp(word, n.word) != 0) continue;
+            known = true;
+            char number[WORD_SIZE];
+            long v;
+            if (!next_word(&s, number, sizeof number) || !read_number(number, &v) || v < 0) {
+                info_error("go needs a number that is not negative after", word);
+                ok = false;
+            } else {
+                *n.target = v;
+            }
+        }
+        if (!known) {
+            info_error("go does not know", word);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// The interface's clocks in the engine's clock state. The base time of the
+// game is the longest own clock seen since ucinewgame; with movestogo the
+// time left is spread over the moves to go.
+void set_clocks(const GoRequest& g) {
+    const long own = white_to_move ? g.wtime : g.btime;
+    const long other = white_to_move ? g.btime : g.wtime;
+    const long inc = white_to_move ? g.winc : g.binc;
+    engine_time = own / 10;
+    opponent_time = other >= 0 ? other / 10 : engine_time;
+    increment = inc / 1000;
+    if (engine_time > longest_own_clock) longest_own_clock = engine_time;
+    const long base = g.movestogo > 0 ? engine_time : longest_own_clock;
+    moves_per_control = g.movestogo;
+    control_minutes = base / 6000;
+    control_seconds = (base % 6000) / 100;
+    time_surplus = 0;
+}
+
+void start_limits(const GoRequest& g) {
+    const bool clock = (white_to_move ? g.wtime : g.btime) >= 0;
+    const bool limited = clock || g.movetime > 0 || g.depth > 0 || g.nodes > 0;
+    uci_search = UciSearch{};
+    uci_search.infinite = g.infinite || !limited;
+    uci_search.pondering = g.ponder;
+    uci_search.node_limit = g.nodes;
+    uci_search.movetime_cs = g.movetime > 0 ? (g.movetime >= 10 ? static_cast<int>(g.movetime / 10) : 1) : 0;
+    if (clock) set_clocks(g);
+
+    const bool own_clock_runs = !uci_search.infinite && !uci_search.pondering;
+    if (own_clock_runs && uci_search.movetime_cs) fixed_move_time = uci_search.movetime_cs;
+    else if (own_clock_runs && clock) fixed_move_time = 0;
+    else fixed_move_time = UCI_UNLIMITED_CS;
+    if (own_clock_runs && clock && !uci_search.movetime_cs) uci_set_hard_limit(0);
+    iteration_limit = g.depth > 0 && g.depth < MAX_ITERATION ? static_cast<int>(g.depth) : MAX_ITERATION;
+}
+
+// The legal moves, with the capture obligations of the variant (the same
+// test the typed moves pass).
+int legal_moves(Move* out) {
+    MoveList list;
+    generate_moves(list);
+    const int n = gen_count;
+    int count = 0;
+    char text[MOVE_TEXT_SIZE];
+    for (int i = 0; i < n; ++i) {
+        format_coord(text, list[i]);
+        Move m;
+        if (match_input_move(text, &m) && same_move(m, list[i])) out[count++] = m;
+    }
+    return count;
+}
+
+bool is_legal(const Move& m) {
+    MoveList moves;
+    const int n = legal_moves(moves);
+    for (int i = 0; i < n; ++i)
+        if (same_move(moves[i], m)) return true;
+    return false;
+}
+
+// The transposition table's move for the current position, when legal.
+bool table_move(Move* out) {
+    int score = 0, index = NO_MOVE_INDEX, extend = 0;
+    if (probe_hash(0, &score, &index, &extend) == HashMiss) return false;
+    MoveList list;
+    generate_moves(list);
+    if (index < 0 || index >= gen_count || index == NO_MOVE_INDEX) return false;
+    if (!is_legal(list[index])) return false;
+    *out = list[index];
+    return true;
+}
+
+// A search that gives no move while moves exist (a draw found at the root,
+// or a variant whose search has not answered) still owes the interface one.
+Move move_to_play(const Move& found) {
+    if (!is_null_move(found) && is_legal(found)) return found;
+    Move m;
+    if (table_move(&m)) return m;
+    MoveList moves;
+    return legal_moves(moves) > 0 ? moves[0] : null_move;
+}
+
+// The reply the search expects: the line's second move, else the table's.
+bool ponder_move(const Move& best, Move* out) {
+    ply = 0;
+    make_one_move(best);
+    bool found = false;
+    if (uci_line_length >= 2 && same_move(uci_line[0], best) && is_legal(uci_line[1])) {
+        *out = uci_line[1];
+        found = true;
+    } else {
+        found = table_move(out);
+    }
+    unmake_one_move(best);
+    ply = 0;
+    return found;
+}
+
+void print_bestmove(const Move& best) {
+    if (is_null_move(best)) return (void)std::fputs("bestmove 0000\n", stdout);
+    char text[MOVE_TEXT_SIZE], reply[MOVE_TEXT_SIZE];
+    format_uci_move(text, best);
+    Move p;
+    if (ponder_move(best, &p)) {
+        format_uci_move(reply, p);
+        std::printf("bestmove %s ponder %s\n", text, reply);
+    } else {
+        std::printf("bestmove %s\n", text);
+    }
+}
+
+void cmd_go(const char* args) {
+    GoRequest g;
+    read_go(args, g);
+    start_limits(g);
+    background_search = 0;
+    analyze_mode = 0;
+    sit_mode = 0;
+    game_result = InProgress;
+    uci_line_length = 0;
+    const Move found = think();
+    ply = 0;
+    iteration_limit = MAX_ITERATION;
+    // go infinite and go ponder answer only when told to.
+    uci_wait_for_stop();
+    print_bestmove(move_to_play(found));
+    const bool quit = uci_search.quit != 0;
+    uci_search = UciSearch{};
+    fixed_move_time = 0;
+    if (quit) shut_down();
+}
+
+// ---- The loop ------------------------------------------------------------------
+
+void cmd_uci(const char*) { print_identity(); }
+void cmd_isready(const char*) { std::fputs("readyok\n", stdout); }
+void cmd_ignore(const char*) {}
+void cmd_quit(const char*) { shut_down(); }
+
+void cmd_ucinewgame(const char*) {
+    clear_hash_tables();
+    book_learn_key = 0;
+    longest_own_clock = 0;
+    start_position_of_variant();
+}
+
+struct UciCommand {
+    const char* word;
+    void (*handler)(const char* args);
+};
+
+constexpr UciCommand uci_commands[] = {
+    {"uci", cmd_uci},         {"isready", cmd_isready},       {"setoption", cmd_setoption},
+    {"ucinewgame", cmd_ucinewgame}, {"position", cmd_position}, {"go", cmd_go},
+    {"stop", cmd_ignore},     {"ponderhit", cmd_ignore},      {"debug", cmd_ignore},
+    {"register", cmd_ignore}, {"quit", cmd_quit},
+};
+
+void run_uci_line(const char* line, bool too_long) {
+    char word[WORD_SIZE];
+    const char* s = line;
+    if (!next_word(&s, word, sizeof word)) return;
+    if (too_long) return info_error("line too long, ignored", word);
+    for (const UciCommand& c : uci_commands) {
+        if (std::strcmp(word, c.word) != 0) continue;
+        c.handler(skip_blanks(s));
+        return;
+    }
+    info_error("unknown command", line);
+}
+
+}  // namespace
+
+int hash_megabytes_now() {
+    const long bytes = static_cast<long>(tt_entries) * TT_BYTES_PER_ENTRY +
+                       static_cast<long>(ecache_entries) * ECACHE_BYTES_PER_ENTRY;
+    const long mb = (bytes + MEGABYTE / 2) / MEGABYTE;
+    return mb < UCI_HASH_MIN_MB ? UCI_HASH_MIN_MB : mb > UCI_HASH_MAX_MB ? UCI_HASH_MAX_MB : static_cast<int>(mb);
+}
+
+void table_sizes_for_megabytes(int megabytes, int* tt_out, int* ecache_out) {
+    const long bytes = megabytes * MEGABYTE;
+    const long ecache_bytes = bytes / ECACHE_SHARE_DIVISOR;
+    *ecache_out = static_cast<int>(ecache_bytes / ECACHE_BYTES_PER_ENTRY);
+    *tt_out = static_cast<int>((bytes - ecache_bytes) / TT_BYTES_PER_ENTRY);
+}
+
+int set_uci_position(const char* text, char* error, int error_size) {
+    const char* rest = "";
+    if (!set_up_start(text, &rest, error, error_size)) {
+        restore_last_good();
+        return 0;
+    }
+    char word[WORD_SIZE];
+    const char* s = rest;
+    if (next_word(&s, word, sizeof word)) {
+        char bad[WORD_SIZE];
+        if (std::strcmp(word, "moves") != 0) {
+            std::snprintf(error, error_size, "expected moves after the position, not %s", word);
+            restore_last_good();
+            return 0;
+        }
+        if (!play_moves(s, bad, sizeof bad)) {
+            std::snprintf(error, error_size, "%s", bad);
+            restore_last_good();
+            return 0;
+        }
+    }
+    game_result = InProgress;
+    if (!own_book) book_line_plies = NO_BOOK_PLIES;
+    if (text != last_good_position) std::snprintf(last_good_position, sizeof last_good_position, "%s", text);
+    return 1;
+}
+
+void run_uci_mode() {
+    // The console has just printed its prompt without a line feed.
+    if (!xboard_mode) std::fputs("\n", stdout);
+    uci_mode = 1;
+    xboard_mode = 0;
+    post_mode = 1;
+    show_diagram = 0;
+    force_mode = 0;
+    edit_mode = 0;
+    std::signal(SIGINT, SIG_IGN);
+    install_uci_output();
+    hash_mb = hash_megabytes_now();
+    print_identity();
+    start_position_of_variant();
+
+    static char line[UCI_LINE_SIZE];
+    for (;;) {
+        bool too_long = false;
+        if (!uci_next_line(line, &too_long)) shut_down();
+        run_uci_line(line, too_long);
+    }
+}

@@ -1,0 +1,20 @@
+// UCI mode: the command loop of an interface that speaks the Universal Chess
+// Interface. The same position, search, time allocation and input poll
+// serve it as the console and xboard modes; only the lines differ.
+#pragma once
+
+// Entered by the `uci` command; answers with the engine's id, options and
+// uciok, then reads UCI commands until quit or the end of input.
+[[noreturn]] void run_uci_mode();
+
+// Hash option value: megabytes of the three transposition tables and the
+// evaluation cache together, and the table sizes a value gives.
+inline constexpr int UCI_HASH_MIN_MB = 1;
+inline constexpr int UCI_HASH_MAX_MB = 1024;
+int hash_megabytes_now();
+void table_sizes_for_megabytes(int megabytes, int* tt_entries_out, int* ecache_entries_out);
+
+// Sets up "startpos|fen ... [moves ...]" (the text after "position").
+// Returns 0 and writes a reason to error (of error_size bytes) when the text
+// is refused; the position is then the last one that was accepted.
+int set_uci_position(const char* text, char* error, int error_size);

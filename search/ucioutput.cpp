@@ -1,0 +1,72 @@
+#include "search/ucioutput.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/notation.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "search/timecontrol.h"
+
+Move uci_line[MAX_PLY];
+int uci_line_length = 0;
+
+namespace {
+
+constexpr int INFO_SIZE = 8192;
+
+long search_ms() {
+    const ClockReading now = read_clock();
+    return (now.seconds - search_start.seconds) * 1000L + (now.millis - search_start.millis);
+}
+
+// Mate scores count plies from the root (the side to move mated at ply p
+// scores p - MATE); UCI counts whole moves, negative when the engine is
+// the one mated.
+void write_score(char* out, size_t size, int score) {
+    if (score > MATE_BOUND) std::snprintf(out, size, "mate %d", (MATE - score + 1) / 2);
+    else if (score < -MATE_BOUND) std::snprintf(out, size, "mate -%d", (MATE + score) / 2);
+    else std::snprintf(out, size, "cp %d", score);
+}
+
+}  // namespace
+
+void format_uci_move(char* out, const Move& m) {
+    format_coord(out, m);
+    if (m.from == 0 && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+}
+
+void print_uci_info(int score, int bound, int line) {
+    char info[INFO_SIZE];
+    char score_text[32];
+    write_score(score_text, sizeof score_text, score);
+    const long ms = search_ms();
+    const long nodes = search_stats.nodes;
+    const long nps = ms > 0 ? static_cast<long>(nodes * 1000.0 / ms) : 0;
+    // The root is ply 1: a node at ply p lies p - 1 moves deep.
+    int seldepth = search_stats.deepest_ply - 1;
+    if (seldepth < iteration_depth) seldepth = iteration_depth;
+    const char* bound_text = bound == UciLowerBound ? " lowerbound"
+                             : bound == UciUpperBound ? " upperbound" : "";
+    int length = std::snprintf(info, sizeof info,
+                               "info depth %d seldepth %d score %s%s nodes %ld nps %ld time %ld",
+                               iteration_depth, seldepth, score_text, bound_text, nodes, nps, ms);
+
+    char text[MOVE_TEXT_SIZE];
+    if (line == UciRootMove && !is_null_move(search_path[1])) {
+        format_uci_move(text, search_path[1]);
+        length += std::snprintf(info + length, sizeof info - length, " pv %s", text);
+    } else if (line == UciWholeLine) {
+        const int moves = pv_length[1] - 1;
+        if (moves > 0) length += std::snprintf(info + length, sizeof info - length, " pv");
+        for (int c = 1; c <= moves && length < INFO_SIZE - 2 * MOVE_TEXT_SIZE; ++c) {
+            format_uci_move(text, pv_table[1][c]);
+            length += std::snprintf(info + length, sizeof info - length, " %s", text);
+        }
+        uci_line_length = moves > 0 ? moves : 0;
+        for (int c = 0; c < uci_line_length; ++c) uci_line[c] = pv_table[1][c + 1];
+    }
+    std::printf("%s\n", info);
+}
+
+void print_uci_string(const char* text) { std::printf("info string %s\n", text); }
