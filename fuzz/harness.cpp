@@ -305,7 +305,7 @@ LineUse screen_line(const char* line) {
     if (!std::strcmp(lowered, "quit") || !std::strcmp(lowered, "uci")) return LineUse::End;
     if (!std::strcmp(lowered, "exit") && !analyze_mode) return LineUse::End;
     if (starts_with(lowered, "perft")) return shallow_perft(lowered) ? LineUse::Run : LineUse::Skip;
-    for (const char* word : {"test", "book", "speed", "prove"})
+    for (const char* word : {"test", "book", "speed"})
         if (starts_with(lowered, word)) return LineUse::Skip;
     return LineUse::Run;
 }
