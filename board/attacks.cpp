@@ -1,5 +1,9 @@
 #include "board/attacks.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/bitboard.h"
 #include "board/position.h"
 #include "board/variant.h"
 
@@ -90,6 +94,150 @@ int move_was_legal(const MoveList list, int i) {
     for (int sq : path.squares)
         if (square_attacked(sq, path.by_white)) return 0;
     return 1;
+}
+
+namespace {
+
+// The step from a to b when they share a line (rank, file or diagonal), else
+// 0; a and b are board squares.
+int line_step(int a, int b) {
+    const int df = file_of[b] - file_of[a];
+    const int dr = rank_of[b] - rank_of[a];
+    if (a == b || (df != 0 && dr != 0 && df != dr && df != -dr)) return 0;
+    return (df > 0) - (df < 0) + 12 * ((dr > 0) - (dr < 0));
+}
+
+bool diagonal_step(int step) { return step == 11 || step == -11 || step == 13 || step == -13; }
+
+// The slider codes of a colour that attack along a line of that step.
+bool slides_along(int piece, int step, int by_white) {
+    if (diagonal_step(step))
+        return by_white ? piece == WhiteBishop || piece == WhiteQueen
+                        : piece == BlackBishop || piece == BlackQueen;
+    return by_white ? piece == WhiteRook || piece == WhiteQueen
+                    : piece == BlackRook || piece == BlackQueen;
+}
+
+// The first piece (or the frame) from sq along step.
+int first_piece_from(int sq, int step) {
+    int t = sq + step;
+    while (board[t] == Empty) t += step;
+    return board[t];
+}
+
+// Whether a line from king through the now empty square vacated reaches a
+// slider of by_white that attacks along it: the one attack a move that
+// leaves vacated can open.
+bool opened_line(int king, int vacated, int by_white) {
+    const int step = line_step(king, vacated);
+    if (!step) return false;
+    for (int t = king + step; t != vacated; t += step)
+        if (board[t] != Empty) return false;
+    return slides_along(first_piece_from(vacated, step), step, by_white);
+}
+
+// Whether the piece on from attacks target by its own move pattern, with the
+// board as it stands.
+bool piece_attacks(int from, int target) {
+    const int p = board[from];
+    switch (p) {
+        case WhitePawn: return target == from + 11 || target == from + 13;
+        case BlackPawn: return target == from - 11 || target == from - 13;
+        case WhiteKnight:
+        case BlackKnight: return (knight_reach[from] & square_bit[target]) != 0;
+        case WhiteKing:
+        case BlackKing: return (king_reach[from] & square_bit[target]) != 0;
+        default: break;
+    }
+    const int step = line_step(from, target);
+    if (!step || !slides_along(p, step, is_white_piece(p))) return false;
+    int t = from + step;
+    while (t != target && board[t] == Empty) t += step;
+    return t == target;
+}
+
+// Checking builds compare every fast answer with the full test and stop at
+// the first difference.
+inline int checked(int fast, int full_answer, const char* what) {
+#ifdef TORVA_DEBUG
+    if (fast != full_answer) {
+        std::fprintf(stderr, "%s differs from the full attack test\n", what);
+        std::abort();
+    }
+#else
+    (void)full_answer;
+    (void)what;
+#endif
+    return fast;
+}
+
+int fast_legality(const MoveList list, int i, int was_in_check) {
+    if (variant == Suicide) return 1;
+    const Move& m = list[i];
+    if (was_in_check || m.castled || m.ep) return move_was_legal(list, i);
+    // A drop only adds a blocker.
+    if (m.from == 0) return 1;
+    if (is_king(board[m.to])) return move_was_legal(list, i);
+    const int king = white_to_move ? black_king_square : white_king_square;
+    return !opened_line(king, m.from, white_to_move);
+}
+
+int fast_check(const Move& m) {
+    if (variant == Suicide) return 0;
+    if (m.castled || m.ep) return side_in_check();
+    const int king = white_to_move ? white_king_square : black_king_square;
+    if (piece_attacks(m.to, king)) return 1;
+    return m.from != 0 && opened_line(king, m.from, !white_to_move);
+}
+
+// The pieces of the side to move that stand alone between their king and an
+// enemy slider on a line through both.
+SquareSet find_pinned() {
+    const int own_king = white_to_move ? white_king_square : black_king_square;
+    const int by_white = !white_to_move;
+    SquareSet pinned = 0;
+    for (int step : line_steps) {
+        int t = own_king + step;
+        while (board[t] == Empty) t += step;
+        const int p = board[t];
+        if (p == OffBoard || (p & 1) != white_to_move || p == Empty) continue;
+        if (slides_along(first_piece_from(t, step), step, by_white)) pinned |= square_bit[t];
+    }
+    return pinned;
+}
+
+}  // namespace
+
+LegalityHint legality_hint() {
+    LegalityHint h;
+    h.in_check = side_in_check();
+    h.pinned = variant == Suicide ? 0 : find_pinned();
+    return h;
+}
+
+int move_surely_legal(const Move& m, const LegalityHint& h) {
+    if (variant == Suicide) return 1;
+    if (h.in_check) return 0;
+    if (m.from == 0) return 1;
+    if (m.castled || m.ep || is_king(board[m.from])) return 0;
+    return !(h.pinned & square_bit[m.from]);
+}
+
+int move_was_legal_after(const MoveList list, int i, int was_in_check) {
+#ifdef TORVA_DEBUG
+    return checked(fast_legality(list, i, was_in_check), move_was_legal(list, i),
+                   "move_was_legal_after");
+#else
+    return fast_legality(list, i, was_in_check);
+#endif
+}
+
+int move_gives_check(const Move& m) {
+#ifdef TORVA_DEBUG
+    return checked(fast_check(m), side_in_check(), "move_gives_check");
+#else
+    return fast_check(m);
+#endif
 }
 
 int is_draw_by_repetition() {

@@ -1,6 +1,7 @@
 // Attack detection, check, legality after a move, and repetition.
 #pragma once
 
+#include "board/bitboard.h"
 #include "board/types.h"
 
 int square_attacked(int sq, int by_white);
@@ -8,4 +9,24 @@ int square_attacked(int sq, int by_white);
 int side_in_check();
 // Called right after make_move of list[i].
 int move_was_legal(const MoveList list, int i);
+// The same answer as move_was_legal, faster, for a move made by a side that
+// was in check (was_in_check 1) or not (0) before it: out of check, only a
+// king move or a line opened through the vacated square can expose the king.
+int move_was_legal_after(const MoveList list, int i, int was_in_check);
+// What the side to move's legality depends on before a move is made:
+// whether it is in check, and its pieces pinned against its king.
+struct LegalityHint {
+    int in_check;
+    SquareSet pinned;
+};
+LegalityHint legality_hint();
+// Before making m: 1 when m is legal for certain (neither in check nor a
+// king, castling, en-passant or pinned piece's move), 0 when only making it
+// and asking move_was_legal can tell.
+int move_surely_legal(const Move& m, const LegalityHint& hint);
+// The same answer as side_in_check right after make_move of m, faster, for a
+// move made in a position whose side not to move was not in check (any
+// position reached by a legal move): only the moved piece itself or a line
+// it opened can give check.
+int move_gives_check(const Move& m);
 int is_draw_by_repetition();

@@ -356,3 +356,23 @@ void unmake_move(const MoveList list, int i) {
     white_to_move ^= 1;
     check_position();
 }
+
+uint32_t key_after_move(const Move& m) {
+    const int from = m.from;
+    const int to = m.to;
+    uint32_t key = hash_key;
+    if (from == 0) return key ^ zobrist[m.promoted][to];
+    const int p = board[from];
+    const int x = board[to];
+    if (x != Empty && !m.ep) key ^= zobrist[x][to];
+    if (is_pawn(p) && m.promoted) return key ^ zobrist[m.promoted][to] ^ zobrist[p][from];
+    key ^= zobrist[p][to] ^ zobrist[p][from];
+    if (is_pawn(p) && m.ep) {
+        const int e = white_to_move ? to - 12 : to + 12;
+        key ^= zobrist[board[e]][e];
+    } else if (is_king(p) && m.castled) {
+        const RookJump& j = rook_jumps[m.castled];
+        key ^= zobrist[j.rook][j.to] ^ zobrist[j.rook][j.from];
+    }
+    return key;
+}

@@ -1,6 +1,8 @@
 // Playing a move on the position and taking it back exactly.
 #pragma once
 
+#include <cstdint>
+
 #include "board/types.h"
 
 // Plays list[i]; writes undo_stack[ply] and raises ply. No legality test.
@@ -11,3 +13,7 @@ void unmake_move(const MoveList list, int i);
 // Single-move forms for callers that hold one Move rather than a list.
 inline void make_one_move(const Move& m) { make_move(&m, 0); }
 inline void unmake_one_move(const Move& m) { unmake_move(&m, 0); }
+
+// The hash_key that make_move of m would leave, computed without making it,
+// so that a search can start loading the child's table entries early.
+uint32_t key_after_move(const Move& m);

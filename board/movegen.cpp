@@ -1,5 +1,6 @@
 #include "board/movegen.h"
 
+#include "board/bitboard.h"
 #include "board/position.h"
 #include "board/variant.h"
 
@@ -33,25 +34,75 @@ constexpr int drop_pieces[2][5] = {
     {BlackPawn, BlackKnight, BlackBishop, BlackRook, BlackQueen},
 };
 
-constexpr int king_steps[8] = {13, -13, 11, -11, 12, -12, 1, -1};
-constexpr int queen_dirs[8] = {13, -13, 11, -11, 12, -12, 1, -1};
 constexpr int bishop_gen_dirs[4] = {13, -13, 11, -11};
 constexpr int rook_gen_dirs[4] = {12, -12, 1, -1};
 
+// The side to move's pieces in piece-list order, with the occupied squares
+// and the enemy's squares as sets. Captures-only generation reads the sets
+// to skip pieces with nothing to take and to find the end of a ray at once.
+struct PieceScan {
+    int count;
+    int squares[PIECE_SLOTS];
+    SquareSet occupied;
+    SquareSet enemy;
+};
+
+// Captures-only generation needs the sets; full generation only the list.
+template <bool SETS>
+void scan_pieces(int white, PieceScan& scan) {
+    int n = 0;
+    SquareSet occupied = 0;
+    SquareSet enemy = 0;
+    int seen = 0;
+    for (int slot = 1; slot < PIECE_SLOTS && seen < piece_count; ++slot) {
+        const int sq = piece_squares[slot];
+        if (!sq) continue;
+        ++seen;
+        const bool own = (board[sq] & 1) == white;
+        if (own) scan.squares[n++] = sq;
+        if (SETS) {
+            const SquareSet b = square_bit[sq];
+            occupied |= b;
+            if (!own) enemy |= b;
+        }
+    }
+    scan.count = n;
+    scan.occupied = occupied;
+    scan.enemy = enemy;
+}
+
 // One call's working state, kept in locals so the compiler can hold it in
 // registers while moves are stored into the caller's list.
+// COUNT: the moves of the pieces on counted squares (and drops, when asked)
+// are counted instead of written; the list keeps every other move in order.
+template <int WHITE, bool COUNT>
 struct Generator {
     Move* __restrict list;
     int n;
-    int white;      // 1 when white moves
-    bool quiet_ok;  // captures_only is 0
     bool suicide;
     int king_hit;
     int captured_any;
-    const int* kind;
+    const PieceScan* scan;
+    SquareSet counted_from;
+    bool count_drops;
+    bool counting;  // the current piece's moves are counted
+    int counted;
 
+    static constexpr const int* kind = target_kind[WHITE];
+    static constexpr int fwd = WHITE ? 12 : -12;
+
+    // Counted or written, a move takes a place among the MAX_MOVES.
     void add(int from, int to, int captured, int promoted, int castled, int ep) {
-        if (n < MAX_MOVES) list[n++] = Move{from, to, captured, promoted, castled, ep};
+        if (COUNT) {
+            if (n + counted >= MAX_MOVES) return;
+            if (counting && !castled && !ep) {
+                ++counted;
+                return;
+            }
+        } else if (n >= MAX_MOVES) {
+            return;
+        }
+        list[n++] = Move{from, to, captured, promoted, castled, ep};
     }
 
     // A capture of x on to; a king is taken only in suicide, elsewhere the
@@ -65,11 +116,12 @@ struct Generator {
         captured_any = 1;
     }
 
+    template <bool QUIET>
     void step(int from, int to) {
-        int x = board[to];
-        int k = kind[x];
+        const int x = board[to];
+        const int k = kind[x];
         if (k == Vacant) {
-            if (quiet_ok) add(from, to, Empty, 0, 0, 0);
+            if (QUIET) add(from, to, Empty, 0, 0, 0);
         } else if (k != Blocked) {
             capture(from, to, x, 0);
         }
@@ -78,32 +130,78 @@ struct Generator {
     void slide(int from, int dir) {
         int to = from + dir;
         while (board[to] == Empty) {
-            if (quiet_ok) add(from, to, Empty, 0, 0, 0);
+            add(from, to, Empty, 0, 0, 0);
             to += dir;
         }
-        int x = board[to];
+        const int x = board[to];
         if (kind[x] >= Enemy) capture(from, to, x, 0);
     }
 
+    // Captures only: the ray's first piece, found from the occupied set.
+    template <int D>
+    void slide_capture(int from) {
+        const int to = first_occupied<D>(from, scan->occupied);
+        if (!to) return;
+        const int x = board[to];
+        if (kind[x] >= Enemy) capture(from, to, x, 0);
+    }
+
+    template <bool QUIET>
+    void bishop(int sq) {
+        if (QUIET) {
+            for (int d : bishop_gen_dirs) slide(sq, d);
+        } else {
+            slide_capture<NorthEast>(sq);
+            slide_capture<SouthWest>(sq);
+            slide_capture<NorthWest>(sq);
+            slide_capture<SouthEast>(sq);
+        }
+    }
+
+    template <bool QUIET>
+    void rook(int sq) {
+        if (QUIET) {
+            for (int d : rook_gen_dirs) slide(sq, d);
+        } else {
+            slide_capture<North>(sq);
+            slide_capture<South>(sq);
+            slide_capture<East>(sq);
+            slide_capture<West>(sq);
+        }
+    }
+
+    template <bool QUIET>
+    void knight(int sq) {
+        if (!QUIET && !(knight_reach[sq] & scan->enemy)) return;
+        for (int d : knight_steps) step<QUIET>(sq, sq + d);
+    }
+
+    template <bool QUIET>
+    void king(int sq) {
+        if (!QUIET && !(king_reach[sq] & scan->enemy)) return;
+        for (int d : king_step_set) step<QUIET>(sq, sq + d);
+        if (QUIET) castling(sq);
+    }
+
     void promotions(int from, int to, int x) {
-        const int* set = promotion_pieces[white];
-        int choices = suicide ? 5 : 4;
+        const int* set = promotion_pieces[WHITE];
+        const int choices = suicide ? 5 : 4;
         for (int c = 0; c < choices; ++c) {
             if (x == Empty) add(from, to, Empty, set[c], 0, 0);
             else capture(from, to, x, set[c]);
         }
     }
 
+    template <bool QUIET>
     void pawn(int sq) {
-        const int fwd = white ? 12 : -12;
         const int rank = rank_of[sq];
-        const bool last_step = white ? rank == 7 : rank == 2;
-        const bool first_step = white ? rank == 2 : rank == 7;
+        const bool last_step = WHITE ? rank == 7 : rank == 2;
         const int ahead = sq + fwd;
         if (board[ahead] == Empty) {
             if (last_step && !suicide) {
                 promotions(sq, ahead, Empty);
-            } else if (quiet_ok) {
+            } else if (QUIET) {
+                const bool first_step = WHITE ? rank == 2 : rank == 7;
                 if (last_step) promotions(sq, ahead, Empty);
                 else add(sq, ahead, Empty, 0, 0, 0);
                 if (first_step && board[ahead + fwd] == Empty) add(sq, ahead + fwd, Empty, 0, 0, 0);
@@ -111,8 +209,8 @@ struct Generator {
         }
         // Captures toward the h-file side first for white (+13), toward the
         // a-file side first for black (-13).
-        const int first = white ? sq + 13 : sq - 13;
-        const int second = white ? sq + 11 : sq - 11;
+        const int first = WHITE ? sq + 13 : sq - 13;
+        const int second = WHITE ? sq + 11 : sq - 11;
         int x = board[first];
         if (kind[x] >= Enemy) {
             if (last_step) promotions(sq, first, x);
@@ -126,7 +224,7 @@ struct Generator {
         // The pawn to be taken stands behind the en-passant square; checking
         // it keeps a bogus en-passant field of a set-up position harmless.
         if (ep_square == first || ep_square == second) {
-            const int enemy_pawn = white ? BlackPawn : WhitePawn;
+            constexpr int enemy_pawn = WHITE ? BlackPawn : WhitePawn;
             if (board[ep_square - fwd] == enemy_pawn) {
                 add(sq, ep_square, enemy_pawn, 0, 0, 1);
                 captured_any = 1;
@@ -135,7 +233,7 @@ struct Generator {
     }
 
     void castling(int sq) {
-        if (white) {
+        if (WHITE) {
             if (sq != E1 || moved_count[E1]) return;
             if (!moved_count[H1] && board[H1] == WhiteRook && board[F1] == Empty && board[G1] == Empty)
                 add(E1, G1, Empty, 0, 1, 0);
@@ -152,61 +250,64 @@ struct Generator {
         }
     }
 
+    template <bool QUIET>
     void piece_moves(int sq, int p) {
         switch (p) {
             case WhitePawn:
             case BlackPawn:
-                pawn(sq);
+                pawn<QUIET>(sq);
                 break;
             case WhiteKnight:
             case BlackKnight:
-                for (int d : knight_dirs) step(sq, sq + d);
+                knight<QUIET>(sq);
                 break;
             case WhiteBishop:
             case BlackBishop:
-                for (int d : bishop_gen_dirs) slide(sq, d);
+                bishop<QUIET>(sq);
                 break;
             case WhiteRook:
             case BlackRook:
-                for (int d : rook_gen_dirs) slide(sq, d);
+                rook<QUIET>(sq);
                 break;
             case WhiteQueen:
             case BlackQueen:
-                for (int d : queen_dirs) slide(sq, d);
+                bishop<QUIET>(sq);
+                rook<QUIET>(sq);
                 break;
             case WhiteKing:
             case BlackKing:
-                for (int d : king_steps) step(sq, sq + d);
-                if (quiet_ok) castling(sq);
+                king<QUIET>(sq);
                 break;
             default:
                 break;
         }
     }
 
-    // Walks the piece list; stops early once the outcome is known (a king
-    // can be taken, or in suicide a capture makes the quiet moves moot).
+    // Walks the side's pieces in list order; stops early once the outcome
+    // is known (a king can be taken, or in suicide a capture makes the quiet
+    // moves moot).
+    template <bool QUIET>
     void piece_pass() {
-        int seen = 0;
-        for (int slot = 1; slot < PIECE_SLOTS && seen < piece_count; ++slot) {
-            int sq = piece_squares[slot];
-            if (!sq) continue;
-            ++seen;
+        const int count = scan->count;
+        for (int k = 0; k < count; ++k) {
             if (suicide) {
-                if (captured_any != (quiet_ok ? 0 : 1)) break;
+                if (captured_any != (QUIET ? 0 : 1)) break;
             } else if (king_hit) {
                 break;
             }
-            int p = board[sq];
-            if ((p & 1) != white) continue;
-            piece_moves(sq, p);
+            const int sq = scan->squares[k];
+            const int p = board[sq];
+            // A king's move is never counted blind: outside suicide it can
+            // walk into an attack.
+            if (COUNT) counting = (counted_from & square_bit[sq]) && (suicide || !is_king(p));
+            piece_moves<QUIET>(sq, p);
         }
     }
 
     void drop_pass() {
         // A full piece list takes no more pieces.
         if (piece_count >= MAX_PIECES) return;
-        const int hand_index = white ? 0 : 1;
+        const int hand_index = WHITE ? 0 : 1;
         const int* hand = holdings[hand_index];
         const int* kinds = drop_pieces[hand_index];
         int held[5];
@@ -216,6 +317,7 @@ struct Generator {
             any |= held[k];
         }
         if (!any) return;
+        if (COUNT) counting = count_drops;
         for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
             if (board[sq] != Empty) continue;
             const int rank = rank_of[sq];
@@ -224,40 +326,66 @@ struct Generator {
                 if (held[k]) add(0, sq, Empty, kinds[k], 0, 0);
         }
     }
+
+    void run(MoveList out) {
+        PieceScan pieces;
+        if (captures_only && variant != Suicide) scan_pieces<true>(WHITE, pieces);
+        else scan_pieces<false>(WHITE, pieces);
+        scan = &pieces;
+        list = out;
+        n = 0;
+        counted = 0;
+        counting = false;
+        suicide = variant == Suicide;
+        king_hit = 0;
+        captured_any = suicide ? 0 : capture_found;
+        if (suicide) captures_only = 0;
+        bool quiet_ok = captures_only == 0;
+        const bool drops = rules().drops;
+
+        if (quiet_ok) {
+            piece_pass<true>();
+            if (drops && !king_hit) drop_pass();
+            if (suicide && captured_any) {
+                // Captures are compulsory: start again with captures only.
+                quiet_ok = false;
+                n = 0;
+                counted = 0;
+                scan_pieces<true>(WHITE, pieces);
+                piece_pass<false>();
+            }
+        } else {
+            piece_pass<false>();
+        }
+
+        if (suicide) {
+            captures_only = quiet_ok ? 0 : 1;
+            king_hit = 0;
+        }
+        gen_count = n;
+        king_capture_found = king_hit;
+        capture_found = captured_any;
+    }
 };
 
 }  // namespace
 
 void generate_moves(MoveList list) {
-    Generator g;
-    g.list = list;
-    g.n = 0;
-    g.white = white_to_move ? 1 : 0;
-    g.suicide = variant == Suicide;
-    g.kind = target_kind[g.white];
-    g.king_hit = 0;
-    g.captured_any = g.suicide ? 0 : capture_found;
-    if (g.suicide) captures_only = 0;
-    g.quiet_ok = captures_only == 0;
-    const bool drops = rules().drops;
+    if (white_to_move) Generator<1, false>{}.run(list);
+    else Generator<0, false>{}.run(list);
+}
 
-    for (;;) {
-        g.piece_pass();
-        if (drops && g.quiet_ok && !g.king_hit) g.drop_pass();
-        if (g.suicide && g.captured_any && g.quiet_ok) {
-            // Captures are compulsory: start again with captures only.
-            g.quiet_ok = false;
-            g.n = 0;
-            continue;
-        }
-        break;
+int generate_counted(MoveList list, SquareSet counted_from, bool counted_drops) {
+    if (white_to_move) {
+        Generator<1, true> g{};
+        g.counted_from = counted_from;
+        g.count_drops = counted_drops;
+        g.run(list);
+        return g.counted;
     }
-
-    if (g.suicide) {
-        captures_only = g.quiet_ok ? 0 : 1;
-        g.king_hit = 0;
-    }
-    gen_count = g.n;
-    king_capture_found = g.king_hit;
-    capture_found = g.captured_any;
+    Generator<0, true> g{};
+    g.counted_from = counted_from;
+    g.count_drops = counted_drops;
+    g.run(list);
+    return g.counted;
 }

@@ -12,14 +12,67 @@
 long perft_count = 0;
 int perft_depth = 4;
 
+namespace {
+
+// The legal moves of the current position. Out of check, the moves of
+// pieces that are neither the king nor pinned are counted as the generator
+// finds them; the rest (and every move in check) are made and tested.
+long legal_move_count(MoveList list) {
+    const LegalityHint hint = legality_hint();
+    const SquareSet counted_from = hint.in_check ? 0 : ~hint.pinned;
+    long count = generate_counted(list, counted_from, !hint.in_check);
+    const int n = gen_count;
+    for (int i = 0; i < n; ++i) {
+        if (move_surely_legal(list[i], hint)) {
+            ++count;
+            continue;
+        }
+        make_move(list, i);
+        if (move_was_legal(list, i)) ++count;
+        unmake_move(list, i);
+    }
+    return count;
+}
+
+// Checking builds count the slow way as well and compare.
+void check_count(MoveList list, long count) {
+#ifdef TORVA_DEBUG
+    generate_moves(list);
+    const int n = gen_count;
+    long slow = 0;
+    for (int i = 0; i < n; ++i) {
+        make_move(list, i);
+        if (move_was_legal(list, i)) ++slow;
+        unmake_move(list, i);
+    }
+    if (slow != count) {
+        std::fprintf(stderr, "perft: %ld legal moves counted, %ld made\n", count, slow);
+        std::abort();
+    }
+#else
+    (void)list;
+    (void)count;
+#endif
+}
+
+}  // namespace
+
+// The last ply is only counted, mostly without making the moves.
 void perft(int depth) {
     if (depth <= 0) return;
     MoveList list;
+    if (depth == 1) {
+        const long count = legal_move_count(list);
+        check_count(list, count);
+        perft_count += count;
+        return;
+    }
     generate_moves(list);
     const int n = gen_count;
+    const int in_check = side_in_check();
     for (int i = 0; i < n; ++i) {
         make_move(list, i);
-        if (move_was_legal(list, i)) {
+        if (move_was_legal_after(list, i, in_check)) {
             ++perft_count;
             perft(depth - 1);
         }

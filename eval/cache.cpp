@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "board/position.h"
+#include "board/probes.h"
 
 int ecache_entries = ECACHE_ENTRIES_DEFAULT;
 EvalCacheStats eval_cache_stats;
@@ -13,16 +16,48 @@ namespace {
 
 EvalCacheEntry idle_cache[1];
 // Slot count as allocated; ecache_entries is what the next allocation uses.
-uint32_t ecache_slots = 1;
+SlotIndex ecache_slots;
 
-uint32_t ecache_slot() { return hash_key % ecache_slots; }
+uint32_t ecache_slot() { return ecache_slots.of(hash_key); }
+
+// make_move fetches a child's entry early from what is entered here.
+void register_cache() {
+    const ProbedTable cache = {reinterpret_cast<const char*>(eval_cache), sizeof(EvalCacheEntry),
+                               ecache_slots};
+    probed_tables[EvalCacheProbe] = cache;
+}
 
 }  // namespace
 
 EvalCacheEntry* eval_cache = idle_cache;
 
+namespace {
+
+constexpr unsigned long HUGE_PAGE = 2ul << 20;
+
+// Large tables are probed at random, so each probe would also miss the
+// address translation cache; on 2 MB pages the whole set of tables needs
+// only a handful of translations. Returns null when that is not available.
+void* alloc_on_huge_pages(unsigned long bytes) {
+#ifdef MADV_HUGEPAGE
+    if (bytes < HUGE_PAGE) return nullptr;
+    const unsigned long rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void* table = nullptr;
+    if (posix_memalign(&table, HUGE_PAGE, rounded) != 0) return nullptr;
+    madvise(table, rounded, MADV_HUGEPAGE);
+    std::memset(table, 0, bytes);
+    return table;
+#else
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
+}  // namespace
+
 void* alloc_zeroed_table(unsigned long count, unsigned long entry_size, const char* what) {
-    void* table = std::calloc(count, entry_size);
+    void* table = alloc_on_huge_pages(count * entry_size);
+    if (!table) table = std::calloc(count, entry_size);
     if (!table) {
         std::printf("Cannot allocate the %s (%lu bytes).\n", what, count * entry_size);
         std::fflush(stdout);
@@ -36,7 +71,8 @@ void alloc_eval_cache() {
     unsigned long n = static_cast<unsigned long>(ecache_entries);
     eval_cache = static_cast<EvalCacheEntry*>(
         alloc_zeroed_table(n, sizeof(EvalCacheEntry), "evaluation cache"));
-    ecache_slots = static_cast<uint32_t>(ecache_entries);
+    ecache_slots.set(static_cast<uint32_t>(ecache_entries));
+    register_cache();
     std::printf("Allocated %lu eval cache entries, totalling %lu bytes.\n", n,
                 n * sizeof(EvalCacheEntry));
 }
@@ -45,7 +81,8 @@ void free_eval_cache() {
     if (eval_cache != idle_cache) std::free(eval_cache);
     eval_cache = idle_cache;
     idle_cache[0] = EvalCacheEntry{};
-    ecache_slots = 1;
+    ecache_slots.set(1);
+    register_cache();
 }
 
 int eval_cache_probe(int* score) {
@@ -64,5 +101,5 @@ void eval_cache_store(int score) {
 }
 
 void clear_eval_cache() {
-    std::memset(static_cast<void*>(eval_cache), 0, ecache_slots * sizeof(EvalCacheEntry));
+    std::memset(static_cast<void*>(eval_cache), 0, ecache_slots.count * sizeof(EvalCacheEntry));
 }

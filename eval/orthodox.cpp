@@ -146,165 +146,231 @@ struct PieceCounts {
     int pawns;
 };
 
-int colour_of(int piece) { return is_white_piece(piece) ? WHITE : BLACK; }
-// The square as its owner sees the board.
-int relative(int colour, int sq) { return colour == WHITE ? sq : mirror_square[sq]; }
+// The pieces whose terms depend on the pawn files, gathered by the first pass
+// so that the second visits only them.
+struct PawnFileReaders {
+    int pawns[2][PIECE_SLOTS];
+    int rooks[2][PIECE_SLOTS];
+    int kings[2][PIECE_SLOTS];
+    int pawn_count[2];
+    int rook_count[2];
+    int king_count[2];
+};
 
-void count_pawns_and_pieces(PawnFiles& pf, PieceCounts& pc) {
-    for (int c = 0; c < 2; ++c)
-        for (int f = 0; f < 10; ++f) {
-            pf.pawns[c][f] = 0;
-            pf.rear[c][f] = 7;
-        }
-    pc = PieceCounts{};
-    for_each_piece([&](int sq) {
-        int p = board[sq];
-        int c = colour_of(p);
-        switch (p) {
-            case WhitePawn:
-            case BlackPawn: {
-                int f = file_of[sq];
-                int r = rank_of[relative(c, sq)];
-                ++pf.pawns[c][f];
-                if (r < pf.rear[c][f]) pf.rear[c][f] = r;
-                ++pc.pawns;
-                break;
-            }
-            case WhiteKnight:
-            case BlackKnight: ++pc.knights[c]; break;
-            case WhiteBishop:
-            case BlackBishop: ++pc.bishops[c]; break;
-            case WhiteRook:
-            case BlackRook: ++pc.rooks[c]; break;
-            case WhiteQueen:
-            case BlackQueen: ++pc.queens[c]; break;
-            default: break;
-        }
-    });
+constexpr MailboxTable mirrored(const MailboxTable& t) {
+    MailboxTable m{};
+    for (int sq = 0; sq < BOARD_CELLS; ++sq) m[sq] = t[mirror_square[sq]];
+    return m;
 }
+
+// Each table as each colour reads it at the piece's own square.
+constexpr MailboxTable pawn_tables[2] = {pawn_table, mirrored(pawn_table)};
+constexpr MailboxTable knight_tables[2] = {knight_table, mirrored(knight_table)};
+constexpr MailboxTable bishop_tables[2] = {bishop_table, mirrored(bishop_table)};
+constexpr MailboxTable king_tables[2] = {king_table, mirrored(king_table)};
+
+// The rank of a square as its owner counts it.
+template <int C>
+int own_rank(int sq) {
+    return C == WHITE ? rank_of[sq] : 9 - rank_of[sq];
+}
+// The square as its owner sees the board.
+template <int C>
+constexpr int relative(int sq) {
+    return C == WHITE ? sq : mirror_square[sq];
+}
+
+// First pass: pawn files, piece counts, and the terms that need neither.
+template <const PhaseWeights& W>
+void first_pass(PawnFiles& pf, PieceCounts& pc, PawnFileReaders& later, int side[2]);
 
 // The enemy's rearmost pawn on a file, in the owner's ranks (2 when the
 // enemy has none there, so such a file never stops a passed pawn).
-int enemy_rear(const PawnFiles& pf, int colour, int f) { return 9 - pf.rear[1 - colour][f]; }
+template <int C>
+int enemy_rear(const PawnFiles& pf, int f) {
+    return 9 - pf.rear[1 - C][f];
+}
 
-int pawn_term(int c, int sq, const PawnFiles& pf, const PhaseWeights& w) {
-    int rel = relative(c, sq);
-    int f = file_of[sq];
-    int r = rank_of[rel];
-    int pst = pawn_table[rel];
+template <int C, const PhaseWeights& W>
+int pawn_term(int sq, const PawnFiles& pf) {
+    const int f = file_of[sq];
+    const int r = own_rank<C>(sq);
+    const int pst = pawn_tables[C][sq];
     int score = PAWN_VALUE + pst;
 
-    bool weak = r < pf.rear[c][f - 1] && r < pf.rear[c][f + 1];
-    bool isolated = weak && pf.pawns[c][f - 1] == 0 && pf.pawns[c][f + 1] == 0;
-    bool half_open = pf.pawns[1 - c][f] == 0;
+    const bool weak = r < pf.rear[C][f - 1] && r < pf.rear[C][f + 1];
+    const bool isolated = weak && pf.pawns[C][f - 1] == 0 && pf.pawns[C][f + 1] == 0;
+    const bool half_open = pf.pawns[1 - C][f] == 0;
     if (weak) {
-        score += r == 2 ? w.weak_on_start_rank : w.weak;
-        if (isolated) score += w.weak_isolated;
+        score += r == 2 ? W.weak_on_start_rank : W.weak;
+        if (isolated) score += W.weak_isolated;
         if (half_open) {
-            score += w.open_weak;
-            if (isolated) score += w.open_isolated;
+            score += W.open_weak;
+            if (isolated) score += W.open_isolated;
         }
     }
-    int on_file = pf.pawns[c][f];
-    if (on_file > 1) score -= w.doubled * (on_file - 1);
-    bool passed = half_open && r >= enemy_rear(pf, c, f - 1) && r >= enemy_rear(pf, c, f + 1);
+    const int on_file = pf.pawns[C][f];
+    if (on_file > 1) score -= W.doubled * (on_file - 1);
+    const bool passed =
+        half_open && r >= enemy_rear<C>(pf, f - 1) && r >= enemy_rear<C>(pf, f + 1);
     if (passed) {
-        score += w.passed_factor * pst + w.passed_bonus;
-        if (!isolated) score += w.passed_supported;
+        score += W.passed_factor * pst + W.passed_bonus;
+        if (!isolated) score += W.passed_supported;
     }
     return score;
 }
 
-int rook_term(int c, int sq, const PawnFiles& pf, const PhaseWeights& w) {
-    int f = file_of[sq];
+template <int C, const PhaseWeights& W>
+int rook_term(int sq, const PawnFiles& pf) {
+    const int f = file_of[sq];
     int score = ROOK_VALUE;
-    if (rank_of[relative(c, sq)] == 7) score += w.rook_seventh;
-    if (pf.pawns[c][f] == 0) {
+    if (own_rank<C>(sq) == 7) score += W.rook_seventh;
+    if (pf.pawns[C][f] == 0) {
         score += 5;
-        if (pf.pawns[1 - c][f] == 0) score += 3;
+        if (pf.pawns[1 - C][f] == 0) score += 3;
     }
     return score;
 }
 
-bool minor_piece_home_unmoved(int c) {
-    for (int sq : {B1, C1, F1, G1})
-        if (moved_count[relative(c, sq)] == 0) return true;
-    return false;
+template <int C>
+bool minor_piece_home_unmoved() {
+    return moved_count[relative<C>(B1)] == 0 || moved_count[relative<C>(C1)] == 0 ||
+           moved_count[relative<C>(F1)] == 0 || moved_count[relative<C>(G1)] == 0;
 }
 
-int queen_term(int c, int sq, const PhaseWeights& w) {
+template <int C, const PhaseWeights& W>
+int queen_term(int sq) {
     int score = QUEEN_VALUE;
-    if (w.queen_early && relative(c, sq) != D1 && minor_piece_home_unmoved(c)) score += w.queen_early;
+    if (W.queen_early && relative<C>(sq) != D1 && minor_piece_home_unmoved<C>())
+        score += W.queen_early;
     return score;
 }
 
 // The shelter a file gives the king: the nearer the own pawn ahead of it,
 // the better; no such pawn costs the most.
-int shelter_term(int c, int king_rank, int f, int per_rank, const PawnFiles& pf,
-                 const PhaseWeights& w) {
-    if (pf.pawns[c][f] > 0 && pf.rear[c][f] > king_rank)
-        return per_rank * (pf.rear[c][f] - king_rank - 1);
-    return w.shelter_missing;
+template <int C, const PhaseWeights& W>
+int shelter_term(int king_rank, int f, int per_rank, const PawnFiles& pf) {
+    if (pf.pawns[C][f] > 0 && pf.rear[C][f] > king_rank)
+        return per_rank * (pf.rear[C][f] - king_rank - 1);
+    return W.shelter_missing;
 }
 
-int king_term(int c, int sq, const PawnFiles& pf, const PhaseWeights& w) {
-    int rel = relative(c, sq);
-    int f = file_of[sq];
-    int r = rank_of[rel];
-    int score = king_table[rel];
-    int castled = c == WHITE ? white_castled : black_castled;
+template <int C, const PhaseWeights& W>
+int king_term(int sq, const PawnFiles& pf) {
+    const int f = file_of[sq];
+    const int r = own_rank<C>(sq);
+    int score = king_tables[C][sq];
+    const int castled = C == WHITE ? white_castled : black_castled;
     if (castled) {
         score += 20;
-    } else if (moved_count[relative(c, E1)] != 0) {
-        score += w.uncastled;
-        if (pf.pawns[c][f] == 0) score += w.uncastled_open;
+    } else if (moved_count[relative<C>(E1)] != 0) {
+        score += W.uncastled;
+        if (pf.pawns[C][f] == 0) score += W.uncastled_open;
     }
-    score += shelter_term(c, r, f, w.shelter_own, pf, w);
-    score += shelter_term(c, r, f - 1, w.shelter_side, pf, w);
-    score += shelter_term(c, r, f + 1, w.shelter_side, pf, w);
+    score += shelter_term<C, W>(r, f, W.shelter_own, pf);
+    score += shelter_term<C, W>(r, f - 1, W.shelter_side, pf);
+    score += shelter_term<C, W>(r, f + 1, W.shelter_side, pf);
     return score;
 }
 
-int piece_term(int sq, const PawnFiles& pf, const PhaseWeights& w) {
-    int p = board[sq];
-    int c = colour_of(p);
-    switch (p) {
-        case WhitePawn:
-        case BlackPawn: return pawn_term(c, sq, pf, w);
-        case WhiteKnight:
-        case BlackKnight: return KNIGHT_VALUE + knight_table[relative(c, sq)];
-        case WhiteBishop:
-        case BlackBishop: return BISHOP_VALUE + bishop_table[relative(c, sq)];
-        case WhiteRook:
-        case BlackRook: return rook_term(c, sq, pf, w);
-        case WhiteQueen:
-        case BlackQueen: return queen_term(c, sq, w);
-        case WhiteKing:
-        case BlackKing: return w.king_terms ? king_term(c, sq, pf, w) : 0;
-        default: return 0;
+template <int C>
+void note_pawn(int sq, PawnFiles& pf, PieceCounts& pc, PawnFileReaders& later) {
+    const int f = file_of[sq];
+    const int r = own_rank<C>(sq);
+    ++pf.pawns[C][f];
+    if (r < pf.rear[C][f]) pf.rear[C][f] = r;
+    ++pc.pawns;
+    later.pawns[C][later.pawn_count[C]++] = sq;
+}
+
+template <const PhaseWeights& W>
+void first_pass(PawnFiles& pf, PieceCounts& pc, PawnFileReaders& later, int side[2]) {
+    for (int c = 0; c < 2; ++c) {
+        for (int f = 0; f < 10; ++f) {
+            pf.pawns[c][f] = 0;
+            pf.rear[c][f] = 7;
+        }
+        later.pawn_count[c] = later.rook_count[c] = later.king_count[c] = 0;
     }
+    pc = PieceCounts{};
+    for_each_piece([&](int sq) {
+        switch (board[sq]) {
+            case WhitePawn: note_pawn<WHITE>(sq, pf, pc, later); break;
+            case BlackPawn: note_pawn<BLACK>(sq, pf, pc, later); break;
+            case WhiteKnight:
+                ++pc.knights[WHITE];
+                side[WHITE] += KNIGHT_VALUE + knight_tables[WHITE][sq];
+                break;
+            case BlackKnight:
+                ++pc.knights[BLACK];
+                side[BLACK] += KNIGHT_VALUE + knight_tables[BLACK][sq];
+                break;
+            case WhiteBishop:
+                ++pc.bishops[WHITE];
+                side[WHITE] += BISHOP_VALUE + bishop_tables[WHITE][sq];
+                break;
+            case BlackBishop:
+                ++pc.bishops[BLACK];
+                side[BLACK] += BISHOP_VALUE + bishop_tables[BLACK][sq];
+                break;
+            case WhiteRook:
+                ++pc.rooks[WHITE];
+                later.rooks[WHITE][later.rook_count[WHITE]++] = sq;
+                break;
+            case BlackRook:
+                ++pc.rooks[BLACK];
+                later.rooks[BLACK][later.rook_count[BLACK]++] = sq;
+                break;
+            case WhiteQueen:
+                ++pc.queens[WHITE];
+                side[WHITE] += queen_term<WHITE, W>(sq);
+                break;
+            case BlackQueen:
+                ++pc.queens[BLACK];
+                side[BLACK] += queen_term<BLACK, W>(sq);
+                break;
+            case WhiteKing: later.kings[WHITE][later.king_count[WHITE]++] = sq; break;
+            case BlackKing: later.kings[BLACK][later.king_count[BLACK]++] = sq; break;
+            default: break;
+        }
+    });
+}
+
+// Second pass: the pawns, rooks and kings of one side.
+template <int C, const PhaseWeights& W>
+int file_terms(const PawnFiles& pf, const PawnFileReaders& later) {
+    int score = 0;
+    for (int k = 0; k < later.pawn_count[C]; ++k) score += pawn_term<C, W>(later.pawns[C][k], pf);
+    for (int k = 0; k < later.rook_count[C]; ++k) score += rook_term<C, W>(later.rooks[C][k], pf);
+    if (W.king_terms)
+        for (int k = 0; k < later.king_count[C]; ++k)
+            score += king_term<C, W>(later.kings[C][k], pf);
+    return score;
 }
 
 // A centre pawn still at home behind a piece blocks the development of the
 // pieces behind it.
-int blocked_centre_term(int c, const PhaseWeights& w) {
+template <int C, const PhaseWeights& W>
+int blocked_centre_term() {
     int score = 0;
     for (int sq : {D2, E2}) {
-        int home = relative(c, sq);
-        if (moved_count[home] == 0 && board[relative(c, sq + 12)] != Empty) score += w.blocked_centre;
+        const int home = relative<C>(sq);
+        if (moved_count[home] == 0 && board[relative<C>(sq + 12)] != Empty)
+            score += W.blocked_centre;
     }
     return score;
 }
 
 // With the kings on opposite wings each side storms with its pawns; files
 // before the own king that no enemy pawn can open are worth less to it.
-int wing_term(int c, int own_king, int enemy_king, const PawnFiles& pf, const PhaseWeights& w) {
+template <int C, const PhaseWeights& W>
+int wing_term(int own_king, int enemy_king, const PawnFiles& pf) {
     int score = 0;
-    int ef = file_of[enemy_king];
-    for (int f = ef - 1; f <= ef + 1; ++f) score += w.storm_factor * pf.rear[c][f];
-    int of = file_of[own_king];
+    const int ef = file_of[enemy_king];
+    for (int f = ef - 1; f <= ef + 1; ++f) score += W.storm_factor * pf.rear[C][f];
+    const int of = file_of[own_king];
     for (int f = of - 1; f <= of + 1; ++f)
-        if (pf.pawns[1 - c][f] == 0) score += f == of ? w.wing_open_own : w.wing_open_side;
+        if (pf.pawns[1 - C][f] == 0) score += f == of ? W.wing_open_own : W.wing_open_side;
     return score;
 }
 
@@ -354,37 +420,39 @@ bool drawn_ending(const PieceCounts& pc) {
     return (lone_rook(WHITE) && minors_only(BLACK)) || (lone_rook(BLACK) && minors_only(WHITE));
 }
 
-int orthodox_score(const PhaseWeights& w) {
+template <const PhaseWeights& W>
+int orthodox_score() {
     PawnFiles pf;
     PieceCounts pc;
-    count_pawns_and_pieces(pf, pc);
-
+    PawnFileReaders later;
     int side[2] = {0, 0};
-    for_each_piece([&](int sq) { side[colour_of(board[sq])] += piece_term(sq, pf, w); });
-    for (int c = 0; c < 2; ++c) side[c] += blocked_centre_term(c, w);
-    if (w.opposite_wings && std::abs(file_of[white_king_square] - file_of[black_king_square]) > 2) {
-        side[WHITE] += wing_term(WHITE, white_king_square, black_king_square, pf, w);
-        side[BLACK] += wing_term(BLACK, black_king_square, white_king_square, pf, w);
+    first_pass<W>(pf, pc, later, side);
+    side[WHITE] += file_terms<WHITE, W>(pf, later) + blocked_centre_term<WHITE, W>();
+    side[BLACK] += file_terms<BLACK, W>(pf, later) + blocked_centre_term<BLACK, W>();
+    if (W.opposite_wings && std::abs(file_of[white_king_square] - file_of[black_king_square]) > 2) {
+        side[WHITE] += wing_term<WHITE, W>(white_king_square, black_king_square, pf);
+        side[BLACK] += wing_term<BLACK, W>(black_king_square, white_king_square, pf);
     }
     int score = side[WHITE] - side[BLACK];
 
-    if (w.endgame) {
+    if (W.endgame) {
         if (pc.pawns == 0) {
             if (drawn_ending(pc)) score = 0;
         } else {
             score += imbalance_term(pc);
         }
         score += endgame_king_table[white_king_square] - endgame_king_table[black_king_square];
-    } else if (w.imbalance) {
+    } else if (W.imbalance) {
         score += imbalance_term(pc);
     }
     return score;
 }
 
-int evaluate_phase(const PhaseWeights& w) {
+template <const PhaseWeights& W>
+int evaluate_phase() {
     int score;
     if (!eval_cache_probe(&score)) {
-        score = orthodox_score(w);
+        score = orthodox_score<W>();
         eval_cache_store(score);
     }
     return side_to_move_view(score);
@@ -392,6 +460,6 @@ int evaluate_phase(const PhaseWeights& w) {
 
 }  // namespace
 
-int evaluate_opening() { return evaluate_phase(opening_weights); }
-int evaluate_middlegame() { return evaluate_phase(middlegame_weights); }
-int evaluate_endgame() { return evaluate_phase(endgame_weights); }
+int evaluate_opening() { return evaluate_phase<opening_weights>(); }
+int evaluate_middlegame() { return evaluate_phase<middlegame_weights>(); }
+int evaluate_endgame() { return evaluate_phase<endgame_weights>(); }

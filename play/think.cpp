@@ -187,9 +187,8 @@ bool deepen(Deepening& d, int saved_ep) {
         reset_killer_counts();
     }
     if (iteration_depth > iteration_limit) iteration_depth = iteration_limit;
-    // A draw or a result found at the root is the answer; otherwise the game
-    // goes on and needs a move.
-    if (is_null_move(d.accepted) && !background_search && !root_draw_found && game_result == InProgress)
+    // A game the root found over (mate, stalemate, a draw) has no move to fall back on.
+    if (is_null_move(d.accepted) && !background_search && game_result == InProgress)
         d.accepted = fallback_move(last_pass_move);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "board/probes.h"
 #include "board/state.h"
 #include "board/types.h"
 #include "eval/cache.h"
@@ -22,9 +23,22 @@ QuiesceEntry idle_quiesce[1];
 
 // Slot counts of the tables as allocated; the sizes above are what the next
 // allocation will use.
-uint32_t tt_slots = 1;
+SlotIndex tt_slots;
 
-uint32_t tt_slot() { return hash_key % tt_slots; }
+uint32_t tt_slot() { return tt_slots.of(hash_key); }
+
+// make_move fetches a child's entries early from what is entered here.
+void register_tables() {
+    const ProbedTable quiesce = {reinterpret_cast<const char*>(quiesce_table),
+                                 sizeof(QuiesceEntry), tt_slots};
+    const ProbedTable deep = {reinterpret_cast<const char*>(deep_table), sizeof(HashEntry),
+                              tt_slots};
+    const ProbedTable always = {reinterpret_cast<const char*>(always_table), sizeof(HashEntry),
+                                tt_slots};
+    probed_tables[QuiesceProbe] = quiesce;
+    probed_tables[DeepProbe] = deep;
+    probed_tables[AlwaysProbe] = always;
+}
 
 int bound_of(int score, int alpha, int beta) {
     if (score <= alpha) return HashUpper;
@@ -69,7 +83,8 @@ void alloc_hash_tables() {
     deep_table = static_cast<HashEntry*>(alloc_zeroed_table(n, sizeof(HashEntry), "hash tables"));
     quiesce_table =
         static_cast<QuiesceEntry*>(alloc_zeroed_table(n, sizeof(QuiesceEntry), "quiescence hash table"));
-    tt_slots = static_cast<uint32_t>(tt_entries);
+    tt_slots.set(static_cast<uint32_t>(tt_entries));
+    register_tables();
     std::printf("Allocated 2*%d hash entries, totalling %lu bytes.\n", tt_entries,
                 n * 2 * sizeof(HashEntry));
     std::printf("Allocated %d quiescenthash entries, totalling %lu bytes.\n", tt_entries,
@@ -86,7 +101,8 @@ void free_hash_tables() {
     idle_deep[0] = HashEntry{};
     idle_always[0] = HashEntry{};
     idle_quiesce[0] = QuiesceEntry{};
-    tt_slots = 1;
+    tt_slots.set(1);
+    register_tables();
 }
 
 // Deep results are protected from shallower ones, which go to the
@@ -132,7 +148,7 @@ int probe_hash(int depth, int* score, int* move_index, int* extend) {
 
 void store_learned_entry(uint32_t key, uint32_t hold, int black_to_move, int move_index,
                          int depth, int score) {
-    HashEntry& e = always_table[key % tt_slots];
+    HashEntry& e = always_table[tt_slots.of(key)];
     e.bound = HashExact;
     e.extend = 0;
     e.black_to_move = static_cast<uint32_t>(black_to_move & 1);
@@ -165,10 +181,10 @@ int probe_quiesce(int* score, int* move_index) {
 }
 
 void clear_hash_tables() {
-    std::memset(static_cast<void*>(deep_table), 0, tt_slots * sizeof(HashEntry));
-    std::memset(static_cast<void*>(always_table), 0, tt_slots * sizeof(HashEntry));
+    std::memset(static_cast<void*>(deep_table), 0, tt_slots.count * sizeof(HashEntry));
+    std::memset(static_cast<void*>(always_table), 0, tt_slots.count * sizeof(HashEntry));
 }
 
 void clear_deep_table() {
-    std::memset(static_cast<void*>(deep_table), 0, tt_slots * sizeof(HashEntry));
+    std::memset(static_cast<void*>(deep_table), 0, tt_slots.count * sizeof(HashEntry));
 }

@@ -5,6 +5,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/probes.h"
 #include "eval/evaluate.h"
 #include "search/hash.h"
 #include "search/ordering.h"
@@ -33,6 +34,12 @@ bool probe_capture_table(int* alpha, int* beta, int* best_index, int* score) {
         *best_index = -1;
         return false;
     }
+}
+
+// A capture whose gain cannot lift the score to alpha is not searched.
+bool delta_pruned(const Move& move, int delta, int capture_factor) {
+    const int gain = std::abs(piece_value[move.captured] * capture_factor);
+    return gain < delta && move.promoted == 0;
 }
 
 }  // namespace
@@ -69,18 +76,22 @@ int quiesce(int alpha, int beta, int qdepth) {
     if (king_capture_found) return KING_CAPTURE_SCORE;
     const int count = gen_count;
     order_moves(moves, scores, count, best_index);
+    // The children's entries start loading now, while the moves are picked.
+    for (int i = 0; i < count; ++i)
+        if (!delta_pruned(moves[i], delta, capture_factor))
+            prefetch_quiesce_probes(key_after_move(moves[i]));
 
     bool no_capture_searched = true;
     for (int i = pick_next_move(scores, count); i >= 0; i = pick_next_move(scores, count)) {
         const Move& move = moves[i];
-        make_move(moves, i);
+        // The gain is the move's own: a capture too small to matter is
+        // skipped before it is made.
         search_stats.delta_tries += 1;
-        const int gain = std::abs(piece_value[move.captured] * capture_factor);
-        if (gain < delta && move.promoted == 0) {
+        if (delta_pruned(move, delta, capture_factor)) {
             search_stats.delta_cuts += 1;
-            unmake_move(moves, i);
             continue;
         }
+        make_move(moves, i);
         search_stats.nodes += 1;
         search_stats.qnodes += 1;
         const int s = -quiesce(-beta, -alpha, qdepth - 1);

@@ -6,6 +6,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/probes.h"
 #include "board/state.h"
 #include "board/variant.h"
 #include "eval/evaluate.h"
@@ -292,14 +293,22 @@ int search_moves(Node& n) {
     int best_index = -1;
     int legal_moves = 0;
     bool first = true;
-    for (int i = pick_next_move(scores, count); i >= 0; i = pick_next_move(scores, count)) {
+    // The move after the current one is picked ahead (the scores do not
+    // change while the moves are searched), so that its child's table
+    // entries load while the current move's subtree is searched.
+    int next = pick_next_move(scores, count);
+    if (next >= 0) prefetch_probes(key_after_move(moves[next]));
+    while (next >= 0) {
+        const int i = next;
+        next = pick_next_move(scores, count);
+        if (next >= 0) prefetch_probes(key_after_move(moves[next]));
         const Move& move = moves[i];
         make_move(moves, i);
         record_line_key();
         search_path[ply] = move;
-        const int gives_check = side_in_check();
+        const int gives_check = move_gives_check(move);
         int extension = pawn_extension(move, gives_check);
-        if (!move_was_legal(moves, i)) {
+        if (!move_was_legal_after(moves, i, n.in_check)) {
             unmake_move(moves, i);
             continue;
         }

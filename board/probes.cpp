@@ -1,0 +1,3 @@
+#include "board/probes.h"
+
+ProbedTable probed_tables[PROBED_TABLES];

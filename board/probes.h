@@ -1,0 +1,74 @@
+// The slot a key takes in a directly indexed table, and the early fetch of
+// the entries the next node will probe. The tables themselves belong to the
+// search and the evaluation; they enter their slot counts and addresses here
+// when they are allocated, so that make_move can start loading a child's
+// entries as soon as its key is known.
+#pragma once
+
+#include <cstdint>
+
+// key mod count for a fixed count, by multiplication with a precomputed
+// 64-bit reciprocal instead of a division: the result is the exact
+// remainder for every 32-bit key and every count from 1 up.
+struct SlotIndex {
+    uint32_t count = 1;
+    uint64_t reciprocal = 0;  // ceil(2^64 / count), wrapping to 0 for count 1
+
+    void set(uint32_t n) {
+        count = n;
+        reciprocal = UINT64_MAX / n + 1;
+    }
+    uint32_t of(uint32_t key) const {
+        const uint64_t low = reciprocal * key;
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * count) >> 64);
+    }
+};
+
+// One directly indexed table that a node probes by hash_key.
+struct ProbedTable {
+    const char* base = nullptr;
+    uint32_t entry_size = 0;
+    SlotIndex slots;
+};
+
+enum ProbedTableName : int { QuiesceProbe, EvalCacheProbe, DeepProbe, AlwaysProbe, PROBED_TABLES };
+extern ProbedTable probed_tables[PROBED_TABLES];
+
+// Starts loading one cache line. Written as an instruction the compiler must
+// keep: GCC can drop a __builtin_prefetch together with an inline function
+// that has no other effect.
+inline void prefetch_line(const char* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*p));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
+// Starts loading the entry of key in one registered table (both cache lines
+// when the entry straddles two). Only a hint: nothing is read.
+inline void prefetch_probe(int table, uint32_t key) {
+    const ProbedTable& t = probed_tables[table];
+    if (!t.base) return;
+    const char* e = t.base + static_cast<uint64_t>(t.slots.of(key)) * t.entry_size;
+    prefetch_line(e);
+    prefetch_line(e + t.entry_size - 1);
+}
+
+// The entries a quiescence node of key reads first.
+inline void prefetch_quiesce_probes(uint32_t key) {
+    prefetch_probe(QuiesceProbe, key);
+    prefetch_probe(EvalCacheProbe, key);
+}
+
+// The entries an alpha-beta node of key reads first.
+inline void prefetch_search_probes(uint32_t key) {
+    prefetch_probe(DeepProbe, key);
+    prefetch_probe(AlwaysProbe, key);
+}
+
+// Every entry a node of key may read first.
+inline void prefetch_probes(uint32_t key) {
+    prefetch_search_probes(key);
+    prefetch_quiesce_probes(key);
+}
