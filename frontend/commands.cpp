@@ -392,6 +392,9 @@ void cmd_prove(const char*) {
     proof_time_budget = static_cast<int>(seconds) * 100;
     std::fputs("\n", stdout);
     prove_position();
+    // Like think, the proof search leaves ply at its root's 1; between
+    // commands game moves are made at ply 0.
+    ply = 0;
 }
 
 void cmd_partner(const char* line) { partner_command(line); }
