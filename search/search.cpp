@@ -56,7 +56,10 @@ void record_line_key() {
 }  // namespace
 
 int search_must_stop() {
-    if (input_pending() && !fast_mode) return 1;
+    // The partner's hurry keeps input from cutting the engine's own move
+    // short; a ponder, analysis or sitting search must still end at once,
+    // or the engine would not hear its partner's go.
+    if (input_pending() && (background_search || !fast_mode)) return 1;
     return elapsed_cs() >= allotted_time;
 }
 
@@ -166,6 +169,10 @@ bool null_move_cuts(Node& n, int null_child, int* score) {
     white_to_move ^= 1;
     ep_square = 0;
     ply += 1;
+    // The null move is the path's move at this ply, so that the recapture
+    // extension below it never pairs a capture with the move a sibling
+    // searched before.
+    search_path[ply] = null_move;
     fifty_count += 1;
     hash_key ^= NULL_MOVE_KEY;
     int s = -search(-n.beta, -n.beta + 1, null_move_depth(n.depth), 1);
@@ -256,6 +263,12 @@ int search_child(Node& n, int child_depth, bool first) {
 // the fifty-move rule or futility says otherwise.
 int finish_node(const Node& n, int legal_moves, int best_index) {
     if (legal_moves == 0) {
+        // In losers a side that is mated or stalemated wins, as one that
+        // cannot move at all does.
+        if (rules().no_move_wins) {
+            store_hash(MATE - ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+            return MATE - ply;
+        }
         if (variant != Suicide && n.in_check) {
             store_hash(ply - MATE, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
             return ply - MATE;
