@@ -1,8 +1,8 @@
 // The search's signature: a fixed set of positions searched to fixed
 // iteration depths, with every table, the history and the killers cleared
 // between positions. The node total changes with any change to the search,
-// the ordering, the tables or the evaluation. Shared by the benchmark
-// program and the test that pins the total at reduced depths.
+// the ordering, the tables or the evaluation. The benchmark program runs
+// them; the test suite runs that program at TEST_DEPTHS.
 #pragma once
 
 #include <cstring>

@@ -6,9 +6,10 @@
 
 namespace {
 
-// A hand read from the holding command is kept small enough that every
-// capture of the pieces on the board, plus one trial piece of the partner
-// logic, still finds a key column: counts stay below HAND_LIMIT + 1.
+// A hand set up by the holding command or a FEN leaves room for the captures
+// of the pieces on the board and a trial piece of the partner logic. Long
+// cycles of drops and recaptures can still fill a hand; make and unmake
+// cap the count at HAND_LIMIT themselves.
 constexpr int HOLDING_COMMAND_LIMIT = HAND_LIMIT - MAX_PIECES - 1;
 
 int hand_piece(char letter, int hand) {
@@ -28,10 +29,21 @@ int& hand_total(int hand) { return hand == 0 ? white_hand_value : black_hand_val
 
 }  // namespace
 
-void parse_holding_command(const char* line) {
+void clear_hands() {
     std::memset(holdings, 0, sizeof holdings);
     hold_key = HOLD_KEY_START;
     white_hand_value = black_hand_value = 0;
+}
+
+bool put_in_hand(int piece, int hand) {
+    if (holdings[hand][piece] >= HOLDING_COMMAND_LIMIT) return false;
+    int count = ++holdings[hand][piece];
+    hold_key ^= zobrist[piece][count];
+    return true;
+}
+
+void parse_holding_command(const char* line) {
+    clear_hands();
     const char* s = line;
     for (int hand = 0; hand < 2; ++hand) {
         while (*s && *s != '[') ++s;
@@ -42,9 +54,7 @@ void parse_holding_command(const char* line) {
             // Anything but a piece letter (a space, a king, a digit) ends the
             // command with what has been read so far.
             if (!p) return;
-            if (holdings[hand][p] >= HOLDING_COMMAND_LIMIT) continue;
-            int count = ++holdings[hand][p];
-            hold_key ^= zobrist[p][count];
+            put_in_hand(p, hand);
         }
     }
 }
@@ -65,4 +75,20 @@ void hand_remove(int piece, int hand) {
     --holdings[hand][piece];
     hand_total(hand) -= hand_value[piece];
     material -= piece_value[piece];
+}
+
+void save_hands(HandState& s) {
+    for (int h = 0; h < 2; ++h)
+        for (int p = 0; p < 16; ++p) s.counts[h][p] = static_cast<unsigned char>(holdings[h][p]);
+    s.white_hand_value = white_hand_value;
+    s.black_hand_value = black_hand_value;
+    s.hold_key = hold_key;
+}
+
+void restore_hands(const HandState& s) {
+    for (int h = 0; h < 2; ++h)
+        for (int p = 0; p < 16; ++p) holdings[h][p] = s.counts[h][p];
+    white_hand_value = s.white_hand_value;
+    black_hand_value = s.black_hand_value;
+    hold_key = s.hold_key;
 }

@@ -25,17 +25,24 @@ inline int& hand_total(int hand) { return hand == 0 ? white_hand_value : black_h
 
 // Captures outside normal chess credit the capturer; only crazyhouse puts the
 // piece into the hand itself (in bughouse it goes to the partner's board).
-inline void credit_capture(int g, int hand) {
+// A hand already holding HAND_LIMIT of the piece has no key column for one
+// more: the piece is then not added, the undo record says so, and unmake
+// takes back exactly what make did.
+inline void credit_capture(int g, int hand, MoveUndo& u) {
     if (rules().hand_gets_capture && g) {
-        int count = ++holdings[hand][g];
-        hold_key ^= zobrist[g][count];
+        if (holdings[hand][g] >= HAND_LIMIT) {
+            u.hand_full = 1;
+        } else {
+            int count = ++holdings[hand][g];
+            hold_key ^= zobrist[g][count];
+        }
     }
     hand_total(hand) += hand_value[g];
     material += piece_value[g];
 }
 
-inline void debit_capture(int g, int hand) {
-    if (rules().hand_gets_capture && g) {
+inline void debit_capture(int g, int hand, const MoveUndo& u) {
+    if (rules().hand_gets_capture && g && !u.hand_full) {
         hold_key ^= zobrist[g][holdings[hand][g]];
         --holdings[hand][g];
     }
@@ -132,8 +139,8 @@ inline int move_in_piece_list(int from, int to, MoveUndo& u) {
 }
 
 // Make, step 2: an ordinary capture takes x off the target square.
-inline void take_captured(int x, int to, const MoveUndo& u, int mover_white, int hand) {
-    if (rules().capture_credit) credit_capture(gain_of(x, u.captured_promoted, mover_white), hand);
+inline void take_captured(int x, int to, MoveUndo& u, int mover_white, int hand) {
+    if (rules().capture_credit) credit_capture(gain_of(x, u.captured_promoted, mover_white), hand, u);
     material -= piece_value[x];
     hash_key ^= zobrist[x][to];
     piece_sets[x] &= ~square_bit[to];
@@ -167,7 +174,7 @@ void make_en_passant(const Move& m, int p, MoveUndo& u, int mover_white, int han
     board[m.from] = Empty;
     piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
     piece_sets[y] &= ~square_bit[e];
-    if (rules().capture_credit) credit_capture(mover_white ? WhitePawn : BlackPawn, hand);
+    if (rules().capture_credit) credit_capture(mover_white ? WhitePawn : BlackPawn, hand, u);
     --piece_count;
     ++moved_count[e];
     board[e] = Empty;
@@ -243,7 +250,7 @@ inline int restore_piece_list(int from, int to, const MoveUndo& u, int* mover_sl
 
 // Unmake, step 2: an ordinary capture puts the captured piece back.
 inline void return_captured(int captured, int to, const MoveUndo& u, int mover_white, int hand) {
-    if (rules().capture_credit) debit_capture(gain_of(captured, u.captured_promoted, mover_white), hand);
+    if (rules().capture_credit) debit_capture(gain_of(captured, u.captured_promoted, mover_white), hand, u);
     hash_key ^= zobrist[captured][to];
     material += piece_value[captured];
     piece_sets[captured] |= square_bit[to];
@@ -264,7 +271,7 @@ void unmake_promotion(const Move& m, int f, int mover_white) {
     piece_promoted[f] = 0;
 }
 
-void unmake_en_passant(const Move& m, int p, int cs, int mover_white, int hand) {
+void unmake_en_passant(const Move& m, int p, int cs, const MoveUndo& u, int mover_white, int hand) {
     const int e = mover_white ? m.to - 12 : m.to + 12;
     const int captured = m.captured;
     hash_key ^= zobrist[p][m.from] ^ zobrist[captured][e] ^ zobrist[p][m.to];
@@ -273,7 +280,7 @@ void unmake_en_passant(const Move& m, int p, int cs, int mover_white, int hand) 
     board[m.from] = p;
     piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
     piece_sets[captured] |= square_bit[e];
-    if (rules().capture_credit) debit_capture(mover_white ? WhitePawn : BlackPawn, hand);
+    if (rules().capture_credit) debit_capture(mover_white ? WhitePawn : BlackPawn, hand, u);
     ++piece_count;
     --moved_count[e];
     piece_slot[e] = cs;
@@ -330,6 +337,7 @@ void make_move(const MoveList list, int i) {
     u.ep_square = ep_square;
     ep_square = 0;
     u.fifty_count = fifty_count;
+    u.hand_full = 0;
     const int p = board[from];
     const int x = board[to];
     fifty_count = (is_pawn(p) || x != Empty) ? 0 : fifty_count + 1;
@@ -389,7 +397,7 @@ void unmake_move(const MoveList list, int i) {
 
     const int p = board[to];
     if (m.promoted) unmake_promotion(m, f, mover_white);
-    else if (m.ep) unmake_en_passant(m, p, cs, mover_white, hand);
+    else if (m.ep) unmake_en_passant(m, p, cs, u, mover_white, hand);
     else if (is_king(p)) unmake_king_move(m, p, mover_white);
     else unmake_plain_move(m, p);
 

@@ -1,9 +1,12 @@
 #include "board/position.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "board/holdings.h"
 #include "board/movegen.h"
 #include "board/state.h"
+#include "board/variant.h"
 
 int board[BOARD_CELLS];
 int white_to_move = 1;
@@ -161,31 +164,48 @@ const char* skip_spaces(const char* s) {
 
 constexpr int rank_starts[8] = {110, 98, 86, 74, 62, 50, 38, 26};
 
-// An en-passant square is real only when the pawn that passed over it stands
-// right beyond it, the square itself is empty and the capturing side is to
-// move; the capture would otherwise land on a piece or take one that is
-// not there.
-bool double_step_passed(int sq) {
-    if (board[sq] != Empty) return false;
-    if (rank_of[sq] == 3) return !white_to_move && board[sq + 12] == WhitePawn;
-    return white_to_move && board[sq - 12] == BlackPawn;
+// A half-move count beyond any real game is read as this.
+constexpr int FIFTY_COUNT_LIMIT = 1000;
+
+// Pieces in hand as a set-up text gives them: a bracketed list after the
+// placement ("...RNBQKBNR[Nn]") or a ninth rank ("...RNBQKBNR/Nn"); the case
+// of a letter gives the colour, '-' stands for an empty list.
+struct FenHand {
+    bool present = false;
+    int count[2][16] = {};
+};
+
+void add_fen_hand_letter(FenHand& hand, char c, bool& well_formed) {
+    if (c == '-') return;
+    const int piece = piece_from_fen_letter(c);
+    if (!piece || is_king(piece)) {
+        well_formed = false;
+        return;
+    }
+    hand.count[is_white_piece(piece) ? 0 : 1][piece] += 1;
 }
 
 // Reads the placement field up to the first space. Squares past the eighth
 // file or below the first rank, and pieces beyond the piece list's capacity,
 // are skipped rather than written.
 // A '~' after a piece letter marks that piece as promoted (the crazyhouse
-// form), so that capturing it later gives a pawn. A bracketed crazyhouse hand
-// ends the placement: its letters never land on the board.
-const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BOARD_CELLS]) {
+// form), so that capturing it later gives a pawn. The hand, in either form,
+// never lands on the board.
+const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BOARD_CELLS],
+                           FenHand& hand) {
+    constexpr int HAND_RANK = 8;
     int rank = 0;
     int file = 0;
     int pieces = 0;
     int last_placed = 0;
-    bool in_hand = false;
+    bool in_brackets = false;
     for (; *s && *s != ' '; ++s) {
         char c = *s;
-        if (in_hand) continue;
+        if (in_brackets) {
+            if (c == ']') in_brackets = false;
+            else add_fen_hand_letter(hand, c, well_formed);
+            continue;
+        }
         if (c == '~') {
             // Only a piece a pawn can become carries the mark.
             int p = last_placed ? board[last_placed] : 0;
@@ -194,7 +214,11 @@ const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BO
         }
         last_placed = 0;
         if (c == '[') {
-            in_hand = true;
+            in_brackets = true;
+            hand.present = true;
+        } else if (rank == HAND_RANK) {
+            if (c == '/') well_formed = false;
+            else add_fen_hand_letter(hand, c, well_formed);
         } else if (c >= '0' && c <= '9') {
             for (int n = c - '0'; n > 0; --n, ++file) {
                 if (file < 8 && rank < 8) board[rank_starts[rank] + file] = Empty;
@@ -204,7 +228,7 @@ const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BO
             if (file != 8) well_formed = false;
             ++rank;
             file = 0;
-            if (rank > 7) well_formed = false;
+            if (rank == HAND_RANK) hand.present = true;
         } else if (is_letter(c)) {
             int piece = piece_from_fen_letter(c);
             if (file >= 8 || rank >= 8) {
@@ -225,8 +249,57 @@ const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BO
             ++file;
         }
     }
-    if (rank != 7 || file != 8) well_formed = false;
+    if (in_brackets || (rank == 7 && file != 8) || (rank != 7 && rank != HAND_RANK)) well_formed = false;
     return s;
+}
+
+// An en-passant square is real only when the enemy pawn that just passed
+// over it stands in front of it, the square it came from and the square
+// itself are empty, and the rank fits the side to move.
+bool en_passant_square_fits(int sq) {
+    const int forward = white_to_move ? 12 : -12;  // the side to move's direction
+    const int pawn = white_to_move ? BlackPawn : WhitePawn;
+    const int rank = white_to_move ? 6 : 3;
+    return rank_of[sq] == rank && board[sq] == Empty && board[sq + forward] == Empty &&
+           board[sq - forward] == pawn;
+}
+
+const char* read_en_passant(const char* s, bool& well_formed) {
+    ep_square = 0;
+    if (!*s) {
+        well_formed = false;
+        return s;
+    }
+    if (*s == '-') return s + 1;
+    int file = s[0] - 'a';
+    int rank = s[1] ? s[1] - '1' : -1;
+    if (file >= 0 && file < 8 && rank >= 0 && rank < 8 &&
+        en_passant_square_fits(make_square(file, rank)))
+        ep_square = make_square(file, rank);
+    else
+        well_formed = false;
+    return s[1] ? s + 2 : s + 1;
+}
+
+// The half-move field after the en-passant field; 0 when it is missing or
+// not a number (an EPD line has its operations there).
+int read_half_moves(const char* s) {
+    while (*s && *s != ' ') ++s;
+    s = skip_spaces(s);
+    if (*s < '0' || *s > '9') return 0;
+    char* end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (*end != 0 && *end != ' ') return 0;
+    return v > FIFTY_COUNT_LIMIT ? FIFTY_COUNT_LIMIT : static_cast<int>(v);
+}
+
+// Hands are kept only where pieces are dropped.
+void take_fen_hand(const FenHand& hand) {
+    if (!hand.present || !rules().drops) return;
+    clear_hands();
+    for (int h = 0; h < 2; ++h)
+        for (int p = WhitePawn; p <= BlackBishop; ++p)
+            for (int n = 0; n < hand.count[h][p]; ++n) put_in_hand(p, h);
 }
 
 }  // namespace
@@ -238,8 +311,9 @@ int set_board_from_fen(const char* text) {
     book_line_plies = 50;
 
     bool promoted_on[BOARD_CELLS] = {};
+    FenHand hand;
     const char* s = skip_spaces(text);
-    s = read_placement(s, well_formed, promoted_on);
+    s = read_placement(s, well_formed, promoted_on, hand);
     // Inner squares the placement never reached stay playable as empty
     // squares; the frame stays OffBoard.
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
@@ -267,21 +341,9 @@ int set_board_from_fen(const char* text) {
         }
     }
 
-    s = skip_spaces(s);
-    ep_square = 0;
-    if (!*s) {
-        well_formed = false;
-    } else if (*s != '-') {
-        int file = s[0] - 'a';
-        int rank = s[1] ? s[1] - '1' : -1;
-        // Only the third and sixth ranks can be passed over by a double step.
-        if (file >= 0 && file < 8 && (rank == 2 || rank == 5)) ep_square = make_square(file, rank);
-        else well_formed = false;
-    }
-    if (ep_square && !double_step_passed(ep_square)) {
-        ep_square = 0;
-        well_formed = false;
-    }
+    s = read_en_passant(skip_spaces(s), well_formed);
+    fifty_count = read_half_moves(s);
+    take_fen_hand(hand);
     // Promotion marks of the previous position belong to other pieces.
     std::memset(piece_promoted, 0, sizeof piece_promoted);
     rebuild_piece_list();
@@ -364,16 +426,81 @@ int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
         case 'p': piece = WhitePawn; break;
         case 'q': piece = WhiteQueen; break;
         case 'r': piece = WhiteRook; break;
-        case 'x': board[sq] = Empty; return sq;
+        case 'x': piece = Empty; break;
         default: return sq;
     }
-    if (colour) piece += 1;
+    if (colour && piece != Empty) piece += 1;
     // The piece list holds MAX_PIECES; a board that is full keeps its pieces.
-    if (!is_piece(board[sq]) && pieces_on_board() >= MAX_PIECES) return sq;
+    if (is_piece(piece) && !is_piece(board[sq]) && pieces_on_board() >= MAX_PIECES) return sq;
+    // The new piece is no promoted one, whatever stood there before.
+    if (piece_slot[sq]) piece_promoted[piece_slot[sq]] = 0;
     board[sq] = piece;
     if (piece == WhiteKing) white_king_square = sq;
     if (piece == BlackKing) black_king_square = sq;
     return sq;
+}
+
+bool has_surplus_king() {
+    if (rules().kings_ordinary) return false;
+    int white_kings = 0, black_kings = 0;
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
+        white_kings += board[sq] == WhiteKing;
+        black_kings += board[sq] == BlackKing;
+    }
+    return white_kings > 1 || black_kings > 1;
+}
+
+namespace {
+
+template <typename T, size_t N>
+void copy_array(T (&to)[N], const T (&from)[N]) {
+    std::memcpy(to, from, sizeof to);
+}
+
+}  // namespace
+
+void save_position(PositionSnapshot& s) {
+    copy_array(s.board, board);
+    s.white_to_move = white_to_move;
+    s.ep_square = ep_square;
+    s.fifty_count = fifty_count;
+    copy_array(s.moved_count, moved_count);
+    s.white_castled = white_castled;
+    s.black_castled = black_castled;
+    s.white_king_square = white_king_square;
+    s.black_king_square = black_king_square;
+    copy_array(s.piece_squares, piece_squares);
+    copy_array(s.piece_slot, piece_slot);
+    copy_array(s.piece_promoted, piece_promoted);
+    s.piece_count = piece_count;
+    s.material = material;
+    std::memcpy(s.holdings, holdings, sizeof holdings);
+    s.white_hand_value = white_hand_value;
+    s.black_hand_value = black_hand_value;
+    s.hash_key = hash_key;
+    s.hold_key = hold_key;
+}
+
+void restore_position(const PositionSnapshot& s) {
+    copy_array(board, s.board);
+    white_to_move = s.white_to_move;
+    ep_square = s.ep_square;
+    fifty_count = s.fifty_count;
+    copy_array(moved_count, s.moved_count);
+    white_castled = s.white_castled;
+    black_castled = s.black_castled;
+    white_king_square = s.white_king_square;
+    black_king_square = s.black_king_square;
+    copy_array(piece_squares, s.piece_squares);
+    copy_array(piece_slot, s.piece_slot);
+    copy_array(piece_promoted, s.piece_promoted);
+    piece_count = s.piece_count;
+    material = s.material;
+    std::memcpy(holdings, s.holdings, sizeof holdings);
+    white_hand_value = s.white_hand_value;
+    black_hand_value = s.black_hand_value;
+    hash_key = s.hash_key;
+    hold_key = s.hold_key;
 }
 
 bool position_ok() {

@@ -106,16 +106,39 @@ uint32_t hold_key_of_hands();
 void new_game_position();
 // The position new_game_position sets up, as FEN.
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-// Reads placement, side, castling and en-passant fields. Malformed text never
+// Reads placement, side, castling, en-passant and half-move fields, and in
+// crazyhouse and bughouse the hand (bracketed, or as a ninth rank) when the
+// text has one; without one the hands stay as they are. fifty_count is the
+// half-move field, 0 when there is none. An en-passant field is kept only
+// when a pawn really just passed over that empty square. Malformed text never
 // writes outside the board; more than MAX_PIECES pieces are not placed.
 // Returns 1 when the text was well formed, 0 when something had to be skipped
 // (the position is then whatever could be read).
 int set_board_from_fen(const char* text);
+// True when one colour has more than one king outside suicide, where kings
+// are ordinary pieces: such a position has no defined king square.
+bool has_surplus_king();
 void rebuild_piece_list();
 void clear_board();
 // colour 0 white, 1 black; letter one of p n b r q k, or x for empty.
 // Returns the square written, 0 when the arguments name no square.
 int edit_place_piece(int colour, int letter, int file_letter, int rank_digit);
+
+// The whole position (board, side, rights, piece list, hands, keys), kept
+// while a command builds a new one that it may have to refuse.
+struct PositionSnapshot {
+    int board[BOARD_CELLS];
+    int white_to_move, ep_square, fifty_count;
+    int moved_count[BOARD_CELLS];
+    int white_castled, black_castled, white_king_square, black_king_square;
+    int piece_squares[PIECE_SLOTS], piece_slot[BOARD_CELLS], piece_promoted[PIECE_SLOTS];
+    int piece_count, material;
+    int holdings[2][16];
+    int white_hand_value, black_hand_value;
+    uint32_t hash_key, hold_key;
+};
+void save_position(PositionSnapshot& s);
+void restore_position(const PositionSnapshot& s);
 
 // Everything about the position that can be checked from the position alone
 // (frame, piece list against board, king squares, hand counts and hold key).

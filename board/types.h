@@ -90,6 +90,7 @@ struct MoveUndo {
     int captured_promoted;
     int ep_square;
     int fifty_count;
+    int hand_full;  // the captured piece found the hand full and was not added
 };
 
 // Every caller's move list. Crazyhouse positions with a full hand and an open
@@ -99,7 +100,7 @@ inline constexpr int MAX_MOVES = 512;
 using MoveList = Move[MAX_MOVES];
 
 inline constexpr int MAX_PLY = 100;           // undo_stack entries
-inline constexpr int MAX_GAME_PLY = 600;      // hash_history and game record
+inline constexpr int MAX_GAME_PLY = 4200;     // hash_history: game record and search line
 inline constexpr int PIECE_SLOTS = 62;        // slot 0 unused, 61 live pieces
 inline constexpr int MAX_PIECES = PIECE_SLOTS - 1;
 inline constexpr int HAND_LIMIT = 143;        // keys exist for counts 1..143

@@ -16,8 +16,8 @@
 #include "book/bookbuild.h"
 
 int learn_on_result = LEARN_ON_RESULT_DEFAULT;
-long own_rating = 2000;
-long opponent_rating = 2000;
+long own_rating = RATING_DEFAULT;
+long opponent_rating = RATING_DEFAULT;
 int book_learn_black = 0;
 
 namespace {

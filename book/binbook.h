@@ -9,6 +9,8 @@
 inline constexpr int LEARN_ON_RESULT_DEFAULT = 0;
 extern int learn_on_result;
 
+// Ratings of the engine and its opponent; 0 from the interface means this.
+inline constexpr long RATING_DEFAULT = 2000;
 extern long own_rating;
 extern long opponent_rating;
 // Side to move (1 Black) at the last probe that found a candidate; the key

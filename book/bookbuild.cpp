@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/files.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -259,8 +260,10 @@ void build_binary_book() {
     char answer[INPUT_LINE_SIZE];
     std::fputs("\nName of PGN book: ", stdout);
     read_command_line(answer);
-    build.pgn = std::fopen(answer, "r");
-    if (!build.pgn) fail("PGN book not found!\n");
+    // Only a regular file: a pipe or a device could be read for ever.
+    FileOpen how;
+    build.pgn = open_regular_file(answer, &how);
+    if (!build.pgn) fail(how == FileOpen::NotRegular ? "PGN book is not a regular file!\n" : "PGN book not found!\n");
 
     build.db = gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, GDBM_NEWDB | GDBM_FAST, 0664, nullptr);
     if (!build.db) fail("Error opening binbook.\n");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/files.h"
 #include "board/legal.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -122,7 +123,10 @@ int collect(const char* text, MoveList moves, int count, int n) {
 int load_text_book_file(const char* file_name) {
     std::memset(&text_book, 0, sizeof text_book);
     seed_from_clock();
-    FILE* f = std::fopen(file_name, "r");
+    // A book that is no regular file (a pipe, a device) could block the
+    // start-up or never end: it counts as missing.
+    FileOpen how;
+    FILE* f = open_regular_file(file_name, &how);
     if (!f) return 0;
     BookReader(f).read();
     std::fclose(f);

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "board/diagram.h"
+#include "board/files.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/state.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
@@ -17,17 +19,28 @@
 namespace {
 
 constexpr int EPD_LINE_SIZE = 2000;  // 1999 characters and the NUL
+// A suite is a text file of positions; reading stops after this much, so a
+// huge file (or one without line ends) cannot keep the command busy for ever.
+constexpr long SUITE_BYTE_LIMIT = 16L * 1024 * 1024;
+
+struct SuiteReader {
+    FILE* file;
+    long bytes_read;
+};
 
 // Reads one suite line; the tail of an over-long line is dropped rather
-// than taken as a line of its own. Returns 0 at the end of the file.
-int read_suite_line(FILE* f, char* line) {
-    if (!std::fgets(line, EPD_LINE_SIZE, f)) return 0;
-    size_t length = std::strlen(line);
-    if (length > 0 && line[length - 1] != '\n' && !std::feof(f)) {
-        int c;
-        while ((c = std::fgetc(f)) != EOF && c != '\n') {}
+// than taken as a line of its own. Returns 0 at the end of the file or of
+// the byte budget.
+int read_suite_line(SuiteReader& r, char* line) {
+    int n = 0;
+    int c = 0;
+    while (r.bytes_read < SUITE_BYTE_LIMIT && (c = std::fgetc(r.file)) != EOF) {
+        ++r.bytes_read;
+        if (c == '\n') break;
+        if (n < EPD_LINE_SIZE - 1) line[n++] = static_cast<char>(c);
     }
-    return 1;
+    line[n] = 0;
+    return n > 0 || c == '\n' ? 1 : 0;
 }
 
 bool is_blank(const char* line) {
@@ -43,15 +56,31 @@ int read_seconds(const char* text) {
     return static_cast<int>(seconds);
 }
 
+// Each suite position is searched as a game of its own: no earlier game's
+// moves count for repetitions, nor its result. A position with two kings of
+// a colour is skipped. Returns 0 when the line is skipped.
+int set_up_suite_position(const char* line) {
+    PositionSnapshot previous;
+    save_position(previous);
+    set_board_from_fen(line);
+    if (has_surplus_king()) {
+        restore_position(previous);
+        std::fputs("Illegal position: more than one king of a colour; skipped.\n", stdout);
+        return 0;
+    }
+    compute_keys();
+    game_ply = 0;
+    ply = 0;
+    hash_history[0] = hash_key;
+    game_result = InProgress;
+    return 1;
+}
+
 // Searches one suite position and prints its statistics and verdict.
 // Returns 1 when the engine's move solves the line.
 int search_suite_position(const char* line, int move_time) {
-    set_board_from_fen(line);
     pn_attacker = white_to_move ? 0 : 1;
     clear_hash_tables();
-    compute_keys();
-    // The repetition test reads the position's own key from the history.
-    hash_history[game_ply] = hash_key;
     print_board(stdout, 1);
     if (input_pending()) {
         char discarded[INPUT_LINE_SIZE];
@@ -97,19 +126,25 @@ void run_epd_test() {
     int move_time = read_seconds(answer) * 100;
     std::fputs("\n", stdout);
 
-    FILE* suite = std::fopen(name, "r");
+    FileOpen how;
+    FILE* suite = open_regular_file(name, &how);
     if (!suite) {
-        std::printf("Cannot open the test suite %s.\n", name);
+        if (how == FileOpen::NotRegular) std::printf("The test suite %s is not a regular file.\n", name);
+        else std::printf("Cannot open the test suite %s.\n", name);
         return;
     }
     static char line[EPD_LINE_SIZE];
     int read = 0, solved = 0;
-    while (read_suite_line(suite, line)) {
+    SuiteReader reader = {suite, 0};
+    while (read_suite_line(reader, line)) {
         if (is_blank(line)) continue;
+        if (!set_up_suite_position(line)) continue;
         read += 1;
         solved += search_suite_position(line, move_time);
         std::printf("Solved: %d/%d\n", solved, read);
     }
+    if (reader.bytes_read >= SUITE_BYTE_LIMIT)
+        std::printf("The test suite is read only up to %ld bytes.\n", SUITE_BYTE_LIMIT);
     std::fclose(suite);
     std::fputs("\n", stdout);
 }

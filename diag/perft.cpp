@@ -1,5 +1,6 @@
 #include "diag/perft.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,7 @@
 #include "board/position.h"
 
 long perft_count = 0;
-int perft_depth = 4;
+int perft_depth = PERFT_DEPTH_DEFAULT;
 
 namespace {
 
@@ -82,24 +83,33 @@ void perft(int depth) {
 
 namespace {
 
-// A readable depth replaces perft_depth. A negative one counts nothing, and
-// the walk never goes deeper than the undo stack allows.
-void read_depth(const char* line) {
-    if (std::strlen(line) <= 6) return;
+// Deeper walks would run for days even from a quiet position, and nothing
+// can stop a walk once it runs, so deeper depths are refused.
+constexpr long PERFT_DEPTH_LIMIT = 12;
+
+// A readable depth replaces perft_depth; a negative one counts nothing.
+// Returns false, with a word to the user, for a depth past the limit (then
+// perft_depth keeps its value and nothing is walked).
+bool read_depth(const char* line) {
+    if (std::strlen(line) <= 6) return true;
     const char* start = line + 6;
     char* end = nullptr;
+    errno = 0;
     long value = std::strtol(start, &end, 10);
-    if (end == start) return;
-    const long deepest = MAX_PLY - 1 - ply;
+    if (end == start) return true;
+    if (value > PERFT_DEPTH_LIMIT || errno == ERANGE) {
+        std::printf("Perft depth refused: at most %ld plies.\n", PERFT_DEPTH_LIMIT);
+        return false;
+    }
     if (value < 0) value = 0;
-    else if (value > deepest) value = deepest;
     perft_depth = static_cast<int>(value);
+    return true;
 }
 
 }  // namespace
 
 void perft_command(const char* line) {
-    read_depth(line);
+    if (!read_depth(line)) return;
     perft_count = 0;
     const int saved_ep = ep_square;
     perft(perft_depth);

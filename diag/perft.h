@@ -4,6 +4,7 @@
 // Running count of legal moves at every ply of the walk (the command prints it).
 extern long perft_count;
 // Depth of the perft command, kept between commands when none is given.
+inline constexpr int PERFT_DEPTH_DEFAULT = 4;
 extern int perft_depth;
 
 // Adds the legal moves of every ply from here down to depth to perft_count.

@@ -56,7 +56,11 @@ void speed_command() {
     }
     std::printf("Make/unmake speed: %d/s\n", make_rate);
 
-    // Each call sees another key, so every evaluation misses the cache.
+    // Each call sees another key, so every evaluation misses the cache. The
+    // key is put back afterwards rather than recomputed: the game record
+    // holds the keys the moves gave, and a recomputed one would not match
+    // them, so repetitions through this position would go unseen.
+    const uint32_t game_key = hash_key;
     eval_cache[0].key = 0;
     start = processor_ms();
     for (int n = 0; n < EVAL_LOOPS; ++n) {
@@ -66,5 +70,5 @@ void speed_command() {
     end = processor_ms();
     std::printf("Eval speed: %d/s\n", rate_per_second(EVAL_LOOPS, start, end));
 
-    compute_keys();
+    hash_key = game_key;
 }

@@ -11,6 +11,7 @@ namespace {
 // Clock values beyond this (about 115 days in centiseconds) are taken as
 // this, so that the budget arithmetic cannot overflow.
 constexpr long CLOCK_LIMIT = 1000000000L;
+constexpr long DAY_SECONDS = 86400;
 
 long clamp_clock(long v) {
     if (v > CLOCK_LIMIT) return CLOCK_LIMIT;
@@ -90,6 +91,10 @@ void level_command(const char* line) {
             control_seconds = 0;
         }
     }
+    // An increment is whole seconds, none below zero and none beyond a day,
+    // so that the time arithmetic built on it stays in range.
+    if (increment < 0) increment = 0;
+    if (increment > DAY_SECONDS) increment = DAY_SECONDS;
     engine_time = opponent_time = clamp_clock((control_minutes * 60 + control_seconds) * 100);
     fixed_move_time = 0;
     time_surplus = 0;
@@ -100,8 +105,7 @@ void st_command(const char* line) {
     const char* end = nullptr;
     if (!read_number(argument_at(line, 3), &seconds, &end)) return;
     // Whole seconds; a fixed time beyond a day per move is taken as a day.
-    constexpr long DAY = 86400;
-    if (seconds > DAY) seconds = DAY;
-    if (seconds < -DAY) seconds = -DAY;
+    if (seconds > DAY_SECONDS) seconds = DAY_SECONDS;
+    if (seconds < -DAY_SECONDS) seconds = -DAY_SECONDS;
     fixed_move_time = static_cast<int>(seconds * 100);
 }

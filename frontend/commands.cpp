@@ -110,13 +110,23 @@ void cmd_nothing(const char*) {}
 void cmd_hard(const char*) { ponder_enabled = 1; }
 void cmd_easy(const char*) { ponder_enabled = 0; }
 
+// Handing the move to the other side is no move a take-back could undo: the
+// position becomes the start of a new game record, and the en-passant
+// square, which belonged to the side that had the move, goes.
+void set_side_to_move(int white) {
+    if (white_to_move == white) return;
+    white_to_move = white;
+    ep_square = 0;
+    start_game_record();
+}
+
 void cmd_white(const char*) {
-    white_to_move = 1;
+    set_side_to_move(1);
     engine_side = 0;
 }
 
 void cmd_black(const char*) {
-    white_to_move = 0;
+    set_side_to_move(0);
     engine_side = 1;
 }
 
@@ -132,7 +142,7 @@ void cmd_go(const char*) {
 // since a search there could not be stopped.
 void cmd_analyze(const char*) {
     analyze_mode = 1;
-    if (!xboard_mode) return;
+    if (!xboard_mode || edit_mode) return;
     background_search = 1;
     think();
     ply = 0;
@@ -181,7 +191,7 @@ void start_fresh_game(bool clear_tables) {
     engine_side = 0;
     start_game_record();
     book_learn_key = 0;
-    own_rating = opponent_rating = 2000;
+    own_rating = opponent_rating = RATING_DEFAULT;
 }
 
 void cmd_new(const char*) {
@@ -215,7 +225,11 @@ constexpr VariantKeyword variant_keywords[] = {
     {"suicide", Suicide}, {"giveaway", Suicide},      {"losers", Losers},
 };
 
+// Moves made under one variant's rules cannot be taken back under
+// another's (captures fill the hand only in crazyhouse), so a change of
+// variant starts a new game record from the current position.
 void cmd_variant(const char* line) {
+    const int previous = variant;
     for (const VariantKeyword& k : variant_keywords) {
         if (!std::strstr(line, k.word)) continue;
         variant = k.variant;
@@ -227,11 +241,15 @@ void cmd_variant(const char* line) {
     rebuild_piece_list();
     const uint32_t incremental_key = hash_key;
     compute_keys();
-    // The recomputed key differs from the incremental one by a constant, so
-    // the same change applied to the game's history keeps repetitions and
-    // take-backs exact.
-    const uint32_t change = incremental_key ^ hash_key;
-    for (int k = 0; k <= game_ply; ++k) hash_history[k] ^= change;
+    if (variant != previous) {
+        start_game_record();
+    } else {
+        // The recomputed key differs from the incremental one by a constant,
+        // so the same change applied to the game's history keeps
+        // repetitions and take-backs exact.
+        const uint32_t change = incremental_key ^ hash_key;
+        for (int k = 0; k <= game_ply; ++k) hash_history[k] ^= change;
+    }
     // Suicide generation leaves its captures-only answer behind; in any
     // other variant that flag is an order and would hide the quiet moves.
     captures_only = 0;
@@ -239,10 +257,25 @@ void cmd_variant(const char* line) {
     clear_eval_cache();
 }
 
+void report_illegal_position(const char* why) {
+    if (xboard_mode) std::printf("tellusererror Illegal position: %s\n", why);
+    else std::printf("Illegal position: %s.\n", why);
+}
+
+constexpr const char* SURPLUS_KING = "more than one king of a colour";
+
 // A set-up position starts a game of its own: the earlier moves cannot be
-// taken back into it.
+// taken back into it. A position with two kings of a colour has no king to
+// protect and is refused; the previous position stays.
 void cmd_setboard(const char* line) {
+    PositionSnapshot previous;
+    save_position(previous);
     set_board_from_fen(argument_at(line, 9));
+    if (has_surplus_king()) {
+        restore_position(previous);
+        report_illegal_position(SURPLUS_KING);
+        return;
+    }
     compute_keys();
     start_game_record();
 }
@@ -250,7 +283,7 @@ void cmd_setboard(const char* line) {
 void cmd_holding(const char* line) { parse_holding_command(line); }
 
 void cmd_undo(const char*) {
-    std::printf("Move number : %d\n", game_ply);
+    std::printf("Move number : %d\n", game_move_number());
     take_back_move();
 }
 
@@ -267,8 +300,8 @@ void cmd_rating(const char* line) {
         own_rating = own;
         if (read_long(rest, &opponent, nullptr)) opponent_rating = opponent;
     }
-    if (own_rating == 0) own_rating = 2000;
-    if (opponent_rating == 0) opponent_rating = 2000;
+    if (own_rating == 0) own_rating = RATING_DEFAULT;
+    if (opponent_rating == 0) opponent_rating = RATING_DEFAULT;
 }
 
 void cmd_result(const char* line) {
@@ -281,15 +314,34 @@ void cmd_result(const char* line) {
 
 // ---- Edit mode -------------------------------------------------------------
 
+// The position as it was when editing began, for an edit that ends in a
+// position that has to be refused.
+PositionSnapshot before_edit;
+
+// Every edit line leaves a position the commands can walk: piece list,
+// material, king squares and keys in step with the board. Moves made before
+// the edit cannot be taken back into the edited board.
+void sync_edited_position() {
+    rebuild_piece_list();
+    compute_keys();
+    start_game_record();
+}
+
 void cmd_edit(const char*) {
+    if (!edit_mode) save_position(before_edit);
     edit_mode = 1;
     edit_color = 0;
+    start_game_record();
 }
 
 // Back to play with the edited position as the start of the game; the books
 // stay closed for the rest of it.
 void cmd_leave_edit(const char*) {
     edit_mode = 0;
+    if (has_surplus_king()) {
+        restore_position(before_edit);
+        report_illegal_position(SURPLUS_KING);
+    }
     if (white_king_square == E1) white_castled = 0;
     if (black_king_square == E8) black_castled = 0;
     std::memset(book_line, 0, sizeof book_line);
@@ -306,16 +358,23 @@ void cmd_edit_colour(const char*) { edit_color = !edit_color; }
 
 void cmd_edit_clear(const char*) {
     clear_board();
-    game_ply = 0;
+    sync_edited_position();
 }
 
-void cmd_edit_place(const char* line) { edit_place_piece(edit_color, line[0], line[1], line[2]); }
+void cmd_edit_place(const char* line) {
+    edit_place_piece(edit_color, line[0], line[1], line[2]);
+    sync_edited_position();
+}
 
 // ---- Diagnostic and tool commands -----------------------------------------
 
 void cmd_perft(const char* line) { perft_command(line); }
 
-void cmd_test(const char*) { run_epd_test(); }
+// The suite leaves its last position on the board: a game of its own.
+void cmd_test(const char*) {
+    run_epd_test();
+    start_game_record();
+}
 
 void cmd_speed(const char*) { speed_command(); }
 
@@ -333,6 +392,9 @@ void cmd_prove(const char*) {
     proof_time_budget = static_cast<int>(seconds) * 100;
     std::fputs("\n", stdout);
     prove_position();
+    // Like think, the proof search leaves ply at its root's 1; between
+    // commands game moves are made at ply 0.
+    ply = 0;
 }
 
 void cmd_partner(const char* line) { partner_command(line); }

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
+#include "board/files.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "eval/cache.h"
@@ -24,13 +27,24 @@ constexpr int TABLE_VALUE_LIMIT = 100000;
 
 constexpr int LINE_BUFFER = 256;
 
+// The file holds 29 short value lines and some comments; reading stops after
+// this much, so that a huge file cannot keep the start-up busy.
+constexpr long CONFIG_BYTE_LIMIT = 64L * 1024;
+long config_bytes_left = 0;
+
+int next_char(FILE* f) {
+    if (config_bytes_left <= 0) return EOF;
+    --config_bytes_left;
+    return std::fgetc(f);
+}
+
 // One line of the file at a time, at most 255 characters of it; the rest of
 // an overlong line is dropped so that it cannot pose as the next value.
 bool read_line(FILE* f, char* line) {
-    int c = std::fgetc(f);
+    int c = next_char(f);
     if (c == EOF) return false;
     int n = 0;
-    for (; c != EOF && c != '\n'; c = std::fgetc(f))
+    for (; c != EOF && c != '\n'; c = next_char(f))
         if (n < LINE_BUFFER - 1) line[n++] = static_cast<char>(c);
     line[n] = '\0';
     return true;
@@ -111,10 +125,23 @@ void read_file(FILE* f) {
         if (!read_table_row(f, row, 9)) return;
 }
 
-// A table of no entries cannot be indexed; such a size falls back to the
-// default with a word to the user.
-void refuse_size(int* size, int fallback, const char* what) {
-    if (*size > 0) return;
+// Physical memory of the machine; a size for which it cannot be learnt is
+// checked against a modest machine's.
+unsigned long long machine_memory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return 1ULL << 30;
+    return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size);
+}
+
+// A table of no entries cannot be indexed, and one allocated at start-up
+// that would take more than a quarter of the machine's memory would leave
+// nothing for the rest: such a size falls back to the default with a word to
+// the user. bytes_per_entry 0: only the lower bound applies.
+void refuse_size(int* size, int fallback, const char* what, unsigned long long bytes_per_entry) {
+    const unsigned long long most =
+        bytes_per_entry ? machine_memory() / 4 / bytes_per_entry : static_cast<unsigned long long>(INT_MAX);
+    if (*size > 0 && static_cast<unsigned long long>(*size) <= most) return;
     std::printf("%s %d refused, using %d.\n", what, *size, fallback);
     *size = fallback;
 }
@@ -135,17 +162,23 @@ void set_configuration_defaults() {
 
 void read_configuration_values() {
     set_configuration_defaults();
-    FILE* f = std::fopen("torva.rc", "r");
+    FileOpen how;
+    FILE* f = open_regular_file("torva.rc", &how);
     if (!f) {
+        if (how == FileOpen::NotRegular) std::printf("torva.rc is not a regular file: not read.\n");
         std::printf("No configuration file!\n");
     } else {
         config_loaded = 1;
+        config_bytes_left = CONFIG_BYTE_LIMIT;
         read_file(f);
         std::fclose(f);
     }
-    refuse_size(&tt_entries, TT_ENTRIES_DEFAULT, "Hash table size");
-    refuse_size(&ecache_entries, ECACHE_ENTRIES_DEFAULT, "Eval cache size");
-    refuse_size(&pn_node_capacity, PN_NODE_CAPACITY_DEFAULT, "Proof-number node capacity");
+    // Each entry of the hash tables stands for one entry in all three.
+    refuse_size(&tt_entries, TT_ENTRIES_DEFAULT, "Hash table size",
+                2 * sizeof(HashEntry) + sizeof(QuiesceEntry));
+    refuse_size(&ecache_entries, ECACHE_ENTRIES_DEFAULT, "Eval cache size", sizeof(EvalCacheEntry));
+    // The proof-number arena is allocated per run and bounds itself.
+    refuse_size(&pn_node_capacity, PN_NODE_CAPACITY_DEFAULT, "Proof-number node capacity", 0);
 }
 
 void read_configuration() {

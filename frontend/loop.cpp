@@ -8,6 +8,7 @@
 
 #include "board/attacks.h"
 #include "board/diagram.h"
+#include "board/holdings.h"
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/position.h"
@@ -29,8 +30,8 @@
 #include "search/rootsearch.h"
 #include "search/timecontrol.h"
 
-int show_diagram = 1;
-int ponder_enabled = 1;
+int show_diagram = SHOW_DIAGRAM_DEFAULT;
+int ponder_enabled = PONDER_DEFAULT;
 int keep_hash = 0;
 int edit_color = 0;
 long think_start = 0;
@@ -40,6 +41,14 @@ MoveUndo game_undos[MAX_GAME_PLY];
 char input_line[INPUT_LINE_SIZE];
 
 namespace {
+
+// The hands right before and right after each recorded move. Unmake expects
+// the hands the move left behind; the ones from before restore whatever a
+// holding command had given before the move.
+HandState hands_before[MAX_GAME_PLY];
+HandState hands_after[MAX_GAME_PLY];
+// Moves dropped from the front of a long record.
+int forgotten_plies = 0;
 
 // Set when the engine's own search came back without a move while the game
 // goes on; the engine then waits for the next line instead of searching the
@@ -68,12 +77,27 @@ void extend_book_line(const char* text) {
     book_line_plies += 1;
 }
 
+// A full record drops its oldest moves and keys so that the game goes on.
+void forget_oldest_moves() {
+    const int kept = game_ply - RECORD_FORGET_PLIES;
+    std::memmove(game_moves, game_moves + RECORD_FORGET_PLIES, kept * sizeof game_moves[0]);
+    std::memmove(game_undos, game_undos + RECORD_FORGET_PLIES, kept * sizeof game_undos[0]);
+    std::memmove(hands_before, hands_before + RECORD_FORGET_PLIES, kept * sizeof hands_before[0]);
+    std::memmove(hands_after, hands_after + RECORD_FORGET_PLIES, kept * sizeof hands_after[0]);
+    std::memmove(hash_history, hash_history + RECORD_FORGET_PLIES, (kept + 1) * sizeof hash_history[0]);
+    game_ply = kept;
+    forgotten_plies += RECORD_FORGET_PLIES;
+}
+
 // Makes a game move at ply 0 and records it with the undo record it wrote.
 void record_game_move(const Move& m) {
+    if (game_ply >= GAME_RECORD_PLIES) forget_oldest_moves();
     ply = 0;
     game_moves[game_ply] = m;
+    save_hands(hands_before[game_ply]);
     make_one_move(m);
     game_undos[game_ply] = undo_stack[0];
+    save_hands(hands_after[game_ply]);
     game_ply += 1;
     hash_history[game_ply] = hash_key;
 }
@@ -86,7 +110,6 @@ void play_engine_move(const Move& m) {
         record_game_move(m);
         if (is_draw_by_repetition()) game_result = RepetitionDraw;
         else if (fifty_count > 100) game_result = FiftyMoveDraw;
-        else if (game_ply >= GAME_RECORD_PLIES && game_result == InProgress) game_result = Draw;
         ply = 0;
         rebuild_piece_list();
         extend_book_line(text);
@@ -109,11 +132,6 @@ bool engine_to_move() {
 
 // Stage A: the engine searches and plays, or announces the end of the game.
 void engine_turn() {
-    if (game_ply >= GAME_RECORD_PLIES) {
-        game_result = Draw;
-        print_result_line(game_result);
-        return;
-    }
     background_search = 0;
     think_start = processor_ms();
     Move m = think();
@@ -129,9 +147,12 @@ void engine_turn() {
     play_engine_move(m);
 }
 
+// Nothing is searched while a position is being edited: the board is not
+// a position to search yet, and the "." that ends editing must reach the
+// command loop rather than the search's status request.
 bool wants_background_search() {
-    if (game_result != InProgress) return false;
-    return sit_mode || (ponder_enabled && !edit_mode && !force_mode && game_ply > 0) || analyze_mode;
+    if (game_result != InProgress || edit_mode) return false;
+    return sit_mode || (ponder_enabled && !force_mode && game_ply > 0) || analyze_mode;
 }
 
 void lowercase(char* line) {
@@ -180,18 +201,18 @@ void set_up_first_game() {
 }
 
 void reset_front_end_state() {
-    own_rating = opponent_rating = 2000;
-    show_diagram = 1;
-    ponder_enabled = 1;
+    own_rating = opponent_rating = RATING_DEFAULT;
+    show_diagram = SHOW_DIAGRAM_DEFAULT;
+    ponder_enabled = PONDER_DEFAULT;
     start_game_record();
     hold_key = HOLD_KEY_START;
 
     book_learn_key = 0;
     ply = 0;
     keep_hash = 0;
-    moves_per_control = 40;
-    control_minutes = 5;
-    engine_time = 30000;
+    moves_per_control = MOVES_PER_CONTROL_DEFAULT;
+    control_minutes = CONTROL_MINUTES_DEFAULT;
+    engine_time = ENGINE_TIME_DEFAULT;
     xboard_mode = 0;
     force_mode = 0;
     engine_side = 0;
@@ -204,7 +225,7 @@ void reset_front_end_state() {
     fixed_move_time = 0;
     game_phase = Opening;
     win_announced = 0;
-    perft_depth = 4;
+    perft_depth = PERFT_DEPTH_DEFAULT;
     engine_passed = false;
     reset_command_state();
 }
@@ -239,7 +260,7 @@ void handle_input_line(char* line) {
     engine_passed = false;
     if (!edit_mode && looks_like_move(line)) {
         Move m;
-        if (game_ply < GAME_RECORD_PLIES && match_input_move(line, &m)) play_typed_move(m);
+        if (match_input_move(line, &m)) play_typed_move(m);
         else std::printf("Illegal move: %s\n", line);
         return;
     }
@@ -259,20 +280,27 @@ void print_result_line(int result) {
 
 void start_game_record() {
     game_ply = 0;
+    forgotten_plies = 0;
     std::memset(game_moves, 0, sizeof game_moves);
     std::memset(game_undos, 0, sizeof game_undos);
     hash_history[0] = hash_key;
+    game_result = InProgress;
 }
 
 void take_back_move() {
     if (game_ply <= 0) return;
     game_ply -= 1;
     undo_stack[0] = game_undos[game_ply];
+    restore_hands(hands_after[game_ply]);
     ply = 1;
     unmake_one_move(game_moves[game_ply]);
     ply = 0;
+    restore_hands(hands_before[game_ply]);
     rebuild_piece_list();
+    game_result = InProgress;
 }
+
+int game_move_number() { return forgotten_plies + game_ply; }
 
 void shut_down() {
     close_learn_files();

@@ -7,10 +7,17 @@
 
 // The searches record their line in hash_history from entry game_ply on and
 // go at most MAX_PLY plies deep, so the game itself may use only the entries
-// below that reserve. A game that reaches this length is drawn.
+// below that reserve. A game that reaches this length goes on: the record
+// forgets its oldest RECORD_FORGET_PLIES moves, which can then no longer be
+// taken back. What remains (over 2000 plies) covers every position a
+// repetition can reach back to, since the fifty-move rule ends a game first.
 inline constexpr int GAME_RECORD_PLIES = MAX_GAME_PLY - MAX_PLY;
+inline constexpr int RECORD_FORGET_PLIES = 2048;
+static_assert(GAME_RECORD_PLIES - RECORD_FORGET_PLIES >= 2000, "take-backs reach 2000 plies");
 
 // ---- Front-end state (defined in loop.cpp) ------------------------------
+inline constexpr int SHOW_DIAGRAM_DEFAULT = 1;
+inline constexpr int PONDER_DEFAULT = 1;
 extern int show_diagram;
 extern int ponder_enabled;
 extern int keep_hash;         // set by fritz: new keeps tables and book
@@ -42,9 +49,15 @@ void handle_input_line(char* line);
 
 // ---- Used by the commands ------------------------------------------------
 void print_result_line(int result);
-// Empties the game record: the current position becomes its start.
+// Empties the game record: the current position becomes its start, and a
+// finished game is open again (the next search finds a mate or draw anew).
+// Every command that changes the position, the hands or the side to move in
+// a way a take-back could not undo starts a new record.
 void start_game_record();
+// Takes back the last game move, hands included, and reopens the game.
 void take_back_move();
+// Game moves played since the record started, forgotten ones included.
+int game_move_number();
 // Plays and records a move that did not come from the engine's search (a
 // typed move, or a move of a UCI position), extending the book line.
 void play_opponent_move(const Move& m);

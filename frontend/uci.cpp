@@ -440,15 +440,12 @@ bool side_not_to_move_in_check() {
 }
 
 // Plays the moves of a position command; stops at the first one that is not
-// legal or does not fit in the game record (the reason goes to bad_move).
+// legal (the reason goes to bad_move). A game of any length fits: the record
+// forgets its oldest moves when it must.
 bool play_moves(const char* s, char* bad_move, int size) {
     char word[WORD_SIZE];
     while (next_word(&s, word, sizeof word)) {
         Move m;
-        if (game_ply >= GAME_RECORD_PLIES) {
-            std::snprintf(bad_move, size, "the game record is full at %.60s", word);
-            return false;
-        }
         if (!match_input_move(word, &m)) {
             std::snprintf(bad_move, size, "illegal move %.60s", word);
             return false;

@@ -4,7 +4,8 @@
 // reach entries the search will actually find. The file is loaded into the
 // table and one search runs from each of the two positions: its move must
 // be legal, the position is checked, and recording the searched position
-// must keep the file's header within its ring.
+// (the searches go three plies deep, so that they are recorded) must keep
+// the file's header within its ring.
 #include <unistd.h>
 
 #include <cstddef>
@@ -63,6 +64,8 @@ void check_written_header(FILE* f, std::pair<int32_t, int32_t> before) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::new_game();
     if (!fuzz::select_variant_from_first_byte(data, size)) return 0;
+    // Positions are recorded only after searches of three plies or more.
+    iteration_limit = 3;
     std::vector<uint8_t> file(data + 1, data + size);
     const uint32_t start_key = hash_key;
     const uint32_t e4_key = key_after("e2e4");

@@ -306,10 +306,12 @@ LineUse screen_line(const char* line) {
     if (!edit_mode && looks_like_move(line)) return LineUse::Run;
     char lowered[INPUT_LINE_SIZE];
     screen_words_of(lowered, line);
-    if (!std::strcmp(lowered, "quit")) return LineUse::End;
+    // quit ends the process, and uci hands the rest of the input to a loop
+    // of its own that ends it too.
+    if (!std::strcmp(lowered, "quit") || !std::strcmp(lowered, "uci")) return LineUse::End;
     if (!std::strcmp(lowered, "exit") && !analyze_mode) return LineUse::End;
     if (starts_with(lowered, "perft")) return shallow_perft(lowered) ? LineUse::Run : LineUse::Skip;
-    for (const char* word : {"test", "book", "speed", "prove"})
+    for (const char* word : {"test", "book", "speed"})
         if (starts_with(lowered, word)) return LineUse::Skip;
     return LineUse::Run;
 }

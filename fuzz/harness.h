@@ -37,9 +37,9 @@ enum class LineUse {
     End,   // it would end the process: the session ends here
 };
 // Decides as the command table would whether a line may run in a session:
-// quit and exit (outside analysis) end it; test, book and speed (which read
-// their own files and run long) and prove are left out, as is a perft deeper
-// than two plies.
+// quit, uci and exit (outside analysis) end it; test, book and speed (which read
+// their own files and run long) are left out, as is a perft deeper than two
+// plies. prove runs: the harness's torva.rc keeps its tree small.
 LineUse screen_line(const char* line);
 
 // Runs the loop's three stages on the lines of standard input until it ends

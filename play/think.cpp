@@ -95,7 +95,7 @@ bool book_move_now(Move* book_move) {
 
 void play_book_move(const Move& book_move) {
     print_book_line(book_move);
-    time_surplus += static_cast<int>(100 * increment);
+    add_time_surplus(increment_centis());
 }
 
 // Suicide and losers: the proof-number search chooses the own move; the

@@ -38,7 +38,9 @@ int input_pending() {
     if (!stdin_has_byte()) return 0;
     const int c = std::getc(stdin);
     if (c == '?') return 1;
-    if (c == '.') {
+    // While a position is edited, "." ends the editing and is left for the
+    // command loop.
+    if (c == '.' && !edit_mode) {
         std::getc(stdin);  // the end of the "." line
         print_status_line();
         return 0;

@@ -9,6 +9,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "board/state.h"
+#include "board/variant.h"
 #include "search/hash.h"
 #include "search/input.h"
 #include "search/ordering.h"
@@ -175,7 +176,8 @@ bool raise_alpha(RootPass& r, const Move& move, int index, int s) {
 // search). In suicide the side that cannot move wins.
 void set_no_move_result(int in_check) {
     if (background_search) return;
-    if (variant == Suicide) game_result = mate_result_for_side_to_move();
+    // In suicide and losers the side without a move wins, mated or not.
+    if (rules().no_move_wins) game_result = mate_result_for_side_to_move();
     else if (in_check) game_result = mate_result_against_side_to_move();
     else game_result = Draw;
 }

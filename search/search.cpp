@@ -56,7 +56,10 @@ void record_line_key() {
 }  // namespace
 
 int search_must_stop() {
-    if (input_pending() && !fast_mode) return 1;
+    // The partner's hurry keeps input from cutting the engine's own move
+    // short; a ponder, analysis or sitting search must still end at once,
+    // or the engine would not hear its partner's go.
+    if (input_pending() && (background_search || !fast_mode)) return 1;
     return elapsed_cs() >= allotted_time;
 }
 
@@ -85,7 +88,7 @@ struct Node {
     int futility_base;
 };
 
-// Step 1: the time and input check every 4096 nodes.
+// The time and input check, every 4096 nodes.
 bool time_is_up() {
     if ((search_stats.nodes & 4095) == 0 && search_must_stop() && iteration_depth >= 2) {
         abort_search = 1;
@@ -100,7 +103,7 @@ bool is_recapture() {
            capture_class[search_path[ply].captured] == capture_class[search_path[ply - 1].captured];
 }
 
-// Step 4: the check extension, else the recapture extension (normal chess).
+// The check extension, else the recapture extension (normal chess).
 void extend_node(Node& n) {
     if (ply >= EXTENSION_PLY_LIMIT) return;
     if (n.in_check && (variant == Normal || ply < 2 * iteration_depth)) {
@@ -113,7 +116,7 @@ void extend_node(Node& n) {
     }
 }
 
-// Step 5: the leaf, scored by the capture search (suicide: statically).
+// A leaf, scored by the capture search (suicide: statically).
 int leaf_score(const Node& n) {
     if (variant == Suicide) return evaluate();
     captures_only = 1;
@@ -122,7 +125,7 @@ int leaf_score(const Node& n) {
     return value;
 }
 
-// Step 6: the table probe. True when the entry answers for the node; else it
+// The table probe. True when the entry answers for the node; else it
 // may narrow the window and leaves its move and extend flag.
 bool probe_table(Node& n, int* score) {
     int table_score = 0;
@@ -157,7 +160,7 @@ bool probe_table(Node& n, int* score) {
     return false;
 }
 
-// Step 7: the null move, where allowed. True when the node is done (a cutoff
+// The null move, where allowed. True when the node is done (a cutoff
 // or an abort), with its score; a mate threat sets the extend flag.
 bool null_move_cuts(Node& n, int null_child, int* score) {
     if (game_phase == Endgame || null_child || n.in_check || n.extend || variant == Suicide)
@@ -166,6 +169,10 @@ bool null_move_cuts(Node& n, int null_child, int* score) {
     white_to_move ^= 1;
     ep_square = 0;
     ply += 1;
+    // The null move is the path's move at this ply, so that the recapture
+    // extension below it never pairs a capture with the move a sibling
+    // searched before.
+    search_path[ply] = null_move;
     fifty_count += 1;
     hash_key ^= NULL_MOVE_KEY;
     int s = -search(-n.beta, -n.beta + 1, null_move_depth(n.depth), 1);
@@ -189,7 +196,7 @@ bool null_move_cuts(Node& n, int null_child, int* score) {
     return false;
 }
 
-// Step 8: razoring from depth 3 to 2, and futility at depths 2 and 1, by the
+// Razoring from depth 3 to 2, and futility at depths 2 and 1, by the
 // material of the side to move.
 void set_up_futility(Node& n) {
     if (game_phase == Endgame || variant == Suicide || !material_razoring || n.extensions != 0)
@@ -206,8 +213,8 @@ void set_up_futility(Node& n) {
     }
 }
 
-// Step 10.2: a pawn reaching its seventh rank is searched a ply deeper,
-// unless it gives check (the child's check extension applies then).
+// A pawn reaching its seventh rank is searched a ply deeper, unless it gives
+// check (the child's check extension applies then).
 int pawn_extension(const Move& move, int gives_check) {
     if (gives_check || rules().drops) return 0;
     const int piece = board[move.to];
@@ -216,8 +223,8 @@ int pawn_extension(const Move& move, int gives_check) {
     return 0;
 }
 
-// Steps 10.4 and 10.5, for a legal move already made: true when the move is
-// pruned (it still counts as legal); a drop may instead be reduced a ply.
+// For a legal move already made: true when the move is pruned (it still
+// counts as legal); a drop may instead be reduced a ply.
 bool prunes_move(const Node& n, const Move& move, int gives_check, int* extension) {
     if (move.from == 0) {
         if (n.depth > 1 && !gives_check && !n.in_check && !follow_pv && drop_reduction) {
@@ -240,8 +247,8 @@ bool prunes_move(const Node& n, const Move& move, int gives_check, int* extensio
     return false;
 }
 
-// Step 10.6: the first move with the full window, the others with a null
-// window and a re-search when they land inside it.
+// The first move gets the full window, the others a null window and a
+// re-search when they land inside it.
 int search_child(Node& n, int child_depth, bool first) {
     if (first) return -search(-n.beta, -n.alpha, child_depth, 0);
     int s = -search(-n.alpha - 1, -n.alpha, child_depth, 0);
@@ -252,10 +259,16 @@ int search_child(Node& n, int child_depth, bool first) {
     return s;
 }
 
-// Steps 12 to 14: the score of a node whose moves were all tried, stored in
-// the table unless the fifty-move rule or futility says otherwise.
+// The score of a node whose moves were all tried, stored in the table unless
+// the fifty-move rule or futility says otherwise.
 int finish_node(const Node& n, int legal_moves, int best_index) {
     if (legal_moves == 0) {
+        // In losers a side that is mated or stalemated wins, as one that
+        // cannot move at all does.
+        if (rules().no_move_wins) {
+            store_hash(MATE - ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+            return MATE - ply;
+        }
         if (variant != Suicide && n.in_check) {
             store_hash(ply - MATE, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
             return ply - MATE;
@@ -277,7 +290,7 @@ int finish_node(const Node& n, int legal_moves, int best_index) {
     return n.best_score;
 }
 
-// Steps 9 to 14: generate, then try every move in picking order.
+// Generates the moves, then tries each in picking order.
 int search_moves(Node& n) {
     MoveList moves;
     int scores[MAX_MOVES];

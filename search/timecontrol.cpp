@@ -5,10 +5,10 @@
 #include "board/position.h"
 #include "board/state.h"
 
-long engine_time = 30000;
+long engine_time = ENGINE_TIME_DEFAULT;
 long opponent_time = 0;
-long moves_per_control = 40;
-long control_minutes = 5;
+long moves_per_control = MOVES_PER_CONTROL_DEFAULT;
+long control_minutes = CONTROL_MINUTES_DEFAULT;
 long control_seconds = 0;
 long increment = 0;
 int fixed_move_time = 0;
@@ -115,14 +115,46 @@ int fixed_time_budget(int fixed_centis) {
     return fixed_centis - reserve;
 }
 
+namespace {
+
+// Time the interface and the pipe may take to pass a move on: never spent,
+// though at most a quarter of a nearly empty clock.
+constexpr double LATENCY_RESERVE = 50;
+// No rule may spend more than this share of what the clock holds beyond the
+// reserve: the moves still to come need the rest, and the rules for periods
+// and for bughouse increments do not look at the clock themselves.
+constexpr double CLOCK_SHARE = 1.0 / 3.0;
+// time_surplus stays within this, so adding to it can never overflow.
+constexpr long long SURPLUS_LIMIT = 100000000;  // about 11 days
+
+double clock_cap() {
+    const double left = static_cast<double>(engine_time);
+    double reserve = left / 4 < LATENCY_RESERVE ? left / 4 : LATENCY_RESERVE;
+    return (left - reserve) * CLOCK_SHARE;
+}
+
+}  // namespace
+
 int allocate_time() {
     double t = moves_per_control > 0 ? period_share() : whole_game_share();
     if (variant == Bughouse) t = bughouse_share(t);
-    // Absurd clock values must not overflow the conversion.
+    const double cap = clock_cap();
+    if (t > cap) t = cap;
+    // A clock at or below zero still leaves the first iterations their
+    // moment; absurd clock values must not overflow the conversion.
+    if (t < 1) t = 1;
     if (t > 1e9) t = 1e9;
-    if (t < -1e9) t = -1e9;
     return static_cast<int>(t);
 }
+
+void add_time_surplus(long long centis) {
+    long long sum = static_cast<long long>(time_surplus) + centis;
+    if (sum > SURPLUS_LIMIT) sum = SURPLUS_LIMIT;
+    if (sum < -SURPLUS_LIMIT) sum = -SURPLUS_LIMIT;
+    time_surplus = static_cast<int>(sum);
+}
+
+long long increment_centis() { return 100LL * increment; }
 
 long processor_ms() {
     return static_cast<long>(static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC);
@@ -135,5 +167,5 @@ bool iteration_may_start(int depth, int elapsed, int budget) {
 }
 
 void carry_time_surplus(int elapsed, int budget) {
-    time_surplus += budget - elapsed + static_cast<int>(100 * increment);
+    add_time_surplus(static_cast<long long>(budget) - elapsed + increment_centis());
 }

@@ -1,7 +1,11 @@
 // How long the engine may think about a move, and the search's clock.
 #pragma once
 
-// The time control and the two clocks as the interface reports them.
+// The time control and the two clocks as the interface reports them, with
+// the defaults a fresh engine starts from: forty moves in five minutes.
+inline constexpr long MOVES_PER_CONTROL_DEFAULT = 40;
+inline constexpr long CONTROL_MINUTES_DEFAULT = 5;
+inline constexpr long ENGINE_TIME_DEFAULT = 30000;
 extern long engine_time;        // centiseconds
 extern long opponent_time;      // centiseconds
 extern long moves_per_control;  // 0 = the whole game is one period
@@ -35,8 +39,14 @@ int centiseconds_between(const ClockReading& from, const ClockReading& to);
 
 // Budget in centiseconds for the coming move from the level, the clocks and
 // the variant. Under a moves-per-control level it spends two thirds of
-// time_surplus and keeps the rest there.
+// time_surplus and keeps the rest there. Whatever the rule gives, the budget
+// stays within a third of the engine's clock after a reserve for the
+// interface's latency, and is at least 1.
 int allocate_time();
+// Adds to time_surplus, which saturates instead of overflowing.
+void add_time_surplus(long long centis);
+// The increment in centiseconds.
+long long increment_centis();
 
 // Budget under a fixed time per move: the interface counts the whole time,
 // so a tenth of it (at least 0.1 s, at most 1 s) stays in reserve for

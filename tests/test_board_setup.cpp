@@ -138,19 +138,119 @@ TEST(Setup, MalformedFenStaysInsideTheBoard) {
     }
 }
 
-TEST(Setup, BracketedHandIsNotPlacedOnTheBoard) {
+TEST(Setup, FenHandIsReadInEitherFormAndNeverPlaced) {
     set_up(Crazyhouse, START);
     int start_board[BOARD_CELLS];
     std::memcpy(start_board, board, sizeof board);
-    EXPECT_EQ(set_board_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Qn] w KQkq -"), 1);
-    EXPECT_EQ(std::memcmp(start_board, board, sizeof board), 0);
-    EXPECT_EQ(white_to_move, 1);
-    EXPECT_EQ(moved_count[E1], 0);
-    // A short last rank does not let the hand letters in either.
+    struct Case {
+        const char* fen;
+        int white_knights, black_knights, white_queens, black_pawns;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Nn] w KQkq - 0 1", 1, 1, 0, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/NNQp w KQkq - 0 1", 2, 0, 1, 1},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Qppn] w KQkq -", 0, 1, 1, 2},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[-] w KQkq -", 0, 0, 0, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w KQkq -", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        parse_holding_command("holding [RR] [rr]");
+        EXPECT_EQ(set_board_from_fen(c.fen), 1) << c.fen;
+        EXPECT_EQ(std::memcmp(start_board, board, sizeof board), 0) << c.fen;
+        EXPECT_EQ(white_to_move, 1);
+        EXPECT_EQ(moved_count[E1], 0);
+        EXPECT_EQ(holdings[0][WhiteKnight], c.white_knights) << c.fen;
+        EXPECT_EQ(holdings[1][BlackKnight], c.black_knights) << c.fen;
+        EXPECT_EQ(holdings[0][WhiteQueen], c.white_queens) << c.fen;
+        EXPECT_EQ(holdings[1][BlackPawn], c.black_pawns) << c.fen;
+        EXPECT_EQ(holdings[0][WhiteRook] + holdings[1][BlackRook], 0) << c.fen;
+        EXPECT_EQ(hold_key, hold_key_of_hands()) << c.fen;
+        EXPECT_TRUE(piece_list_matches_board());
+    }
+    // Without a hand the hands stay; a later holding command replaces them.
+    parse_holding_command("holding [R] []");
+    set_board_from_fen(START);
+    EXPECT_EQ(holdings[0][WhiteRook], 1);
+    set_board_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn] w KQkq - 0 1");
+    parse_holding_command("holding [] [q]");
+    EXPECT_EQ(holdings[0][WhiteKnight], 0);
+    EXPECT_EQ(holdings[1][BlackQueen], 1);
+    // A short last rank does not let the hand letters onto the board.
     set_board_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN[Qn] w KQkq -");
     EXPECT_EQ(board[H1], Empty);
-    EXPECT_EQ(holdings[0][WhiteQueen], 0);
+    EXPECT_EQ(holdings[0][WhiteQueen], 1);
     EXPECT_TRUE(piece_list_matches_board());
+    // Where nothing is dropped the hand means nothing and is not taken.
+    set_up(Normal, START);
+    set_board_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Nn] w KQkq - 0 1");
+    EXPECT_EQ(holdings[0][WhiteKnight], 0);
+}
+
+TEST(Setup, DropFromAFenHandIsLegal) {
+    set_up(Crazyhouse, START);
+    set_board_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn] w KQkq - 0 1");
+    compute_keys();
+    Move m;
+    ASSERT_EQ(match_input_move("N@d5", &m), 1);
+    EXPECT_EQ(m.promoted, WhiteKnight);
+}
+
+TEST(Setup, HalfMoveFieldGivesTheFiftyCount) {
+    struct Case {
+        const char* fen;
+        int fifty;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 37 60", 37},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"x\";", 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - -5 1", 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 12x 1", 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 1", 1000},
+    };
+    for (const Case& c : cases) {
+        set_up(Normal, START);
+        fifty_count = 95;
+        set_board_from_fen(c.fen);
+        EXPECT_EQ(fifty_count, c.fifty) << c.fen;
+    }
+}
+
+TEST(Setup, EnPassantFieldNeedsThePawnThatJustPassed) {
+    struct Case {
+        const char* fen;
+        const char* ep;  // "" when refused
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3", "e3"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "d6"},
+        {"4k3/8/8/8/3pP3/4N3/8/4K3 b - e3", ""},  // a knight on the square
+        {"4k3/8/8/8/3pP3/8/4N3/4K3 b - e3", ""},  // the pawn's start square taken
+        {"4k3/8/8/8/3p4/8/8/4K3 b - e3", ""},     // no pawn passed
+        {"4k3/8/8/8/3pP3/8/8/4K3 w - e3", ""},    // the side that moved
+        {"4k3/8/8/3pP3/8/8/8/4K3 b - d6", ""},    // the side that moved
+        {"4k3/8/8/8/3pp3/8/8/4K3 b - e3", ""},    // the pawn is not the enemy's
+    };
+    for (const Case& c : cases) {
+        set_up(Normal, START);
+        set_board_from_fen(c.fen);
+        const int expected = c.ep[0] ? sq_of(c.ep) : 0;
+        EXPECT_EQ(ep_square, expected) << c.fen;
+    }
+    // The position of the report: the knight no longer vanishes and the
+    // count stays the same however often it is walked.
+    set_up(Normal, "4k3/8/8/8/3pP3/4N3/8/4K3 b - e3");
+    EXPECT_EQ(legal_move_count(), 7);
+    EXPECT_EQ(legal_move_count(), 7);
+}
+
+TEST(Setup, SurplusKingsAreFoundOutsideSuicide) {
+    set_up(Normal, "k7/8/8/8/8/8/R7/n2K3k b - -");
+    EXPECT_TRUE(has_surplus_king());
+    set_up(Crazyhouse, "K7/8/8/8/8/8/8/K6k w - -");
+    EXPECT_TRUE(has_surplus_king());
+    set_up(Normal, START);
+    EXPECT_FALSE(has_surplus_king());
+    set_up(Suicide, "k7/8/8/8/8/8/R7/n2K3k b - -");
+    EXPECT_FALSE(has_surplus_king());
 }
 
 // ---- Holdings ---------------------------------------------------------------

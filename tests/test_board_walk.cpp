@@ -237,3 +237,39 @@ TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
         EXPECT_GT(w.nodes(), 0) << c.name;
     }
 }
+
+TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
+    // A hand can fill up through long cycles of drops and recaptures; the key
+    // table has no column past HAND_LIMIT, so make does not add the piece and
+    // unmake does not take it out. Both colours.
+    struct Case {
+        const char* fen;
+        int hand;
+        int piece;
+        const char* capture;
+    } cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - -", 0, WhitePawn, "e4d5"},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 b - -", 1, BlackPawn, "d5e4"},
+    };
+    for (const Case& c : cases) {
+        set_up(Crazyhouse, c.fen);
+        holdings[c.hand][c.piece] = HAND_LIMIT;
+        hold_key = hold_key_of_hands();
+        const Snapshot before = take_snapshot();
+        const Move m = generated_move(c.capture);
+        ASSERT_FALSE(is_null_move(m)) << c.capture;
+        make_one_move(m);
+        EXPECT_EQ(holdings[c.hand][c.piece], HAND_LIMIT) << c.capture;
+        EXPECT_TRUE(position_ok()) << c.capture;
+        unmake_one_move(m);
+        const Snapshot after = take_snapshot();
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << c.capture;
+        // One below the limit the piece is added and taken out as usual.
+        holdings[c.hand][c.piece] = HAND_LIMIT - 1;
+        hold_key = hold_key_of_hands();
+        make_one_move(m);
+        EXPECT_EQ(holdings[c.hand][c.piece], HAND_LIMIT) << c.capture;
+        unmake_one_move(m);
+        EXPECT_EQ(holdings[c.hand][c.piece], HAND_LIMIT - 1) << c.capture;
+    }
+}

@@ -277,3 +277,20 @@ TEST_F(BookBuildRun, OwnSearchesLeaveLearnRecordsOfTheirPositions) {
 }
 
 }  // namespace
+
+TEST_F(BookBuildRun, AMoveTokenPastTheLongestKeptEndsOnlyItsGame) {
+    // Six games, each with a token of 300 characters after 2. Nf3 (the first
+    // sighting of a position is not counted, so each position counts five):
+    // every game still counts the positions before the token, and the next
+    // game is read from its own first tag.
+    std::string games;
+    const std::string token(300, 'N');
+    for (int g = 0; g < 6; ++g)
+        games += "[Event \"long\"]\n[Result \"*\"]\n\n1. e4 e5 2. Nf3 " + token + " Nc6 *\n\n";
+    write("games.pgn", games);
+    const RunResult r = run_in(dir_, "book\ngames.pgn\n100000\nquit\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::map<uint32_t, uint32_t> expected;
+    for (uint32_t k : keys_along({"e2e4", "e7e5", "g1f3"})) expected[k] = 5;
+    EXPECT_EQ(records_of(dir_ + "/nbook.bin"), expected);
+}

@@ -2,6 +2,7 @@
 // files that end early or hold rubbish, and the allocation lines.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -191,6 +192,49 @@ TEST_F(Configuration, SizesOfZeroOrBelowAreRefused) {
     EXPECT_EQ(tt_entries, 300000);
     EXPECT_EQ(ecache_entries, 200000);
     EXPECT_EQ(pn_node_capacity, 200000);
+}
+
+TEST_F(Configuration, SizesPastAQuarterOfTheMachinesMemoryAreRefused) {
+    const unsigned long long memory =
+        static_cast<unsigned long long>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+    // 2147483647 hash entries take 60 bytes each in the three tables.
+    std::string rc = "2147483647\n";
+    std::string expected = "Hash table size 2147483647 refused, using 300000.\n";
+    // One evaluation-cache entry past the bound, where the bound is below
+    // what an int can say.
+    const unsigned long long ecache_bound = memory / 4 / 8;
+    if (ecache_bound < 2147483647ULL) {
+        const std::string n = std::to_string(ecache_bound + 1);
+        rc += n + "\n";
+        expected += "Eval cache size " + n + " refused, using 200000.\n";
+    } else {
+        rc += "200000\n";
+    }
+    write_rc(rc);
+    EXPECT_EQ(read_and_capture(), expected + DEFAULT_ALLOCATION);
+    EXPECT_EQ(tt_entries, 300000);
+    EXPECT_EQ(ecache_entries, 200000);
+}
+
+TEST_F(Configuration, OnlyARegularFileIsReadAndOnlyItsBeginning) {
+    const std::string not_read = "torva.rc is not a regular file: not read.\nNo configuration file!\n";
+    // A link to a device that never ends, a pipe nobody writes to, a folder.
+    ASSERT_EQ(symlink("/dev/zero", "torva.rc"), 0);
+    EXPECT_EQ(read_and_capture(), not_read + DEFAULT_ALLOCATION);
+    std::remove("torva.rc");
+    ASSERT_EQ(mkfifo("torva.rc", 0600), 0);
+    EXPECT_EQ(read_and_capture(), not_read + DEFAULT_ALLOCATION);
+    std::remove("torva.rc");
+    ASSERT_EQ(mkdir("torva.rc", 0700), 0);
+    EXPECT_EQ(read_and_capture(), not_read + DEFAULT_ALLOCATION);
+    rmdir("torva.rc");
+    // A value far into a huge file is past what is read.
+    std::string huge;
+    for (int i = 0; i < 20000; ++i) huge += "# a comment line\n";
+    write_rc(huge + "5000\n");
+    EXPECT_EQ(read_and_capture(), DEFAULT_ALLOCATION);
+    EXPECT_EQ(config_loaded, 1);
+    EXPECT_EQ(tt_entries, 300000);
 }
 
 }  // namespace

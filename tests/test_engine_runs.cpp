@@ -123,4 +123,27 @@ TEST(EngineRun, TestSuiteLineWithoutMarkerIsNotSolved) {
     EXPECT_NE(output.find("pong 4\n"), std::string::npos);
 }
 
+TEST(EngineRun, TestSuiteStartsAGameOfItsOwn) {
+    // The suite's only position has a single legal reply, so nothing is
+    // searched; the take-back afterwards must not reach into the earlier
+    // crazyhouse game (its capture would come back onto the suite's board).
+    std::string output = run_engine(
+        "d\nvariant crazyhouse\nforce\ne2e4\nd7d5\ne4d5\n"
+        "test\nreply.epd\n1\nundo\nperft 1\nquit\n",
+        {{"reply.epd", "k7/8/8/8/8/8/1r6/K7[-] w - - bm Kxb2; id \"one reply\";\n"}});
+    EXPECT_NE(output.find("Solved: 1/1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Move number : 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Raw nodes for depth 1: 1\n"), std::string::npos) << output;
+}
+
+TEST(EngineRun, ATakeBackReopensAGameTheOpponentHadWon) {
+    // The human mates, takes the mate back and plays on: the engine moves
+    // again (its statistics block follows "go").
+    std::string output = run_engine(
+        "d\nsetboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\nst 1\na1a8\nundo\na1a2\ngo\nquit\n");
+    const size_t mate = output.find("1-0 {White Mates}\n");
+    ASSERT_NE(mate, std::string::npos) << output;
+    EXPECT_NE(output.find("\nNodes: ", mate), std::string::npos) << output;
+}
+
 }  // namespace

@@ -430,8 +430,10 @@ TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
 TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
     // White has no piece at all, so there is nothing to make and unmake.
     setup("k7/8/8/8/8/8/8/8 w - - 0 1");
+    // The keys the game record knows come back, not recomputed ones.
     hold_key = 0x1234;
     hash_key ^= 0x5555;
+    const uint32_t game_key = hash_key;
     int before[BOARD_CELLS];
     std::memcpy(before, board, sizeof board);
     testing::internal::CaptureStdout();
@@ -448,10 +450,8 @@ TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
     EXPECT_EQ(make, 0);
     EXPECT_GT(eval_rate, 0);
     EXPECT_EQ(std::memcmp(before, board, sizeof board), 0);
-    uint32_t key = hash_key;
-    compute_keys();
-    EXPECT_EQ(hash_key, key);
-    EXPECT_EQ(hold_key, HOLD_KEY_START);
+    EXPECT_EQ(hash_key, game_key);
+    EXPECT_EQ(hold_key, 0x1234u);
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(FrontEnd, EditModePlacesClearsAndLeavesWithoutBook) {
     line("e2e4");
     line("edit");
     line("e7e5");  // not a move in edit mode
-    EXPECT_EQ(game_ply, 1);
+    EXPECT_EQ(game_ply, 0);  // nothing is taken back into an edited board
     line("#");
     EXPECT_EQ(game_ply, 0);
     line("Ke1");
@@ -235,14 +235,228 @@ TEST_F(FrontEnd, ConsoleAnalysisStartsNoSearchAndExitOnlyLeavesIt) {
     EXPECT_EQ(background_search, 0);
 }
 
-TEST_F(FrontEnd, TypedMovesStopAtTheEndOfTheGameRecord) {
+TEST_F(FrontEnd, LongGamesGoOnWithTakeBacksAndRepetitionsIntact) {
+    line("d");  // no diagram after every move
     line("force");
     const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    for (int i = 0; i < GAME_RECORD_PLIES; ++i) line(shuffle[i % 4]);
-    ASSERT_EQ(game_ply, GAME_RECORD_PLIES);
-    line("g1f3");
-    EXPECT_EQ(game_ply, GAME_RECORD_PLIES);
+    const int plies = GAME_RECORD_PLIES + 200;  // past the end of the record
+    for (int i = 0; i < plies; ++i) {
+        line(shuffle[i % 4]);
+        ASSERT_EQ(game_move_number(), i + 1) << "ply " << i;
+    }
+    // The start position again: a repetition, seen at the root of a search.
+    ply = 1;
+    EXPECT_EQ(is_draw_by_repetition(), 1);
+    ply = 0;
+    // Two thousand plies can still be taken back, each one exactly.
+    for (int i = plies - 1; i >= plies - 2000; --i) {
+        line("undo");
+        ASSERT_EQ(game_move_number(), i);
+        ASSERT_EQ(hash_history[game_ply], hash_key);
+    }
     EXPECT_EQ(board[G1], WhiteKnight);
+    EXPECT_EQ(board[G8], BlackKnight);
+    EXPECT_EQ(game_result, InProgress);
+}
+
+namespace {
+
+// What a take-back has to bring back exactly.
+struct GameState {
+    int cells[BOARD_CELLS];
+    int hands[2][16];
+    int white_hand, black_hand, side, fifty;
+    uint32_t key, hand_key;
+    bool operator==(const GameState& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+};
+
+GameState game_state() {
+    GameState g;
+    std::memset(&g, 0, sizeof g);
+    std::memcpy(g.cells, board, sizeof board);
+    std::memcpy(g.hands, holdings, sizeof holdings);
+    g.white_hand = white_hand_value;
+    g.black_hand = black_hand_value;
+    g.side = white_to_move;
+    g.fifty = fifty_count;
+    g.key = hash_key;
+    g.hand_key = hold_key;
+    return g;
+}
+
+}  // namespace
+
+TEST_F(FrontEnd, TakeBacksRestoreTheHandsWhateverCameBetween) {
+    // Each case: the set-up lines, the move taken back, and the command given
+    // between the move and its take-back.
+    struct Case {
+        const char* setup[4];
+        const char* move;
+        const char* between;
+    } cases[] = {
+        {{"variant crazyhouse", "e2e4", "d7d5", nullptr}, "e4d5", "holding [] []"},
+        {{"variant crazyhouse", "e2e4", "d7d5", "e4d5"}, "d8d5", "holding [QQQ] [rr]"},
+        {{"variant crazyhouse", "holding [N] []", nullptr, nullptr}, "N@e4", "holding [] [pppp]"},
+        {{"variant bughouse", "holding [P] [n]", nullptr, nullptr}, "P@e4", "holding [] []"},
+        {{"variant bughouse", "holding [] [n]", "e2e4", nullptr}, "n@e5", "holding [Q] []"},
+    };
+    for (const Case& c : cases) {
+        line("new");
+        line("d");
+        line("force");
+        for (const char* l : c.setup)
+            if (l) line(l);
+        const GameState before = game_state();
+        const int plies = game_ply;
+        line(c.move);
+        ASSERT_EQ(game_ply, plies + 1) << c.move;
+        line(c.between);
+        line("undo");
+        EXPECT_EQ(game_ply, plies) << c.move;
+        EXPECT_TRUE(game_state() == before) << c.move << " / " << c.between;
+        EXPECT_TRUE(position_ok()) << c.move;
+        line("d");
+    }
+}
+
+TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
+    // 1.e4 e5 2.Nf3 Nc6 3.Bc4 Nf6 4.O-O, then the move handed to White.
+    line("d");
+    line("force");
+    for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1"}) line(m);
+    line("white");
+    EXPECT_EQ(game_ply, 0);
+    EXPECT_EQ(hash_history[0], hash_key);
+    const GameState handed = game_state();
+    line("undo");
+    EXPECT_TRUE(game_state() == handed);
+    // White to move after 4.O-O, not Black to move after 4...O-O taken
+    // back as if Black had played it.
+    testing::internal::CaptureStdout();
+    line("perft 1");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Raw nodes for depth 1: 30\n");
+
+    // The side already to move: nothing changes, the record stays.
+    line("new");
+    line("force");
+    line("e2e4");
+    line("black");
+    EXPECT_EQ(game_ply, 1);
+    EXPECT_EQ(ep_square, make_square(4, 2));
+    // Handing the move back drops the en-passant square with the record.
+    line("white");
+    EXPECT_EQ(game_ply, 0);
+    EXPECT_EQ(ep_square, 0);
+
+    // A change of variant in either direction between a capture and its
+    // take-back.
+    const char* switches[][2] = {{"variant normal", "variant crazyhouse"},
+                                 {"variant crazyhouse", "variant normal"}};
+    for (const auto& sw : switches) {
+        line("new");
+        line(sw[0]);
+        line("force");
+        for (const char* m : {"e2e4", "d7d5", "e4d5"}) line(m);
+        line(sw[1]);
+        EXPECT_EQ(game_ply, 0) << sw[1];
+        const GameState switched = game_state();
+        line("undo");
+        EXPECT_TRUE(game_state() == switched) << sw[1];
+        EXPECT_TRUE(position_ok()) << sw[1];
+    }
+    // The same variant again keeps the record.
+    line("variant normal");
+    line("d8d5");
+    line("variant normal");
+    EXPECT_EQ(game_ply, 1);
+}
+
+TEST_F(FrontEnd, EditLinesLeaveAPositionTheCommandsCanWalk) {
+    line("d");
+    line("force");
+    line("edit");
+    line("qe3");
+    EXPECT_TRUE(position_ok());
+    EXPECT_EQ(board[make_square(4, 2)], WhiteQueen);
+    testing::internal::CaptureStdout();
+    line("perft 1");
+    // The queen's 18 moves and 18 others (the e-pawn is blocked).
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Raw nodes for depth 1: 36\n");
+    line("undo");  // nothing to take back into an edited board
+    EXPECT_EQ(board[make_square(4, 2)], WhiteQueen);
+    line("#");
+    line("ke1");
+    line("c");
+    line("ke8");
+    EXPECT_TRUE(position_ok());
+    testing::internal::CaptureStdout();
+    line("perft 1");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Raw nodes for depth 1: 5\n");
+    EXPECT_EQ(hash_history[0], hash_key);
+    line(".");
+    EXPECT_EQ(edit_mode, 0);
+    EXPECT_EQ(piece_count, 2);
+}
+
+TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
+    line("d");
+    line("force");
+    line("e2e4");
+    const GameState before = game_state();
+    testing::internal::CaptureStdout();
+    line("setboard k7/8/8/8/8/8/R7/n2K3k b - -");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Illegal position: more than one king of a colour.\n");
+    EXPECT_TRUE(game_state() == before);
+    EXPECT_EQ(game_ply, 1);
+    // The same in edit mode: the position before the edit comes back.
+    line("edit");
+    line("kd4");
+    testing::internal::CaptureStdout();
+    line(".");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Illegal position: more than one king of a colour.\n");
+    EXPECT_EQ(edit_mode, 0);
+    EXPECT_EQ(std::memcmp(game_state().cells, before.cells, sizeof before.cells), 0);
+    EXPECT_TRUE(position_ok());
+    // Suicide kings are ordinary pieces.
+    line("variant suicide");
+    line("setboard k7/8/8/8/8/8/R7/n2K3k b - -");
+    EXPECT_EQ(board[H1], BlackKing);
+    EXPECT_EQ(board[make_square(0, 7)], BlackKing);
+}
+
+TEST_F(FrontEnd, SetboardTakesHandsAndTheFiftyCountFromTheFen) {
+    line("d");
+    line("force");
+    // A long shuffle first: its fifty-move count must not carry over.
+    const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 120; ++i) line(shuffle[i % 4]);
+    ASSERT_GT(fifty_count, 100);
+    line("variant crazyhouse");
+    line("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn] w KQkq - 0 1");
+    EXPECT_EQ(fifty_count, 0);
+    EXPECT_EQ(holdings[0][WhiteKnight], 1);
+    line("N@d5");
+    EXPECT_EQ(game_ply, 1);
+    line("setboard 4k3/8/8/8/8/8/8/4K3 w - - 97 120");
+    EXPECT_EQ(fifty_count, 97);
+}
+
+TEST_F(FrontEnd, ATakeBackOrANewPositionReopensAFinishedGame) {
+    line("d");
+    line("force");
+    line("e2e4");
+    game_result = WhiteMates;
+    line("undo");
+    EXPECT_EQ(game_result, InProgress);
+    game_result = RepetitionDraw;
+    line("setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    EXPECT_EQ(game_result, InProgress);
+    game_result = Draw;
+    line("edit");
+    line(".");
+    EXPECT_EQ(game_result, InProgress);
 }
 
 TEST_F(FrontEnd, StatisticsAfterAMoveWithoutSearchShowNoRates) {

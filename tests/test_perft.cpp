@@ -63,9 +63,16 @@ TEST(Perft, CommandLeavesPositionAsFound) {
     EXPECT_TRUE(piece_list_matches_board());
 }
 
-TEST(Perft, HugeDepthStaysWithinUndoStack) {
-    // Mated: nothing to walk, so the clamped depth returns at once.
+TEST(Perft, DepthsThatWouldNeverEndAreRefused) {
+    set_up(Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    EXPECT_EQ(run_perft_command("perft 2"), "Raw nodes for depth 2: 420\n");
+    const std::string refused = "Perft depth refused: at most 12 plies.\n";
+    EXPECT_EQ(run_perft_command("perft 99999999999"), refused);
+    EXPECT_EQ(run_perft_command("perft 99999999999999999999"), refused);
+    EXPECT_EQ(run_perft_command("perft 13"), refused);
+    // The refused depth is not kept.
+    EXPECT_EQ(run_perft_command("perft"), "Raw nodes for depth 2: 420\n");
+    // Mated: the deepest depth allowed returns at once.
     set_up(Normal, "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -");
-    EXPECT_EQ(run_perft_command("perft 99999999999999999999"), "Raw nodes for depth 99: 0\n");
-    EXPECT_EQ(run_perft_command("perft 3"), "Raw nodes for depth 3: 0\n");
+    EXPECT_EQ(run_perft_command("perft 12"), "Raw nodes for depth 12: 0\n");
 }

@@ -314,4 +314,42 @@ TEST_F(Protocol, CrazyhouseOwnSearchIsNotCutShortByACommand) {
     EXPECT_GE(engine.wait_for_line("pong 5", WAIT), 0);
 }
 
+TEST_F(Protocol, EditingDuringAnalysisEndsAtItsDotAndTheNextMoveCounts) {
+    start_xboard();
+    engine.send("analyze");
+    ASSERT_GE(engine.wait_for(is_thinking_line, WAIT), 0);
+    // The "." that ends the editing is no status request.
+    for (const char* l : {"edit", "#", "Ke1", "c", "ke8", ".", "e1e2", "undo"}) engine.send(l);
+    const int number = engine.wait_for_prefix("Move number : ", WAIT);
+    ASSERT_GE(number, 0);
+    EXPECT_EQ(engine.lines()[number], "Move number : 1");
+    engine.send("exit");
+    engine.send("ping 2");
+    ASSERT_GE(engine.wait_for_line("pong 2", WAIT), 0);
+    for (const std::string& l : engine.lines()) EXPECT_NE(l.rfind("stat01", 0), 0u) << l;
+}
+
+TEST_F(Protocol, LosersAnalysisDoesNotChooseToGiveMate) {
+    // Being mated wins in losers: Qg7# hands Black the game.
+    start_xboard();
+    engine.send("variant losers");
+    engine.send("setboard 7k/Q7/6K1/1p6/8/8/8/8 w - - 0 1");
+    engine.send("analyze");
+    const int deep = engine.wait_for([](const std::string& l) { return is_thinking_line(l) && thinking_depth(l) >= 4; },
+                                     WAIT);
+    ASSERT_GE(deep, 0);
+    engine.send("exit");
+    engine.send("ping 3");
+    ASSERT_GE(engine.wait_for_line("pong 3", WAIT), 0);
+    for (const std::string& l : engine.lines()) {
+        if (!is_thinking_line(l)) continue;
+        long score = 0;
+        std::sscanf(l.c_str(), "%*d %ld", &score);
+        EXPECT_LT(score, 999000) << l;
+        if (l.find("Qg7#") != std::string::npos) {
+            EXPECT_LT(score, -999000) << l;
+        }
+    }
+}
+
 }  // namespace

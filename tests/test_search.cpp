@@ -119,6 +119,9 @@ TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
         {"8/8/k7/6R1/8/8/8/4K2R w - - 0 1", 3},
         {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 1},
     };
+    // The iterations stop at the mate, not at the clock: a slow (sanitizer,
+    // loaded) machine must not run out of time before the mate's depth.
+    fixed_move_time = 60000;
     for (const Case& c : cases) {
         set_position(c.fen);
         const uint32_t key = hash_key;
@@ -247,6 +250,19 @@ void prepare_node(int at_ply, int iteration) {
     ply = at_ply;
 }
 
+TEST_F(Search, InLosersBeingMatedOrStalematedWins) {
+    const char* fens[] = {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"};
+    for (const char* fen : fens) {
+        set_position(fen, Losers);
+        prepare_node(2, 2);
+        EXPECT_EQ(search(-MATE, MATE, 1, 0), MATE - 2) << fen;
+        iteration_depth = 1;
+        EXPECT_TRUE(is_null_move(root_search(-MATE, MATE, 1))) << fen;
+        EXPECT_EQ(game_result, BlackMates) << fen;
+    }
+    ply = 0;
+}
+
 TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
     // No captures anywhere: a leaf goes straight to the capture search and
     // counts no node, an extended one searches its moves.
@@ -273,6 +289,19 @@ TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
         EXPECT_EQ(search_stats.nodes > 1, c.extends) << c.what;
     }
     search_path[2] = search_path[3] = null_move;
+    ply = 0;
+}
+
+TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
+    // A sibling searched before left its capture at the next ply; the null
+    // move must replace it, or the recapture extension would pair that
+    // capture with a capture below the null move.
+    set_position("4k3/8/8/8/8/8/PPP5/QQK5 w - - 0 1");
+    prepare_node(2, 3);
+    search_path[3] = {0, 0, BlackKnight, 0, 0, 0};
+    search(-100, -99, 3, 0);
+    EXPECT_EQ(search_stats.null_cuts, 1);
+    EXPECT_TRUE(is_null_move(search_path[3]));
     ply = 0;
 }
 

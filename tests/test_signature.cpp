@@ -1,72 +1,51 @@
-// The search's signature at reduced depths: every benchmark position's node
-// count must equal the one kept in tests/data/search-signature.txt, so any
-// change to the search, the ordering, the tables or the evaluation shows
-// here. A change made on purpose writes the file anew with
-// "search_bench signature".
+// The search's signature at reduced depths: the benchmark program, run in a
+// fresh process as "search_bench signature", must print exactly
+// tests/data/search-signature.txt, every position's node count included, so
+// any change to the search, the ordering, the tables or the evaluation shows
+// here. A change made on purpose writes the file anew from that output.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include "bench/search_signature.h"
-#include "tests/engine_setup.h"
+#include <vector>
 
 namespace {
 
-struct Signature {
-    signature::Depths depths{0, 0, 0};
-    long nodes[signature::POSITION_COUNT] = {};
-    long total = -1;
-    int positions = 0;
-};
-
-Signature read_signature() {
-    Signature s;
-    std::ifstream in(std::string(TORVA_SOURCE_DIR) + "/tests/data/search-signature.txt");
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string key;
-        words >> key;
-        if (key == "depths") {
-            words >> s.depths.normal >> s.depths.drops >> s.depths.giveaway;
-        } else if (key == "position") {
-            int n = 0;
-            std::string name;
-            long count = 0;
-            words >> n >> name >> count;
-            if (n >= 1 && n <= signature::POSITION_COUNT) s.nodes[n - 1] = count;
-            ++s.positions;
-        } else if (key == "total") {
-            words >> s.total;
-        }
-    }
-    return s;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
 }
 
 TEST(Signature, NodeCountsAtReducedDepthMatchTheKeptSignature) {
-    const Signature kept = read_signature();
-    ASSERT_EQ(kept.positions, signature::POSITION_COUNT) << "signature file out of step";
-    ASSERT_EQ(kept.depths.normal, signature::TEST_DEPTHS.normal);
-    ASSERT_EQ(kept.depths.drops, signature::TEST_DEPTHS.drops);
-    ASSERT_EQ(kept.depths.giveaway, signature::TEST_DEPTHS.giveaway);
-
-    prepare_engine_tables();
-    testing::internal::CaptureStdout();
-    long total = 0;
-    long found[signature::POSITION_COUNT];
-    for (int i = 0; i < signature::POSITION_COUNT; ++i) {
-        found[i] = signature::search_position(signature::positions[i], signature::TEST_DEPTHS);
-        total += found[i];
+    std::ifstream file(std::string(TORVA_SOURCE_DIR) + "/tests/data/search-signature.txt");
+    ASSERT_TRUE(file.good());
+    std::stringstream kept;
+    kept << file.rdbuf();
+    const std::vector<std::string> expected = lines_of(kept.str());
+    const std::vector<std::string> found =
+        lines_of(run("\"" + std::string(TORVA_SEARCH_BENCH) + "\" signature"));
+    ASSERT_GT(expected.size(), 5u);
+    for (size_t i = 0; i < expected.size() || i < found.size(); ++i) {
+        const std::string want = i < expected.size() ? expected[i] : "(no line)";
+        const std::string got = i < found.size() ? found[i] : "(no line)";
+        EXPECT_EQ(got, want) << "line " << i + 1;
     }
-    testing::internal::GetCapturedStdout();
-    for (int i = 0; i < signature::POSITION_COUNT; ++i)
-        EXPECT_EQ(found[i], kept.nodes[i])
-            << "position " << i + 1 << " (" << signature::variant_name(signature::positions[i].variant)
-            << "): " << signature::positions[i].fen;
-    EXPECT_EQ(total, kept.total);
 }
 
 }  // namespace

@@ -66,10 +66,10 @@ TEST_F(TimeControl, BudgetFollowsLevelClocksAndVariant) {
         {"long game, clock fresh", {Normal, 1, 0, 10, 0, 0, 60000, 90000, 0}, 3000},
         {"long game, base mostly used", {Normal, 1, 0, 10, 0, 0, 40000, 60000, 0}, 1000},
         {"increment with room", {Normal, 0, 0, 2, 0, 12, 12000, 12000, 0}, 600 + 1200},
-        {"increment, two thirds only", {Normal, 0, 0, 2, 0, 12, 1700, 1700, 0}, 85 + 800},
+        {"increment, two thirds only", {Normal, 0, 0, 2, 0, 3, 800, 800, 0}, 40 + 200},
         {"increment, none left to add", {Normal, 0, 0, 2, 0, 12, 900, 900, 0}, 45},
         {"40 moves in 5 minutes", {Normal, 0, 40, 5, 0, 0, 30000, 30000, 0}, 650},
-        {"40 in 5 with a surplus", {Normal, 0, 40, 5, 0, 0, 1, 1, 300}, 850},
+        {"40 in 5 with a surplus", {Normal, 0, 40, 5, 0, 0, 30000, 30000, 300}, 850},
         // Under two seconds a move the reserve is half the share, not a
         // second that would leave nothing to think with.
         {"40 in 0:30", {Normal, 0, 40, 0, 30, 0, 3000, 3000, 0}, 37},
@@ -86,6 +86,43 @@ TEST_F(TimeControl, BudgetFollowsLevelClocksAndVariant) {
         set_clocks(c.clocks);
         EXPECT_EQ(allocate_time(), c.expected) << c.what;
     }
+}
+
+TEST_F(TimeControl, NoRuleSpendsMoreThanAThirdOfTheClockAfterTheReserve) {
+    // Each rule alone would spend most of the clock or more than all of it:
+    // the period share ignores the clock, so do the bughouse increment steps,
+    // and the surplus or the increment can outgrow what is left.
+    struct Case {
+        const char* what;
+        Clocks clocks;
+        int expected;
+    };
+    const Case cases[] = {
+        {"40 in 5, 3 s left", {Normal, 1, 40, 5, 0, 0, 300, 300, 0}, (300 - 50) / 3},
+        {"40 in 5, big surplus", {Normal, 1, 40, 5, 0, 0, 3000, 3000, 90000}, (3000 - 50) / 3},
+        {"bughouse 2 12, 10 s left", {Bughouse, 1, 0, 2, 0, 12, 1000, 1000, 0}, (1000 - 50) / 3},
+        {"increment larger than the clock", {Normal, 1, 0, 2, 0, 12, 1700, 1700, 0}, (1700 - 50) / 3},
+        // A nearly empty clock keeps a quarter of itself in reserve.
+        {"40 in 5, 1.2 s left", {Normal, 1, 40, 5, 0, 0, 120, 120, 0}, (120 - 30) / 3},
+        {"clock run out", {Normal, 1, 40, 5, 0, 0, 0, 0, 0}, 1},
+        {"clock negative", {Normal, 1, 0, 5, 0, 3, -500, 100, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        set_clocks(c.clocks);
+        EXPECT_EQ(allocate_time(), c.expected) << c.what;
+    }
+}
+
+TEST_F(TimeControl, HugeIncrementIsClampedAndTheSurplusSaturates) {
+    level_command("level 40 5 1000000000");
+    EXPECT_EQ(increment, 86400);
+    level_command("level 40 5 -7");
+    EXPECT_EQ(increment, 0);
+    time_surplus = 0;
+    for (int i = 0; i < 100; ++i) add_time_surplus(2000000000LL);
+    EXPECT_EQ(time_surplus, 100000000);
+    for (int i = 0; i < 100; ++i) add_time_surplus(-2000000000LL);
+    EXPECT_EQ(time_surplus, -100000000);
 }
 
 TEST_F(TimeControl, FixedTimeKeepsAReserveForTheInterface) {
@@ -137,8 +174,8 @@ TEST_F(TimeControl, FastModeCapsTheOwnBudget) {
 TEST_F(TimeControl, AbsurdClocksDoNotOverflowTheBudget) {
     set_clocks({Normal, 1, 0, 5, 0, 0, 1000000000L, 1, 0});
     EXPECT_GT(allocate_time(), 0);
-    set_clocks({Normal, 0, 1, 1000000000L, 0, 0, 1, 1, 0});
-    EXPECT_EQ(allocate_time(), 1000000000);
+    set_clocks({Normal, 0, 1, 1000000000L, 0, 0, 1000000000L, 1, 0});
+    EXPECT_EQ(allocate_time(), (1000000000 - 50) / 3);
 }
 
 TEST_F(TimeControl, ElapsedTimeCombinesSecondsAndMilliseconds) {

@@ -118,15 +118,14 @@ TEST_F(UciPosition, RefusedTextKeepsTheLastAcceptedPosition) {
     }
 }
 
-TEST_F(UciPosition, MovesBeyondTheGameRecordAreRefused) {
+TEST_F(UciPosition, MovesBeyondTheGameRecordAreStillPlayed) {
+    // The record forgets its oldest moves instead of refusing new ones.
     std::string moves = "startpos moves";
     for (int i = 0; i < GAME_RECORD_PLIES / 4; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
-    ASSERT_TRUE(position(moves));
-    EXPECT_EQ(game_ply, GAME_RECORD_PLIES);
-    std::string why;
-    EXPECT_FALSE(position(moves + " e2e4", &why));
-    EXPECT_NE(why.find("game record is full"), std::string::npos) << why;
-    EXPECT_EQ(game_ply, GAME_RECORD_PLIES);
+    ASSERT_TRUE(position(moves + " e2e4"));
+    EXPECT_EQ(game_move_number(), GAME_RECORD_PLIES + 1);
+    EXPECT_EQ(board[E1 + 36], WhitePawn);  // e4
+    EXPECT_EQ(hash_history[game_ply], hash_key);
 }
 
 TEST_F(UciPosition, CrazyhouseHandInBracketsIsThePositionTheMovesReach) {
