@@ -124,6 +124,7 @@ struct Generator {
     // Captures only: the ray's first piece, found from the occupied set.
     template <int D>
     void slide_capture(int from) {
+        if (!(line_rays[D][from] & scan->enemy)) return;
         const int to = first_occupied<D>(from, scan->occupied);
         if (!to) return;
         const int x = board[to];
