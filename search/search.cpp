@@ -56,7 +56,10 @@ void record_line_key() {
 }  // namespace
 
 int search_must_stop() {
-    if (input_pending() && !fast_mode) return 1;
+    // The partner's hurry keeps input from cutting the engine's own move
+    // short; a ponder, analysis or sitting search must still end at once,
+    // or the engine would not hear its partner's go.
+    if (input_pending() && (background_search || !fast_mode)) return 1;
     return elapsed_cs() >= allotted_time;
 }
 

@@ -3,7 +3,10 @@
 // sit decision.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "partner/partnerplay.h"
 #include "partner/ptell.h"
 #include "play/think.h"
+#include "search/search.h"
 #include "search/timecontrol.h"
 #include "tests/engine_setup.h"
 
@@ -341,4 +345,35 @@ TEST(PartnerNewGame, NewResetsThePartnerStateButKeepsThePartner) {
     testing::internal::CaptureStdout();
     partner_command("partner");
     testing::internal::GetCapturedStdout();
+}
+
+// A line waiting on standard input ends a background search (a sitting
+// engine's) even while the partner asked to hurry; the own move in hurry
+// mode goes on.
+TEST(FastMode, WaitingInputStillEndsABackgroundSearch) {
+    const int saved_stdin = dup(0);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    ASSERT_EQ(write(pipe_ends[1], "ping 1\n", 7), 7);
+    dup2(pipe_ends[0], 0);
+    clearerr(stdin);
+    xboard_mode = 1;
+    fast_mode = 1;
+    variant = Normal;
+    allotted_time = 999999;
+    start_search_clock();
+    background_search = 1;
+    EXPECT_EQ(search_must_stop(), 1);
+    background_search = 0;
+    EXPECT_EQ(search_must_stop(), 0);
+    fast_mode = 0;
+    EXPECT_EQ(search_must_stop(), 1);
+    for (int c = std::getc(stdin); c != '\n' && c != EOF; c = std::getc(stdin)) {
+    }
+    dup2(saved_stdin, 0);
+    close(saved_stdin);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    clearerr(stdin);
+    xboard_mode = 0;
 }

@@ -6,7 +6,8 @@ moves of every position (`go perft 1`) and for its FEN and checkers (`d`), so
 that legality, mate and stalemate are judged independently of both players.
 The script keeps the clocks itself: the time between sending `go` and
 receiving `bestmove` is charged to the side to move, and a clock below zero
-loses.
+loses. Games end at mate or stalemate (in giveaway the side without a move
+wins), threefold repetition, the fifty-move rule, or a ply limit (a draw).
 
 Usage:
   uci_match.py --engine CMD [--engine-dir DIR] --opponent CMD
@@ -35,6 +36,10 @@ OPENINGS = [
 ]
 
 UCI_WORDS = ("id", "option", "uciok", "readyok", "info", "bestmove")
+
+# Variants in which the side left without a move has won (the referee's
+# move generation carries the capture obligation).
+LOSING_VARIANTS = ("giveaway", "antichess")
 
 
 class Engine:
@@ -150,7 +155,7 @@ def position_key(fen):
     return " ".join(fen.split()[:4])
 
 
-def play_game(k, white, black, referee, opening, base_ms, inc_ms, max_plies):
+def play_game(k, white, black, referee, opening, base_ms, inc_ms, max_plies, variant):
     moves = opening.split()
     clocks = {"w": base_ms, "b": base_ms}
     seen = {}
@@ -160,6 +165,8 @@ def play_game(k, white, black, referee, opening, base_ms, inc_ms, max_plies):
         key = position_key(fen)
         seen[key] = seen.get(key, 0) + 1
         if not legal:
+            if variant in LOSING_VARIANTS:
+                return ("1-0" if side == "w" else "0-1"), "no move left: the side to move wins", moves
             if checkers:
                 return ("0-1" if side == "w" else "1-0"), "checkmate", moves
             return "1/2-1/2", "stalemate", moves
@@ -234,7 +241,8 @@ def main():
             e.send("ucinewgame")
             e.ready()
         opening = OPENINGS[(k // 2) % len(OPENINGS)]
-        result, why, moves = play_game(k, white, black, ref, opening, base_ms, inc_ms, a.max_plies)
+        result, why, moves = play_game(k, white, black, ref, opening, base_ms, inc_ms, a.max_plies,
+                                       a.variant)
         for name, e in (("engine", eng), ("opponent", opp)):
             protocol[name] += e.protocol_errors
             exits[name].append(e.close())
