@@ -474,6 +474,9 @@ void save_position(PositionSnapshot& s) {
     copy_array(s.piece_promoted, piece_promoted);
     s.piece_count = piece_count;
     s.material = material;
+    copy_array(s.colour_slots, colour_slots);
+    copy_array(s.colour_squares, colour_squares);
+    copy_array(s.piece_sets, piece_sets);
     std::memcpy(s.holdings, holdings, sizeof holdings);
     s.white_hand_value = white_hand_value;
     s.black_hand_value = black_hand_value;
@@ -496,6 +499,9 @@ void restore_position(const PositionSnapshot& s) {
     copy_array(piece_promoted, s.piece_promoted);
     piece_count = s.piece_count;
     material = s.material;
+    copy_array(colour_slots, s.colour_slots);
+    copy_array(colour_squares, s.colour_squares);
+    copy_array(piece_sets, s.piece_sets);
     std::memcpy(holdings, s.holdings, sizeof holdings);
     white_hand_value = s.white_hand_value;
     black_hand_value = s.black_hand_value;

@@ -133,6 +133,9 @@ struct PositionSnapshot {
     int white_castled, black_castled, white_king_square, black_king_square;
     int piece_squares[PIECE_SLOTS], piece_slot[BOARD_CELLS], piece_promoted[PIECE_SLOTS];
     int piece_count, material;
+    uint64_t colour_slots[2];
+    SquareSet colour_squares[2];
+    SquareSet piece_sets[PIECE_CODES];
     int holdings[2][16];
     int white_hand_value, black_hand_value;
     uint32_t hash_key, hold_key;
