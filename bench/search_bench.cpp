@@ -41,9 +41,13 @@ int main(int argc, char** argv) {
 
     long total_nodes = 0;
     long per_position[POSITION_COUNT];
+    double per_position_secs[POSITION_COUNT];
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < POSITION_COUNT; ++i) {
+        auto position_start = std::chrono::steady_clock::now();
         per_position[i] = search_position(positions[i], depths);
+        per_position_secs[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                             position_start).count();
         total_nodes += per_position[i];
     }
     const double secs =
@@ -66,8 +70,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (int i = 0; i < POSITION_COUNT; ++i)
-        std::printf("position %d (%s): %ld nodes\n", i + 1, variant_name(positions[i].variant),
-                    per_position[i]);
+        std::printf("position %d (%s): %ld nodes, %.3f s\n", i + 1,
+                    variant_name(positions[i].variant), per_position[i], per_position_secs[i]);
     std::printf("Depth %d (normal), %d (crazyhouse, bughouse), %d (suicide, losers)\n",
                 depths.normal, depths.drops, depths.giveaway);
     std::printf("Nodes: %ld\n", total_nodes);

@@ -1,5 +1,6 @@
 #include "board/attacks.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -69,10 +70,127 @@ int attacked_by(int sq) {
     return 0;
 }
 
+// The same test from the piece sets: leapers by one set intersection each,
+// and a line only where an attacking slider stands on it.
+constexpr SquareSet FILE_A_SET = 0x0101010101010101ull;
+constexpr SquareSet FILE_H_SET = FILE_A_SET << 7;
+
+// The squares from which a pawn of the colour (index: by_white) attacks sq.
+inline constexpr auto pawn_attack_origins = [] {
+    std::array<std::array<SquareSet, BOARD_CELLS>, 2> t{};
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
+        if (bit_index[sq] < 0) continue;
+        t[1][sq] = square_bit[sq - 11] | square_bit[sq - 13];
+        t[0][sq] = square_bit[sq + 11] | square_bit[sq + 13];
+    }
+    return t;
+}();
+
+template <int BY_WHITE>
+struct AttackerCodes {
+    static constexpr int pawn = BY_WHITE ? WhitePawn : BlackPawn;
+    static constexpr int knight = BY_WHITE ? WhiteKnight : BlackKnight;
+    static constexpr int bishop = BY_WHITE ? WhiteBishop : BlackBishop;
+    static constexpr int rook = BY_WHITE ? WhiteRook : BlackRook;
+    static constexpr int queen = BY_WHITE ? WhiteQueen : BlackQueen;
+    static constexpr int king = BY_WHITE ? WhiteKing : BlackKing;
+};
+
+// Whether the first piece on the line from sq in direction D is one of sliders.
+template <int D>
+inline bool line_hit(int sq, SquareSet sliders, SquareSet occupied) {
+    if (!(line_rays[D][sq] & sliders)) return false;
+    return (square_bit[first_occupied<D>(sq, occupied)] & sliders) != 0;
+}
+
+template <int BY_WHITE>
+int attacked_from_sets(int sq) {
+    using A = AttackerCodes<BY_WHITE>;
+    if (pawn_attack_origins[BY_WHITE][sq] & piece_sets[A::pawn]) return 1;
+    if (knight_reach[sq] & piece_sets[A::knight]) return 1;
+    if (king_reach[sq] & piece_sets[A::king]) return 1;
+    const SquareSet occupied = colour_squares[0] | colour_squares[1];
+    const SquareSet diagonal = piece_sets[A::bishop] | piece_sets[A::queen];
+    if (diagonal && (line_hit<NorthEast>(sq, diagonal, occupied) ||
+                     line_hit<SouthWest>(sq, diagonal, occupied) ||
+                     line_hit<NorthWest>(sq, diagonal, occupied) ||
+                     line_hit<SouthEast>(sq, diagonal, occupied)))
+        return 1;
+    const SquareSet straight = piece_sets[A::rook] | piece_sets[A::queen];
+    return straight && (line_hit<North>(sq, straight, occupied) ||
+                        line_hit<South>(sq, straight, occupied) ||
+                        line_hit<East>(sq, straight, occupied) ||
+                        line_hit<West>(sq, straight, occupied));
+}
+
+// The squares a slider on sq reaches along D, the first occupied one included.
+template <int D>
+inline SquareSet line_reach(int sq, SquareSet occupied) {
+    const int blocker = first_occupied<D>(sq, occupied);
+    return blocker ? line_rays[D][sq] & ~line_rays[D][blocker] : line_rays[D][sq];
+}
+
+template <int D>
+inline void add_line(int sq, SquareSet targets, SquareSet occupied, SquareSet& hit) {
+    if (line_rays[D][sq] & targets) hit |= line_reach<D>(sq, occupied) & targets;
+}
+
+template <int BY_WHITE>
+SquareSet attacked_among_sets(SquareSet targets) {
+    using A = AttackerCodes<BY_WHITE>;
+    const SquareSet pawns = piece_sets[A::pawn];
+    SquareSet hit = BY_WHITE ? ((pawns & ~FILE_A_SET) << 7) | ((pawns & ~FILE_H_SET) << 9)
+                             : ((pawns & ~FILE_H_SET) >> 7) | ((pawns & ~FILE_A_SET) >> 9);
+    hit &= targets;
+    for (SquareSet b = piece_sets[A::knight]; b; b &= b - 1)
+        hit |= knight_reach[square_of_bit[lowest_bit(b)]] & targets;
+    for (SquareSet b = piece_sets[A::king]; b; b &= b - 1)
+        hit |= king_reach[square_of_bit[lowest_bit(b)]] & targets;
+    const SquareSet occupied = colour_squares[0] | colour_squares[1];
+    for (SquareSet b = piece_sets[A::bishop] | piece_sets[A::queen]; b; b &= b - 1) {
+        const int sq = square_of_bit[lowest_bit(b)];
+        add_line<NorthEast>(sq, targets, occupied, hit);
+        add_line<SouthWest>(sq, targets, occupied, hit);
+        add_line<NorthWest>(sq, targets, occupied, hit);
+        add_line<SouthEast>(sq, targets, occupied, hit);
+    }
+    for (SquareSet b = piece_sets[A::rook] | piece_sets[A::queen]; b; b &= b - 1) {
+        const int sq = square_of_bit[lowest_bit(b)];
+        add_line<North>(sq, targets, occupied, hit);
+        add_line<South>(sq, targets, occupied, hit);
+        add_line<East>(sq, targets, occupied, hit);
+        add_line<West>(sq, targets, occupied, hit);
+    }
+    return hit;
+}
+
 }  // namespace
 
+// Checking builds also walk the mailbox and stop at the first difference.
 int square_attacked(int sq, int by_white) {
-    return by_white ? attacked_by<1>(sq) : attacked_by<0>(sq);
+    const int answer = by_white ? attacked_from_sets<1>(sq) : attacked_from_sets<0>(sq);
+#ifdef TORVA_DEBUG
+    if (answer != (by_white ? attacked_by<1>(sq) : attacked_by<0>(sq))) {
+        std::fputs("square_attacked differs from the mailbox walk\n", stderr);
+        std::abort();
+    }
+#endif
+    return answer;
+}
+
+SquareSet attacked_among(SquareSet targets, int by_white) {
+    const SquareSet hit =
+        by_white ? attacked_among_sets<1>(targets) : attacked_among_sets<0>(targets);
+#ifdef TORVA_DEBUG
+    for (SquareSet b = targets; b; b &= b - 1) {
+        const int sq = square_of_bit[lowest_bit(b)];
+        if (((hit & square_bit[sq]) != 0) != (square_attacked(sq, by_white) != 0)) {
+            std::fputs("attacked_among differs from square_attacked\n", stderr);
+            std::abort();
+        }
+    }
+#endif
+    return hit;
 }
 
 int side_in_check() {

@@ -5,6 +5,9 @@
 #include "board/types.h"
 
 int square_attacked(int sq, int by_white);
+// The squares of targets (board squares) that square_attacked would report
+// attacked by by_white, found for all of them at once.
+SquareSet attacked_among(SquareSet targets, int by_white);
 // 1 when the side to move is in check; always 0 in suicide.
 int side_in_check();
 // Called right after make_move of list[i].

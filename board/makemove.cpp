@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/bitboard.h"
 #include "board/position.h"
 #include "board/variant.h"
 
@@ -69,6 +70,9 @@ inline void check_position() {
 #endif
 }
 
+static_assert(PIECE_SLOTS <= 64, "colour_slots holds one bit per slot");
+inline uint64_t slot_bit(int slot) { return uint64_t{1} << slot; }
+
 // Slot 0 never holds a piece; with fewer than MAX_PIECES pieces on the board
 // one of slots 1..MAX_PIECES is free.
 inline int first_free_slot() {
@@ -88,10 +92,13 @@ void make_drop(const Move& m, MoveUndo& u) {
     piece_promoted[s] = 0;
     piece_squares[s] = to;
     piece_slot[to] = s;
+    colour_slots[hand] |= slot_bit(s);
+    colour_squares[hand] |= square_bit[to];
     hold_key ^= zobrist[d][holdings[hand][d]];
     --holdings[hand][d];
     hand_total(hand) -= hand_value[d];
     board[to] = d;
+    piece_sets[d] |= square_bit[to];
     hash_key ^= zobrist[d][to];
     white_to_move ^= 1;
     ++ply;
@@ -106,10 +113,13 @@ void unmake_drop(const Move& m, const MoveUndo& u) {
     piece_squares[s] = 0;
     --piece_count;
     piece_slot[to] = 0;
+    colour_slots[hand] &= ~slot_bit(s);
+    colour_squares[hand] &= ~square_bit[to];
     int count = ++holdings[hand][d];
     hold_key ^= zobrist[d][count];
     hand_total(hand) += hand_value[d];
     board[to] = m.captured;
+    piece_sets[d] &= ~square_bit[to];
     hash_key ^= zobrist[d][to];
     white_to_move ^= 1;
 }
@@ -133,6 +143,7 @@ inline void take_captured(int x, int to, MoveUndo& u, int mover_white, int hand)
     if (rules().capture_credit) credit_capture(gain_of(x, u.captured_promoted, mover_white), hand, u);
     material -= piece_value[x];
     hash_key ^= zobrist[x][to];
+    piece_sets[x] &= ~square_bit[to];
     --piece_count;
 }
 
@@ -140,6 +151,7 @@ inline void move_piece(int p, int from, int to) {
     hash_key ^= zobrist[p][to] ^ zobrist[p][from];
     board[to] = p;
     board[from] = Empty;
+    piece_sets[p] ^= square_bit[from] | square_bit[to];
 }
 
 void make_promotion(const Move& m, int p, int f) {
@@ -147,6 +159,8 @@ void make_promotion(const Move& m, int p, int f) {
     piece_promoted[f] = 1;
     board[m.to] = q;
     board[m.from] = Empty;
+    piece_sets[p] &= ~square_bit[m.from];
+    piece_sets[q] |= square_bit[m.to];
     hash_key ^= zobrist[q][m.to] ^ zobrist[p][m.from];
     material += piece_value[q] - piece_value[p];
 }
@@ -158,6 +172,8 @@ void make_en_passant(const Move& m, int p, MoveUndo& u, int mover_white, int han
     material -= piece_value[y];
     board[m.to] = p;
     board[m.from] = Empty;
+    piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
+    piece_sets[y] &= ~square_bit[e];
     if (rules().capture_credit) credit_capture(mover_white ? WhitePawn : BlackPawn, hand, u);
     --piece_count;
     ++moved_count[e];
@@ -165,6 +181,8 @@ void make_en_passant(const Move& m, int p, MoveUndo& u, int mover_white, int han
     u.captured_slot = piece_slot[e];
     piece_slot[e] = 0;
     piece_squares[u.captured_slot] = 0;
+    colour_slots[1 - hand] &= ~slot_bit(u.captured_slot);
+    colour_squares[1 - hand] &= ~square_bit[e];
 }
 
 void make_pawn_move(const Move& m, int p, int f, MoveUndo& u, int mover_white, int hand) {
@@ -184,8 +202,10 @@ void make_castle_rook(int castled) {
     ++moved_count[j.to];
     board[j.from] = Empty;
     board[j.to] = j.rook;
+    piece_sets[j.rook] ^= square_bit[j.from] | square_bit[j.to];
     if (castled <= 2) white_castled = castled;
     else black_castled = castled;
+    colour_squares[castled <= 2 ? 0 : 1] ^= square_bit[j.from] | square_bit[j.to];
     const int rs = piece_slot[j.from];
     piece_squares[rs] = j.to;
     piece_slot[j.to] = rs;
@@ -196,6 +216,7 @@ void make_castle_rook(int castled) {
 void make_king_move(const Move& m, int p, int mover_white) {
     board[m.to] = p;
     board[m.from] = Empty;
+    piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
     // Suicide kings are ordinary pieces and may be several: no king square
     // is kept there, so unmake restores it exactly.
     if (!rules().kings_ordinary) {
@@ -232,6 +253,7 @@ inline void return_captured(int captured, int to, const MoveUndo& u, int mover_w
     if (rules().capture_credit) debit_capture(gain_of(captured, u.captured_promoted, mover_white), hand, u);
     hash_key ^= zobrist[captured][to];
     material += piece_value[captured];
+    piece_sets[captured] |= square_bit[to];
     ++piece_count;
 }
 
@@ -240,6 +262,8 @@ void unmake_promotion(const Move& m, int f, int mover_white) {
     const int pawn = mover_white ? WhitePawn : BlackPawn;
     board[m.to] = m.captured;
     board[m.from] = pawn;
+    piece_sets[q] &= ~square_bit[m.to];
+    piece_sets[pawn] |= square_bit[m.from];
     hash_key ^= zobrist[q][m.to] ^ zobrist[pawn][m.from];
     material += piece_value[pawn] - piece_value[q];
     // The pawn is a pawn again, so a later capture of it must not count
@@ -254,6 +278,8 @@ void unmake_en_passant(const Move& m, int p, int cs, const MoveUndo& u, int move
     material += piece_value[captured];
     board[m.to] = Empty;
     board[m.from] = p;
+    piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
+    piece_sets[captured] |= square_bit[e];
     if (rules().capture_credit) debit_capture(mover_white ? WhitePawn : BlackPawn, hand, u);
     ++piece_count;
     --moved_count[e];
@@ -261,11 +287,14 @@ void unmake_en_passant(const Move& m, int p, int cs, const MoveUndo& u, int move
     board[e] = captured;
     piece_squares[cs] = e;
     piece_slot[m.to] = 0;
+    colour_slots[1 - hand] |= slot_bit(cs);
+    colour_squares[1 - hand] |= square_bit[e];
 }
 
 void unmake_plain_move(const Move& m, int p) {
     board[m.from] = p;
     board[m.to] = m.captured;
+    piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
     hash_key ^= zobrist[p][m.from] ^ zobrist[p][m.to];
 }
 
@@ -279,14 +308,17 @@ void unmake_castle_rook(int castled) {
     piece_slot[j.to] = 0;
     board[j.from] = j.rook;
     board[j.to] = Empty;
+    piece_sets[j.rook] ^= square_bit[j.from] | square_bit[j.to];
     hash_key ^= zobrist[j.rook][j.to] ^ zobrist[j.rook][j.from];
     if (castled <= 2) white_castled = 0;
     else black_castled = 0;
+    colour_squares[castled <= 2 ? 0 : 1] ^= square_bit[j.from] | square_bit[j.to];
 }
 
 void unmake_king_move(const Move& m, int p, int mover_white) {
     board[m.to] = m.captured;
     board[m.from] = p;
+    piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
     if (!rules().kings_ordinary) {
         if (mover_white) white_king_square = m.from;
         else black_king_square = m.from;
@@ -319,7 +351,12 @@ void make_move(const MoveList list, int i) {
     const int mover_white = white_to_move;
     const int hand = mover_white ? 0 : 1;
     const int f = move_in_piece_list(from, to, u);
-    if (x != Empty && !m.ep) take_captured(x, to, u, mover_white, hand);
+    colour_squares[hand] ^= square_bit[from] | square_bit[to];
+    if (x != Empty && !m.ep) {
+        colour_slots[1 - hand] &= ~slot_bit(u.captured_slot);
+        colour_squares[1 - hand] &= ~square_bit[to];
+        take_captured(x, to, u, mover_white, hand);
+    }
 
     if (is_pawn(p)) make_pawn_move(m, p, f, u, mover_white, hand);
     else if (is_king(p)) make_king_move(m, p, mover_white);
@@ -351,7 +388,12 @@ void unmake_move(const MoveList list, int i) {
     const int hand = mover_white ? 0 : 1;
     int f = 0;
     const int cs = restore_piece_list(from, to, u, &f);
-    if (m.captured != Empty && !m.ep) return_captured(m.captured, to, u, mover_white, hand);
+    colour_squares[hand] ^= square_bit[from] | square_bit[to];
+    if (m.captured != Empty && !m.ep) {
+        colour_slots[1 - hand] |= slot_bit(cs);
+        colour_squares[1 - hand] |= square_bit[to];
+        return_captured(m.captured, to, u, mover_white, hand);
+    }
 
     const int p = board[to];
     if (m.promoted) unmake_promotion(m, f, mover_white);

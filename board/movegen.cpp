@@ -47,32 +47,16 @@ struct PieceScan {
     SquareSet enemy;
 };
 
-// Captures-only generation needs the sets; full generation only the list.
-template <bool SETS>
+// The side's pieces in piece-list order, from its slot set.
 void scan_pieces(int white, PieceScan& scan) {
     int n = 0;
-    SquareSet occupied = 0;
-    SquareSet enemy = 0;
-    int seen = 0;
-    for (int slot = 1; slot < PIECE_SLOTS && seen < piece_count; ++slot) {
-        const int sq = piece_squares[slot];
-        if (!sq) continue;
-        ++seen;
-        const bool own = (board[sq] & 1) == white;
-        if (own) scan.squares[n++] = sq;
-        if (SETS) {
-            const SquareSet b = square_bit[sq];
-            occupied |= b;
-            if (!own) enemy |= b;
-        }
-    }
+    for (uint64_t live = colour_slots[white ? 0 : 1]; live; live &= live - 1)
+        scan.squares[n++] = piece_squares[lowest_bit(live)];
     scan.count = n;
-    scan.occupied = occupied;
-    scan.enemy = enemy;
+    scan.occupied = colour_squares[0] | colour_squares[1];
+    scan.enemy = colour_squares[white ? 1 : 0];
 }
 
-// One call's working state, kept in locals so the compiler can hold it in
-// registers while moves are stored into the caller's list.
 // COUNT: the moves of the pieces on counted squares (and drops, when asked)
 // are counted instead of written; the list keeps every other move in order.
 template <int WHITE, bool COUNT>
@@ -140,6 +124,7 @@ struct Generator {
     // Captures only: the ray's first piece, found from the occupied set.
     template <int D>
     void slide_capture(int from) {
+        if (!(line_rays[D][from] & scan->enemy)) return;
         const int to = first_occupied<D>(from, scan->occupied);
         if (!to) return;
         const int x = board[to];
@@ -329,8 +314,7 @@ struct Generator {
 
     void run(MoveList out) {
         PieceScan pieces;
-        if (captures_only && variant != Suicide) scan_pieces<true>(WHITE, pieces);
-        else scan_pieces<false>(WHITE, pieces);
+        scan_pieces(WHITE, pieces);
         scan = &pieces;
         list = out;
         n = 0;
@@ -351,7 +335,6 @@ struct Generator {
                 quiet_ok = false;
                 n = 0;
                 counted = 0;
-                scan_pieces<true>(WHITE, pieces);
                 piece_pass<false>();
             }
         } else {

@@ -23,6 +23,9 @@ int piece_squares[PIECE_SLOTS];
 int piece_slot[BOARD_CELLS];
 int piece_promoted[PIECE_SLOTS];
 int piece_count = 0;
+uint64_t colour_slots[2];
+SquareSet colour_squares[2];
+SquareSet piece_sets[PIECE_CODES];
 int material = 0;
 int holdings[2][16];
 int white_hand_value = 0;
@@ -372,6 +375,16 @@ void rebuild_piece_list() {
             piece_slot[sq] = 0;
         }
     }
+    colour_slots[0] = colour_slots[1] = 0;
+    colour_squares[0] = colour_squares[1] = 0;
+    for (SquareSet& set : piece_sets) set = 0;
+    for (int slot = 1; slot <= piece_count; ++slot) {
+        const int sq = piece_squares[slot];
+        const int c = is_white_piece(board[sq]) ? 0 : 1;
+        colour_slots[c] |= uint64_t{1} << slot;
+        colour_squares[c] |= square_bit[sq];
+        piece_sets[board[sq]] |= square_bit[sq];
+    }
     // A king square left behind by edit mode (the king removed, another one
     // placed) points at the king that is actually there.
     if (white_king_seen && board[white_king_square] != WhiteKing) white_king_square = white_king_seen;
@@ -504,6 +517,21 @@ bool position_ok() {
         if (!on_board(sq) || !is_piece(board[sq]) || piece_slot[sq] != slot) return false;
     }
     if (live != piece_count) return false;
+    uint64_t slots[2] = {0, 0};
+    SquareSet squares[2] = {0, 0};
+    SquareSet sets[PIECE_CODES] = {};
+    for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
+        const int sq = piece_squares[slot];
+        if (!sq) continue;
+        const int c = is_white_piece(board[sq]) ? 0 : 1;
+        slots[c] |= uint64_t{1} << slot;
+        squares[c] |= square_bit[sq];
+        sets[board[sq]] |= square_bit[sq];
+    }
+    for (int c = 0; c < 2; ++c)
+        if (slots[c] != colour_slots[c] || squares[c] != colour_squares[c]) return false;
+    for (int p = 0; p < PIECE_CODES; ++p)
+        if (sets[p] != piece_sets[p]) return false;
     int white_kings = 0, black_kings = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
         if (!on_board(sq) || !is_piece(board[sq])) continue;

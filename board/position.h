@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "board/bitboard.h"
 #include "board/types.h"
 
 // ---- The position (defined in position.cpp) ----------------------------
@@ -23,6 +24,15 @@ extern int piece_squares[PIECE_SLOTS];   // slot -> square, 0 = free slot
 extern int piece_slot[BOARD_CELLS];      // square -> slot, 0 = none
 extern int piece_promoted[PIECE_SLOTS];  // slot came from a promotion
 extern int piece_count;
+// Derived from the piece list and kept in step with it by make/unmake and the
+// rebuild, so that generation and evaluation need not walk every slot: the
+// live slots (bit = slot number) and the occupied squares of each colour,
+// index 0 white, 1 black.
+extern uint64_t colour_slots[2];
+extern SquareSet colour_squares[2];
+// The squares of each piece code, kept the same way (OffBoard and Empty stay
+// empty sets).
+extern SquareSet piece_sets[PIECE_CODES];
 extern int material;
 extern int holdings[2][16];     // [hand: 0 white, 1 black][piece code]
 extern int white_hand_value;

@@ -45,30 +45,30 @@ inline void prefetch_line(const char* p) {
 #endif
 }
 
-// Starts loading the entry of key in one registered table (both cache lines
-// when the entry straddles two). Only a hint: nothing is read.
-inline void prefetch_probe(int table, uint32_t key) {
-    const ProbedTable& t = probed_tables[table];
+// Starts loading the entry at slot of a registered table: one line, or two
+// when the entry straddles a line boundary. Only a hint: nothing is read.
+inline void prefetch_entry(const ProbedTable& t, uint32_t slot) {
     if (!t.base) return;
-    const char* e = t.base + static_cast<uint64_t>(t.slots.of(key)) * t.entry_size;
+    const char* e = t.base + static_cast<uint64_t>(slot) * t.entry_size;
     prefetch_line(e);
-    prefetch_line(e + t.entry_size - 1);
+    const char* last = e + t.entry_size - 1;
+    if ((reinterpret_cast<uintptr_t>(e) ^ reinterpret_cast<uintptr_t>(last)) >= 64) prefetch_line(last);
 }
 
-// The entries a quiescence node of key reads first.
+// The entries a quiescence node of key reads first: its quiescence entry
+// and its evaluation cache entry.
 inline void prefetch_quiesce_probes(uint32_t key) {
-    prefetch_probe(QuiesceProbe, key);
-    prefetch_probe(EvalCacheProbe, key);
+    const ProbedTable& q = probed_tables[QuiesceProbe];
+    prefetch_entry(q, q.slots.of(key));
+    const ProbedTable& e = probed_tables[EvalCacheProbe];
+    prefetch_entry(e, e.slots.of(key));
 }
 
-// The entries an alpha-beta node of key reads first.
+// The entries an alpha-beta node of key reads first: both transposition
+// tables, which share their slot count.
 inline void prefetch_search_probes(uint32_t key) {
-    prefetch_probe(DeepProbe, key);
-    prefetch_probe(AlwaysProbe, key);
-}
-
-// Every entry a node of key may read first.
-inline void prefetch_probes(uint32_t key) {
-    prefetch_search_probes(key);
-    prefetch_quiesce_probes(key);
+    const ProbedTable& d = probed_tables[DeepProbe];
+    const uint32_t slot = d.slots.of(key);
+    prefetch_entry(d, slot);
+    prefetch_entry(probed_tables[AlwaysProbe], slot);
 }

@@ -138,6 +138,10 @@ void load_learned_positions() {
     unsigned char record[LEARN_RECORD_BYTES];
     for (int i = 0; i < count && std::fread(record, 1, sizeof record, f) == sizeof record; ++i) {
         const LearnRecord r = decode_learn_record(record);
+        // A score the engine cannot have written (a damaged file) would reach
+        // the search as a bound beyond the mate scores and overflow its
+        // window arithmetic.
+        if (r.score < -MATE || r.score > MATE) continue;
         store_learned_entry(r.key, r.hold_key, r.black_to_move, r.move_index, r.depth, r.score);
     }
 }

@@ -119,8 +119,6 @@ constexpr std::array<int, PIECE_CODES> tropism_kind = {
     0, TropismPawn, TropismPawn, TropismKnight, TropismKnight, 0, 0, TropismRook,
     TropismRook, TropismQueen, TropismQueen, TropismBishop, TropismBishop, 0};
 
-constexpr int king_steps[8] = {1, -1, 12, -12, 11, -11, 13, -13};
-
 // A side with little in hand cannot exploit piece placement and king
 // proximity as a well-stocked one can, so its terms are scaled down.
 int hand_shift(int hand_total) {
@@ -133,28 +131,32 @@ int hand_shift(int hand_total) {
 // Shifts round towards minus infinity, as the terms are meant to.
 int shifted(int value, int shift) { return value >> shift; }
 
-int pieces_term(const int shift[2]) {
+// One side's pieces other than the king, read from the piece sets.
+int side_pieces_term(const int (&codes)[5], int s, int enemy_king) {
     int score = 0;
-    for_each_piece([&](int sq) {
-        int p = board[sq];
-        if (is_king(p)) return;
-        int c = is_white_piece(p) ? WHITE : BLACK;
-        int s = shift[c];
-        int enemy_king = c == WHITE ? black_king_square : white_king_square;
-        int term = board_material[p] + shifted(square_value[p][sq], s) +
-                   shifted(tropism_table[tropism_kind[p]][sq][enemy_king], s);
-        score += c == WHITE ? term : -term;
-    });
+    for (int p : codes) {
+        const auto& squares = square_value[p];
+        const auto& tropism = tropism_table[tropism_kind[p]];
+        for (SquareSet b = piece_sets[p]; b; b &= b - 1) {
+            const int sq = square_of_bit[lowest_bit(b)];
+            score += board_material[p] + shifted(squares[sq], s) + shifted(tropism[sq][enemy_king], s);
+        }
+    }
     return score;
+}
+
+int pieces_term(const int shift[2]) {
+    static constexpr int white_codes[5] = {WhitePawn, WhiteKnight, WhiteRook, WhiteQueen, WhiteBishop};
+    static constexpr int black_codes[5] = {BlackPawn, BlackKnight, BlackRook, BlackQueen, BlackBishop};
+    return side_pieces_term(white_codes, shift[WHITE], black_king_square) -
+           side_pieces_term(black_codes, shift[BLACK], white_king_square);
 }
 
 int attacked_king_neighbours(int king_square, int by_white) {
     if (!on_board(king_square)) return 0;
     int count = 0;
-    for (int step : king_steps) {
-        int sq = king_square + step;
-        if (board[sq] != OffBoard && square_attacked(sq, by_white)) ++count;
-    }
+    for (SquareSet hit = attacked_among(king_reach[king_square], by_white); hit; hit &= hit - 1)
+        ++count;
     return count;
 }
 

@@ -134,8 +134,8 @@ constexpr PhaseWeights endgame_weights = {
 // counted from the owner's side (1 = own back rank); rear is the rank of
 // the rearmost own pawn on the file, 7 when there is none.
 struct PawnFiles {
-    int pawns[2][10];
-    int rear[2][10];
+    int8_t pawns[2][10];
+    int8_t rear[2][10];
 };
 
 struct PieceCounts {
@@ -143,19 +143,27 @@ struct PieceCounts {
     int bishops[2];
     int rooks[2];
     int queens[2];
-    int pawns;
+    int pawns;  // nonzero when any pawn is on the board
 };
 
-// The pieces whose terms depend on the pawn files, gathered by the first pass
-// so that the second visits only them.
-struct PawnFileReaders {
-    int pawns[2][PIECE_SLOTS];
-    int rooks[2][PIECE_SLOTS];
-    int kings[2][PIECE_SLOTS];
-    int pawn_count[2];
-    int rook_count[2];
-    int king_count[2];
+// The pawn files and the pawn terms depend on the pawns alone, and the same
+// pawns come back at most nodes of a search, so they are kept per pawn
+// placement. The key is the placement itself (both colours' pawn squares),
+// so an entry never answers for other pawns.
+struct PawnEntry {
+    SquareSet pawns[2];
+    int phase_tag;   // 1 + the phase whose weights gave score, 0 when empty
+    int score;       // White's view, both colours' pawn terms
+    PawnFiles files;
 };
+static_assert(sizeof(PawnEntry) == 64, "a pawn entry fills one cache line");
+constexpr int PAWN_ENTRY_BITS = 13;
+PawnEntry pawn_entries[1 << PAWN_ENTRY_BITS];
+
+uint32_t pawn_slot(SquareSet white, SquareSet black) {
+    const uint64_t mixed = (white ^ (black * 0x9e3779b97f4a7c15ull)) * 0xbf58476d1ce4e5b9ull;
+    return static_cast<uint32_t>(mixed >> (64 - PAWN_ENTRY_BITS));
+}
 
 constexpr MailboxTable mirrored(const MailboxTable& t) {
     MailboxTable m{};
@@ -169,6 +177,20 @@ constexpr MailboxTable knight_tables[2] = {knight_table, mirrored(knight_table)}
 constexpr MailboxTable bishop_tables[2] = {bishop_table, mirrored(bishop_table)};
 constexpr MailboxTable king_tables[2] = {king_table, mirrored(king_table)};
 
+// Material and square value of a knight or bishop by piece code and square,
+// negative for Black; 0 for the other codes.
+constexpr auto minor_values = [] {
+    std::array<MailboxTable, PIECE_CODES> t{};
+    for (int sq = 0; sq < BOARD_CELLS; ++sq) {
+        if (!on_board(sq)) continue;
+        t[WhiteKnight][sq] = KNIGHT_VALUE + knight_tables[WHITE][sq];
+        t[BlackKnight][sq] = -(KNIGHT_VALUE + knight_tables[BLACK][sq]);
+        t[WhiteBishop][sq] = BISHOP_VALUE + bishop_tables[WHITE][sq];
+        t[BlackBishop][sq] = -(BISHOP_VALUE + bishop_tables[BLACK][sq]);
+    }
+    return t;
+}();
+
 // The rank of a square as its owner counts it.
 template <int C>
 int own_rank(int sq) {
@@ -180,9 +202,6 @@ constexpr int relative(int sq) {
     return C == WHITE ? sq : mirror_square[sq];
 }
 
-// First pass: pawn files, piece counts, and the terms that need neither.
-template <const PhaseWeights& W>
-void first_pass(PawnFiles& pf, PieceCounts& pc, PawnFileReaders& later, int side[2]);
 
 // The enemy's rearmost pawn on a file, in the owner's ranks (2 when the
 // enemy has none there, so such a file never stops a passed pawn).
@@ -274,77 +293,84 @@ int king_term(int sq, const PawnFiles& pf) {
 }
 
 template <int C>
-void note_pawn(int sq, PawnFiles& pf, PieceCounts& pc, PawnFileReaders& later) {
+void note_pawn(int sq, PawnFiles& pf) {
     const int f = file_of[sq];
     const int r = own_rank<C>(sq);
     ++pf.pawns[C][f];
     if (r < pf.rear[C][f]) pf.rear[C][f] = r;
-    ++pc.pawns;
-    later.pawns[C][later.pawn_count[C]++] = sq;
 }
 
+template <int C, const PhaseWeights& W>
+int pawn_terms(SquareSet pawns, const PawnFiles& pf) {
+    int score = 0;
+    for (; pawns; pawns &= pawns - 1) score += pawn_term<C, W>(square_of_bit[lowest_bit(pawns)], pf);
+    return score;
+}
+
+// The pawn files and pawn terms of these pawns, from the cache or computed
+// and entered there.
 template <const PhaseWeights& W>
-void first_pass(PawnFiles& pf, PieceCounts& pc, PawnFileReaders& later, int side[2]) {
-    for (int c = 0; c < 2; ++c) {
+const PawnEntry& pawn_structure(const SquareSet pawns[2], int phase) {
+    PawnEntry& e = pawn_entries[pawn_slot(pawns[WHITE], pawns[BLACK])];
+    if (e.phase_tag == phase + 1 && e.pawns[WHITE] == pawns[WHITE] && e.pawns[BLACK] == pawns[BLACK])
+        return e;
+    PawnFiles& pf = e.files;
+    for (int c = 0; c < 2; ++c)
         for (int f = 0; f < 10; ++f) {
             pf.pawns[c][f] = 0;
             pf.rear[c][f] = 7;
         }
-        later.pawn_count[c] = later.rook_count[c] = later.king_count[c] = 0;
-    }
-    pc = PieceCounts{};
-    for_each_piece([&](int sq) {
-        switch (board[sq]) {
-            case WhitePawn: note_pawn<WHITE>(sq, pf, pc, later); break;
-            case BlackPawn: note_pawn<BLACK>(sq, pf, pc, later); break;
-            case WhiteKnight:
-                ++pc.knights[WHITE];
-                side[WHITE] += KNIGHT_VALUE + knight_tables[WHITE][sq];
-                break;
-            case BlackKnight:
-                ++pc.knights[BLACK];
-                side[BLACK] += KNIGHT_VALUE + knight_tables[BLACK][sq];
-                break;
-            case WhiteBishop:
-                ++pc.bishops[WHITE];
-                side[WHITE] += BISHOP_VALUE + bishop_tables[WHITE][sq];
-                break;
-            case BlackBishop:
-                ++pc.bishops[BLACK];
-                side[BLACK] += BISHOP_VALUE + bishop_tables[BLACK][sq];
-                break;
-            case WhiteRook:
-                ++pc.rooks[WHITE];
-                later.rooks[WHITE][later.rook_count[WHITE]++] = sq;
-                break;
-            case BlackRook:
-                ++pc.rooks[BLACK];
-                later.rooks[BLACK][later.rook_count[BLACK]++] = sq;
-                break;
-            case WhiteQueen:
-                ++pc.queens[WHITE];
-                side[WHITE] += queen_term<WHITE, W>(sq);
-                break;
-            case BlackQueen:
-                ++pc.queens[BLACK];
-                side[BLACK] += queen_term<BLACK, W>(sq);
-                break;
-            case WhiteKing: later.kings[WHITE][later.king_count[WHITE]++] = sq; break;
-            case BlackKing: later.kings[BLACK][later.king_count[BLACK]++] = sq; break;
-            default: break;
-        }
-    });
+    for (SquareSet b = pawns[WHITE]; b; b &= b - 1) note_pawn<WHITE>(square_of_bit[lowest_bit(b)], pf);
+    for (SquareSet b = pawns[BLACK]; b; b &= b - 1) note_pawn<BLACK>(square_of_bit[lowest_bit(b)], pf);
+    e.pawns[WHITE] = pawns[WHITE];
+    e.pawns[BLACK] = pawns[BLACK];
+    e.phase_tag = phase + 1;
+    e.score = pawn_terms<WHITE, W>(pawns[WHITE], pf) - pawn_terms<BLACK, W>(pawns[BLACK], pf);
+    return e;
 }
 
-// Second pass: the pawns, rooks and kings of one side.
-template <int C, const PhaseWeights& W>
-int file_terms(const PawnFiles& pf, const PawnFileReaders& later) {
+int bit_count(SquareSet s) {
+    int n = 0;
+    for (; s; s &= s - 1) ++n;
+    return n;
+}
+
+PieceCounts piece_counts() {
+    PieceCounts pc;
+    pc.knights[WHITE] = bit_count(piece_sets[WhiteKnight]);
+    pc.knights[BLACK] = bit_count(piece_sets[BlackKnight]);
+    pc.bishops[WHITE] = bit_count(piece_sets[WhiteBishop]);
+    pc.bishops[BLACK] = bit_count(piece_sets[BlackBishop]);
+    pc.rooks[WHITE] = bit_count(piece_sets[WhiteRook]);
+    pc.rooks[BLACK] = bit_count(piece_sets[BlackRook]);
+    pc.queens[WHITE] = bit_count(piece_sets[WhiteQueen]);
+    pc.queens[BLACK] = bit_count(piece_sets[BlackQueen]);
+    pc.pawns = (piece_sets[WhitePawn] | piece_sets[BlackPawn]) != 0;
+    return pc;
+}
+
+// The knights and bishops: material and square value, White's view.
+int minor_pieces_term() {
     int score = 0;
-    for (int k = 0; k < later.pawn_count[C]; ++k) score += pawn_term<C, W>(later.pawns[C][k], pf);
-    for (int k = 0; k < later.rook_count[C]; ++k) score += rook_term<C, W>(later.rooks[C][k], pf);
+    for (int p : {WhiteKnight, BlackKnight, WhiteBishop, BlackBishop})
+        for (SquareSet b = piece_sets[p]; b; b &= b - 1) score += minor_values[p][square_of_bit[lowest_bit(b)]];
+    return score;
+}
+
+// Second pass: the rooks, queens and kings of one side.
+template <int C, const PhaseWeights& W>
+int file_terms(const PawnFiles& pf) {
+    constexpr int rook = C == WHITE ? WhiteRook : BlackRook;
+    constexpr int queen = C == WHITE ? WhiteQueen : BlackQueen;
+    constexpr int king = C == WHITE ? WhiteKing : BlackKing;
+    int score = 0;
+    for (SquareSet b = piece_sets[rook]; b; b &= b - 1)
+        score += rook_term<C, W>(square_of_bit[lowest_bit(b)], pf);
+    for (SquareSet b = piece_sets[queen]; b; b &= b - 1)
+        score += queen_term<C, W>(square_of_bit[lowest_bit(b)]);
     if (W.king_terms)
-        for (int k = 0; k < later.king_count[C]; ++k)
-            score += king_term<C, W>(later.kings[C][k], pf);
+        for (SquareSet b = piece_sets[king]; b; b &= b - 1)
+            score += king_term<C, W>(square_of_bit[lowest_bit(b)], pf);
     return score;
 }
 
@@ -421,14 +447,14 @@ bool drawn_ending(const PieceCounts& pc) {
 }
 
 template <const PhaseWeights& W>
-int orthodox_score() {
-    PawnFiles pf;
-    PieceCounts pc;
-    PawnFileReaders later;
-    int side[2] = {0, 0};
-    first_pass<W>(pf, pc, later, side);
-    side[WHITE] += file_terms<WHITE, W>(pf, later) + blocked_centre_term<WHITE, W>();
-    side[BLACK] += file_terms<BLACK, W>(pf, later) + blocked_centre_term<BLACK, W>();
+int orthodox_score(int phase) {
+    const PieceCounts pc = piece_counts();
+    const SquareSet pawn_sets[2] = {piece_sets[WhitePawn], piece_sets[BlackPawn]};
+    const PawnEntry& pawns = pawn_structure<W>(pawn_sets, phase);
+    const PawnFiles& pf = pawns.files;
+    int side[2] = {minor_pieces_term() + pawns.score, 0};
+    side[WHITE] += file_terms<WHITE, W>(pf) + blocked_centre_term<WHITE, W>();
+    side[BLACK] += file_terms<BLACK, W>(pf) + blocked_centre_term<BLACK, W>();
     if (W.opposite_wings && std::abs(file_of[white_king_square] - file_of[black_king_square]) > 2) {
         side[WHITE] += wing_term<WHITE, W>(white_king_square, black_king_square, pf);
         side[BLACK] += wing_term<BLACK, W>(black_king_square, white_king_square, pf);
@@ -449,10 +475,10 @@ int orthodox_score() {
 }
 
 template <const PhaseWeights& W>
-int evaluate_phase() {
+int evaluate_phase(int phase) {
     int score;
     if (!eval_cache_probe(&score)) {
-        score = orthodox_score<W>();
+        score = orthodox_score<W>(phase);
         eval_cache_store(score);
     }
     return side_to_move_view(score);
@@ -460,6 +486,6 @@ int evaluate_phase() {
 
 }  // namespace
 
-int evaluate_opening() { return evaluate_phase<opening_weights>(); }
-int evaluate_middlegame() { return evaluate_phase<middlegame_weights>(); }
-int evaluate_endgame() { return evaluate_phase<endgame_weights>(); }
+int evaluate_opening() { return evaluate_phase<opening_weights>(Opening); }
+int evaluate_middlegame() { return evaluate_phase<middlegame_weights>(Middlegame); }
+int evaluate_endgame() { return evaluate_phase<endgame_weights>(Endgame); }

@@ -38,17 +38,11 @@ constexpr MailboxTable black_view(const SquareTable& rows) {
     return t;
 }
 
-// Calls visit(square) for each live piece of the piece list, skipping the
-// free slots.
+// Calls visit(square) for each live piece of the piece list, in slot order.
 template <typename Visit>
 inline void for_each_piece(Visit&& visit) {
-    int seen = 0;
-    for (int slot = 1; slot < PIECE_SLOTS && seen < piece_count; ++slot) {
-        int sq = piece_squares[slot];
-        if (!sq) continue;
-        ++seen;
-        visit(sq);
-    }
+    for (uint64_t live = colour_slots[0] | colour_slots[1]; live; live &= live - 1)
+        visit(piece_squares[lowest_bit(live)]);
 }
 
 // Evaluators work in White's view; the caller wants the side to move's.

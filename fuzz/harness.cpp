@@ -56,6 +56,9 @@ struct Snapshot {
     int white_castled, black_castled, white_king_square, black_king_square;
     int piece_squares[PIECE_SLOTS], piece_slot[BOARD_CELLS], piece_promoted[PIECE_SLOTS];
     int piece_count, material;
+    uint64_t colour_slots[2];
+    SquareSet colour_squares[2];
+    SquareSet piece_sets[PIECE_CODES];
     int holdings[2][16];
     int white_hand_value, black_hand_value;
     uint32_t hash_key, hold_key;
@@ -68,7 +71,8 @@ struct Snapshot {
 #define FUZZ_FIELDS(X)                                                                       \
     X(board) X(white_to_move) X(ep_square) X(fifty_count) X(ply) X(game_ply) X(moved_count) \
     X(white_castled) X(black_castled) X(white_king_square) X(black_king_square)             \
-    X(piece_squares) X(piece_slot) X(piece_promoted) X(piece_count) X(material) X(holdings) \
+    X(piece_squares) X(piece_slot) X(piece_promoted) X(piece_count) X(material)             \
+    X(colour_slots) X(colour_squares) X(piece_sets) X(holdings)                             \
     X(white_hand_value) X(black_hand_value) X(hash_key) X(hold_key) X(hash_history)          \
     X(undo_stack) X(game_result) X(book_line_plies) X(game_phase) X(captures_only)          \
     X(book_learn_key)
@@ -100,7 +104,9 @@ const char* first_difference(const Snapshot& s) {
     FUZZ_SAME(board) FUZZ_SAME(white_to_move) FUZZ_SAME(ep_square) FUZZ_SAME(fifty_count)
     FUZZ_SAME(ply) FUZZ_SAME(game_ply) FUZZ_SAME(moved_count) FUZZ_SAME(white_castled)
     FUZZ_SAME(black_castled) FUZZ_SAME(piece_squares) FUZZ_SAME(piece_slot)
-    FUZZ_SAME(piece_promoted) FUZZ_SAME(piece_count) FUZZ_SAME(material) FUZZ_SAME(holdings)
+    FUZZ_SAME(piece_promoted) FUZZ_SAME(piece_count) FUZZ_SAME(material)
+    FUZZ_SAME(colour_slots) FUZZ_SAME(colour_squares) FUZZ_SAME(piece_sets)
+    FUZZ_SAME(holdings)
     FUZZ_SAME(white_hand_value) FUZZ_SAME(black_hand_value) FUZZ_SAME(hash_key)
     FUZZ_SAME(hold_key) FUZZ_SAME(game_result)
     // Suicide generation answers through captures_only, and its kings are

@@ -309,12 +309,19 @@ int search_moves(Node& n) {
     // The move after the current one is picked ahead (the scores do not
     // change while the moves are searched), so that its child's table
     // entries load while the current move's subtree is searched.
+    // Below depth 1 the children are quiescence nodes (unless extended).
+    const bool quiesce_children = n.depth <= 1;
+    auto prefetch_child = [&](int k) {
+        const uint32_t key = key_after_move(moves[k]);
+        if (quiesce_children) prefetch_quiesce_probes(key);
+        else prefetch_search_probes(key);
+    };
     int next = pick_next_move(scores, count);
-    if (next >= 0) prefetch_probes(key_after_move(moves[next]));
+    if (next >= 0) prefetch_child(next);
     while (next >= 0) {
         const int i = next;
         next = pick_next_move(scores, count);
-        if (next >= 0) prefetch_probes(key_after_move(moves[next]));
+        if (next >= 0) prefetch_child(next);
         const Move& move = moves[i];
         make_move(moves, i);
         record_line_key();

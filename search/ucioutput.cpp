@@ -14,6 +14,8 @@ int uci_line_length = 0;
 namespace {
 
 constexpr int INFO_SIZE = 8192;
+// The last info line shown, without its time and speed.
+char last_key[INFO_SIZE];
 
 long search_ms() {
     const ClockReading now = read_clock();
@@ -52,20 +54,32 @@ void print_uci_info(int score, int bound, int line) {
                                "info depth %d seldepth %d score %s%s nodes %ld nps %ld time %ld",
                                iteration_depth, seldepth, score_text, bound_text, nodes, nps, ms);
 
+    // Everything but time and speed, and the search it belongs to: a line the
+    // root search has just shown (the iteration's result, printed again when
+    // the iteration ends) is not repeated.
+    char key[INFO_SIZE];
+    int key_length = std::snprintf(key, sizeof key, "%ld.%ld %d %s%s %ld", search_start.seconds,
+                                   search_start.millis, iteration_depth, score_text, bound_text, nodes);
+
     char text[MOVE_TEXT_SIZE];
     if (line == UciRootMove && !is_null_move(search_path[1])) {
         format_uci_move(text, search_path[1]);
         length += std::snprintf(info + length, sizeof info - length, " pv %s", text);
+        key_length += std::snprintf(key + key_length, sizeof key - key_length, " %s", text);
     } else if (line == UciWholeLine) {
         const int moves = pv_length[1] - 1;
         if (moves > 0) length += std::snprintf(info + length, sizeof info - length, " pv");
         for (int c = 1; c <= moves && length < INFO_SIZE - 2 * MOVE_TEXT_SIZE; ++c) {
             format_uci_move(text, pv_table[1][c]);
             length += std::snprintf(info + length, sizeof info - length, " %s", text);
+            if (key_length < INFO_SIZE - 2 * MOVE_TEXT_SIZE)
+                key_length += std::snprintf(key + key_length, sizeof key - key_length, " %s", text);
         }
         uci_line_length = moves > 0 ? moves : 0;
         for (int c = 0; c < uci_line_length; ++c) uci_line[c] = pv_table[1][c + 1];
     }
+    if (std::strcmp(key, last_key) == 0) return;
+    std::snprintf(last_key, sizeof last_key, "%s", key);
     std::printf("%s\n", info);
 }
 

@@ -580,4 +580,25 @@ TEST_F(BookTest, ShippedTextBooksHoldLegalLines) {
     }
 }
 
+TEST_F(BookTest, RecordsWithScoresBeyondMateAreNotLoaded) {
+    clear_hash_tables();
+    std::vector<unsigned char> b(8 + 3 * 20, 0);
+    put_u32_le(b.data(), 3);
+    put_u32_le(b.data() + 4, 3);
+    const int scores[3] = {MATE, MATE + 1, -2147483643};
+    for (int i = 0; i < 3; ++i) {
+        LearnRecord rec{10, 0, 3, 1000003u * (i + 1), 0xc0ffee00u, scores[i]};
+        encode_learn_record(rec, b.data() + 8 + 20 * i);
+    }
+    std::ofstream("standard.lrn", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+    testing::internal::CaptureStdout();
+    open_learn_files();
+    testing::internal::GetCapturedStdout();
+    load_learned_positions();
+    EXPECT_EQ(always_table[1000003u % tt_entries].key, 1000003u);
+    EXPECT_EQ(always_table[2000006u % tt_entries].key, 0u);
+    EXPECT_EQ(always_table[3000009u % tt_entries].key, 0u);
+    clear_hash_tables();
+}
+
 }  // namespace
