@@ -31,7 +31,8 @@ subprocess.run(['cmake', '-S', work, '-B', build, '-DCMAKE_BUILD_TYPE=Release'],
                stdout=subprocess.DEVNULL)
 subprocess.run(['cmake', '--build', build, '-j4'], check=True, stdout=subprocess.DEVNULL)
 caught = missed = 0
-for line in open(os.path.join(here, 'planted_faults.txt')):
+faults = open(os.path.join(here, 'planted_faults.txt')).read().split('\n')
+for line in faults:
     line = line.rstrip('\n')
     if not line or line.startswith('#'):
         continue
