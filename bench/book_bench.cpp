@@ -11,6 +11,7 @@
 #include <string>
 
 #include "board/attacks.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -28,11 +29,8 @@ bool random_legal_move(Move* out) {
     const int n = gen_count;
     int legal[MAX_MOVES];
     int count = 0;
-    for (int i = 0; i < n; ++i) {
-        make_move(list, i);
-        if (move_was_legal(list, i)) legal[count++] = i;
-        unmake_move(list, i);
-    }
+    for (int i = 0; i < n; ++i)
+        if (is_legal_move(list, i)) legal[count++] = i;
     if (count == 0) return false;
     *out = list[legal[next_random() % count]];
     return true;

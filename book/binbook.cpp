@@ -166,11 +166,6 @@ void learn_from_result(int outcome) {
     const uint32_t updated = learned_count(outcome, c);
     std::printf("Learning opening %lu, old %lu, new %lu\n", static_cast<unsigned long>(book_learn_key),
                 static_cast<unsigned long>(c), static_cast<unsigned long>(updated));
-    unsigned char key_bytes[4], value_bytes[4];
-    put_u32_le(key_bytes, key);
-    put_u32_le(value_bytes, updated);
-    datum k = {reinterpret_cast<char*>(key_bytes), 4};
-    datum v = {reinterpret_cast<char*>(value_bytes), 4};
-    gdbm_store(db, k, v, GDBM_REPLACE);
+    store_book_record(db, key, updated, GDBM_REPLACE);
     gdbm_close(db);
 }

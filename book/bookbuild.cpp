@@ -132,12 +132,7 @@ bool play_token(const char* token) {
 
 // The library's answer: 1 when flag is GDBM_INSERT and the key exists.
 int store_count(uint32_t key, uint32_t count, int flag) {
-    unsigned char key_bytes[4], value_bytes[4];
-    put_u32_le(key_bytes, key);
-    put_u32_le(value_bytes, count);
-    datum k = {reinterpret_cast<char*>(key_bytes), 4};
-    datum v = {reinterpret_cast<char*>(value_bytes), 4};
-    return gdbm_store(build.db, k, v, flag);
+    return store_book_record(build.db, key, count, flag);
 }
 
 // A record that is not four bytes counts as 0.
@@ -253,6 +248,15 @@ void put_u32_le(unsigned char* out, uint32_t value) {
 uint32_t get_u32_le(const unsigned char* in) {
     return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
            static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
+
+int store_book_record(GDBM_FILE db, uint32_t key, uint32_t count, int flag) {
+    unsigned char key_bytes[4], value_bytes[4];
+    put_u32_le(key_bytes, key);
+    put_u32_le(value_bytes, count);
+    datum k = {reinterpret_cast<char*>(key_bytes), 4};
+    datum v = {reinterpret_cast<char*>(value_bytes), 4};
+    return gdbm_store(db, k, v, flag);
 }
 
 void build_binary_book() {

@@ -1,6 +1,8 @@
 // Building the variant's binary book from a collection of games in PGN.
 #pragma once
 
+#include <gdbm.h>
+
 #include <cstdint>
 
 // The record format shared with probing and learning: a 4-byte key and a
@@ -20,6 +22,9 @@ uint32_t book_key();
 
 void put_u32_le(unsigned char* out, uint32_t value);
 uint32_t get_u32_le(const unsigned char* in);
+// Writes count under key as a book record (4-byte little-endian key and
+// value); the library's answer, 1 when flag is GDBM_INSERT and the key exists.
+int store_book_record(GDBM_FILE db, uint32_t key, uint32_t count, int flag);
 
 // Asks for the PGN file and the KeyCache size on standard input, replays
 // the games and writes the book; the board then holds a new game. Set-up

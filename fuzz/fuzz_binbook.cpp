@@ -58,12 +58,7 @@ bool play_step(int step) {
 }
 
 void store(GDBM_FILE db, uint32_t key, uint32_t count) {
-    unsigned char k[4], v[4];
-    put_u32_le(k, key);
-    put_u32_le(v, count);
-    datum dk = {reinterpret_cast<char*>(k), 4};
-    datum dv = {reinterpret_cast<char*>(v), 4};
-    gdbm_store(db, dk, dv, GDBM_REPLACE);
+    store_book_record(db, key, count, GDBM_REPLACE);
 }
 
 }  // namespace

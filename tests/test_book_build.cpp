@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/attacks.h"
@@ -193,11 +194,8 @@ TEST_F(BookBuildRun, OnlyTheFirstFortyPliesOfAGameCount) {
         const int n = gen_count;
         int legal[MAX_MOVES];
         int count = 0;
-        for (int i = 0; i < n; ++i) {
-            make_move(list, i);
-            if (move_was_legal(list, i)) legal[count++] = i;
-            unmake_move(list, i);
-        }
+        for (int i = 0; i < n; ++i)
+            if (is_legal_move(list, i)) legal[count++] = i;
         ASSERT_GT(count, 0);
         const Move m = list[legal[(p * 7 + 3) % count]];
         char san[MOVE_TEXT_SIZE];
