@@ -29,7 +29,9 @@ import threading
 
 INFO = re.compile(r"^info depth \d+ seldepth \d+ score (cp|mate) -?\d+( lowerbound| upperbound)?"
                   r" nodes \d+ nps \d+ time \d+( pv( \S+)+)?$")
-TIMEOUT = 30
+# Seconds to wait for an answer; generous, because a sanitizer build on a
+# loaded machine searches several times slower.
+TIMEOUT = 120
 
 
 def masked(line):
