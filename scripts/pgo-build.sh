@@ -14,7 +14,10 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake g++ make libgdbm-dev
 dir=${1:-build-pgo}
 shift || true
-profile="$PWD/$dir/pgo-profile"
+case "$dir" in
+  /*) profile="$dir/pgo-profile" ;;
+  *) profile="$PWD/$dir/pgo-profile" ;;
+esac
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
 
