@@ -374,11 +374,14 @@ int is_draw_by_repetition() {
             if (hash_history[k] == h) return 1;
     }
     if (fifty >= 6) {
+        // Earlier game positions count only with the same castling rights:
+        // a rook that left its square and came back has not repeated it.
+        const int rights = castling_rights();
         int count = 0;
         int k = n - 1 - (p & 1);
         while (k >= MAX_GAME_PLY) k -= 2;
         for (; k >= 0 && k >= oldest; k -= 2)
-            if (hash_history[k] == h && ++count >= 2) return 1;
+            if (hash_history[k] == h && castle_history[k] == rights && ++count >= 2) return 1;
     }
     return 0;
 }

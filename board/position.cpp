@@ -34,6 +34,7 @@ uint32_t hash_key = HASH_KEY_START;
 uint32_t hold_key = HOLD_KEY_START;
 MoveUndo undo_stack[MAX_PLY];
 uint32_t hash_history[MAX_GAME_PLY];
+uint8_t castle_history[MAX_GAME_PLY];
 
 int variant = Normal;
 int piece_value[PIECE_CODES] = {0,    100, -100, 310, -310, 4000, -4000,
@@ -458,6 +459,22 @@ void copy_array(T (&to)[N], const T (&from)[N]) {
 }
 
 }  // namespace
+
+namespace {
+
+bool right_open(int king_square, int king, int rook_square, int rook) {
+    return board[king_square] == king && !moved_count[king_square] && board[rook_square] == rook &&
+           !moved_count[rook_square];
+}
+
+}  // namespace
+
+int castling_rights() {
+    return (right_open(E1, WhiteKing, H1, WhiteRook) ? 1 : 0) |
+           (right_open(E1, WhiteKing, A1, WhiteRook) ? 2 : 0) |
+           (right_open(E8, BlackKing, H8, BlackRook) ? 4 : 0) |
+           (right_open(E8, BlackKing, A8, BlackRook) ? 8 : 0);
+}
 
 void save_position(PositionSnapshot& s) {
     copy_array(s.board, board);

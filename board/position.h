@@ -41,6 +41,10 @@ extern uint32_t hash_key;
 extern uint32_t hold_key;
 extern MoveUndo undo_stack[MAX_PLY];
 extern uint32_t hash_history[MAX_GAME_PLY];
+// The castling rights of each game position (castling_rights()), beside its
+// key: the key leaves them out, and a position repeats only with the same
+// rights.
+extern uint8_t castle_history[MAX_GAME_PLY];
 
 extern int variant;             // a Variant
 extern int piece_value[PIECE_CODES];
@@ -126,6 +130,10 @@ int edit_place_piece(int colour, int letter, int file_letter, int rank_digit);
 
 // The whole position (board, side, rights, piece list, hands, keys), kept
 // while a command builds a new one that it may have to refuse.
+// The four castling rights still open, one bit each (white short, white
+// long, black short, black long), as move generation judges them.
+int castling_rights();
+
 struct PositionSnapshot {
     int board[BOARD_CELLS];
     int white_to_move, ep_square, fifty_count;

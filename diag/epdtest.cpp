@@ -72,6 +72,7 @@ int set_up_suite_position(const char* line) {
     game_ply = 0;
     ply = 0;
     hash_history[0] = hash_key;
+    castle_history[0] = static_cast<uint8_t>(castling_rights());
     game_result = InProgress;
     return 1;
 }

@@ -82,6 +82,7 @@ void set_up_perft_position(int for_variant, const char* fen, const char* white_h
     game_ply = 0;
     captures_only = 0;
     hash_history[0] = hash_key;
+    castle_history[0] = static_cast<uint8_t>(castling_rights());
 }
 
 long perft_leaves(int depth) {

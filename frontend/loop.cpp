@@ -85,6 +85,7 @@ void forget_oldest_moves() {
     std::memmove(hands_before, hands_before + RECORD_FORGET_PLIES, kept * sizeof hands_before[0]);
     std::memmove(hands_after, hands_after + RECORD_FORGET_PLIES, kept * sizeof hands_after[0]);
     std::memmove(hash_history, hash_history + RECORD_FORGET_PLIES, (kept + 1) * sizeof hash_history[0]);
+    std::memmove(castle_history, castle_history + RECORD_FORGET_PLIES, (kept + 1) * sizeof castle_history[0]);
     game_ply = kept;
     forgotten_plies += RECORD_FORGET_PLIES;
 }
@@ -100,6 +101,7 @@ void record_game_move(const Move& m) {
     save_hands(hands_after[game_ply]);
     game_ply += 1;
     hash_history[game_ply] = hash_key;
+    castle_history[game_ply] = static_cast<uint8_t>(castling_rights());
 }
 
 void play_engine_move(const Move& m) {
@@ -284,6 +286,7 @@ void start_game_record() {
     std::memset(game_moves, 0, sizeof game_moves);
     std::memset(game_undos, 0, sizeof game_undos);
     hash_history[0] = hash_key;
+    castle_history[0] = static_cast<uint8_t>(castling_rights());
     game_result = InProgress;
 }
 

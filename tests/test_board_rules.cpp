@@ -410,6 +410,7 @@ void play_in_search(const Texts& line) {
     for (const std::string& m : line) {
         play(m);
         hash_history[game_ply + ply - 1] = hash_key;
+        castle_history[game_ply + ply - 1] = static_cast<uint8_t>(castling_rights());
     }
 }
 
@@ -417,6 +418,7 @@ void start_search_at(const char* fen) {
     set_up(Normal, fen);
     ply = 1;
     hash_history[game_ply] = hash_key;
+    castle_history[game_ply] = static_cast<uint8_t>(castling_rights());
 }
 
 }  // namespace
@@ -441,11 +443,13 @@ TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
     const uint32_t start_key = hash_key;
     const Texts shuffle = {"g1f3", "g8f6", "f3g1", "f6g8"};
     hash_history[0] = start_key;
+    castle_history[0] = static_cast<uint8_t>(castling_rights());
     int k = 0;
     for (int round = 0; round < 2; ++round)
         for (const std::string& m : shuffle) {
             play(m);
             hash_history[++k] = hash_key;
+            castle_history[k] = static_cast<uint8_t>(castling_rights());
         }
     EXPECT_EQ(hash_key, start_key);
     game_ply = 8;
@@ -455,6 +459,36 @@ TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
     // One earlier occurrence in the game is not enough.
     hash_history[0] = 12345;
     EXPECT_EQ(is_draw_by_repetition(), 0);
+}
+
+TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
+    // The rook leaves h8 and comes back: the board is the start's again, but
+    // Black can no longer castle, so the start does not count towards a
+    // threefold repetition (interfaces forfeit such a claim).
+    set_up(Normal, "4k2r/8/8/8/8/8/8/4K3 w k - 0 1");
+    const uint32_t start_key = hash_key;
+    const Texts shuffle = {"e1d1", "h8g8", "d1e1", "g8h8"};
+    hash_history[0] = start_key;
+    castle_history[0] = static_cast<uint8_t>(castling_rights());
+    int k = 0;
+    auto play_round = [&] {
+        for (const std::string& m : shuffle) {
+            play(m);
+            hash_history[++k] = hash_key;
+            castle_history[k] = static_cast<uint8_t>(castling_rights());
+        }
+    };
+    play_round();
+    play_round();
+    EXPECT_EQ(hash_key, start_key);
+    game_ply = k;
+    ply = 1;
+    fifty_count = k;
+    EXPECT_EQ(is_draw_by_repetition(), 0);
+    play_round();
+    game_ply = k;
+    fifty_count = k;
+    EXPECT_EQ(is_draw_by_repetition(), 1);
 }
 
 TEST(Repetition, NeverReadsOutsideTheHistory) {

@@ -48,6 +48,7 @@ protected:
         ply = 0;
         game_ply = 0;
         hash_history[0] = hash_key;
+        castle_history[0] = static_cast<uint8_t>(castling_rights());
         std::memset(book_line, 0, sizeof book_line);
     }
     void TearDown() override {
@@ -75,6 +76,7 @@ void play(const char* text) {
     ply = 0;
     game_ply += 1;
     hash_history[game_ply] = hash_key;
+    castle_history[game_ply] = static_cast<uint8_t>(castling_rights());
     std::strcat(book_line, text);
     book_line_plies += 1;
 }

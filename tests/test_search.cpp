@@ -66,6 +66,7 @@ protected:
         game_ply = 0;
         ply = 0;
         hash_history[0] = hash_key;
+        castle_history[0] = static_cast<uint8_t>(castling_rights());
         fifty_count = 0;
         game_result = InProgress;
         game_phase = Opening;
@@ -92,6 +93,7 @@ protected:
         make_move(list, i);
         game_ply += 1;
         hash_history[game_ply] = hash_key;
+        castle_history[game_ply] = static_cast<uint8_t>(castling_rights());
         ply = 0;
     }
 
@@ -230,6 +232,7 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     // A game near the end of its record: the search line has no room left.
     game_ply = MAX_GAME_PLY - 3;
     hash_history[game_ply] = hash_key;
+    castle_history[game_ply] = static_cast<uint8_t>(castling_rights());
     fixed_move_time = 20;
     EXPECT_FALSE(is_null_move(think()));
 }
@@ -433,6 +436,7 @@ TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
             ASSERT_GE(made[k], 0) << line[k];
             make_move(lists[k], made[k]);
             hash_history[game_ply + ply - 1] = hash_key;
+            castle_history[game_ply + ply - 1] = static_cast<uint8_t>(castling_rights());
         }
         const int score = search(-MATE, MATE, 2, 0);
         if (last[2] == 'e') EXPECT_EQ(score, 0);
