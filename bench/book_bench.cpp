@@ -28,9 +28,7 @@ bool random_legal_move(Move* out) {
     generate_moves(list);
     const int n = gen_count;
     int legal[MAX_MOVES];
-    int count = 0;
-    for (int i = 0; i < n; ++i)
-        if (is_legal_move(list, i)) legal[count++] = i;
+    const int count = legal_move_indices(list, n, legal);
     if (count == 0) return false;
     *out = list[legal[next_random() % count]];
     return true;

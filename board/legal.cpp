@@ -23,3 +23,10 @@ bool side_has_legal_move() {
     generate_moves(replies);
     return count_legal_moves(replies, gen_count, 1) > 0;
 }
+
+int legal_move_indices(const MoveList list, int count, int* out) {
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        if (is_legal_move(list, i)) out[n++] = i;
+    return n;
+}

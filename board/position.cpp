@@ -476,6 +476,11 @@ int castling_rights() {
            (right_open(E8, BlackKing, A8, BlackRook) ? 8 : 0);
 }
 
+void record_history_entry(int index) {
+    hash_history[index] = hash_key;
+    castle_history[index] = static_cast<uint8_t>(castling_rights());
+}
+
 void save_position(PositionSnapshot& s) {
     copy_array(s.board, board);
     s.white_to_move = white_to_move;

@@ -130,6 +130,10 @@ int edit_place_piece(int colour, int letter, int file_letter, int rank_digit);
 
 // The whole position (board, side, rights, piece list, hands, keys), kept
 // while a command builds a new one that it may have to refuse.
+// Writes the current position into the repetition history at index: its
+// key and its castling rights.
+void record_history_entry(int index);
+
 // The four castling rights still open, one bit each (white short, white
 // long, black short, black long), as move generation judges them.
 int castling_rights();

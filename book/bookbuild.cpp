@@ -225,8 +225,7 @@ void start_new_game() {
     compute_keys();
     ply = 0;
     game_ply = 0;
-    hash_history[0] = hash_key;
-    castle_history[0] = static_cast<uint8_t>(castling_rights());
+    record_history_entry(0);
 }
 
 }  // namespace

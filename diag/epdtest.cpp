@@ -71,8 +71,7 @@ int set_up_suite_position(const char* line) {
     compute_keys();
     game_ply = 0;
     ply = 0;
-    hash_history[0] = hash_key;
-    castle_history[0] = static_cast<uint8_t>(castling_rights());
+    record_history_entry(0);
     game_result = InProgress;
     return 1;
 }

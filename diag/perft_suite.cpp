@@ -81,8 +81,7 @@ void set_up_perft_position(int for_variant, const char* fen, const char* white_h
     ply = 0;
     game_ply = 0;
     captures_only = 0;
-    hash_history[0] = hash_key;
-    castle_history[0] = static_cast<uint8_t>(castling_rights());
+    record_history_entry(0);
 }
 
 long perft_leaves(int depth) {

@@ -100,8 +100,7 @@ void record_game_move(const Move& m) {
     game_undos[game_ply] = undo_stack[0];
     save_hands(hands_after[game_ply]);
     game_ply += 1;
-    hash_history[game_ply] = hash_key;
-    castle_history[game_ply] = static_cast<uint8_t>(castling_rights());
+    record_history_entry(game_ply);
 }
 
 void play_engine_move(const Move& m) {
@@ -285,8 +284,7 @@ void start_game_record() {
     forgotten_plies = 0;
     std::memset(game_moves, 0, sizeof game_moves);
     std::memset(game_undos, 0, sizeof game_undos);
-    hash_history[0] = hash_key;
-    castle_history[0] = static_cast<uint8_t>(castling_rights());
+    record_history_entry(0);
     game_result = InProgress;
 }
 

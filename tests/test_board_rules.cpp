@@ -409,16 +409,14 @@ namespace {
 void play_in_search(const Texts& line) {
     for (const std::string& m : line) {
         play(m);
-        hash_history[game_ply + ply - 1] = hash_key;
-        castle_history[game_ply + ply - 1] = static_cast<uint8_t>(castling_rights());
+        record_history_entry(game_ply + ply - 1);
     }
 }
 
 void start_search_at(const char* fen) {
     set_up(Normal, fen);
     ply = 1;
-    hash_history[game_ply] = hash_key;
-    castle_history[game_ply] = static_cast<uint8_t>(castling_rights());
+    record_history_entry(game_ply);
 }
 
 }  // namespace
@@ -442,14 +440,12 @@ TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
     // now at the root (entry 8).
     const uint32_t start_key = hash_key;
     const Texts shuffle = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    hash_history[0] = start_key;
-    castle_history[0] = static_cast<uint8_t>(castling_rights());
+    record_history_entry(0);
     int k = 0;
     for (int round = 0; round < 2; ++round)
         for (const std::string& m : shuffle) {
             play(m);
-            hash_history[++k] = hash_key;
-            castle_history[k] = static_cast<uint8_t>(castling_rights());
+            record_history_entry(++k);
         }
     EXPECT_EQ(hash_key, start_key);
     game_ply = 8;
@@ -468,14 +464,12 @@ TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
     set_up(Normal, "4k2r/8/8/8/8/8/8/4K3 w k - 0 1");
     const uint32_t start_key = hash_key;
     const Texts shuffle = {"e1d1", "h8g8", "d1e1", "g8h8"};
-    hash_history[0] = start_key;
-    castle_history[0] = static_cast<uint8_t>(castling_rights());
+    record_history_entry(0);
     int k = 0;
     auto play_round = [&] {
         for (const std::string& m : shuffle) {
             play(m);
-            hash_history[++k] = hash_key;
-            castle_history[k] = static_cast<uint8_t>(castling_rights());
+            record_history_entry(++k);
         }
     };
     play_round();

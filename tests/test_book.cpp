@@ -47,8 +47,7 @@ protected:
         compute_keys();
         ply = 0;
         game_ply = 0;
-        hash_history[0] = hash_key;
-        castle_history[0] = static_cast<uint8_t>(castling_rights());
+        record_history_entry(0);
         std::memset(book_line, 0, sizeof book_line);
     }
     void TearDown() override {
@@ -75,8 +74,7 @@ void play(const char* text) {
     make_one_move(m);
     ply = 0;
     game_ply += 1;
-    hash_history[game_ply] = hash_key;
-    castle_history[game_ply] = static_cast<uint8_t>(castling_rights());
+    record_history_entry(game_ply);
     std::strcat(book_line, text);
     book_line_plies += 1;
 }

@@ -193,9 +193,7 @@ TEST_F(BookBuildRun, OnlyTheFirstFortyPliesOfAGameCount) {
         generate_moves(list);
         const int n = gen_count;
         int legal[MAX_MOVES];
-        int count = 0;
-        for (int i = 0; i < n; ++i)
-            if (is_legal_move(list, i)) legal[count++] = i;
+        const int count = legal_move_indices(list, n, legal);
         ASSERT_GT(count, 0);
         const Move m = list[legal[(p * 7 + 3) % count]];
         char san[MOVE_TEXT_SIZE];

@@ -65,8 +65,7 @@ protected:
         compute_keys();
         game_ply = 0;
         ply = 0;
-        hash_history[0] = hash_key;
-        castle_history[0] = static_cast<uint8_t>(castling_rights());
+        record_history_entry(0);
         fifty_count = 0;
         game_result = InProgress;
         game_phase = Opening;
@@ -92,8 +91,7 @@ protected:
         ply = 0;
         make_move(list, i);
         game_ply += 1;
-        hash_history[game_ply] = hash_key;
-        castle_history[game_ply] = static_cast<uint8_t>(castling_rights());
+        record_history_entry(game_ply);
         ply = 0;
     }
 
@@ -231,8 +229,7 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     ply = 0;
     // A game near the end of its record: the search line has no room left.
     game_ply = MAX_GAME_PLY - 3;
-    hash_history[game_ply] = hash_key;
-    castle_history[game_ply] = static_cast<uint8_t>(castling_rights());
+    record_history_entry(game_ply);
     fixed_move_time = 20;
     EXPECT_FALSE(is_null_move(think()));
 }
@@ -435,8 +432,7 @@ TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
             made[k] = find_move(lists[k], line[k]);
             ASSERT_GE(made[k], 0) << line[k];
             make_move(lists[k], made[k]);
-            hash_history[game_ply + ply - 1] = hash_key;
-            castle_history[game_ply + ply - 1] = static_cast<uint8_t>(castling_rights());
+            record_history_entry(game_ply + ply - 1);
         }
         const int score = search(-MATE, MATE, 2, 0);
         if (last[2] == 'e') EXPECT_EQ(score, 0);
