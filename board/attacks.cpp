@@ -40,7 +40,7 @@ constexpr CastlePath castle_paths[5] = {
 };
 
 // The square a line from sq in direction d first meets something on.
-inline int first_blocker(int sq, int d) {
+[[maybe_unused]] inline int first_blocker(int sq, int d) {
     int t = sq + d;
     while (board[t] == Empty) t += d;
     return board[t];
@@ -276,7 +276,7 @@ bool piece_attacks(int from, int target) {
 
 // Checking builds compare every fast answer with the full test and stop at
 // the first difference.
-inline int checked(int fast, int full_answer, const char* what) {
+[[maybe_unused]] inline int checked(int fast, int full_answer, const char* what) {
 #ifdef TORVA_DEBUG
     if (fast != full_answer) {
         std::fprintf(stderr, "%s differs from the full attack test\n", what);
