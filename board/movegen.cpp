@@ -86,7 +86,8 @@ struct Generator {
         } else if (n >= MAX_MOVES) {
             return;
         }
-        list[n++] = Move{from, to, captured, promoted, castled, ep};
+        list[n++] = Move{static_cast<int16_t>(from), static_cast<int16_t>(to), static_cast<int8_t>(captured),
+                         static_cast<int8_t>(promoted), static_cast<int8_t>(castled), static_cast<int8_t>(ep)};
     }
 
     // A capture of x on to; a king is taken only in suicide, elsewhere the

@@ -68,14 +68,17 @@ enum GameResult : int {
 };
 
 // A drop has from = 0 and the dropped piece in promoted.
+// Eight bytes, so that a generated list stays small in the cache and a move
+// is copied in one word.
 struct Move {
-    int from;
-    int to;
-    int captured;
-    int promoted;
-    int castled;  // 0 none, 1 white king side, 2 white queen side, 3/4 black
-    int ep;       // 1 for an en-passant capture
+    int16_t from;
+    int16_t to;
+    int8_t captured;
+    int8_t promoted;
+    int8_t castled;  // 0 none, 1 white king side, 2 white queen side, 3/4 black
+    int8_t ep;       // 1 for an en-passant capture
 };
+static_assert(sizeof(Move) == 8, "a move is eight bytes");
 
 inline constexpr Move null_move = {0, 0, 0, 0, 0, 0};
 

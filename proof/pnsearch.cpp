@@ -390,7 +390,7 @@ void expand_pn_node(PnNode* node) {
     for (int i = 0; i < count; ++i) {
         make_move(list, i);
         if (move_was_legal(list, i)) {
-            PnNode* child = new (carve(NODE_BYTES)) PnNode{PnLost, 0, 0, 0, 1, 1, nullptr, node, list[i]};
+            PnNode* child = new (carve(NODE_BYTES)) PnNode{PnLost, 0, 0, 0, 1, 1, nullptr, node, list[i], {}};
             slots[made++] = child;
             evaluate_pn_node(child);
             set_pn_numbers(child);

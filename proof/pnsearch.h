@@ -35,7 +35,12 @@ struct PnNode {
     PnNode** children;      // in generation order
     PnNode* parent;         // none for the root
     Move move;              // from the parent; null_move for the root
+    // The node keeps the 56 bytes the start-up line reports, on which the
+    // node limit for a given memory (and so what a search can prove)
+    // depends, although a move became smaller.
+    uint8_t reserved[16];
 };
+static_assert(sizeof(PnNode) == 56, "a proof node is 56 bytes");
 
 inline constexpr int PN_INFINITY = 100000000;   // sums are capped here
 inline constexpr int PN_DRAW_NUMBER = 5000;     // draws and repetitions, both numbers

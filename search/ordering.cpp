@@ -71,6 +71,14 @@ int capture_score(const Move& move) {
     return (*victim)[move.captured] - (*attacker)[board[move.from]] + CAPTURE_BASE;
 }
 
+namespace {
+
+// A killer matches a move by squares and promotion, packed into one word so
+// that a move is compared with each slot at once.
+int killer_code(const Move& m) { return (m.from & 0xff) | (m.to & 0xff) << 8 | (m.promoted & 0xff) << 16; }
+
+}  // namespace
+
 void order_moves(const MoveList moves, int* scores, int count, int hash_index) {
     if (follow_pv) {
         follow_pv = 0;
@@ -89,9 +97,21 @@ void order_moves(const MoveList moves, int* scores, int count, int hash_index) {
         }
         return;
     }
+    // The same sums as above, with the variant's tables, the history shift
+    // and the killers of the ply looked up once for the whole list.
+    const PieceTable& victim = variant == Normal ? normal_victim : variant == Suicide ? suicide_victim : other_victim;
+    const PieceTable& attacker =
+        variant == Normal ? normal_attacker : variant == Suicide ? suicide_attacker : other_attacker;
+    const bool with_history = iteration_depth >= 0 && iteration_depth < 32;
+    const int shift = with_history ? iteration_depth : 0;
+    const KillerSlot* slots = killers[ply];
+    const int k0 = killer_code(slots[0].move), k1 = killer_code(slots[1].move), k2 = killer_code(slots[2].move);
     for (int i = 0; i < count; ++i) {
-        long long s = capture_score(moves[i]) + static_cast<long long>(history_term(moves[i])) +
-                      killer_bonus(moves[i]);
+        const Move& m = moves[i];
+        long long s = m.captured == Empty ? 0 : victim[m.captured] - attacker[board[m.from]] + CAPTURE_BASE;
+        if (with_history) s += static_cast<int>(history[m.from][m.to] >> shift);
+        const int code = killer_code(m);
+        s += code == k0 ? KILLER_BONUS[0] : code == k1 ? KILLER_BONUS[1] : code == k2 ? KILLER_BONUS[2] : 0;
         if (i == hash_index) s += PV_BONUS;
         scores[i] = clamp_score(s);
     }

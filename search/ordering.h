@@ -37,6 +37,53 @@ inline int pick_next_move(int* scores, int count) {
     return best;
 }
 
+// The moves of one node in picking order, as pick_next_move would give them
+// one by one. The first picks select (a cutoff usually comes early); once a
+// node goes on, the rest are sorted once by score and list index, which is
+// the same order without a pass over the whole list per move.
+class MovePicker {
+public:
+    MovePicker(int* scores, int count) : scores_(scores), count_(count) {}
+
+    int next() {
+        if (picks_ < SELECTED_PICKS) {
+            ++picks_;
+            return pick_next_move(scores_, count_);
+        }
+        if (picks_ == SELECTED_PICKS) {
+            ++picks_;
+            sort_rest();
+        }
+        return taken_ < sorted_ ? static_cast<int>(INDEX_MASK - (keys_[taken_++] & INDEX_MASK)) : -1;
+    }
+
+private:
+    static constexpr int SELECTED_PICKS = 2;
+    static constexpr uint64_t INDEX_MASK = 0xffff;
+
+    // A higher score first, then the lower index: one key compares both.
+    void sort_rest() {
+        for (int i = 0; i < count_; ++i) {
+            if (scores_[i] < 0) continue;
+            const uint64_t key = static_cast<uint64_t>(scores_[i]) << 16 | (INDEX_MASK - static_cast<uint64_t>(i));
+            int k = sorted_;
+            while (k > 0 && keys_[k - 1] < key) {
+                keys_[k] = keys_[k - 1];
+                --k;
+            }
+            keys_[k] = key;
+            ++sorted_;
+        }
+    }
+
+    int* scores_;
+    int count_;
+    int picks_ = 0;
+    int sorted_ = 0;
+    int taken_ = 0;
+    uint64_t keys_[MAX_MOVES];
+};
+
 // A quiet cutoff move (or an improving root move) becomes or strengthens a
 // killer of its ply.
 void update_killers(int at_ply, const Move& move);

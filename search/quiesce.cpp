@@ -76,13 +76,23 @@ int quiesce(int alpha, int beta, int qdepth) {
     if (king_capture_found) return KING_CAPTURE_SCORE;
     const int count = gen_count;
     order_moves(moves, scores, count, best_index);
-    // The children's entries start loading now, while the moves are picked.
-    for (int i = 0; i < count; ++i)
-        if (!delta_pruned(moves[i], delta, capture_factor))
-            prefetch_quiesce_probes(key_after_move(moves[i]));
+    // The move after the current one is picked ahead (the scores do not
+    // change while the moves are searched), so that its child's entries load
+    // while the current move's subtree is searched. Fetching every child's
+    // entries at once would fill the machine's queue of pending loads with
+    // lines that a cutoff mostly leaves unread.
+    auto prefetch_child = [&](int k) {
+        if (k >= 0 && !delta_pruned(moves[k], delta, capture_factor))
+            prefetch_quiesce_probes(key_after_move(moves[k]));
+    };
+    int next = pick_next_move(scores, count);
+    prefetch_child(next);
 
     bool no_capture_searched = true;
-    for (int i = pick_next_move(scores, count); i >= 0; i = pick_next_move(scores, count)) {
+    while (next >= 0) {
+        const int i = next;
+        next = pick_next_move(scores, count);
+        prefetch_child(next);
         const Move& move = moves[i];
         // The gain is the move's own: a capture too small to matter is
         // skipped before it is made.

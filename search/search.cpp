@@ -312,15 +312,20 @@ int search_moves(Node& n) {
     // Below depth 1 the children are quiescence nodes (unless extended).
     const bool quiesce_children = n.depth <= 1;
     auto prefetch_child = [&](int k) {
-        const uint32_t key = key_after_move(moves[k]);
+        // Under futility a quiet move is pruned unless it gives check: its
+        // child is almost never searched, and its entries are not fetched.
+        const Move& m = moves[k];
+        if (n.futility && m.captured == Empty && m.promoted == 0) return;
+        const uint32_t key = key_after_move(m);
         if (quiesce_children) prefetch_quiesce_probes(key);
         else prefetch_search_probes(key);
     };
-    int next = pick_next_move(scores, count);
+    MovePicker picker(scores, count);
+    int next = picker.next();
     if (next >= 0) prefetch_child(next);
     while (next >= 0) {
         const int i = next;
-        next = pick_next_move(scores, count);
+        next = picker.next();
         if (next >= 0) prefetch_child(next);
         const Move& move = moves[i];
         make_move(moves, i);

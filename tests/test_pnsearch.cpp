@@ -166,7 +166,7 @@ TEST_F(ProofSearch, RootMoveIsTheProvenChildOrTheGreatestRatioFirstAmongEquals) 
             nodes[i] = PnNode{};
             nodes[i].proof = c.children[i].proof;
             nodes[i].disproof = c.children[i].disproof;
-            nodes[i].move = Move{FIRST_SQUARE, FIRST_SQUARE + 12 + static_cast<int>(i), Empty, 0, 0, 0};
+            nodes[i].move = Move{FIRST_SQUARE, static_cast<int16_t>(FIRST_SQUARE + 12 + i), Empty, 0, 0, 0};
             slots.push_back(&nodes[i]);
         }
         PnNode root{};

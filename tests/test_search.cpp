@@ -283,8 +283,8 @@ TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
     };
     for (const Case& c : cases) {
         prepare_node(3, 2);
-        search_path[2] = {0, 0, c.before, 0, 0, 0};
-        search_path[3] = {0, 0, c.last, 0, 0, 0};
+        search_path[2] = {0, 0, static_cast<int8_t>(c.before), 0, 0, 0};
+        search_path[3] = {0, 0, static_cast<int8_t>(c.last), 0, 0, 0};
         search(-MATE, MATE, 0, 0);
         EXPECT_EQ(search_stats.nodes > 1, c.extends) << c.what;
     }
