@@ -236,28 +236,43 @@ bool slides_along(int piece, int step, int by_white) {
                     : piece == BlackRook || piece == BlackQueen;
 }
 
+// What stands on a square: the board as it is, or as it will be once a
+// quiet move (neither capture nor promotion, castling or en passant) of the
+// piece on from to the empty square to is made. The line tests below read
+// the board through one of them.
+struct BoardNow {
+    int at(int sq) const { return board[sq]; }
+};
+struct BoardAfterQuietMove {
+    int from, to, piece;
+    int at(int sq) const { return sq == from ? Empty : sq == to ? piece : board[sq]; }
+};
+
 // The first piece (or the frame) from sq along step.
-int first_piece_from(int sq, int step) {
+template <class Board>
+int first_piece_from(const Board& b, int sq, int step) {
     int t = sq + step;
-    while (board[t] == Empty) t += step;
-    return board[t];
+    while (b.at(t) == Empty) t += step;
+    return b.at(t);
 }
+int first_piece_from(int sq, int step) { return first_piece_from(BoardNow{}, sq, step); }
 
 // Whether a line from king through the now empty square vacated reaches a
 // slider of by_white that attacks along it: the one attack a move that
 // leaves vacated can open.
-bool opened_line(int king, int vacated, int by_white) {
+template <class Board>
+bool opened_line(const Board& b, int king, int vacated, int by_white) {
     const int step = line_step(king, vacated);
     if (!step) return false;
     for (int t = king + step; t != vacated; t += step)
-        if (board[t] != Empty) return false;
-    return slides_along(first_piece_from(vacated, step), step, by_white);
+        if (b.at(t) != Empty) return false;
+    return slides_along(first_piece_from(b, vacated, step), step, by_white);
 }
 
-// Whether the piece on from attacks target by its own move pattern, with the
-// board as it stands.
-bool piece_attacks(int from, int target) {
-    const int p = board[from];
+// Whether the piece on from attacks target by its own move pattern.
+template <class Board>
+bool piece_attacks(const Board& b, int from, int target) {
+    const int p = b.at(from);
     switch (p) {
         case WhitePawn: return target == from + 11 || target == from + 13;
         case BlackPawn: return target == from - 11 || target == from - 13;
@@ -270,7 +285,7 @@ bool piece_attacks(int from, int target) {
     const int step = line_step(from, target);
     if (!step || !slides_along(p, step, is_white_piece(p))) return false;
     int t = from + step;
-    while (t != target && board[t] == Empty) t += step;
+    while (t != target && b.at(t) == Empty) t += step;
     return t == target;
 }
 
@@ -297,15 +312,15 @@ int fast_legality(const MoveList list, int i, int was_in_check) {
     if (m.from == 0) return 1;
     if (is_king(board[m.to])) return move_was_legal(list, i);
     const int king = white_to_move ? black_king_square : white_king_square;
-    return !opened_line(king, m.from, white_to_move);
+    return !opened_line(BoardNow{}, king, m.from, white_to_move);
 }
 
 int fast_check(const Move& m) {
     if (variant == Suicide) return 0;
     if (m.castled || m.ep) return side_in_check();
     const int king = white_to_move ? white_king_square : black_king_square;
-    if (piece_attacks(m.to, king)) return 1;
-    return m.from != 0 && opened_line(king, m.from, !white_to_move);
+    if (piece_attacks(BoardNow{}, m.to, king)) return 1;
+    return m.from != 0 && opened_line(BoardNow{}, king, m.from, !white_to_move);
 }
 
 // The pieces of the side to move that stand alone between their king and an
@@ -356,6 +371,17 @@ int move_gives_check(const Move& m) {
 #else
     return fast_check(m);
 #endif
+}
+
+QuietMoveOutcome quiet_move_outcome(const Move& m) {
+    if (variant == Suicide) return {1, 0};
+    const BoardAfterQuietMove after{m.from, m.to, board[m.from]};
+    const int own_king = white_to_move ? white_king_square : black_king_square;
+    const int enemy_king = white_to_move ? black_king_square : white_king_square;
+    QuietMoveOutcome o;
+    o.legal = !opened_line(after, own_king, m.from, !white_to_move);
+    o.gives_check = piece_attacks(after, m.to, enemy_king) || opened_line(after, enemy_king, m.from, white_to_move);
+    return o;
 }
 
 int is_draw_by_repetition() {

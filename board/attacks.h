@@ -32,4 +32,18 @@ int move_surely_legal(const Move& m, const LegalityHint& hint);
 // position reached by a legal move): only the moved piece itself or a line
 // it opened can give check.
 int move_gives_check(const Move& m);
+// Before making a quiet move m (no capture, promotion, castling, en passant
+// or drop, and not a king's move) of a side that is not in check: the
+// answers move_was_legal_after and move_gives_check would give once it is
+// made, so that a move both shows to be pruned need not be made at all.
+struct QuietMoveOutcome {
+    int legal;
+    int gives_check;
+};
+QuietMoveOutcome quiet_move_outcome(const Move& m);
+// Whether m is such a move, by its fields and the piece on its square.
+inline bool is_plain_quiet_move(const Move& m, int piece) {
+    return m.from != 0 && m.captured == Empty && m.promoted == 0 && m.castled == 0 && m.ep == 0 &&
+           piece != WhiteKing && piece != BlackKing;
+}
 int is_draw_by_repetition();

@@ -1,6 +1,7 @@
 #include "search/ordering.h"
 
 #include <array>
+#include <cstddef>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -73,9 +74,22 @@ int capture_score(const Move& move) {
 
 namespace {
 
-// A killer matches a move by squares and promotion, packed into one word so
-// that a move is compared with each slot at once.
-int killer_code(const Move& m) { return (m.from & 0xff) | (m.to & 0xff) << 8 | (m.promoted & 0xff) << 16; }
+// A killer matches a move by squares and promotion: the move's word with
+// the other fields masked off, so that a move is compared with a slot at once.
+const uint64_t KILLER_FIELDS = [] {
+    Move m{};
+    m.from = -1;
+    m.to = -1;
+    m.promoted = -1;
+    uint64_t word;
+    std::memcpy(&word, &m, sizeof word);
+    return word;
+}();
+uint64_t killer_code(const Move& m) {
+    uint64_t word;
+    std::memcpy(&word, &m, sizeof word);
+    return word & KILLER_FIELDS;
+}
 
 }  // namespace
 
@@ -105,12 +119,12 @@ void order_moves(const MoveList moves, int* scores, int count, int hash_index) {
     const bool with_history = iteration_depth >= 0 && iteration_depth < 32;
     const int shift = with_history ? iteration_depth : 0;
     const KillerSlot* slots = killers[ply];
-    const int k0 = killer_code(slots[0].move), k1 = killer_code(slots[1].move), k2 = killer_code(slots[2].move);
+    const uint64_t k0 = killer_code(slots[0].move), k1 = killer_code(slots[1].move), k2 = killer_code(slots[2].move);
     for (int i = 0; i < count; ++i) {
         const Move& m = moves[i];
         long long s = m.captured == Empty ? 0 : victim[m.captured] - attacker[board[m.from]] + CAPTURE_BASE;
         if (with_history) s += static_cast<int>(history[m.from][m.to] >> shift);
-        const int code = killer_code(m);
+        const uint64_t code = killer_code(m);
         s += code == k0 ? KILLER_BONUS[0] : code == k1 ? KILLER_BONUS[1] : code == k2 ? KILLER_BONUS[2] : 0;
         if (i == hash_index) s += PV_BONUS;
         scores[i] = clamp_score(s);

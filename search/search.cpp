@@ -1,5 +1,6 @@
 #include "search/search.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "board/attacks.h"
@@ -247,6 +248,32 @@ bool prunes_move(const Node& n, const Move& move, int gives_check, int* extensio
     return false;
 }
 
+// Under futility a quiet move that gives no check is pruned, and its
+// legality and check follow from the board before it is made: such a move is
+// counted (when legal) and pruned without being made. True when the move is
+// done with. Checking builds make it anyway and compare.
+bool futility_prunes_unmade(const Node& n, const MoveList moves, int i, int* legal_moves) {
+    const Move& move = moves[i];
+    if (!n.futility || n.in_check || !is_plain_quiet_move(move, board[move.from])) return false;
+    const QuietMoveOutcome o = quiet_move_outcome(move);
+#ifdef TORVA_DEBUG
+    make_move(moves, i);
+    const bool same = o.gives_check == move_gives_check(move) &&
+                      o.legal == move_was_legal_after(moves, i, n.in_check);
+    unmake_move(moves, i);
+    if (!same) {
+        std::fputs("quiet_move_outcome differs from the answers after the move\n", stderr);
+        std::abort();
+    }
+#endif
+    if (!o.legal) return true;
+    if (o.gives_check) return false;
+    int unused = 0;
+    if (!prunes_move(n, move, 0, &unused)) return false;
+    *legal_moves += 1;
+    return true;
+}
+
 // The first move gets the full window, the others a null window and a
 // re-search when they land inside it.
 int search_child(Node& n, int child_depth, bool first) {
@@ -328,6 +355,7 @@ int search_moves(Node& n) {
         next = picker.next();
         if (next >= 0) prefetch_child(next);
         const Move& move = moves[i];
+        if (futility_prunes_unmade(n, moves, i, &legal_moves)) continue;
         make_move(moves, i);
         record_line_key();
         search_path[ply] = move;

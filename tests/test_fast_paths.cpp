@@ -69,12 +69,19 @@ void walk_and_compare(int depth, const std::string& where) {
         const Move m = list[i];
         const uint32_t predicted = key_after_move(m);
         const bool sure = move_surely_legal(m, hint) != 0;
+        const bool quiet = !in_check && is_plain_quiet_move(m, board[m.from]);
+        const QuietMoveOutcome before = quiet ? quiet_move_outcome(m) : QuietMoveOutcome{};
         make_move(list, i);
         ASSERT_EQ(predicted, hash_key) << where << " " << board_test::coord(m);
         const int legal = move_was_legal(list, i);
         ASSERT_EQ(move_was_legal_after(list, i, in_check), legal) << where << " " << board_test::coord(m);
         if (sure) {
             ASSERT_TRUE(legal) << where << " " << board_test::coord(m);
+        }
+        if (quiet) {
+            ASSERT_EQ(before.legal, legal) << where << " " << board_test::coord(m);
+            ASSERT_EQ(before.gives_check, legal ? side_in_check() : move_gives_check(m))
+                << where << " " << board_test::coord(m);
         }
         if (legal) {
             ASSERT_EQ(move_gives_check(m), side_in_check()) << where << " " << board_test::coord(m);
