@@ -136,10 +136,12 @@ int side_pieces_term(const int (&codes)[5], int s, int enemy_king) {
     int score = 0;
     for (int p : codes) {
         const auto& squares = square_value[p];
-        const auto& tropism = tropism_table[tropism_kind[p]];
+        // Distances are symmetric: the king's row holds every square's entry
+        // in a few cache lines.
+        const auto& tropism = tropism_table[tropism_kind[p]][enemy_king];
         for (SquareSet b = piece_sets[p]; b; b &= b - 1) {
             const int sq = square_of_bit[lowest_bit(b)];
-            score += board_material[p] + shifted(squares[sq], s) + shifted(tropism[sq][enemy_king], s);
+            score += board_material[p] + shifted(squares[sq], s) + shifted(tropism[sq], s);
         }
     }
     return score;

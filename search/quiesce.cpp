@@ -75,6 +75,9 @@ int quiesce(int alpha, int beta, int qdepth) {
     generate_moves(moves);
     if (king_capture_found) return KING_CAPTURE_SCORE;
     const int count = gen_count;
+    // The table's move comes first: its child's entries start loading before
+    // the moves are ordered.
+    if (best_index >= 0 && best_index < count) prefetch_quiesce_probes(key_after_move(moves[best_index]));
     order_moves(moves, scores, count, best_index);
     // The move after the current one is picked ahead (the scores do not
     // change while the moves are searched), so that its child's entries load

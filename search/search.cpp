@@ -274,14 +274,23 @@ bool futility_prunes_unmade(const Node& n, const MoveList moves, int i, int* leg
     return true;
 }
 
+// Whether the side to move at the next node entered is in check, when the
+// move into it already told (-1: not known, the node tests it itself).
+int entered_in_check = -1;
+
 // The first move gets the full window, the others a null window and a
-// re-search when they land inside it.
-int search_child(Node& n, int child_depth, bool first) {
+// re-search when they land inside it. The move's check answer is the
+// child's in-check state.
+int search_child(Node& n, int child_depth, bool first, int gives_check) {
+    entered_in_check = gives_check;
     if (first) return -search(-n.beta, -n.alpha, child_depth, 0);
     int s = -search(-n.alpha - 1, -n.alpha, child_depth, 0);
     if (s > n.best_score && !abort_search && s != ILLEGAL_CHILD) {
         n.best_score = s;
-        if (n.alpha < s && s < n.beta) s = -search(-n.beta, -s, child_depth, 0);
+        if (n.alpha < s && s < n.beta) {
+            entered_in_check = gives_check;
+            s = -search(-n.beta, -s, child_depth, 0);
+        }
     }
     return s;
 }
@@ -329,10 +338,6 @@ int search_moves(Node& n) {
         return MATE - ply;
     }
 
-    order_moves(moves, scores, count, n.table_move);
-    int best_index = -1;
-    int legal_moves = 0;
-    bool first = true;
     // The move after the current one is picked ahead (the scores do not
     // change while the moves are searched), so that its child's table
     // entries load while the current move's subtree is searched.
@@ -347,6 +352,13 @@ int search_moves(Node& n) {
         if (quiesce_children) prefetch_quiesce_probes(key);
         else prefetch_search_probes(key);
     };
+    // The table move is searched first: its child's entries start loading
+    // before the moves are ordered.
+    if (n.table_move >= 0 && n.table_move < count) prefetch_child(n.table_move);
+    order_moves(moves, scores, count, n.table_move);
+    int best_index = -1;
+    int legal_moves = 0;
+    bool first = true;
     MovePicker picker(scores, count);
     int next = picker.next();
     if (next >= 0) prefetch_child(next);
@@ -372,7 +384,7 @@ int search_moves(Node& n) {
         }
 
         search_stats.nodes += 1;
-        const int s = search_child(n, n.depth + extension - 1, first);
+        const int s = search_child(n, n.depth + extension - 1, first, gives_check);
         if (s > n.best_score) n.best_score = s;
         unmake_move(moves, i);
         if (abort_search) return 0;
@@ -401,6 +413,8 @@ int search_moves(Node& n) {
 }  // namespace
 
 int search(int alpha, int beta, int depth, int null_child) {
+    const int known_check = entered_in_check;
+    entered_in_check = -1;
     if (time_is_up()) return 0;
     // The per-ply tables and the line's key history end here; a node this
     // deep is scored statically.
@@ -414,7 +428,13 @@ int search(int alpha, int beta, int depth, int null_child) {
     if (ply > search_stats.deepest_ply) search_stats.deepest_ply = ply;
     if (is_draw_by_repetition()) return 0;
 
-    n.in_check = side_in_check();
+    n.in_check = known_check >= 0 ? known_check : side_in_check();
+#ifdef TORVA_DEBUG
+    if (known_check >= 0 && known_check != side_in_check()) {
+        std::fputs("the in-check state handed to a node differs from the position\n", stderr);
+        std::abort();
+    }
+#endif
     extend_node(n);
     if (n.depth <= 0) return leaf_score(n);
 
