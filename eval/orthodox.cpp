@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "board/position.h"
+#include "board/probes.h"
 #include "board/state.h"
 #include "board/types.h"
 #include "eval/cache.h"
@@ -476,6 +477,8 @@ int orthodox_score(int phase) {
 
 template <const PhaseWeights& W>
 int evaluate_phase(int phase) {
+    // The pawn entry starts loading while the cache is probed.
+    prefetch_line(reinterpret_cast<const char*>(&pawn_entries[pawn_slot(piece_sets[WhitePawn], piece_sets[BlackPawn])]));
     int score;
     if (!eval_cache_probe(&score)) {
         score = orthodox_score<W>(phase);

@@ -63,6 +63,22 @@ int quiesce(int alpha, int beta, int qdepth) {
     int best_index = -1;
     if (probe_capture_table(&alpha, &beta, &best_index, &table_score)) return table_score;
 
+    // A node whose entry names a move searched its captures before and most
+    // likely will again: its captures are generated before the stand-pat
+    // score, so that the table move's child loads while the position is
+    // evaluated. (Generation changes nothing the evaluation reads.)
+    MoveList moves;
+    int scores[MAX_MOVES];
+    int count = 0;
+    int king_hit = 0;
+    const bool generated_early = best_index >= 0;
+    if (generated_early) {
+        generate_moves(moves);
+        king_hit = king_capture_found;
+        count = gen_count;
+        if (best_index < count) prefetch_quiesce_probes(key_after_move(moves[best_index]));
+    }
+
     const int stand_pat = evaluate();
     if (stand_pat >= beta) return stand_pat;
     if (stand_pat > alpha) alpha = stand_pat;
@@ -70,14 +86,12 @@ int quiesce(int alpha, int beta, int qdepth) {
     const int margin = variant == Normal ? 100 : 200;
     const int delta = alpha - margin - stand_pat;
 
-    MoveList moves;
-    int scores[MAX_MOVES];
-    generate_moves(moves);
-    if (king_capture_found) return KING_CAPTURE_SCORE;
-    const int count = gen_count;
-    // The table's move comes first: its child's entries start loading before
-    // the moves are ordered.
-    if (best_index >= 0 && best_index < count) prefetch_quiesce_probes(key_after_move(moves[best_index]));
+    if (!generated_early) {
+        generate_moves(moves);
+        king_hit = king_capture_found;
+        count = gen_count;
+    }
+    if (king_hit) return KING_CAPTURE_SCORE;
     order_moves(moves, scores, count, best_index);
     // The move after the current one is picked ahead (the scores do not
     // change while the moves are searched), so that its child's entries load

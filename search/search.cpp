@@ -161,11 +161,24 @@ bool probe_table(Node& n, int* score) {
     return false;
 }
 
+// Whether the null move may be tried at this node, as far as the node's
+// entry is concerned (a table entry may still set the extend flag).
+bool null_move_allowed(const Node& n, int null_child) {
+    return game_phase != Endgame && !null_child && !n.in_check && !n.extend && variant != Suicide;
+}
+
+// The null move's child is probed right after this node's own entry: its
+// entries start loading first, so that the two fetches overlap.
+void prefetch_null_child(const Node& n) {
+    const uint32_t key = hash_key ^ NULL_MOVE_KEY;
+    if (null_move_depth(n.depth) <= 0) prefetch_quiesce_probes(key);
+    else prefetch_search_probes(key);
+}
+
 // The null move, where allowed. True when the node is done (a cutoff
 // or an abort), with its score; a mate threat sets the extend flag.
 bool null_move_cuts(Node& n, int null_child, int* score) {
-    if (game_phase == Endgame || null_child || n.in_check || n.extend || variant == Suicide)
-        return false;
+    if (!null_move_allowed(n, null_child)) return false;
     const int saved_ep = ep_square;
     white_to_move ^= 1;
     ep_square = 0;
@@ -439,6 +452,7 @@ int search(int alpha, int beta, int depth, int null_child) {
     if (n.depth <= 0) return leaf_score(n);
 
     int score = 0;
+    if (null_move_allowed(n, null_child)) prefetch_null_child(n);
     if (probe_table(n, &score)) return score;
     if (null_move_cuts(n, null_child, &score)) return score;
     if (n.extend) {
