@@ -1,7 +1,6 @@
 #include "search/ordering.h"
 
 #include <array>
-#include <cstddef>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -39,43 +38,19 @@ bool same_killer(const Move& a, const Move& b) {
     return a.from == b.from && a.to == b.to && a.promoted == b.promoted;
 }
 
-int killer_bonus(const Move& move) {
-    const KillerSlot* slots = killers[ply];
-    for (int k = 0; k < KILLER_SLOTS; ++k)
-        if (same_killer(slots[k].move, move)) return KILLER_BONUS[k];
-    return 0;
-}
-
-// The history weight shrinks as iterations deepen; from depth 32 on the
-// shift would reach the counter's width, and the term is simply 0.
-int history_term(const Move& move) {
-    if (iteration_depth >= 32 || iteration_depth < 0) return 0;
-    return static_cast<int>(history[move.from][move.to] >> iteration_depth);
-}
-
 // Large history counts must not overflow the score and turn it negative.
 int clamp_score(long long s) { return s > INT_MAX ? INT_MAX : static_cast<int>(s); }
 
-}  // namespace
-
-int capture_score(const Move& move) {
-    if (move.captured == Empty) return 0;
-    const PieceTable* victim = &other_victim;
-    const PieceTable* attacker = &other_attacker;
-    if (variant == Normal) {
-        victim = &normal_victim;
-        attacker = &normal_attacker;
-    } else if (variant == Suicide) {
-        victim = &suicide_victim;
-        attacker = &suicide_attacker;
-    }
-    return (*victim)[move.captured] - (*attacker)[board[move.from]] + CAPTURE_BASE;
+// The capture tables of the variant being played.
+const PieceTable& victim_table() {
+    return variant == Normal ? normal_victim : variant == Suicide ? suicide_victim : other_victim;
+}
+const PieceTable& attacker_table() {
+    return variant == Normal ? normal_attacker : variant == Suicide ? suicide_attacker : other_attacker;
 }
 
-namespace {
-
-// A killer matches a move by squares and promotion: the move's word with
-// the other fields masked off, so that a move is compared with a slot at once.
+// A killer matches a move by squares and promotion: the move's word with the
+// other fields masked off, so that a move is compared with a slot at once.
 const uint64_t KILLER_FIELDS = [] {
     Move m{};
     m.from = -1;
@@ -91,41 +66,59 @@ uint64_t killer_code(const Move& m) {
     return word & KILLER_FIELDS;
 }
 
+// What the scores of one list depend on, looked up once for all its moves:
+// the variant's capture tables, the history shift of the iteration and the
+// killers of the ply.
+struct ListTerms {
+    const PieceTable& victim = victim_table();
+    const PieceTable& attacker = attacker_table();
+    // The history weight shrinks as iterations deepen; from depth 32 on the
+    // shift would reach the counter's width, and the term is simply 0.
+    bool with_history = iteration_depth >= 0 && iteration_depth < 32;
+    int shift = with_history ? iteration_depth : 0;
+    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[ply][0].move), killer_code(killers[ply][1].move),
+                                     killer_code(killers[ply][2].move)};
+
+    int capture(const Move& m) const {
+        return m.captured == Empty ? 0 : victim[m.captured] - attacker[board[m.from]] + CAPTURE_BASE;
+    }
+    int history_term(const Move& m) const {
+        return with_history ? static_cast<int>(history[m.from][m.to] >> shift) : 0;
+    }
+    int killer_bonus(const Move& m) const {
+        const uint64_t code = killer_code(m);
+        for (int k = 0; k < KILLER_SLOTS; ++k)
+            if (code == killer[k]) return KILLER_BONUS[k];
+        return 0;
+    }
+};
+
 }  // namespace
 
+int capture_score(const Move& move) { return ListTerms{}.capture(move); }
+
 void order_moves(const MoveList moves, int* scores, int count, int hash_index) {
+    const ListTerms terms;
     if (follow_pv) {
         follow_pv = 0;
         const Move& pv_move = pv_table[1][ply];
         for (int i = 0; i < count; ++i) {
-            long long s = capture_score(moves[i]);
+            long long s = terms.capture(moves[i]);
             if (same_killer(moves[i], pv_move)) {
                 follow_pv = 1;
                 s += PV_BONUS;
             } else if (hash_index >= 0 && i == hash_index) {
                 s += PV_BONUS;
             } else {
-                s += history_term(moves[i]) + killer_bonus(moves[i]);
+                s += terms.history_term(moves[i]) + terms.killer_bonus(moves[i]);
             }
             scores[i] = clamp_score(s);
         }
         return;
     }
-    // The same sums as above, with the variant's tables, the history shift
-    // and the killers of the ply looked up once for the whole list.
-    const PieceTable& victim = variant == Normal ? normal_victim : variant == Suicide ? suicide_victim : other_victim;
-    const PieceTable& attacker =
-        variant == Normal ? normal_attacker : variant == Suicide ? suicide_attacker : other_attacker;
-    const bool with_history = iteration_depth >= 0 && iteration_depth < 32;
-    const int shift = with_history ? iteration_depth : 0;
-    const KillerSlot* slots = killers[ply];
-    const uint64_t k0 = killer_code(slots[0].move), k1 = killer_code(slots[1].move), k2 = killer_code(slots[2].move);
     for (int i = 0; i < count; ++i) {
         const Move& m = moves[i];
-        long long s = m.captured == Empty ? 0 : victim[m.captured] - attacker[board[m.from]] + CAPTURE_BASE;
-        if (with_history) s += static_cast<int>(history[m.from][m.to] >> shift);
-        const uint64_t code = killer_code(m);
-        s += code == k0 ? KILLER_BONUS[0] : code == k1 ? KILLER_BONUS[1] : code == k2 ? KILLER_BONUS[2] : 0;
+        long long s = terms.capture(m) + static_cast<long long>(terms.history_term(m)) + terms.killer_bonus(m);
         if (i == hash_index) s += PV_BONUS;
         scores[i] = clamp_score(s);
     }

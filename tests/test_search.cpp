@@ -3,8 +3,11 @@
 // from (ordering, attack counts, thinking output).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "board/attacks.h"
 #include "board/holdings.h"
@@ -695,6 +698,29 @@ TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
     order_moves(list, scores, count, -1);
     EXPECT_EQ(scores[historic], 0);
     ply = 0;
+}
+
+// The picker sorts what is left after its first picks; it must give exactly
+// the order of picking the highest score (earliest on ties) each time, also
+// with scores tied, already taken (-1), at the extremes, and in long lists.
+TEST(MovePicker, GivesTheOrderOfRepeatedPicking) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        const int count = round < 10 ? round : static_cast<int>(random() % MAX_MOVES);
+        std::vector<int> a(count), b(count);
+        for (int i = 0; i < count; ++i) {
+            const int kind = static_cast<int>(random() % 6);
+            a[i] = kind == 0 ? -1 : kind == 1 ? 0 : kind == 2 ? INT_MAX : static_cast<int>(random() % 8);
+            if (kind == 5) a[i] = static_cast<int>(random());
+            b[i] = a[i];
+        }
+        MovePicker picker(a.data(), count);
+        for (;;) {
+            const int expected = pick_next_move(b.data(), count);
+            ASSERT_EQ(picker.next(), expected) << "round " << round;
+            if (expected < 0) break;
+        }
+    }
 }
 
 TEST_F(Search, KillerSlotsTradePlacesByCount) {
