@@ -71,11 +71,14 @@ int quiesce(int alpha, int beta, int qdepth) {
     int scores[MAX_MOVES];
     int count = 0;
     int king_hit = 0;
-    const bool generated_early = best_index >= 0;
-    if (generated_early) {
+    auto generate = [&] {
         generate_moves(moves);
         king_hit = king_capture_found;
         count = gen_count;
+    };
+    const bool generated_early = best_index >= 0;
+    if (generated_early) {
+        generate();
         if (best_index < count) prefetch_quiesce_probes(key_after_move(moves[best_index]));
     }
 
@@ -86,11 +89,7 @@ int quiesce(int alpha, int beta, int qdepth) {
     const int margin = variant == Normal ? 100 : 200;
     const int delta = alpha - margin - stand_pat;
 
-    if (!generated_early) {
-        generate_moves(moves);
-        king_hit = king_capture_found;
-        count = gen_count;
-    }
+    if (!generated_early) generate();
     if (king_hit) return KING_CAPTURE_SCORE;
     order_moves(moves, scores, count, best_index);
     // The move after the current one is picked ahead (the scores do not
