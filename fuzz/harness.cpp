@@ -48,44 +48,32 @@ constexpr int MAX_SESSION_LINES = 2000;
 }
 
 // Every field of the position and of the game state that setting up a
-// position may write.
+// position may write: the position's own snapshot, and the game state
+// around it.
 struct Snapshot {
-    int board[BOARD_CELLS];
-    int white_to_move, ep_square, fifty_count, ply, game_ply;
-    int moved_count[BOARD_CELLS];
-    int white_castled, black_castled, white_king_square, black_king_square;
-    int piece_squares[PIECE_SLOTS], piece_slot[BOARD_CELLS], piece_promoted[PIECE_SLOTS];
-    int piece_count, material;
-    uint64_t colour_slots[2];
-    SquareSet colour_squares[2];
-    SquareSet piece_sets[PIECE_CODES];
-    int holdings[2][16];
-    int white_hand_value, black_hand_value;
-    uint32_t hash_key, hold_key;
+    PositionSnapshot position;
+    int ply, game_ply;
     uint32_t hash_history[MAX_GAME_PLY];
     MoveUndo undo_stack[MAX_PLY];
     int game_result, book_line_plies, game_phase, captures_only;
     uint32_t book_learn_key;
 };
 
-#define FUZZ_FIELDS(X)                                                                       \
-    X(board) X(white_to_move) X(ep_square) X(fifty_count) X(ply) X(game_ply) X(moved_count) \
-    X(white_castled) X(black_castled) X(white_king_square) X(black_king_square)             \
-    X(piece_squares) X(piece_slot) X(piece_promoted) X(piece_count) X(material)             \
-    X(colour_slots) X(colour_squares) X(piece_sets) X(holdings)                             \
-    X(white_hand_value) X(black_hand_value) X(hash_key) X(hold_key) X(hash_history)          \
-    X(undo_stack) X(game_result) X(book_line_plies) X(game_phase) X(captures_only)          \
-    X(book_learn_key)
+#define FUZZ_GAME_FIELDS(X) \
+    X(ply) X(game_ply) X(hash_history) X(undo_stack) X(game_result) X(book_line_plies) X(game_phase) \
+    X(captures_only) X(book_learn_key)
 
 void take(Snapshot& s) {
+    save_position(s.position);
 #define FUZZ_TAKE(f) std::memcpy(&s.f, &f, sizeof s.f);
-    FUZZ_FIELDS(FUZZ_TAKE)
+    FUZZ_GAME_FIELDS(FUZZ_TAKE)
 #undef FUZZ_TAKE
 }
 
 void put_back(const Snapshot& s) {
+    restore_position(s.position);
 #define FUZZ_PUT(f) std::memcpy(&f, &s.f, sizeof s.f);
-    FUZZ_FIELDS(FUZZ_PUT)
+    FUZZ_GAME_FIELDS(FUZZ_PUT)
 #undef FUZZ_PUT
 }
 
@@ -99,25 +87,29 @@ int count_on_board(int piece) {
 // nullptr. The walk may write the undo stack and the search line of the
 // repetition history; everything else must come back as it was.
 const char* first_difference(const Snapshot& s) {
+    const PositionSnapshot& p = s.position;
 #define FUZZ_SAME(f) \
-    if (std::memcmp(&s.f, &f, sizeof s.f) != 0) return #f;
+    if (std::memcmp(&p.f, &f, sizeof p.f) != 0) return #f;
     FUZZ_SAME(board) FUZZ_SAME(white_to_move) FUZZ_SAME(ep_square) FUZZ_SAME(fifty_count)
-    FUZZ_SAME(ply) FUZZ_SAME(game_ply) FUZZ_SAME(moved_count) FUZZ_SAME(white_castled)
+    FUZZ_SAME(moved_count) FUZZ_SAME(white_castled)
     FUZZ_SAME(black_castled) FUZZ_SAME(piece_squares) FUZZ_SAME(piece_slot)
     FUZZ_SAME(piece_promoted) FUZZ_SAME(piece_count) FUZZ_SAME(material)
     FUZZ_SAME(colour_slots) FUZZ_SAME(colour_squares) FUZZ_SAME(piece_sets)
     FUZZ_SAME(holdings)
     FUZZ_SAME(white_hand_value) FUZZ_SAME(black_hand_value) FUZZ_SAME(hash_key)
-    FUZZ_SAME(hold_key) FUZZ_SAME(game_result)
+    FUZZ_SAME(hold_key)
     // Suicide generation answers through captures_only, and its kings are
     // ordinary pieces whose squares are not kept. With several kings of one
     // colour (a set-up position) the square follows whichever moved last.
     if (variant != Suicide) {
-        FUZZ_SAME(captures_only)
         if (count_on_board(WhiteKing) == 1) FUZZ_SAME(white_king_square)
         if (count_on_board(BlackKing) == 1) FUZZ_SAME(black_king_square)
     }
 #undef FUZZ_SAME
+    if (s.ply != ply) return "ply";
+    if (s.game_ply != game_ply) return "game_ply";
+    if (s.game_result != game_result) return "game_result";
+    if (variant != Suicide && s.captures_only != captures_only) return "captures_only";
     if (std::memcmp(s.hash_history, hash_history, sizeof(uint32_t) * (game_ply + 1)) != 0)
         return "hash_history";
     return nullptr;
@@ -188,8 +180,8 @@ void compare_with_rebuilt(const char* after) {
     hash_history[0] = hash_key;
     // Text cannot say which square a side's king stands on when it has none
     // or several: those king squares come from the position itself.
-    white_king_square = live.white_king_square;
-    black_king_square = live.black_king_square;
+    white_king_square = live.position.white_king_square;
+    black_king_square = live.position.black_king_square;
     long rebuilt_count = perft_total(depth);
     put_back(live);
     if (rebuilt_count != live_count) {
