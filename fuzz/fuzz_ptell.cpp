@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         handle_input_line(line);
         fuzz::check_position(copy);
         check_hand_values(copy);
-        run_engine_turn();
+        fuzz::run_engine_turn_on_short_clocks();
         fuzz::check_position("the engine's turn");
     }
     return 0;

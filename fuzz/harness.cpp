@@ -20,6 +20,7 @@
 #include "frontend/loop.h"
 #include "play/think.h"
 #include "search/input.h"
+#include "search/timecontrol.h"
 
 namespace fuzz {
 
@@ -36,6 +37,11 @@ constexpr char harness_rc[] = "# fuzzing: small tables\n2048\n1024\n2000\n";
 // (full hands on an open board) is walked to one ply only, so that a single
 // input cannot take seconds.
 constexpr int WIDEST_FIRST_PLY_FOR_TWO = 120;
+
+// The clocks of the engine's turns, in centiseconds: a budget stays within
+// a third of the engine's clock, and a fixed move time keeps a tenth back.
+constexpr long SHORT_CLOCK = 60;
+constexpr int SHORT_MOVE_TIME = 20;
 
 // Longest session the harness runs: beyond it an input only repeats itself.
 constexpr int MAX_SESSION_LINES = 2000;
@@ -308,9 +314,15 @@ LineUse screen_line(const char* line) {
     return LineUse::Run;
 }
 
+void run_engine_turn_on_short_clocks() {
+    if (engine_time > SHORT_CLOCK) engine_time = SHORT_CLOCK;
+    if (fixed_move_time > SHORT_MOVE_TIME) fixed_move_time = SHORT_MOVE_TIME;
+    run_engine_turn();
+}
+
 void run_session() {
     for (int lines = 0; lines < MAX_SESSION_LINES; ++lines) {
-        run_engine_turn();
+        run_engine_turn_on_short_clocks();
         check_position("the engine's turn");
         if (!read_next_line()) return;
         LineUse use = screen_line(input_line);

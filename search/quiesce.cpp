@@ -53,10 +53,7 @@ int quiesce(int alpha, int beta, int qdepth) {
         search_stats.qnodes -= 1;
         return evaluate();
     }
-    if ((search_stats.nodes & 4095) == 0 && search_must_stop() && iteration_depth > 1) {
-        abort_search = 1;
-        return 0;
-    }
+    if (search_stops_here()) return 0;
 
     const int alpha_at_entry = alpha;
     int table_score = 0;

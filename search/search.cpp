@@ -64,6 +64,19 @@ int search_must_stop() {
     return elapsed_cs() >= allotted_time;
 }
 
+bool search_stops_here() {
+    if ((search_stats.nodes & 4095) != 0 || !search_must_stop()) return false;
+    // The first iteration normally runs to its end, so that the move played
+    // has a score. A crowded position can make even that iteration huge
+    // (checks extended up to the ply limit), though: a background search may
+    // then stop it at once, as it has no move to play, and the own search
+    // stops it when the clock is spent, playing its fallback move rather
+    // than losing on time.
+    if (iteration_depth < 2 && !background_search && elapsed_cs() < allotted_time) return false;
+    abort_search = 1;
+    return true;
+}
+
 void extend_pv(int at_ply, const Move& move) {
     pv_table[at_ply][at_ply] = move;
     int child_length = pv_length[at_ply + 1];
@@ -88,15 +101,6 @@ struct Node {
     bool futility;
     int futility_base;
 };
-
-// The time and input check, every 4096 nodes.
-bool time_is_up() {
-    if ((search_stats.nodes & 4095) == 0 && search_must_stop() && iteration_depth >= 2) {
-        abort_search = 1;
-        return true;
-    }
-    return false;
-}
 
 // The move into this node and the one before it captured pieces of one class.
 bool is_recapture() {
@@ -428,7 +432,7 @@ int search_moves(Node& n) {
 int search(int alpha, int beta, int depth, int null_child) {
     const int known_check = entered_in_check;
     entered_in_check = -1;
-    if (time_is_up()) return 0;
+    if (search_stops_here()) return 0;
     // The per-ply tables and the line's key history end here; a node this
     // deep is scored statically.
     if (ply > LAST_EXPANDING_PLY || game_ply + ply - 1 >= MAX_GAME_PLY) {

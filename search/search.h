@@ -33,6 +33,10 @@ inline constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeef;
 // 1 when the search has to stop now.
 int search_must_stop();
 
+// The check itself, every 4096 nodes: true (and abort_search set) when the
+// search has to unwind now.
+bool search_stops_here();
+
 // Row ply of the principal variation becomes move followed by row ply + 1.
 void extend_pv(int at_ply, const Move& move);
 

@@ -201,6 +201,22 @@ TEST_F(Search, ASingleGeneratedMoveIsPlayedWithoutASearch) {
     EXPECT_EQ(search_stats.nodes, 0);
 }
 
+TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
+    // No kings: the king squares stay those of the start position, so the
+    // empty squares e1 and e8, under attack by the heavy pieces, count as
+    // checks nearly everywhere and every line is extended up to the ply
+    // limit. The first iteration alone would take millions of nodes.
+    set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    set_position("5rnq/r1nq4/pr3qR1/nRRqRRRR/p2q4/r2q4/p6r/8 b - - 0 1");
+    fixed_move_time = 20;
+    const uint32_t key = hash_key;
+    Move m = think();
+    ply = 0;
+    EXPECT_EQ(hash_key, key);
+    EXPECT_FALSE(is_null_move(m));
+    EXPECT_LT(search_stats.nodes, 1000000);
+}
+
 TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     // A search and a capture search started near the end of the tables.
     set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
