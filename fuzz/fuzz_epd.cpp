@@ -1,6 +1,8 @@
 // EPD suites for test: the first byte picks the variant, every following
 // line is run as a suite of its own (so that the position is checked after
-// each line), with the time answer 0 and one-iteration searches.
+// each line), with the time answer 0. Such a suite searches on the game
+// clock, which is cut short first: a crowded position searches until the
+// clock stops it, and sixteen of them on a game's budget would take minutes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (++done > MOST_LINES) break;
         fuzz::write_file("suite.epd", reinterpret_cast<const uint8_t*>(line.data()), line.size());
         fuzz::set_stdin(std::string("suite.epd\n0\n"));
+        fuzz::cut_clocks_short();
         run_epd_test();
         fuzz::check_position(line.c_str());
     }

@@ -314,9 +314,13 @@ LineUse screen_line(const char* line) {
     return LineUse::Run;
 }
 
-void run_engine_turn_on_short_clocks() {
+void cut_clocks_short() {
     if (engine_time > SHORT_CLOCK) engine_time = SHORT_CLOCK;
     if (fixed_move_time > SHORT_MOVE_TIME) fixed_move_time = SHORT_MOVE_TIME;
+}
+
+void run_engine_turn_on_short_clocks() {
+    cut_clocks_short();
     run_engine_turn();
 }
 

@@ -42,10 +42,13 @@ enum class LineUse {
 // plies. prove runs: the harness's torva.rc keeps its tree small.
 LineUse screen_line(const char* line);
 
-// The engine's turn as the loop takes it, with the clocks first cut to a
-// fraction of a second: whatever level or time an input set, a search the
-// clock has to stop (a first iteration that a crowded position made huge)
-// ends within a fraction of a second.
+// Cuts the engine's clock and a fixed move time to a fraction of a second:
+// whatever level or time an input set, a search the clock has to stop (a
+// first iteration that a crowded position made huge) then ends within a
+// fraction of a second.
+void cut_clocks_short();
+
+// The engine's turn as the loop takes it, on clocks cut short.
 void run_engine_turn_on_short_clocks();
 
 // Runs the loop's three stages on the lines of standard input until it ends
