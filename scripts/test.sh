@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine twice (release, and address + undefined-behaviour
 # sanitizers) and runs every test against both builds; where clang++ is
-# installed, also builds the fuzz targets and gives each a short run.
+# installed (as root it is installed when missing), also builds the fuzz
+# targets and gives each a short run.
 set -e
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake g++ make libgdbm-dev libgtest-dev
@@ -18,6 +19,11 @@ for kind in release sanitize; do
   (cd "$dir" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
      ctest --output-on-failure -j"$jobs") || status=1
 done
+# The fuzz targets need clang++ and its libFuzzer runtime; only root can add them.
+if [ "$(id -u)" -eq 0 ]; then
+  bash scripts/deps.sh clang || true
+  bash scripts/deps.sh libclang-rt-dev || true
+fi
 if command -v clang++ >/dev/null; then
   echo "== fuzz build"
   cmake -S . -B build-test-fuzz -DTORVA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
@@ -26,6 +32,6 @@ if command -v clang++ >/dev/null; then
   echo "== fuzz tests"
   (cd build-test-fuzz && ctest --output-on-failure -j"$jobs" -L fuzz) || status=1
 else
-  echo "== no clang++: fuzz targets not built (apt-get install clang)"
+  echo "== no clang++: fuzz targets not built (apt-get install clang libclang-rt-dev)"
 fi
 exit $status
