@@ -20,6 +20,7 @@
 #include "frontend/loop.h"
 #include "play/think.h"
 #include "search/hash.h"
+#include "search/style.h"
 #include "search/timecontrol.h"
 #include "search/ucioutput.h"
 #include "search/ucisearch.h"
@@ -176,7 +177,9 @@ void print_identity() {
     std::printf("option name OwnBook type check default %s\n", own_book ? "true" : "false");
     std::printf("option name UCI_Variant type combo default %s", variant_name_now());
     for (const VariantName& v : variant_names) std::printf(" var %s", v.name);
-    std::fputs("\nuciok\n", stdout);
+    std::printf("\noption name Style type combo default %s var %s var %s\n", style().text,
+                CLASSIC_STYLE.text, STRONG_STYLE.text);
+    std::fputs("uciok\n", stdout);
 }
 
 bool read_check_value(const char* value, int* target) {
@@ -214,6 +217,12 @@ void set_hash_option(const char* value) {
     alloc_eval_cache();
 }
 
+void set_style_option(const char* value) {
+    StyleName name;
+    if (!parse_style_name(value, &name)) return info_error("Style must be classic or strong", value);
+    select_style(name);
+}
+
 void set_variant_option(const char* value) {
     for (const VariantName& v : variant_names) {
         if (strcasecmp(value, v.name) != 0) continue;
@@ -244,6 +253,7 @@ void cmd_setoption(const char* args) {
 
     if (strcasecmp(name, "Hash") == 0) return set_hash_option(value);
     if (strcasecmp(name, "UCI_Variant") == 0) return set_variant_option(value);
+    if (strcasecmp(name, "Style") == 0) return set_style_option(value);
     int* check = nullptr;
     if (strcasecmp(name, "Ponder") == 0) check = &ponder_option;
     else if (strcasecmp(name, "OwnBook") == 0) check = &own_book;
