@@ -23,7 +23,7 @@ struct EvalCacheStats {
     long probes;
     long hits;
 };
-extern EvalCacheStats eval_cache_stats;
+extern constinit thread_local EvalCacheStats eval_cache_stats;
 
 // Allocation prints the start-up line; a failed allocation stops the program
 // with a message and status 1. Allocating again replaces the cache; a fresh

@@ -33,7 +33,7 @@ struct SearchStats {
     long first_move_fail_highs;
     int deepest_ply;  // the deepest ply a search or quiescence node reached
 };
-extern SearchStats search_stats;
+extern constinit thread_local SearchStats search_stats;
 void reset_search_stats();
 
 // Entry of deep_table and always_table. The flag bits start a word of their

@@ -8,9 +8,9 @@
 #include "board/position.h"
 #include "search/search.h"
 
-int follow_pv = 0;
-KillerSlot killers[MAX_PLY][KILLER_SLOTS];
-uint32_t history[BOARD_CELLS][BOARD_CELLS];
+constinit thread_local int follow_pv = 0;
+constinit thread_local KillerSlot killers[MAX_PLY][KILLER_SLOTS];
+constinit thread_local uint32_t history[BOARD_CELLS][BOARD_CELLS];
 
 namespace {
 

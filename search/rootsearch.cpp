@@ -17,11 +17,11 @@
 #include "search/search.h"
 #include "search/timecontrol.h"
 
-int root_best_score = 0;
-int root_best_index = -1;
-int first_move_aborted = 0;
-signed char last_depth = 0;
-bool root_draw_found = false;
+constinit thread_local int root_best_score = 0;
+constinit thread_local int root_best_index = -1;
+constinit thread_local int first_move_aborted = 0;
+constinit thread_local signed char last_depth = 0;
+constinit thread_local bool root_draw_found = false;
 
 namespace {
 

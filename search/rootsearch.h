@@ -6,13 +6,13 @@
 
 // State of the root, kept between the passes of one think (and read by the
 // output and the front end).
-extern int root_best_score;
-extern int root_best_index;
-extern int first_move_aborted;  // the last root pass stopped before its first move returned
-extern signed char last_depth;  // the last iteration completed without abort
+extern constinit thread_local int root_best_score;
+extern constinit thread_local int root_best_index;
+extern constinit thread_local int first_move_aborted;  // the last root pass stopped before its first move returned
+extern constinit thread_local signed char last_depth;  // the last iteration completed without abort
 // The last root pass found the game drawn by repetition or the fifty-move
 // rule before searching: the result is the same at every depth.
-extern bool root_draw_found;
+extern constinit thread_local bool root_draw_found;
 
 // One pass over the root moves; leaves its score in root_best_score and may
 // set game_result (no legal move, repetition, fifty-move rule).

@@ -17,11 +17,11 @@
 #include "search/quiesce.h"
 #include "search/timecontrol.h"
 
-int iteration_depth = 1;
-int abort_search = 0;
-Move pv_table[MAX_PLY][MAX_PLY];
-int pv_length[MAX_PLY];
-Move search_path[MAX_PLY];
+constinit thread_local int iteration_depth = 1;
+constinit thread_local int abort_search = 0;
+constinit thread_local Move pv_table[MAX_PLY][MAX_PLY];
+constinit thread_local int pv_length[MAX_PLY];
+constinit thread_local Move search_path[MAX_PLY];
 
 namespace {
 
@@ -293,7 +293,7 @@ bool futility_prunes_unmade(const Node& n, const MoveList moves, int i, int* leg
 
 // Whether the side to move at the next node entered is in check, when the
 // move into it already told (-1: not known, the node tests it itself).
-int entered_in_check = -1;
+constinit thread_local int entered_in_check = -1;
 
 // The first move gets the full window, the others a null window and a
 // re-search when they land inside it. The move's check answer is the
