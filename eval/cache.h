@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-struct EvalCacheEntry {
+// Read and written as one word, so that the search threads share the cache
+// without a lock and never see the key of one write with the score of another.
+struct alignas(8) EvalCacheEntry {
     uint32_t key;    // hash_key alone: no side, holdings, variant or phase
     int32_t score;   // White's view
 };
