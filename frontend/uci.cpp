@@ -21,6 +21,7 @@
 #include "play/think.h"
 #include "search/hash.h"
 #include "search/style.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/ucioutput.h"
 #include "search/ucisearch.h"
@@ -173,6 +174,8 @@ void print_identity() {
     std::fputs("id author the Torva developers\n", stdout);
     std::printf("option name Hash type spin default %d min %d max %d\n", hash_mb, UCI_HASH_MIN_MB,
                 UCI_HASH_MAX_MB);
+    std::printf("option name Threads type spin default %d min 1 max %d\n", requested_threads(),
+                machine_cores());
     std::printf("option name Ponder type check default %s\n", ponder_option ? "true" : "false");
     std::printf("option name OwnBook type check default %s\n", own_book ? "true" : "false");
     std::printf("option name UCI_Variant type combo default %s", variant_name_now());
@@ -217,6 +220,14 @@ void set_hash_option(const char* value) {
     alloc_eval_cache();
 }
 
+// Threads beyond the first search only in the strong style.
+void set_threads_option(const char* value) {
+    long n;
+    if (!read_number(value, &n) || n < 1 || n > machine_cores())
+        return info_error("Threads must be a number from 1 to the number of processors", value);
+    set_requested_threads(static_cast<int>(n));
+}
+
 void set_style_option(const char* value) {
     StyleName name;
     if (!parse_style_name(value, &name)) return info_error("Style must be classic or strong", value);
@@ -254,6 +265,7 @@ void cmd_setoption(const char* args) {
     if (strcasecmp(name, "Hash") == 0) return set_hash_option(value);
     if (strcasecmp(name, "UCI_Variant") == 0) return set_variant_option(value);
     if (strcasecmp(name, "Style") == 0) return set_style_option(value);
+    if (strcasecmp(name, "Threads") == 0) return set_threads_option(value);
     int* check = nullptr;
     if (strcasecmp(name, "Ponder") == 0) check = &ponder_option;
     else if (strcasecmp(name, "OwnBook") == 0) check = &own_book;

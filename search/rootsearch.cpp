@@ -15,6 +15,7 @@
 #include "search/ordering.h"
 #include "search/output.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 
 constinit thread_local int root_best_score = 0;
@@ -34,7 +35,8 @@ enum AspirationStage : int {
     AfterSecondFailHigh,
 };
 
-bool thinking_output_on() { return post_mode || !xboard_mode; }
+// A helper thread prints nothing.
+bool thinking_output_on() { return (post_mode || !xboard_mode) && !helper_thread; }
 
 // Row 1 of the principal variation becomes the root move and the line below.
 void root_line_from(const Move& move) { extend_pv(1, move); }
@@ -113,7 +115,7 @@ struct RootPass {
 // The root position is drawn before any search: the draw is the result.
 Move root_draw(int result) {
     root_draw_found = true;
-    game_result = result;
+    if (!helper_thread) game_result = result;
     root_best_score = 0;
     pv_length[1] = 0;
     return null_move;
@@ -168,14 +170,14 @@ bool raise_alpha(RootPass& r, const Move& move, int index, int s) {
     r.alpha = root_best_score = s;
     root_line_from(move);
     if (s >= r.beta) return true;
-    if (post_mode && iteration_depth >= 2) print_pv_line(s);
+    if (post_mode && iteration_depth >= 2 && !helper_thread) print_pv_line(s);
     return false;
 }
 
 // No legal move at the root: the game is over (not set by a background
 // search). In suicide the side that cannot move wins.
 void set_no_move_result(int in_check) {
-    if (background_search) return;
+    if (background_search || helper_thread) return;
     // In suicide and losers the side without a move wins, mated or not.
     if (rules().no_move_wins) game_result = mate_result_for_side_to_move();
     else if (in_check) game_result = mate_result_against_side_to_move();

@@ -15,6 +15,7 @@
 #include "search/input.h"
 #include "search/ordering.h"
 #include "search/quiesce.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 
 constinit thread_local int iteration_depth = 1;
@@ -65,6 +66,14 @@ int search_must_stop() {
 }
 
 bool search_stops_here() {
+    if ((search_stats.nodes & 1023) != 0) return false;
+    // A helper thread stops when the engine's own thread says so, and looks
+    // four times as often: its stop is waited for.
+    if (helper_thread) {
+        if (!helper_must_stop()) return false;
+        abort_search = 1;
+        return true;
+    }
     if ((search_stats.nodes & 4095) != 0 || !search_must_stop()) return false;
     // The first iteration normally runs to its end, so that the move played
     // has a score. A crowded position can make even that iteration huge
