@@ -309,7 +309,7 @@ int set_board_from_fen(const char* text) {
     bool well_formed = true;
     std::memset(board, 0, sizeof board);
     white_castled = black_castled = 0;
-    book_line_plies = 50;
+    book_line_plies = NO_BOOK_PLIES;
 
     bool promoted_on[BOARD_CELLS] = {};
     FenHand hand;
