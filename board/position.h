@@ -163,5 +163,6 @@ void restore_position(const PositionSnapshot& s);
 // (frame, piece list against board, king squares, hand counts and hold key).
 // Material and hand values depend on the line played since the last rebuild
 // and are checked by the tests instead. Checking builds call it after every
-// make and unmake.
+// make and unmake. position_fault names the first check that fails.
+const char* position_fault();
 bool position_ok();
