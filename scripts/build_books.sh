@@ -40,12 +40,12 @@ work=$(mktemp -d "$dir/.books.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$python" "$tool" ${eco:+--eco "$eco"} --lines "$books/normal-lines.txt" > "$work/normal.pgn"
 mapfile -t zh < <(games crazyhouse)
-"$python" "$tool" --lines "$books/crazyhouse-lines.txt" --plies 24 "${zh[@]}" > "$work/crazyhouse.pgn"
+"$python" "$tool" --lines "$books/crazyhouse-lines.txt" --plies 24 --max-score 3 "${zh[@]}" > "$work/crazyhouse.pgn"
 mapfile -t sg < <(games giveaway)
 mapfile -t lg < <(games losers)
 : > "$work/suicide.pgn"; : > "$work/losers.pgn"
-[ ${#sg[@]} -eq 0 ] || "$python" "$tool" --plies 16 "${sg[@]}" > "$work/suicide.pgn"
-[ ${#lg[@]} -eq 0 ] || "$python" "$tool" --plies 16 "${lg[@]}" > "$work/losers.pgn"
+[ ${#sg[@]} -eq 0 ] || "$python" "$tool" --plies 16 --max-score 3 "${sg[@]}" > "$work/suicide.pgn"
+[ ${#lg[@]} -eq 0 ] || "$python" "$tool" --plies 16 --max-score 3 "${lg[@]}" > "$work/losers.pgn"
 
 cd "$dir"
 rm -f nbook.bin zbook.bin sbook.bin lbook.bin

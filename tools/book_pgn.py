@@ -21,6 +21,7 @@ Sources (any number, mixed):
                  ends before the first move whose comment gives a score
                  (xboard's "{+0.35/9 0.7}") beyond S pawns either way, and
                  the move before it, which allowed the swing, is dropped too.
+--plies and --max-score apply to the --games that follow them.
 Lines that are the start of a longer line are left out (the longer line
 holds their positions), and equal lines are written once.
 
@@ -82,9 +83,13 @@ def hand_lines(path):
 def pgn_games(path):
     """Yields the move text of each game as a list of (move, comment) pairs."""
     with open(path, encoding='latin-1') as f:
-        data = f.read()
+        # A line that starts with '%' is not read (PGN's escape: the shipped
+        # collections carry their provenance so).
+        data = ''.join(line for line in f if not line.startswith('%'))
     # Games start at a tag section; the move text is what follows the tags.
     for chunk in re.split(r'\n(?=\[Event )', data):
+        if not chunk.lstrip().startswith('['):
+            continue
         body = re.sub(r'^\s*(\[[^\]]*\]\s*)*', '', chunk)
         yield tokens_of(body)
 
