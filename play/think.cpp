@@ -62,9 +62,6 @@ void set_allotted_time() {
     if (!capped && allotted_time > 100) load_learned_positions();
 }
 
-int mate_result_for_side_to_move() { return white_to_move ? WhiteMates : BlackMates; }
-int mate_result_against_side_to_move() { return white_to_move ? BlackMates : WhiteMates; }
-
 void clear_pv_table() {
     for (auto& row : pv_table)
         for (Move& m : row) m = null_move;
@@ -161,7 +158,7 @@ bool deepen(Deepening& d, int saved_ep) {
     Move last_pass_move = null_move;
     for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
         d.elapsed_before_last_iteration = elapsed_cs();
-        if (!iteration_may_start(iteration_depth, d.elapsed_before_last_iteration, allotted_time)) break;
+        if (!iteration_may_start(iteration_depth, budget_elapsed_cs(), allotted_time)) break;
 
         Aspiration window;
         aspiration_start(window, d.last, variant);
