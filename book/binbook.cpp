@@ -17,6 +17,7 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "book/bookbuild.h"
+#include "book/bookpath.h"
 
 int learn_on_result = LEARN_ON_RESULT_DEFAULT;
 long own_rating = RATING_DEFAULT;
@@ -44,9 +45,10 @@ constexpr int BOOK_LOCK_RETRY_MS = 5;
 // wait for a writer for ever. Another engine that has the book open holds
 // the library's lock on it (shared while it probes, exclusive while it
 // learns or builds); that is waited out briefly, so that several engines
-// can play from one folder.
+// can play from one folder. A book is read from the current directory or the
+// installed data folder, and learned in the current directory only.
 GDBM_FILE open_book(int mode) {
-    const char* name = binary_book_name();
+    const char* name = mode == GDBM_READER ? book_file_path(binary_book_name()) : binary_book_name();
     for (int waited = 0;; waited += BOOK_LOCK_RETRY_MS) {
         const int fd = open(name, (mode == GDBM_READER ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return nullptr;
@@ -143,6 +145,7 @@ Move pick_binary_book_move() {
     GDBM_FILE db = open_book(GDBM_READER);
     if (!db) {
         std::fputs("No BinBook found.\n", stdout);
+        report_book_search(binary_book_name());
         return null_move;
     }
     const int n = collect_candidates(db);
