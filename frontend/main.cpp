@@ -1,5 +1,9 @@
 // Torva: start-up in its fixed order, then the command loop, which never
 // returns (quit, exit and the end of input end the process).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -10,8 +14,32 @@
 #include "frontend/display.h"
 #include "frontend/loop.h"
 #include "proof/pnsearch.h"
+#include "search/style.h"
 
-int main() {
+namespace {
+
+constexpr const char* USAGE = "Usage: torva [--style classic|strong]\n";
+
+// The command line chooses how the engine plays; an interface's engine
+// command is how xboard and server users configure it. Anything not
+// understood ends the program with the usage line.
+void read_command_line(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        StyleName name;
+        if (std::strcmp(argv[i], "--style") == 0 && i + 1 < argc && parse_style_name(argv[i + 1], &name)) {
+            select_style(name);
+            ++i;
+            continue;
+        }
+        std::fputs(USAGE, stderr);
+        std::exit(2);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    read_command_line(argc, argv);
     read_configuration();     // tables allocated before anything else runs
     init_zobrist();
     select_normal_chess();

@@ -21,6 +21,7 @@
 #include "play/think.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
+#include "search/style.h"
 #include "search/timecontrol.h"
 #include "search/ucioutput.h"
 #include "search/ucisearch.h"
@@ -29,8 +30,6 @@ namespace {
 
 constexpr int WORD_SIZE = 128;
 constexpr int ERROR_SIZE = 200;
-// Book use ends at this many plies: a set-up position, or OwnBook off.
-constexpr int NO_BOOK_PLIES = 50;
 // Share of the Hash memory given to the evaluation cache; the rest holds the
 // three transposition tables, whose entries are used together.
 constexpr int ECACHE_SHARE_DIVISOR = 12;
@@ -185,7 +184,9 @@ void print_identity() {
     std::fputs("option name Clear Hash type button\n", stdout);
     std::printf("option name UCI_Variant type combo default %s", variant_name_now());
     for (const VariantName& v : variant_names) std::printf(" var %s", v.name);
-    std::fputs("\nuciok\n", stdout);
+    std::printf("\noption name Style type combo default %s var %s var %s\n", style().text,
+                CLASSIC_STYLE.text, STRONG_STYLE.text);
+    std::fputs("uciok\n", stdout);
 }
 
 bool read_check_value(const char* value, int* target) {
@@ -237,6 +238,12 @@ void clear_all_tables() {
     clear_eval_cache();
 }
 
+void set_style_option(const char* value) {
+    StyleName name;
+    if (!parse_style_name(value, &name)) return info_error("Style must be classic or strong", value);
+    select_style(name);
+}
+
 void set_variant_option(const char* value) {
     for (const VariantName& v : variant_names) {
         if (strcasecmp(value, v.name) != 0) continue;
@@ -267,6 +274,7 @@ void cmd_setoption(const char* args) {
 
     if (strcasecmp(name, "Hash") == 0) return set_hash_option(value);
     if (strcasecmp(name, "UCI_Variant") == 0) return set_variant_option(value);
+    if (strcasecmp(name, "Style") == 0) return set_style_option(value);
     if (strcasecmp(name, "MultiPV") == 0)
         return set_spin_option(&root_lines, value, 1, MAX_ROOT_LINES, "MultiPV must be a number from 1 to 256");
     if (strcasecmp(name, "Move Overhead") == 0)

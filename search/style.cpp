@@ -1,0 +1,24 @@
+#include "search/style.h"
+
+#include <strings.h>
+
+#include <initializer_list>
+
+namespace {
+const Style* current_style = &CLASSIC_STYLE;
+}
+
+const Style& style() { return *current_style; }
+
+void select_style(StyleName name) {
+    current_style = name == StyleName::Strong ? &STRONG_STYLE : &CLASSIC_STYLE;
+}
+
+bool parse_style_name(const char* text, StyleName* name) {
+    for (const Style* s : {&CLASSIC_STYLE, &STRONG_STYLE}) {
+        if (strcasecmp(text, s->text) != 0) continue;
+        *name = s->name;
+        return true;
+    }
+    return false;
+}
