@@ -159,7 +159,7 @@ bool deepen(Deepening& d, int saved_ep) {
     Move last_pass_move = null_move;
     for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
         d.elapsed_before_last_iteration = elapsed_cs();
-        if (!iteration_may_start(iteration_depth, d.elapsed_before_last_iteration, allotted_time)) break;
+        if (!iteration_may_start(iteration_depth, budget_elapsed_cs(), allotted_time)) break;
 
         Aspiration window;
         aspiration_start(window, d.last, variant);

@@ -15,11 +15,19 @@ int fixed_move_time = 0;
 int time_surplus = 0;
 int allotted_time = 0;
 int move_overhead_ms = 0;
+int budget_start_cs = 0;
 ClockReading search_start = {0, 0};
+
+namespace {
+ClockSource clock_source = nullptr;
+}  // namespace
+
+void set_clock_source(ClockSource source) { clock_source = source; }
 
 // A monotonic clock: an adjustment of the system time during a search must
 // neither stop it at once nor let it run for ever.
 ClockReading read_clock() {
+    if (clock_source) return clock_source();
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return {static_cast<long>(now.tv_sec), static_cast<long>(now.tv_nsec / 1000000)};
@@ -30,13 +38,18 @@ long long clock_ms() {
     return static_cast<long long>(now.seconds) * 1000 + now.millis;
 }
 
-void start_search_clock() { search_start = read_clock(); }
+void start_search_clock() {
+    search_start = read_clock();
+    budget_start_cs = 0;
+}
 
 int centiseconds_between(const ClockReading& from, const ClockReading& to) {
     return static_cast<int>((to.millis - from.millis) / 10 + (to.seconds - from.seconds) * 100);
 }
 
 int elapsed_cs() { return centiseconds_between(search_start, read_clock()); }
+
+int budget_elapsed_cs() { return elapsed_cs() - budget_start_cs; }
 
 namespace {
 

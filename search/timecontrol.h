@@ -40,6 +40,16 @@ long long clock_ms();
 void start_search_clock();
 // Centiseconds since search_start.
 int elapsed_cs();
+// The elapsed time at which the own move's budget began: 0 (every think
+// starts it again), or the moment a UCI ponderhit made the search the
+// engine's own.
+extern int budget_start_cs;
+// Centiseconds of the budget used: elapsed_cs() from budget_start_cs on.
+int budget_elapsed_cs();
+// Tests replace the clock (nullptr: the monotonic clock again), so that
+// time can follow the work done instead of the machine's speed.
+using ClockSource = ClockReading (*)();
+void set_clock_source(ClockSource source);
 // Centiseconds between two readings: the millisecond difference divided by
 // ten (truncating toward zero) plus a hundred per second of difference.
 int centiseconds_between(const ClockReading& from, const ClockReading& to);
