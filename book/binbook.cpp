@@ -14,6 +14,7 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "book/bookbuild.h"
+#include "book/bookpath.h"
 
 int learn_on_result = LEARN_ON_RESULT_DEFAULT;
 long own_rating = RATING_DEFAULT;
@@ -32,8 +33,11 @@ Candidate candidates[MAX_MOVES];
 // The random bonus reaches this multiple of the largest count.
 constexpr double BONUS_SCALE = 1.35;
 
+// A book is read from the current directory or the installed data folder,
+// and learned in the current directory only.
 GDBM_FILE open_book(int mode) {
-    return gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, mode, 0, nullptr);
+    const char* name = mode == GDBM_READER ? book_file_path(binary_book_name()) : binary_book_name();
+    return gdbm_open(name, BOOK_BLOCK_SIZE, mode, 0, nullptr);
 }
 
 // found is false when the key is not in the book.
@@ -114,6 +118,7 @@ Move pick_binary_book_move() {
     GDBM_FILE db = open_book(GDBM_READER);
     if (!db) {
         std::fputs("No BinBook found.\n", stdout);
+        report_book_search(binary_book_name());
         return null_move;
     }
     const int n = collect_candidates(db);

@@ -976,3 +976,10 @@ void run_uci_mode() {
         run_uci_line(line, input.kind == UciInputTooLong);
     }
 }
+
+void start_uci_mode() {
+    // run_uci_mode ends a console prompt only outside xboard mode; here the
+    // console never started.
+    xboard_mode = 1;
+    run_uci_mode();
+}
