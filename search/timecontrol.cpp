@@ -14,6 +14,7 @@ long increment = 0;
 int fixed_move_time = 0;
 int time_surplus = 0;
 int allotted_time = 0;
+int move_overhead_ms = 0;
 int budget_start_cs = 0;
 ClockReading search_start = {0, 0};
 
@@ -153,6 +154,7 @@ int allocate_time() {
     if (variant == Bughouse) t = bughouse_share(t);
     const double cap = clock_cap();
     if (t > cap) t = cap;
+    t -= move_overhead_cs();
     // A clock at or below zero still leaves the first iterations their
     // moment; absurd clock values must not overflow the conversion.
     if (t < 1) t = 1;
@@ -166,6 +168,8 @@ void add_time_surplus(long long centis) {
     if (sum < -SURPLUS_LIMIT) sum = -SURPLUS_LIMIT;
     time_surplus = static_cast<int>(sum);
 }
+
+int move_overhead_cs() { return (move_overhead_ms + 9) / 10; }
 
 long long increment_centis() { return 100LL * increment; }
 

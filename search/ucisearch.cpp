@@ -120,7 +120,8 @@ void take_search_line() {
 }  // namespace
 
 void uci_set_hard_limit(int from_cs) {
-    const long left = engine_time < UCI_UNLIMITED_CS ? engine_time : UCI_UNLIMITED_CS;
+    long left = engine_time < UCI_UNLIMITED_CS ? engine_time : UCI_UNLIMITED_CS;
+    left -= move_overhead_cs();
     const int budget = left > 0 ? fixed_time_budget(static_cast<int>(left)) : 0;
     uci_search.hard_limit_cs = from_cs + (budget > 1 ? budget : 1);
 }
