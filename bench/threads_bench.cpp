@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench/search_signature.h"
+#include "diag/search_signature.h"
 #include "eval/cache.h"
 #include "frontend/uci.h"
 #include "search/hash.h"

@@ -29,6 +29,8 @@ struct RootCopy {
     int game_ply;
     uint32_t hash_history[MAX_GAME_PLY];
     uint8_t castle_history[MAX_GAME_PLY];
+    Move only[MAX_MOVES];  // the root moves the search may choose from
+    int only_count;
     int iteration_limit;
 };
 // Written by the own thread before it starts the helpers, then only read.
@@ -50,6 +52,8 @@ void copy_root(int iteration_limit) {
     root_copy.game_ply = game_ply;
     std::memcpy(root_copy.hash_history, hash_history, sizeof hash_history);
     std::memcpy(root_copy.castle_history, castle_history, sizeof castle_history);
+    std::memcpy(root_copy.only, root_choice.only, sizeof root_choice.only);
+    root_copy.only_count = root_choice.only_count;
     root_copy.iteration_limit = iteration_limit;
 }
 
@@ -59,6 +63,9 @@ void take_root() {
     game_ply = root_copy.game_ply;
     std::memcpy(hash_history, root_copy.hash_history, sizeof hash_history);
     std::memcpy(castle_history, root_copy.castle_history, sizeof castle_history);
+    std::memcpy(root_choice.only, root_copy.only, sizeof root_choice.only);
+    root_choice.only_count = root_copy.only_count;
+    root_choice.taken_count = 0;
 }
 
 // Helpers leave out some iterations, each by its own pattern, so that at

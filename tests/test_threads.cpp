@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/search_signature.h"
+#include "diag/search_signature.h"
 #include "board/legal.h"
 #include "board/movegen.h"
 #include "board/position.h"
