@@ -6,16 +6,19 @@
 // one search.
 #pragma once
 
+#include "eval/weights.h"
+
 enum class StyleName : int { Classic = 0, Strong = 1 };
 
 struct Style {
     StyleName name;
     const char* text;  // as the command line and the UCI option spell it
     bool strong;       // the strong style's additions are switched on
+    WeightSet weights; // the evaluation's weights: classic, or fitted to game results
 };
 
-inline constexpr Style CLASSIC_STYLE{StyleName::Classic, "classic", false};
-inline constexpr Style STRONG_STYLE{StyleName::Strong, "strong", true};
+inline constexpr Style CLASSIC_STYLE{StyleName::Classic, "classic", false, WeightSet::Classic};
+inline constexpr Style STRONG_STYLE{StyleName::Strong, "strong", true, WeightSet::Tuned};
 
 // The style in force; classic until one is chosen.
 const Style& style();
