@@ -5,6 +5,7 @@
 
 #include "search/hash.h"
 #include "search/input.h"
+#include "search/style.h"
 #include "search/timecontrol.h"
 
 UciSearch uci_search = {};
@@ -102,8 +103,15 @@ void uci_ponderhit() {
     if (uci_search.infinite) return;
     fixed_move_time = uci_search.movetime_cs;
     const int now = elapsed_cs();
+    const TimeStyle& t = style().time;
     if (fixed_move_time != 0) {
-        allotted_time = now + fixed_time_budget(fixed_move_time);
+        allotted_time = now + (t.fixed_reserve_permille ? strong_fixed_budget(fixed_move_time)
+                                                        : fixed_time_budget(fixed_move_time));
+    } else if (t.managed_clock) {
+        move_plan = plan_move_time();
+        move_plan = {now + move_plan.target, now + move_plan.stop, now + move_plan.fail_low};
+        allotted_time = move_plan.stop;
+        uci_set_hard_limit(now);
     } else {
         allotted_time = now + allocate_time();
         uci_set_hard_limit(now);
