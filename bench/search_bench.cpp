@@ -1,4 +1,4 @@
-// Searches the signature positions (bench/search_signature.h) to fixed
+// Searches the signature positions (diag/search_signature.h) to fixed
 // iteration depths and prints the node total: the search's signature. A
 // change that should not alter the search must leave the total unchanged.
 // Usage: search_bench [STYLE] [normal depth] [crazyhouse/bughouse depth] [suicide/losers depth]
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bench/search_signature.h"
+#include "diag/search_signature.h"
 #include "eval/cache.h"
 #include "search/hash.h"
 #include "search/style.h"
@@ -72,11 +72,11 @@ int main(int argc, char** argv) {
     close(saved_stdout);
     if (signature_file) {
         if (style().name == StyleName::Classic)
-            std::printf("# Node counts of bench/search_signature.h at its TEST_DEPTHS; written by\n"
+            std::printf("# Node counts of diag/search_signature.h at its TEST_DEPTHS; written by\n"
                         "# \"search_bench signature\". A change to the search that alters them\n"
                         "# writes this file anew and gives the full benchmark total as \"bench: N\".\n");
         else
-            std::printf("# Node counts of bench/search_signature.h at its TEST_DEPTHS in the %s style;\n"
+            std::printf("# Node counts of diag/search_signature.h at its TEST_DEPTHS in the %s style;\n"
                         "# written by \"search_bench signature %s\". A change to that style's search\n"
                         "# writes this file anew and gives its full total as \"bench: N\".\n",
                         style().text, style().text);

@@ -52,15 +52,15 @@ void set_allotted_time() {
         return;
     }
     bool capped = false;
-    const TimeStyle& t = style().time;
+    const TimeStyle& time_style = style().time;
     if (fixed_move_time != 0) {
-        allotted_time = t.fixed_reserve_permille ? strong_fixed_budget(fixed_move_time)
-                                                 : fixed_time_budget(fixed_move_time);
+        allotted_time = time_style.fixed_reserve_permille ? strong_fixed_budget(fixed_move_time)
+                                                          : fixed_time_budget(fixed_move_time);
     } else if (fast_mode) {
         const int t = allocate_time();
         allotted_time = fast_mode_budget(t);
         capped = allotted_time != t;
-    } else if (t.managed_clock) {
+    } else if (time_style.managed_clock) {
         move_plan = plan_move_time();
         allotted_time = move_plan.stop;
     } else {
@@ -68,9 +68,6 @@ void set_allotted_time() {
     }
     if (!capped && allotted_time > 100) load_learned_positions();
 }
-
-int mate_result_for_side_to_move() { return white_to_move ? WhiteMates : BlackMates; }
-int mate_result_against_side_to_move() { return white_to_move ? BlackMates : WhiteMates; }
 
 void clear_pv_table() {
     for (auto& row : pv_table)
@@ -96,7 +93,8 @@ struct Deepening {
 // A book move, or null_move. Returns true when it is to be played at once
 // (in bughouse with an increment the position is still searched).
 bool book_move_now(Move* book_move) {
-    if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search) return false;
+    if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search || root_choice_set())
+        return false;
     *book_move = choose_text_book_move();
     if (book_move->to == 0) *book_move = choose_binary_book_move();
     return book_move->to != 0 && (variant != Bughouse || increment == 0);
@@ -110,7 +108,7 @@ void play_book_move(const Move& book_move) {
 // Suicide and losers: the proof-number search chooses the own move; the
 // alpha-beta search runs for analysis and when the proof search had no room.
 bool proof_search_decides(Deepening& d) {
-    if (!rules().proof_search) return false;
+    if (!rules().proof_search || root_choice_set()) return false;
     if (!background_search) {
         proof_time_budget = allotted_time;
         prove_position();
@@ -170,7 +168,7 @@ Move fallback_move(const Move& last_pass_move) {
     generate_moves(moves);
     const int n = gen_count;
     for (int i = 0; i < n; ++i)
-        if (is_legal_move(moves, i)) return moves[i];
+        if (is_legal_move(moves, i) && root_move_allowed(moves[i])) return moves[i];
     return null_move;
 }
 
@@ -188,8 +186,8 @@ bool deepen(Deepening& d, int saved_ep) {
         d.elapsed_before_last_iteration = elapsed_cs();
         const bool may_start =
             style().time.managed_clock && !background_search
-                ? strong_iteration_may_start(iteration_depth, d.elapsed_before_last_iteration, d.stable, d.changed)
-                : iteration_may_start(iteration_depth, d.elapsed_before_last_iteration, allotted_time);
+                ? strong_iteration_may_start(iteration_depth, budget_elapsed_cs(), d.stable, d.changed)
+                : iteration_may_start(iteration_depth, budget_elapsed_cs(), allotted_time);
         if (!may_start) break;
 
         Aspiration window;
@@ -210,6 +208,10 @@ bool deepen(Deepening& d, int saved_ep) {
         }
         const IterationEnd end = accept_iteration(d, window, pass_move);
         if (end == IterationEnd::GiveUp) return false;
+        // Further lines from the first iteration whose line is shown.
+        if (root_lines > 1 && iteration_depth >= 2 && !first_move_aborted && !window.fail &&
+            !abort_search && !stop_for_input && !root_draw_found)
+            search_further_lines(iteration_depth, d.accepted);
         if (end == IterationEnd::Stop) break;
         // A draw found at the root is the same at every depth.
         if (abort_search || stop_for_input || root_draw_found) break;
