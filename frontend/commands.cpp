@@ -346,7 +346,7 @@ void cmd_leave_edit(const char*) {
     if (black_king_square == E8) black_castled = 0;
     std::memset(book_line, 0, sizeof book_line);
     clear_hash_tables();
-    book_line_plies = 50;
+    book_line_plies = NO_BOOK_PLIES;
     ep_square = 0;
     game_ply = 0;
     compute_keys();
@@ -469,6 +469,7 @@ constexpr Command command_table[] = {
     {"speed", MatchKind::Prefix, 5, cmd_speed},
     {"result", MatchKind::Prefix, 6, cmd_result},
     {"prove", MatchKind::Prefix, 5, cmd_prove},
+    {"proof", MatchKind::Prefix, 5, cmd_prove},  // the name the help screen gives it
     {"ping", MatchKind::Prefix, 4, cmd_ping},
     {"fritz", MatchKind::Prefix, 5, cmd_fritz},
     {"reset", MatchKind::Prefix, 5, cmd_reset},
