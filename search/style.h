@@ -12,10 +12,22 @@ struct Style {
     StyleName name;
     const char* text;  // as the command line and the UCI option spell it
     bool strong;       // the strong style's additions are switched on
+    // Suicide and losers: the proof search is the table-driven depth-first
+    // one, kept between moves, instead of the tree rebuilt in an arena.
+    bool table_proof_search;
+    // Its table's size in megabytes unless the command line gives one.
+    int proof_table_megabytes;
+    // Percent of a move's time budget the proof search gets when it chooses
+    // the engine's move; the alpha-beta search has the rest when nothing is
+    // proven.
+    int proof_time_percent;
+    // Losers: a side that is checkmated has lost, as xboard referees the
+    // game, instead of having won.
+    bool losers_mate_loses;
 };
 
-inline constexpr Style CLASSIC_STYLE{StyleName::Classic, "classic", false};
-inline constexpr Style STRONG_STYLE{StyleName::Strong, "strong", true};
+inline constexpr Style CLASSIC_STYLE{StyleName::Classic, "classic", false, false, 0, 100, false};
+inline constexpr Style STRONG_STYLE{StyleName::Strong, "strong", true, true, 128, 50, true};
 
 // The style in force; classic until one is chosen.
 const Style& style();
