@@ -22,6 +22,7 @@ int root_best_index = -1;
 int first_move_aborted = 0;
 signed char last_depth = 0;
 bool root_draw_found = false;
+RootMoveSkip root_move_skipped = nullptr;
 
 namespace {
 
@@ -221,7 +222,7 @@ Move root_search(int alpha, int beta, int depth) {
         if (game_ply + ply - 1 < MAX_GAME_PLY) hash_history[game_ply + ply - 1] = hash_key;
         search_path[ply] = move;
         const int child_ep = ep_square;
-        if (!move_was_legal(moves, i)) {
+        if (!move_was_legal(moves, i) || (root_move_skipped && root_move_skipped(move))) {
             unmake_move(moves, i);
             continue;
         }
