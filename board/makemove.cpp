@@ -63,8 +63,8 @@ constexpr RookJump rook_jumps[5] = {
 // fields out of step with the board, whatever NDEBUG says.
 inline void check_position() {
 #ifdef TORVA_DEBUG
-    if (!position_ok()) {
-        std::fputs("position check failed after make/unmake\n", stderr);
+    if (const char* fault = position_fault()) {
+        std::fprintf(stderr, "position check failed after make/unmake: %s\n", fault);
         std::abort();
     }
 #endif

@@ -309,7 +309,7 @@ int set_board_from_fen(const char* text) {
     bool well_formed = true;
     std::memset(board, 0, sizeof board);
     white_castled = black_castled = 0;
-    book_line_plies = 50;
+    book_line_plies = NO_BOOK_PLIES;
 
     bool promoted_on[BOARD_CELLS] = {};
     FenHand hand;
@@ -531,20 +531,21 @@ void restore_position(const PositionSnapshot& s) {
     hold_key = s.hold_key;
 }
 
-bool position_ok() {
+// The first check the derived fields fail, by name; nullptr when all hold.
+const char* position_fault() {
     for (int sq = 0; sq < BOARD_CELLS; ++sq) {
         int p = board[sq];
-        if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) return false;
+        if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) return "a cell holds no valid code";
     }
-    if (piece_count < 0 || piece_count > MAX_PIECES || piece_squares[0] != 0) return false;
+    if (piece_count < 0 || piece_count > MAX_PIECES || piece_squares[0] != 0) return "piece count";
     int live = 0;
     for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
         int sq = piece_squares[slot];
         if (!sq) continue;
         ++live;
-        if (!on_board(sq) || !is_piece(board[sq]) || piece_slot[sq] != slot) return false;
+        if (!on_board(sq) || !is_piece(board[sq]) || piece_slot[sq] != slot) return "a piece slot and its square disagree";
     }
-    if (live != piece_count) return false;
+    if (live != piece_count) return "live slots and piece count";
     uint64_t slots[2] = {0, 0};
     SquareSet squares[2] = {0, 0};
     SquareSet sets[PIECE_CODES] = {};
@@ -557,31 +558,34 @@ bool position_ok() {
         sets[board[sq]] |= square_bit[sq];
     }
     for (int c = 0; c < 2; ++c)
-        if (slots[c] != colour_slots[c] || squares[c] != colour_squares[c]) return false;
+        if (slots[c] != colour_slots[c] || squares[c] != colour_squares[c]) return "colour sets";
     for (int p = 0; p < PIECE_CODES; ++p)
-        if (sets[p] != piece_sets[p]) return false;
+        if (sets[p] != piece_sets[p]) return "piece sets";
     int white_kings = 0, black_kings = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
         if (!on_board(sq) || !is_piece(board[sq])) continue;
         int slot = piece_slot[sq];
-        if (slot < 1 || slot >= PIECE_SLOTS || piece_squares[slot] != sq) return false;
+        if (slot < 1 || slot >= PIECE_SLOTS || piece_squares[slot] != sq) return "a piece on the board has no slot";
         white_kings += board[sq] == WhiteKing;
         black_kings += board[sq] == BlackKing;
     }
     // Suicide promotes to kings and captures them, so its king squares are
     // not kept.
     if (variant != Suicide) {
-        if (white_kings && board[white_king_square] != WhiteKing) return false;
-        if (black_kings && board[black_king_square] != BlackKing) return false;
+        if (white_kings && board[white_king_square] != WhiteKing) return "white king square";
+        if (black_kings && board[black_king_square] != BlackKing) return "black king square";
     }
     for (int hand = 0; hand < 2; ++hand)
         for (int p = 0; p < 16; ++p) {
             int count = holdings[hand][p];
-            if (count < 0 || count > HAND_LIMIT) return false;
+            if (count < 0 || count > HAND_LIMIT) return "hand count";
             bool own_code = hand == 0 ? is_white_piece(p) : is_black_piece(p);
-            if (count && (!own_code || is_king(p) || p > BlackBishop)) return false;
+            if (count && (!own_code || is_king(p) || p > BlackBishop)) return "a hand holds a piece it may not";
         }
-    if (hold_key != hold_key_of_hands()) return false;
-    if (ep_square && rank_of[ep_square] != 3 && rank_of[ep_square] != 6) return false;
-    return ply >= 0 && ply <= MAX_PLY;
+    if (hold_key != hold_key_of_hands()) return "hold key";
+    if (ep_square && rank_of[ep_square] != 3 && rank_of[ep_square] != 6) return "en-passant square";
+    if (ply < 0 || ply > MAX_PLY) return "ply";
+    return nullptr;
 }
+
+bool position_ok() { return position_fault() == nullptr; }

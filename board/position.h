@@ -53,6 +53,10 @@ extern int hand_value[PIECE_CODES];
 inline constexpr uint32_t HASH_KEY_START = 0xdeadbeef;
 inline constexpr uint32_t HOLD_KEY_START = 0xc0ffee00;
 
+// The result when the side to move is mated, and when it mates.
+inline int mate_result_against_side_to_move() { return white_to_move ? BlackMates : WhiteMates; }
+inline int mate_result_for_side_to_move() { return white_to_move ? WhiteMates : BlackMates; }
+
 // ---- Fixed tables ---------------------------------------------------------
 inline constexpr std::array<int, BOARD_CELLS> rank_of = [] {
     std::array<int, BOARD_CELLS> t{};
@@ -159,5 +163,6 @@ void restore_position(const PositionSnapshot& s);
 // (frame, piece list against board, king squares, hand counts and hold key).
 // Material and hand values depend on the line played since the last rebuild
 // and are checked by the tests instead. Checking builds call it after every
-// make and unmake.
+// make and unmake. position_fault names the first check that fails.
+const char* position_fault();
 bool position_ok();

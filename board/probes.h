@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The high half of a 64 x 32-bit product, which GCC and clang offer as an
+// extension.
+__extension__ typedef unsigned __int128 Uint128;
+
 // key mod count for a fixed count, by multiplication with a precomputed
 // 64-bit reciprocal instead of a division: the result is the exact
 // remainder for every 32-bit key and every count from 1 up.
@@ -20,7 +24,7 @@ struct SlotIndex {
     }
     uint32_t of(uint32_t key) const {
         const uint64_t low = reciprocal * key;
-        return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * count) >> 64);
+        return static_cast<uint32_t>((static_cast<Uint128>(low) * count) >> 64);
     }
 };
 

@@ -44,6 +44,9 @@ extern int game_phase;
 inline constexpr int BOOK_LINE_SIZE = 256;
 // Below this many plies the books are consulted.
 inline constexpr int BOOK_PLY_LIMIT = 40;
+// A line that count never reaches ends the book for the rest of the game
+// (set when a new position is set up or the book is switched off).
+inline constexpr int NO_BOOK_PLIES = 50;
 extern char book_line[BOOK_LINE_SIZE];  // coordinate moves, no separator
 extern int book_line_plies;
 extern uint32_t book_learn_key;

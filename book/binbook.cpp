@@ -68,7 +68,7 @@ int collect_candidates(GDBM_FILE db) {
             continue;
         }
         if (is_draw_by_repetition()) {
-            book_line_plies = 50;
+            book_line_plies = NO_BOOK_PLIES;
             std::fputs("Anti-book-rep-trick...\n", stdout);
             unmake_move(moves, i);
             ply = saved_ply;

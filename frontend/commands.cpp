@@ -346,7 +346,7 @@ void cmd_leave_edit(const char*) {
     if (black_king_square == E8) black_castled = 0;
     std::memset(book_line, 0, sizeof book_line);
     clear_hash_tables();
-    book_line_plies = 50;
+    book_line_plies = NO_BOOK_PLIES;
     ep_square = 0;
     game_ply = 0;
     compute_keys();

@@ -29,8 +29,6 @@ namespace {
 
 constexpr int WORD_SIZE = 128;
 constexpr int ERROR_SIZE = 200;
-// Book use ends at this many plies: a set-up position, or OwnBook off.
-constexpr int NO_BOOK_PLIES = 50;
 // Share of the Hash memory given to the evaluation cache; the rest holds the
 // three transposition tables, whose entries are used together.
 constexpr int ECACHE_SHARE_DIVISOR = 12;

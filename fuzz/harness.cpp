@@ -343,7 +343,7 @@ void check_position(const char* after) {
     check_board_and_hands(after);
     if (edit_mode) return;
     if (hold_key != hold_key_of_hands()) fail(after, "hold key");
-    if (!position_ok()) fail(after, "position_ok");
+    if (const char* fault = position_fault()) fail(after, fault);
     if (ply != 0) fail(after, "ply is not 0");
     if (captures_only != 0 && variant != Suicide) fail(after, "captures-only generation left on");
     if (game_ply < 0 || game_ply > GAME_RECORD_PLIES) fail(after, "game record length");

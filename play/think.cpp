@@ -62,9 +62,6 @@ void set_allotted_time() {
     if (!capped && allotted_time > 100) load_learned_positions();
 }
 
-int mate_result_for_side_to_move() { return white_to_move ? WhiteMates : BlackMates; }
-int mate_result_against_side_to_move() { return white_to_move ? BlackMates : WhiteMates; }
-
 void clear_pv_table() {
     for (auto& row : pv_table)
         for (Move& m : row) m = null_move;

@@ -40,9 +40,6 @@ bool thinking_output_on() { return post_mode || !xboard_mode; }
 // Row 1 of the principal variation becomes the root move and the line below.
 void root_line_from(const Move& move) { extend_pv(1, move); }
 
-int mate_result_for_side_to_move() { return white_to_move ? WhiteMates : BlackMates; }
-int mate_result_against_side_to_move() { return white_to_move ? BlackMates : WhiteMates; }
-
 }  // namespace
 
 void aspiration_start(Aspiration& a, int last, int variant_code) {

@@ -386,3 +386,25 @@ TEST(Setup, PromotionMarkOnlyOnPiecesAPawnCanBecome) {
     for (const char* s : {"e8", "e2", "e1"}) EXPECT_EQ(piece_promoted[piece_slot[sq_of(s)]], 0) << s;
     EXPECT_EQ(piece_promoted[piece_slot[sq_of("h1")]], 1);
 }
+
+// The position check names what it found out of step.
+TEST(PositionCheck, NamesTheFieldThatIsOutOfStep) {
+    struct Case {
+        void (*spoil)();
+        const char* fault;
+    };
+    const Case cases[] = {
+        {[] { ++piece_count; }, "live slots and piece count"},
+        {[] { colour_squares[0] ^= square_bit[make_square(4, 3)]; }, "colour sets"},
+        {[] { ++holdings[0][WhitePawn]; }, "hold key"},
+        {[] { ep_square = make_square(4, 3); }, "en-passant square"},
+    };
+    for (const Case& c : cases) {
+        set_up(Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        EXPECT_EQ(position_fault(), nullptr);
+        c.spoil();
+        ASSERT_NE(position_fault(), nullptr) << c.fault;
+        EXPECT_STREQ(position_fault(), c.fault);
+    }
+    set_up(Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+}
