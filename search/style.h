@@ -24,10 +24,16 @@ struct Style {
     // Losers: a side that is checkmated has lost, as xboard referees the
     // game, instead of having won.
     bool losers_mate_loses;
+    // The alpha-beta search in suicide and losers: the strong style scores
+    // their leaves with the losing-game evaluation (pieces left count
+    // against their side), searches losers as suicide (legal captures
+    // oblige, leaves scored without a capture search, no null move or
+    // futility).
+    bool losing_game_search;
 };
 
-inline constexpr Style CLASSIC_STYLE{StyleName::Classic, "classic", false, false, 0, 100, false};
-inline constexpr Style STRONG_STYLE{StyleName::Strong, "strong", true, true, 128, 50, true};
+inline constexpr Style CLASSIC_STYLE{StyleName::Classic, "classic", false, false, 0, 100, false, false};
+inline constexpr Style STRONG_STYLE{StyleName::Strong, "strong", true, true, 128, 40, true, true};
 
 // The style in force; classic until one is chosen.
 const Style& style();
