@@ -13,12 +13,13 @@
 #include "frontend/config.h"
 #include "frontend/display.h"
 #include "frontend/loop.h"
+#include "proof/dfpn.h"
 #include "proof/pnsearch.h"
 #include "search/style.h"
 
 namespace {
 
-constexpr const char* USAGE = "Usage: torva [--style classic|strong]\n";
+constexpr const char* USAGE = "Usage: torva [--style classic|strong] [--proof-memory MEGABYTES]\n";
 
 // The command line chooses how the engine plays; an interface's engine
 // command is how xboard and server users configure it. Anything not
@@ -30,6 +31,16 @@ void read_command_line(int argc, char** argv) {
             select_style(name);
             ++i;
             continue;
+        }
+        // The strong style's proof table in suicide and losers.
+        if (std::strcmp(argv[i], "--proof-memory") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long mb = std::strtol(argv[i + 1], &end, 10);
+            if (end != argv[i + 1] && *end == 0 && mb >= 1 && mb <= 65536) {
+                dfpn_table_megabytes = static_cast<int>(mb);
+                ++i;
+                continue;
+            }
         }
         std::fputs(USAGE, stderr);
         std::exit(2);

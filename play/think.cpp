@@ -99,18 +99,6 @@ void play_book_move(const Move& book_move) {
     add_time_surplus(increment_centis());
 }
 
-// Losers under the rule that a mated side loses: xboard does not end the
-// game at checkmate, so a move that mates sets the result the engine
-// claims after playing it.
-void claim_mate_given(const Move& move) {
-    if (variant != Losers || !style().losers_mate_loses) return;
-    const int result = mate_result_for_side_to_move();
-    make_one_move(move);
-    const bool mated = side_in_check() && !side_has_legal_move();
-    unmake_one_move(move);
-    if (mated) game_result = result;
-}
-
 // The strong style: the table proof search has its share of the move's
 // time. A proven win is played at once, and so is the longest defence of a
 // proven loss; otherwise the alpha-beta search chooses with the rest of the
@@ -131,7 +119,6 @@ bool table_proof_decides(Deepening& d) {
     }
     if (r.verdict == DfpnVerdict::Won && !is_null_move(proof_move)) {
         d.accepted = proof_move;
-        claim_mate_given(proof_move);
         return true;
     }
     proof_move = null_move;
@@ -251,7 +238,9 @@ void finish_think(const Deepening& d) {
         carry_time_surplus(whisper_centis, allotted_time);
     }
     if (!background_search) {
-        if (s == MATE_IN_ONE) game_result = mate_result_for_side_to_move();
+        // In losers xboard accepts no claim of a win by checkmate: the
+        // mated side concedes or loses on time, so the engine claims none.
+        if (s == MATE_IN_ONE && !no_move_loses(1)) game_result = mate_result_for_side_to_move();
         else if (s == -MATE_IN_ONE) game_result = mate_result_against_side_to_move();
     }
     if (post_mode && xboard_mode && !background_search && game_result == InProgress &&

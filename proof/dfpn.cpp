@@ -371,11 +371,9 @@ Look look_at_child(uint64_t key) {
 // other side's. Ends where the table no longer knows the way.
 int proven_line(Move* line) {
     int length = 0;
-    uint64_t seen[MAX_PLY];
     path_base = ply;
-    while (length < MAX_PLY - 8 && ply < PN_MAX_EXPAND_PLY) {
-        seen[length] = node_key();
-        path_keys[ply] = seen[length];
+    while (length < MAX_PLY - 8 && ply < PN_MAX_EXPAND_PLY && standing_by_pieces() == 0) {
+        path_keys[ply] = node_key();  // a line that comes back ends
         MoveList list;
         const int count = pn_node_moves(list);
         const bool attacker_moves = or_node();
