@@ -145,6 +145,10 @@ TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << first;
     const long long first_nodes = dfpn_last_run.nodes;
     ASSERT_GT(first_nodes, 1000);
+    // The same position again: the root's children are settled in the table.
+    const std::string again = prove_output();
+    EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << again;
+    EXPECT_LT(dfpn_last_run.nodes, 10) << again;
     // The position two plies on, after the winning move and the longest defence.
     const std::vector<std::string> line = printed_line(first);
     ASSERT_GE(line.size(), 3u);
