@@ -1,4 +1,4 @@
-// Searches the signature positions (bench/search_signature.h) to fixed
+// Searches the signature positions (diag/search_signature.h) to fixed
 // iteration depths and prints the node total: the search's signature. A
 // change that should not alter the search must leave the total unchanged.
 // Usage: search_bench [normal depth] [crazyhouse/bughouse depth] [suicide/losers depth]
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bench/search_signature.h"
+#include "diag/search_signature.h"
 #include "eval/cache.h"
 #include "search/hash.h"
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     dup2(saved_stdout, 1);
     close(saved_stdout);
     if (signature_file) {
-        std::printf("# Node counts of bench/search_signature.h at its TEST_DEPTHS; written by\n"
+        std::printf("# Node counts of diag/search_signature.h at its TEST_DEPTHS; written by\n"
                     "# \"search_bench signature\". A change to the search that alters them\n"
                     "# writes this file anew and gives the full benchmark total as \"bench: N\".\n");
         std::printf("depths %d %d %d\n", depths.normal, depths.drops, depths.giveaway);

@@ -20,6 +20,7 @@
 #include "frontend/loop.h"
 #include "play/think.h"
 #include "search/hash.h"
+#include "search/rootsearch.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
 #include "search/ucioutput.h"
@@ -36,6 +37,10 @@ constexpr long TT_BYTES_PER_ENTRY = 3 * 20;
 constexpr long ECACHE_BYTES_PER_ENTRY = 8;
 constexpr long MEGABYTE = 1024L * 1024L;
 
+// Move Overhead: milliseconds the interface loses per move.
+constexpr int MOVE_OVERHEAD_DEFAULT = 10;
+constexpr int MOVE_OVERHEAD_MAX = 5000;
+
 int hash_mb = 0;             // the Hash option as last set (or as configured)
 int own_book = 1;            // OwnBook
 int ponder_option = 0;       // Ponder: the interface decides when to ponder
@@ -43,6 +48,12 @@ long longest_own_clock = 0;  // centiseconds: the game's base time as far as kno
 
 // The last position text that was accepted, replayed when a later one fails.
 char last_good_position[UCI_LINE_SIZE] = "startpos";
+// The last position line was refused (or dropped): the board holds an older
+// position than the interface's, so go answers with no move until a
+// position is accepted again.
+bool position_refused = false;
+// A FEN is far shorter than this.
+constexpr int FEN_TEXT_SIZE = 512;
 
 // ---- Words -------------------------------------------------------------
 
@@ -173,6 +184,10 @@ void print_identity() {
                 UCI_HASH_MAX_MB);
     std::printf("option name Ponder type check default %s\n", ponder_option ? "true" : "false");
     std::printf("option name OwnBook type check default %s\n", own_book ? "true" : "false");
+    std::printf("option name MultiPV type spin default %d min 1 max %d\n", root_lines, MAX_ROOT_LINES);
+    std::printf("option name Move Overhead type spin default %d min 0 max %d\n", move_overhead_ms,
+                MOVE_OVERHEAD_MAX);
+    std::fputs("option name Clear Hash type button\n", stdout);
     std::printf("option name UCI_Variant type combo default %s", variant_name_now());
     for (const VariantName& v : variant_names) std::printf(" var %s", v.name);
     std::printf("\noption name Style type combo default %s var %s var %s\n", style().text,
@@ -191,6 +206,7 @@ void start_position_of_variant() {
     char error[ERROR_SIZE];
     std::snprintf(last_good_position, sizeof last_good_position, "startpos");
     set_uci_position("startpos", error, sizeof error);
+    position_refused = false;
 }
 
 // The variant, its piece values and its book; the tables and the cache
@@ -213,6 +229,20 @@ void set_hash_option(const char* value) {
     table_sizes_for_megabytes(hash_mb, &tt_entries, &ecache_entries);
     alloc_hash_tables();
     alloc_eval_cache();
+}
+
+// A spin option: a whole number from min to max, else refused.
+void set_spin_option(int* target, const char* value, int min, int max, const char* what) {
+    long v;
+    if (!read_number(value, &v) || v < min || v > max) return info_error(what, value);
+    *target = static_cast<int>(v);
+}
+
+// The tables and the evaluation cache emptied, as a fresh engine has them.
+void clear_all_tables() {
+    clear_hash_tables();
+    clear_quiesce_table();
+    clear_eval_cache();
 }
 
 void set_style_option(const char* value) {
@@ -252,6 +282,12 @@ void cmd_setoption(const char* args) {
     if (strcasecmp(name, "Hash") == 0) return set_hash_option(value);
     if (strcasecmp(name, "UCI_Variant") == 0) return set_variant_option(value);
     if (strcasecmp(name, "Style") == 0) return set_style_option(value);
+    if (strcasecmp(name, "MultiPV") == 0)
+        return set_spin_option(&root_lines, value, 1, MAX_ROOT_LINES, "MultiPV must be a number from 1 to 256");
+    if (strcasecmp(name, "Move Overhead") == 0)
+        return set_spin_option(&move_overhead_ms, value, 0, MOVE_OVERHEAD_MAX,
+                               "Move Overhead must be a number of milliseconds from 0 to 5000");
+    if (strcasecmp(name, "Clear Hash") == 0) return clear_all_tables();
     int* check = nullptr;
     if (strcasecmp(name, "Ponder") == 0) check = &ponder_option;
     else if (strcasecmp(name, "OwnBook") == 0) check = &own_book;
@@ -480,8 +516,12 @@ bool set_up_start(const char* text, const char** rest, char* error, int error_si
         return false;
     }
     const char* moves = std::strstr(s, " moves");
-    char fen[UCI_LINE_SIZE];
+    char fen[FEN_TEXT_SIZE];
     const int fen_length = moves ? static_cast<int>(moves - s) : static_cast<int>(std::strlen(s));
+    if (fen_length >= FEN_TEXT_SIZE) {
+        std::snprintf(error, error_size, "bad FEN (too long)");
+        return false;
+    }
     std::snprintf(fen, sizeof fen, "%.*s", fen_length, s);
     FenFields f{};
     const char* why = "";
@@ -501,7 +541,7 @@ bool set_up_start(const char* text, const char** rest, char* error, int error_si
 // The same text succeeded before, so it succeeds again.
 void restore_last_good() {
     char error[ERROR_SIZE];
-    char text[UCI_LINE_SIZE];
+    static char text[UCI_LINE_SIZE];
     std::snprintf(text, sizeof text, "%s", last_good_position);
     const char* rest = "";
     if (!set_up_start(text, &rest, error, sizeof error)) {
@@ -516,52 +556,138 @@ void restore_last_good() {
 
 void cmd_position(const char* args) {
     char error[ERROR_SIZE];
-    if (!set_uci_position(args, error, sizeof error)) info_error(error, "");
+    position_refused = !set_uci_position(args, error, sizeof error);
+    if (position_refused) info_error(error, "");
 }
 
 // ---- Searching ---------------------------------------------------------------
 
+// What a go line asks for. Clock values are milliseconds.
 struct GoRequest {
-    long wtime = -1, btime = -1, winc = 0, binc = 0, movestogo = 0;
-    long movetime = 0, depth = 0, nodes = 0;
+    long wtime = 0, btime = 0, winc = 0, binc = 0, movestogo = 0;
+    long movetime = 0, depth = 0, nodes = 0, mate = 0;
+    bool has_wtime = false, has_btime = false, has_movetime = false, has_depth = false;
+    bool has_nodes = false, has_mate = false;
     bool infinite = false, ponder = false;
+    bool refused = false;  // a value could not be read
+    bool searchmoves = false;  // the word came, with or without moves
+    Move moves[MAX_MOVES];     // its legal moves, each once
+    int move_count = 0;
 };
 
-bool read_go(const char* args, GoRequest& g) {
+// Values of go beyond this are taken as this (milliseconds: about 115 days,
+// the clock limit of the xboard commands), so that no arithmetic on them
+// can overflow.
+constexpr long GO_VALUE_LIMIT = 10000000000L;
+// A go with a value the engine cannot read searches this long at most
+// (milliseconds): it must end, and the clock it was meant to give is unknown.
+constexpr long SHORT_SEARCH_MS = 100;
+constexpr long DAY_MS = 86400000L;
+
+// A whole decimal number with an optional sign; values too large for the
+// engine are saturated, not refused.
+bool read_go_number(const char* word, long* value) {
+    const char* digits = word + (word[0] == '-' || word[0] == '+');
+    if (!*digits) return false;
+    for (const char* c = digits; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    errno = 0;
+    long v = std::strtol(word, nullptr, 10);
+    if (errno == ERANGE) v = word[0] == '-' ? -GO_VALUE_LIMIT : GO_VALUE_LIMIT;
+    if (v > GO_VALUE_LIMIT) v = GO_VALUE_LIMIT;
+    if (v < -GO_VALUE_LIMIT) v = -GO_VALUE_LIMIT;
+    *value = v;
+    return true;
+}
+
+// The moves after searchmoves, up to the next word of go: the legal ones
+// are kept, the others refused one by one.
+void read_searchmoves(const char** s, GoRequest& g, bool (*is_go_word)(const char*)) {
+    g.searchmoves = true;
+    char word[WORD_SIZE];
+    const char* p = *s;
+    while (next_word(&p, word, sizeof word) && !is_go_word(word)) {
+        *s = p;
+        Move m;
+        if (!match_input_move(word, &m)) {
+            info_error("searchmoves names a move that is not legal here", word);
+            continue;
+        }
+        bool seen = false;
+        for (int i = 0; i < g.move_count; ++i) seen = seen || same_move(g.moves[i], m);
+        if (!seen && g.move_count < MAX_MOVES) g.moves[g.move_count++] = m;
+    }
+}
+
+void read_go(const char* args, GoRequest& g) {
+    // clock: a negative value is an overdrawn clock, read as 0 (an
+    // increment likewise); the other values must not be negative.
     struct NumberWord {
         const char* word;
         long* target;
+        bool* given;
+        bool clock;
     };
     const NumberWord numbers[] = {
-        {"wtime", &g.wtime}, {"btime", &g.btime},         {"winc", &g.winc},
-        {"binc", &g.binc},   {"movestogo", &g.movestogo}, {"movetime", &g.movetime},
-        {"depth", &g.depth}, {"nodes", &g.nodes},
+        {"wtime", &g.wtime, &g.has_wtime, true},          {"btime", &g.btime, &g.has_btime, true},
+        {"winc", &g.winc, nullptr, true},                 {"binc", &g.binc, nullptr, true},
+        {"movestogo", &g.movestogo, nullptr, false},      {"movetime", &g.movetime, &g.has_movetime, false},
+        {"depth", &g.depth, &g.has_depth, false},         {"nodes", &g.nodes, &g.has_nodes, false},
+        {"mate", &g.mate, &g.has_mate, false},
+    };
+    static const char* const words[] = {"wtime",    "btime", "winc",  "binc",     "movestogo", "movetime",
+                                        "depth",    "nodes", "mate",  "infinite", "ponder",    "searchmoves"};
+    auto is_go_word = [](const char* w) {
+        for (const char* k : words)
+            if (std::strcmp(w, k) == 0) return true;
+        return false;
     };
     char word[WORD_SIZE];
     const char* s = args;
-    bool ok = true;
     while (next_word(&s, word, sizeof word)) {
         if (std::strcmp(word, "infinite") == 0) { g.infinite = true; continue; }
         if (std::strcmp(word, "ponder") == 0) { g.ponder = true; continue; }
+        if (std::strcmp(word, "searchmoves") == 0) { read_searchmoves(&s, g, is_go_word); continue; }
         bool known = false;
         for (const NumberWord& n : numbers) {
             if (std::strcmp(word, n.word) != 0) continue;
             known = true;
             char number[WORD_SIZE];
             long v;
-            if (!next_word(&s, number, sizeof number) || !read_number(number, &v) || v < 0) {
+            if (!next_word(&s, number, sizeof number) || !read_go_number(number, &v)) {
+                info_error("go needs a number after", word);
+                g.refused = true;
+            } else if (v < 0 && !n.clock) {
                 info_error("go needs a number that is not negative after", word);
-                ok = false;
+                g.refused = true;
             } else {
-                *n.target = v;
+                *n.target = v < 0 ? 0 : v;
+                if (n.given) *n.given = true;
             }
         }
-        if (!known) {
-            info_error("go does not know", word);
-            ok = false;
-        }
+        if (!known) info_error("go does not know", word);
     }
-    return ok;
+    if (g.has_mate && g.mate == 0) {
+        info_error("go mate needs a number of moves from 1 on", "0");
+        g.has_mate = false;
+        g.refused = true;
+    }
+    // A go that cannot be read as meant still ends, soon.
+    if (g.refused && (!g.has_movetime || g.movetime > SHORT_SEARCH_MS)) {
+        g.movetime = SHORT_SEARCH_MS;
+        g.has_movetime = true;
+    }
+}
+
+// The root moves of the search: the named ones, or every move when none
+// of the named ones is legal.
+void set_root_choice(const GoRequest& g) {
+    root_choice.only_count = 0;
+    root_choice.taken_count = 0;
+    if (!g.searchmoves) return;
+    if (g.move_count == 0) return info_error("searchmoves names no legal move: every move is searched", "");
+    for (int i = 0; i < g.move_count; ++i) root_choice.only[i] = g.moves[i];
+    root_choice.only_count = g.move_count;
 }
 
 // The interface's clocks in the engine's clock state. The base time of the
@@ -569,11 +695,12 @@ bool read_go(const char* args, GoRequest& g) {
 // time left is spread over the moves to go.
 void set_clocks(const GoRequest& g) {
     const long own = white_to_move ? g.wtime : g.btime;
+    const bool other_given = white_to_move ? g.has_btime : g.has_wtime;
     const long other = white_to_move ? g.btime : g.wtime;
     const long inc = white_to_move ? g.winc : g.binc;
     engine_time = own / 10;
-    opponent_time = other >= 0 ? other / 10 : engine_time;
-    increment = inc / 1000;
+    opponent_time = other_given ? other / 10 : engine_time;
+    increment = (inc < DAY_MS ? inc : DAY_MS) / 1000;
     if (engine_time > longest_own_clock) longest_own_clock = engine_time;
     const long base = g.movestogo > 0 ? engine_time : longest_own_clock;
     moves_per_control = g.movestogo;
@@ -582,22 +709,31 @@ void set_clocks(const GoRequest& g) {
     time_surplus = 0;
 }
 
+// The search's limits. A go without any (no clock, move time, depth, node
+// count or mate) searches on the clock the engine last heard of, as the
+// xboard go does; only infinite and ponder wait for stop.
 void start_limits(const GoRequest& g) {
-    const bool clock = (white_to_move ? g.wtime : g.btime) >= 0;
-    const bool limited = clock || g.movetime > 0 || g.depth > 0 || g.nodes > 0;
+    const bool clock = white_to_move ? g.has_wtime : g.has_btime;
+    const bool limited = clock || g.has_movetime || g.has_depth || g.has_nodes || g.has_mate;
     uci_search = UciSearch{};
-    uci_search.infinite = g.infinite || !limited;
+    uci_search.infinite = g.infinite;
     uci_search.pondering = g.ponder;
-    uci_search.node_limit = g.nodes;
-    uci_search.movetime_cs = g.movetime > 0 ? (g.movetime >= 10 ? static_cast<int>(g.movetime / 10) : 1) : 0;
+    uci_search.node_limit = g.has_nodes ? (g.nodes > 0 ? g.nodes : 1) : 0;
+    if (g.has_movetime) {
+        const long cs = g.movetime / 10;
+        uci_search.movetime_cs = cs < 1 ? 1 : cs > UCI_UNLIMITED_CS ? UCI_UNLIMITED_CS : static_cast<int>(cs);
+    }
     if (clock) set_clocks(g);
 
     const bool own_clock_runs = !uci_search.infinite && !uci_search.pondering;
     if (own_clock_runs && uci_search.movetime_cs) fixed_move_time = uci_search.movetime_cs;
-    else if (own_clock_runs && clock) fixed_move_time = 0;
+    else if (own_clock_runs && (clock || !limited)) fixed_move_time = 0;
     else fixed_move_time = UCI_UNLIMITED_CS;
-    if (own_clock_runs && clock && !uci_search.movetime_cs) uci_set_hard_limit(0);
-    iteration_limit = g.depth > 0 && g.depth < MAX_ITERATION ? static_cast<int>(g.depth) : MAX_ITERATION;
+    if (own_clock_runs && (clock || !limited) && !uci_search.movetime_cs) uci_set_hard_limit(0);
+    long depth = g.has_depth ? (g.depth > 0 ? g.depth : 1) : MAX_ITERATION;
+    // A mate in N moves is found within 2N - 1 plies.
+    if (g.has_mate && 2 * g.mate - 1 < depth) depth = 2 * g.mate - 1;
+    iteration_limit = depth < MAX_ITERATION ? static_cast<int>(depth) : MAX_ITERATION;
 }
 
 // The legal moves, with the capture obligations of the variant (the same
@@ -638,12 +774,16 @@ bool table_move(Move* out) {
 
 // A search that gives no move while moves exist (a draw found at the root,
 // or a variant whose search has not answered) still owes the interface one.
+// Only a move of the root choice (searchmoves) will do.
 Move move_to_play(const Move& found) {
-    if (!is_null_move(found) && is_legal(found)) return found;
+    if (!is_null_move(found) && is_legal(found) && root_move_allowed(found)) return found;
     Move m;
-    if (table_move(&m)) return m;
+    if (table_move(&m) && root_move_allowed(m)) return m;
     MoveList moves;
-    return legal_moves(moves) > 0 ? moves[0] : null_move;
+    const int n = legal_moves(moves);
+    for (int i = 0; i < n; ++i)
+        if (root_move_allowed(moves[i])) return moves[i];
+    return null_move;
 }
 
 // The reply the search expects: the line's second move, else the table's.
@@ -675,10 +815,26 @@ void print_bestmove(const Move& best) {
     }
 }
 
+// A go after a refused position line: the interface's position is not on
+// the board, and any move of the board's would be wrong for it. go infinite
+// and go ponder still answer only when told to.
+void answer_without_position() {
+    print_uci_string("error: no position to search, the last position line was refused");
+    uci_wait_for_stop();
+    std::fputs("bestmove 0000\n", stdout);
+    const bool quit = uci_search.quit != 0;
+    uci_search = UciSearch{};
+    fixed_move_time = 0;
+    iteration_limit = MAX_ITERATION;
+    if (quit) shut_down();
+}
+
 void cmd_go(const char* args) {
     GoRequest g;
     read_go(args, g);
     start_limits(g);
+    if (position_refused) return answer_without_position();
+    set_root_choice(g);
     background_search = 0;
     analyze_mode = 0;
     sit_mode = 0;
@@ -690,6 +846,7 @@ void cmd_go(const char* args) {
     // go infinite and go ponder answer only when told to.
     uci_wait_for_stop();
     print_bestmove(move_to_play(found));
+    root_choice.only_count = 0;
     const bool quit = uci_search.quit != 0;
     uci_search = UciSearch{};
     fixed_move_time = 0;
@@ -726,13 +883,27 @@ void run_uci_line(const char* line, bool too_long) {
     char word[WORD_SIZE];
     const char* s = line;
     if (!next_word(&s, word, sizeof word)) return;
-    if (too_long) return info_error("line too long, ignored", word);
+    if (too_long) {
+        if (std::strcmp(word, "position") == 0) position_refused = true;
+        return info_error("line too long, ignored", word);
+    }
     for (const UciCommand& c : uci_commands) {
         if (std::strcmp(word, c.word) != 0) continue;
         c.handler(skip_blanks(s));
         return;
     }
     info_error("unknown command", line);
+}
+
+// Lines dropped during a search, where they stood among the kept ones: a
+// dropped position leaves the interface's position unknown, and each
+// dropped go is still owed a bestmove.
+void answer_lost_lines(const UciInput& lost) {
+    if (lost.lost_positions > 0) position_refused = true;
+    for (int i = 0; i < lost.lost_gos; ++i) {
+        print_uci_string("error: a go line was dropped during the search");
+        std::fputs("bestmove 0000\n", stdout);
+    }
 }
 
 }  // namespace
@@ -790,13 +961,25 @@ void run_uci_mode() {
     std::signal(SIGINT, SIG_IGN);
     install_uci_output();
     hash_mb = hash_megabytes_now();
+    move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
     print_identity();
     start_position_of_variant();
 
     static char line[UCI_LINE_SIZE];
     for (;;) {
-        bool too_long = false;
-        if (!uci_next_line(line, &too_long)) shut_down();
-        run_uci_line(line, too_long);
+        const UciInput input = uci_next_line(line);
+        if (input.kind == UciInputEnd) shut_down();
+        if (input.kind == UciInputLost) {
+            answer_lost_lines(input);
+            continue;
+        }
+        run_uci_line(line, input.kind == UciInputTooLong);
     }
+}
+
+void start_uci_mode() {
+    // run_uci_mode ends a console prompt only outside xboard mode; here the
+    // console never started.
+    xboard_mode = 1;
+    run_uci_mode();
 }

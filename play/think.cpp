@@ -88,7 +88,8 @@ struct Deepening {
 // A book move, or null_move. Returns true when it is to be played at once
 // (in bughouse with an increment the position is still searched).
 bool book_move_now(Move* book_move) {
-    if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search) return false;
+    if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search || root_choice_set())
+        return false;
     *book_move = choose_text_book_move();
     if (book_move->to == 0) *book_move = choose_binary_book_move();
     return book_move->to != 0 && (variant != Bughouse || increment == 0);
@@ -133,7 +134,7 @@ bool table_proof_decides(Deepening& d) {
 // Suicide and losers: the proof-number search chooses the own move; the
 // alpha-beta search runs for analysis and when the proof search had no room.
 bool proof_search_decides(Deepening& d) {
-    if (!rules().proof_search) return false;
+    if (!rules().proof_search || root_choice_set()) return false;
     if (style().table_proof_search) return table_proof_decides(d);
     if (!background_search) {
         proof_time_budget = allotted_time;
@@ -178,7 +179,7 @@ Move fallback_move(const Move& last_pass_move) {
     generate_moves(moves);
     const int n = gen_count;
     for (int i = 0; i < n; ++i)
-        if (is_legal_move(moves, i)) return moves[i];
+        if (is_legal_move(moves, i) && root_move_allowed(moves[i])) return moves[i];
     return null_move;
 }
 
@@ -194,7 +195,7 @@ bool deepen(Deepening& d, int saved_ep) {
     Move last_pass_move = null_move;
     for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
         d.elapsed_before_last_iteration = elapsed_cs();
-        if (!iteration_may_start(iteration_depth, d.elapsed_before_last_iteration, allotted_time)) break;
+        if (!iteration_may_start(iteration_depth, budget_elapsed_cs(), allotted_time)) break;
 
         Aspiration window;
         aspiration_start(window, d.last, variant);
@@ -214,6 +215,10 @@ bool deepen(Deepening& d, int saved_ep) {
         }
         const IterationEnd end = accept_iteration(d, window, pass_move);
         if (end == IterationEnd::GiveUp) return false;
+        // Further lines from the first iteration whose line is shown.
+        if (root_lines > 1 && iteration_depth >= 2 && !first_move_aborted && !window.fail &&
+            !abort_search && !stop_for_input && !root_draw_found)
+            search_further_lines(iteration_depth, d.accepted);
         if (end == IterationEnd::Stop) break;
         // A draw found at the root is the same at every depth.
         if (abort_search || stop_for_input || root_draw_found) break;

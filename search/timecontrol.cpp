@@ -14,11 +14,20 @@ long increment = 0;
 int fixed_move_time = 0;
 int time_surplus = 0;
 int allotted_time = 0;
+int move_overhead_ms = 0;
+int budget_start_cs = 0;
 ClockReading search_start = {0, 0};
+
+namespace {
+ClockSource clock_source = nullptr;
+}  // namespace
+
+void set_clock_source(ClockSource source) { clock_source = source; }
 
 // A monotonic clock: an adjustment of the system time during a search must
 // neither stop it at once nor let it run for ever.
 ClockReading read_clock() {
+    if (clock_source) return clock_source();
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return {static_cast<long>(now.tv_sec), static_cast<long>(now.tv_nsec / 1000000)};
@@ -29,13 +38,18 @@ long long clock_ms() {
     return static_cast<long long>(now.seconds) * 1000 + now.millis;
 }
 
-void start_search_clock() { search_start = read_clock(); }
+void start_search_clock() {
+    search_start = read_clock();
+    budget_start_cs = 0;
+}
 
 int centiseconds_between(const ClockReading& from, const ClockReading& to) {
     return static_cast<int>((to.millis - from.millis) / 10 + (to.seconds - from.seconds) * 100);
 }
 
 int elapsed_cs() { return centiseconds_between(search_start, read_clock()); }
+
+int budget_elapsed_cs() { return elapsed_cs() - budget_start_cs; }
 
 namespace {
 
@@ -140,6 +154,7 @@ int allocate_time() {
     if (variant == Bughouse) t = bughouse_share(t);
     const double cap = clock_cap();
     if (t > cap) t = cap;
+    t -= move_overhead_cs();
     // A clock at or below zero still leaves the first iterations their
     // moment; absurd clock values must not overflow the conversion.
     if (t < 1) t = 1;
@@ -153,6 +168,8 @@ void add_time_surplus(long long centis) {
     if (sum < -SURPLUS_LIMIT) sum = -SURPLUS_LIMIT;
     time_surplus = static_cast<int>(sum);
 }
+
+int move_overhead_cs() { return (move_overhead_ms + 9) / 10; }
 
 long long increment_centis() { return 100LL * increment; }
 

@@ -15,6 +15,13 @@ extern long increment;          // seconds
 extern int fixed_move_time;     // centiseconds, 0 = off
 extern int time_surplus;        // centiseconds
 
+// Milliseconds the interface loses on every move (passing it on, the pipe,
+// its own work): taken off every budget allocate_time gives (UCI option
+// Move Overhead; 0 outside UCI mode).
+extern int move_overhead_ms;
+// The overhead in whole centiseconds, rounded up.
+int move_overhead_cs();
+
 // Centiseconds the running search may use; `exit` from analysis sets it to 0.
 extern int allotted_time;
 
@@ -33,6 +40,16 @@ long long clock_ms();
 void start_search_clock();
 // Centiseconds since search_start.
 int elapsed_cs();
+// The elapsed time at which the own move's budget began: 0 (every think
+// starts it again), or the moment a UCI ponderhit made the search the
+// engine's own.
+extern int budget_start_cs;
+// Centiseconds of the budget used: elapsed_cs() from budget_start_cs on.
+int budget_elapsed_cs();
+// Tests replace the clock (nullptr: the monotonic clock again), so that
+// time can follow the work done instead of the machine's speed.
+using ClockSource = ClockReading (*)();
+void set_clock_source(ClockSource source);
 // Centiseconds between two readings: the millisecond difference divided by
 // ten (truncating toward zero) plus a hundred per second of difference.
 int centiseconds_between(const ClockReading& from, const ClockReading& to);
@@ -41,7 +58,7 @@ int centiseconds_between(const ClockReading& from, const ClockReading& to);
 // the variant. Under a moves-per-control level it spends two thirds of
 // time_surplus and keeps the rest there. Whatever the rule gives, the budget
 // stays within a third of the engine's clock after a reserve for the
-// interface's latency, and is at least 1.
+// interface's latency, less the move overhead, and is at least 1.
 int allocate_time();
 // Adds to time_surplus, which saturates instead of overflowing.
 void add_time_surplus(long long centis);

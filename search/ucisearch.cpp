@@ -6,6 +6,7 @@
 #include "search/hash.h"
 #include "search/input.h"
 #include "search/timecontrol.h"
+#include "search/ucioutput.h"
 
 UciSearch uci_search = {};
 
@@ -13,9 +14,12 @@ namespace {
 
 // Lines kept for the command loop while a search runs: an interface sends
 // none but stop, ponderhit, isready and quit then, so a few are plenty.
-constexpr int QUEUED_LINES = 8;
-char queued[QUEUED_LINES][UCI_LINE_SIZE];
-bool queued_too_long[QUEUED_LINES];
+// Past them lines are dropped, and one more slot holds the note of what was
+// dropped, in its place in the order of the lines.
+constexpr int KEPT_LINES = 8;
+constexpr int QUEUE_SLOTS = KEPT_LINES + 1;
+char queued[QUEUE_SLOTS][UCI_LINE_SIZE];
+UciInput queued_input[QUEUE_SLOTS];
 int queued_first = 0;
 int queued_count = 0;
 
@@ -36,15 +40,34 @@ int read_uci_line(char* buffer, bool* too_long) {
     return read_any ? 1 : 0;
 }
 
-bool queue_full() { return queued_count == QUEUED_LINES; }
+bool starts_with_word(const char* line, const char* word) {
+    while (*line == ' ' || *line == '\t') ++line;
+    const size_t n = std::strlen(word);
+    return std::strncmp(line, word, n) == 0 && (line[n] == 0 || line[n] == ' ' || line[n] == '\t');
+}
 
-// Only called with room left: a full queue stops the poll from reading, so
-// further lines wait in the input stream.
-void queue_line(const char* line, bool too_long) {
-    const int slot = (queued_first + queued_count) % QUEUED_LINES;
+void push_slot(const char* line, UciInput input) {
+    const int slot = (queued_first + queued_count) % QUEUE_SLOTS;
     std::snprintf(queued[slot], UCI_LINE_SIZE, "%s", line);
-    queued_too_long[slot] = too_long;
+    queued_input[slot] = input;
     queued_count += 1;
+}
+
+// Keeps the line for the command loop; past KEPT_LINES it is dropped, said
+// so at once, and counted in the note that follows the kept lines.
+void queue_line(const char* line, bool too_long) {
+    if (queued_count < KEPT_LINES) {
+        push_slot(line, UciInput{too_long ? UciInputTooLong : UciInputLine, 0, 0});
+        return;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "error: too many lines during the search, dropped: %.80s%s", line,
+                  std::strlen(line) > 80 ? "..." : "");
+    print_uci_string(text);
+    if (queued_count == KEPT_LINES) push_slot("", UciInput{UciInputLost, 0, 0});
+    UciInput& note = queued_input[(queued_first + queued_count - 1) % QUEUE_SLOTS];
+    if (starts_with_word(line, "position")) note.lost_positions += 1;
+    if (starts_with_word(line, "go")) note.lost_gos += 1;
 }
 
 bool is_word(const char* line, const char* word) {
@@ -56,16 +79,22 @@ bool is_word(const char* line, const char* word) {
     return true;
 }
 
-bool starts_with_word(const char* line, const char* word) {
-    while (*line == ' ' || *line == '\t') ++line;
-    const size_t n = std::strlen(word);
-    return std::strncmp(line, word, n) == 0 && (line[n] == 0 || line[n] == ' ' || line[n] == '\t');
-}
-
 bool blank(const char* line) {
     for (; *line; ++line)
         if (*line != ' ' && *line != '\t') return false;
     return true;
+}
+
+// Anything but isready, stop, ponderhit and quit waits for the command loop
+// (or is dropped). A new position or go while the engine ponders or
+// analyses means the interface has moved on without a stop: that search
+// ends, whether the line is kept or not.
+void keep_for_loop(const char* line, bool too_long) {
+    queue_line(line, too_long);
+    if ((uci_search.infinite || uci_search.pondering) &&
+        (starts_with_word(line, "position") || starts_with_word(line, "go") ||
+         starts_with_word(line, "ucinewgame")))
+        uci_search.stop = 1;
 }
 
 // Set when the end of input was read during a search: the queued lines are
@@ -82,7 +111,7 @@ void take_search_line() {
         input_ended = true;
         if (uci_search.infinite || uci_search.pondering) uci_search.stop = 1;
     } else if (too_long) {
-        queue_line(line, true);
+        keep_for_loop(line, true);
     } else {
         uci_search_line(line);
     }
@@ -91,7 +120,8 @@ void take_search_line() {
 }  // namespace
 
 void uci_set_hard_limit(int from_cs) {
-    const long left = engine_time < UCI_UNLIMITED_CS ? engine_time : UCI_UNLIMITED_CS;
+    long left = engine_time < UCI_UNLIMITED_CS ? engine_time : UCI_UNLIMITED_CS;
+    left -= move_overhead_cs();
     const int budget = left > 0 ? fixed_time_budget(static_cast<int>(left)) : 0;
     uci_search.hard_limit_cs = from_cs + (budget > 1 ? budget : 1);
 }
@@ -100,12 +130,16 @@ void uci_ponderhit() {
     if (!uci_search.pondering) return;
     uci_search.pondering = 0;
     if (uci_search.infinite) return;
-    fixed_move_time = uci_search.movetime_cs;
+    // The move's budget counts from now, as for a go without ponder: the
+    // time spent pondering was the opponent's.
     const int now = elapsed_cs();
+    budget_start_cs = now;
+    uci_search.budget_from_ponderhit = 1;
+    fixed_move_time = uci_search.movetime_cs;
     if (fixed_move_time != 0) {
-        allotted_time = now + fixed_time_budget(fixed_move_time);
+        allotted_time = fixed_time_budget(fixed_move_time);
     } else {
-        allotted_time = now + allocate_time();
+        allotted_time = allocate_time();
         uci_set_hard_limit(now);
     }
 }
@@ -122,41 +156,42 @@ void uci_search_line(const char* line) {
         uci_search.quit = 1;
         uci_search.stop = 1;
     } else {
-        // Anything else waits for the command loop. A new position or go
-        // while the engine ponders or analyses means the interface has moved
-        // on without a stop: that search ends.
-        queue_line(line, false);
-        if ((uci_search.infinite || uci_search.pondering) &&
-            (starts_with_word(line, "position") || starts_with_word(line, "go") ||
-             starts_with_word(line, "ucinewgame")))
-            uci_search.stop = 1;
+        keep_for_loop(line, false);
     }
 }
 
 int uci_input_pending() {
-    if (!uci_search.stop && !input_ended && !queue_full() && stdin_has_byte()) take_search_line();
+    // A search that ends by itself leaves further lines in the stream once
+    // the queue is full (input from a file is not lost); one that waits for
+    // stop reads on, dropping what it cannot keep, so that stop, ponderhit,
+    // isready and quit are always heard.
+    const bool waits_for_stop = uci_search.infinite || uci_search.pondering;
+    if (!uci_search.stop && !input_ended && (queued_count < KEPT_LINES || waits_for_stop) && stdin_has_byte())
+        take_search_line();
     if (uci_search.stop) return 1;
     if (uci_search.node_limit > 0 && search_stats.nodes >= uci_search.node_limit) return 1;
+    // The proof-number search keeps a budget of its own, set before the
+    // ponderhit: the move's budget must end it as it ends a plain go.
+    if (uci_search.budget_from_ponderhit && budget_elapsed_cs() >= allotted_time) return 1;
     return uci_search.hard_limit_cs > 0 && elapsed_cs() >= uci_search.hard_limit_cs;
 }
 
-int uci_next_line(char* buffer, bool* too_long) {
+UciInput uci_next_line(char* buffer) {
     if (queued_count > 0) {
         std::memcpy(buffer, queued[queued_first], UCI_LINE_SIZE);
-        *too_long = queued_too_long[queued_first];
-        queued_first = (queued_first + 1) % QUEUED_LINES;
+        const UciInput input = queued_input[queued_first];
+        queued_first = (queued_first + 1) % QUEUE_SLOTS;
         queued_count -= 1;
-        return 1;
+        return input;
     }
-    if (input_ended) return 0;
-    return read_uci_line(buffer, too_long);
+    bool too_long = false;
+    if (input_ended || !read_uci_line(buffer, &too_long)) return UciInput{UciInputEnd, 0, 0};
+    return UciInput{too_long ? UciInputTooLong : UciInputLine, 0, 0};
 }
 
 void uci_wait_for_stop() {
     while ((uci_search.infinite || uci_search.pondering) && !uci_search.stop) {
-        // With the queue full the interface is not following the protocol;
-        // the search ends so that its commands are run.
-        if (queue_full() || input_ended) uci_search.stop = 1;
+        if (input_ended) uci_search.stop = 1;
         else take_search_line();
     }
 }

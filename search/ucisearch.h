@@ -2,10 +2,13 @@
 // it through the input poll. A waiting line is read whole: isready is
 // answered at once, stop, ponderhit and quit act on the search, and any
 // other line is kept, in order, for the command loop after the bestmove.
+// Input is read whatever arrives: lines beyond the few kept are answered
+// with an info string and dropped.
 #pragma once
 
-// Lines of UCI input can be long (a game's moves after "position").
-inline constexpr int UCI_LINE_SIZE = 8192;
+// Lines of UCI input can be long: the position line of a game of 4,000
+// plies (at most six characters a move) fits with room to spare.
+inline constexpr int UCI_LINE_SIZE = 32768;
 
 // Budget of a search that only stop, ponderhit, a depth or a node count
 // ends (centiseconds: about eleven days).
@@ -21,6 +24,9 @@ struct UciSearch {
     // The clock's safety net: the search stops at this elapsed time whatever
     // the budget says (0: none).
     int hard_limit_cs;
+    // ponderhit arrived: the move's budget (allotted_time, counted from
+    // budget_start_cs) ends every search, the proof-number search too.
+    int budget_from_ponderhit;
 };
 extern UciSearch uci_search;
 
@@ -34,14 +40,24 @@ void uci_search_line(const char* line);
 // Sets the budget of a search that was pondering and now counts as the
 // engine's own: from this moment, by movetime or by the clocks.
 void uci_ponderhit();
-// The clock's safety net from the engine's remaining time: the search
-// stops once elapsed_cs() passes from_cs plus most of that time.
+// The clock's safety net from the engine's remaining time less the move
+// overhead: the search stops once elapsed_cs() passes from_cs plus most of
+// that time.
 void uci_set_hard_limit(int from_cs);
 // After the search: while go infinite or go ponder is still in force, reads
 // commands (as during the search) until stop, ponderhit or quit.
 void uci_wait_for_stop();
 
-// The next command line: a queued one first, then standard input. Returns
-// 0 at the end of input; a line longer than the buffer comes back cut, with
-// *too_long set.
-int uci_next_line(char* buffer, bool* too_long);
+// What the command loop gets next: a line, a line longer than the buffer
+// (cut), the note that lines were dropped during a search (how many of them
+// were position and go lines: the interface's position is then unknown, and
+// each go still owes a bestmove), or the end of input.
+enum UciInputKind : int { UciInputEnd, UciInputLine, UciInputTooLong, UciInputLost };
+struct UciInput {
+    UciInputKind kind;
+    int lost_positions;
+    int lost_gos;
+};
+
+// The next command line: a queued one first, then standard input.
+UciInput uci_next_line(char* buffer);
