@@ -96,7 +96,7 @@ void store(uint64_t key, uint32_t proof, uint32_t disproof, long long work) {
 // Makes the table for dfpn_table_megabytes (halving while the memory cannot
 // be had); false when not even a small one can be.
 bool open_table() {
-    const int wanted = dfpn_table_megabytes > 0 ? dfpn_table_megabytes : style().proof_table_megabytes;
+    const int wanted = dfpn_table_megabytes > 0 ? dfpn_table_megabytes : style().losing.proof_table_megabytes;
     if (table.entries && table.megabytes == wanted) return true;
     dfpn_release_table();
     for (int mb = wanted > 0 ? wanted : 1; mb >= 1; mb /= 2) {
@@ -162,7 +162,7 @@ int standing_by_pieces() {
 // The side to move has no legal move: it wins, unless it is checkmated in
 // losers under the rule that a mated side loses.
 int standing_without_moves() {
-    if (variant == Losers && style().losers_mate_loses && side_in_check()) return -1;
+    if (variant == Losers && style().losing.losers_mate_loses && side_in_check()) return -1;
     return 1;
 }
 

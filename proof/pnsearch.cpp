@@ -434,7 +434,7 @@ Move choose_proof_move(const PnNode& root, const Move& fallback) {
 }
 
 void prove_position() {
-    if (style().table_proof_search && rules().proof_search) {
+    if (style().losing.table_proof_search && rules().proof_search) {
         prove_position_dfpn();
         return;
     }
