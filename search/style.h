@@ -6,6 +6,8 @@
 // one search.
 #pragma once
 
+#include "eval/weights.h"
+
 enum class StyleName : int { Classic = 0, Strong = 1 };
 
 // What the alpha-beta search, the capture search and the ordering change.
@@ -108,13 +110,14 @@ struct Style {
     bool strong;       // the strong style's additions are switched on
     SearchStyle search;
     TimeStyle time;
+    WeightSet weights;  // the evaluation's weights: classic, or fitted to game results
     LosingGameStyle losing;
 };
 
 inline constexpr Style CLASSIC_STYLE{StyleName::Classic, "classic", false, SearchStyle{}, TimeStyle{},
-                                     LosingGameStyle{}};
+                                     WeightSet::Classic, LosingGameStyle{}};
 inline constexpr Style STRONG_STYLE{StyleName::Strong, "strong", true, strong_search(), strong_time(),
-                                    strong_losing_game()};
+                                    WeightSet::Tuned, strong_losing_game()};
 
 // The style in force; classic until one is chosen.
 const Style& style();
