@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "board/attacks.h"
 #include "board/legal.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/state.h"
@@ -12,6 +14,7 @@
 #include "book/textbook.h"
 #include "eval/evaluate.h"
 #include "partner/partnerplay.h"
+#include "proof/dfpn.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
 #include "search/input.h"
@@ -19,6 +22,7 @@
 #include "search/output.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
+#include "search/style.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
 
@@ -45,18 +49,24 @@ bool single_reply(MoveList moves) {
 }
 
 void set_allotted_time() {
+    move_plan = {0, 0, 0};
     if (background_search) {
         allotted_time = BACKGROUND_BUDGET;
         load_learned_positions();
         return;
     }
     bool capped = false;
+    const TimeStyle& time_style = style().time;
     if (fixed_move_time != 0) {
-        allotted_time = fixed_time_budget(fixed_move_time);
+        allotted_time = time_style.fixed_reserve_permille ? strong_fixed_budget(fixed_move_time)
+                                                          : fixed_time_budget(fixed_move_time);
     } else if (fast_mode) {
         const int t = allocate_time();
         allotted_time = fast_mode_budget(t);
         capped = allotted_time != t;
+    } else if (time_style.managed_clock) {
+        move_plan = plan_move_time();
+        allotted_time = move_plan.stop;
     } else {
         allotted_time = allocate_time();
     }
@@ -80,6 +90,8 @@ struct Deepening {
     int elapsed_before_last_iteration = 0;
     long long start_ms = 0;
     bool searched = false;  // the alpha-beta search ran
+    int stable = 0;         // iterations in a row that kept the accepted move
+    bool changed = false;   // the last accepted iteration changed the move
 };
 
 // A book move, or null_move. Returns true when it is to be played at once
@@ -97,10 +109,42 @@ void play_book_move(const Move& book_move) {
     add_time_surplus(increment_centis());
 }
 
+// The strong style: the table proof search has its share of the move's
+// time. A proven win is played at once, and so is the longest defence of a
+// proven loss; otherwise the alpha-beta search chooses with the rest of the
+// time among the moves not proven to lose.
+bool table_proof_decides(Deepening& d) {
+    if (background_search) {
+        if (analyze_mode) return false;
+        d.accepted = null_move;
+        return true;
+    }
+    proof_time_budget = allotted_time * style().losing.proof_time_percent / 100;
+    prove_position();
+    if (analyze_mode) return false;
+    const DfpnRun& r = dfpn_last_run;
+    if (game_result != InProgress) {
+        d.accepted = null_move;
+        return true;
+    }
+    if (r.verdict == DfpnVerdict::Won && !is_null_move(proof_move)) {
+        d.accepted = proof_move;
+        return true;
+    }
+    proof_move = null_move;
+    if (r.verdict == DfpnVerdict::Lost && !is_null_move(r.move)) {
+        d.accepted = r.move;
+        return true;
+    }
+    if (r.losing_count > 0 && r.losing_count < r.root_moves) root_move_skipped = dfpn_move_loses;
+    return false;
+}
+
 // Suicide and losers: the proof-number search chooses the own move; the
 // alpha-beta search runs for analysis and when the proof search had no room.
 bool proof_search_decides(Deepening& d) {
     if (!rules().proof_search || root_choice_set()) return false;
+    if (style().losing.table_proof_search) return table_proof_decides(d);
     if (!background_search) {
         proof_time_budget = allotted_time;
         prove_position();
@@ -119,10 +163,26 @@ enum class IterationEnd { Next, Stop, GiveUp };
 // Takes a finished iteration's move and score, unless its window could not
 // be settled or an abort left it untrustworthy.
 IterationEnd accept_iteration(Deepening& d, const Aspiration& window, const Move& pass_move) {
-    if (first_move_aborted || window.fail) return IterationEnd::Next;
+    if (first_move_aborted) return IterationEnd::Next;
+    if (window.fail) {
+        // Cut short after its first move failed low, the iteration may still
+        // have found a move that beats that one: it is played instead.
+        if (abort_search && style().time.keep_better_aborted_move && root_best_index >= 0 &&
+            root_best_index != root_first_index && !is_null_move(pass_move) &&
+            root_best_score > -MATE_FOUND) {
+            d.accepted = pass_move;
+            d.accepted_index = root_best_index;
+            d.last = root_best_score;
+            build_whisper_pv();
+            return IterationEnd::Stop;
+        }
+        return IterationEnd::Next;
+    }
     if (abort_search && root_best_score < d.last - ABORT_TRUST_MARGIN && root_best_score > -MATE_FOUND)
         return IterationEnd::Stop;
     if (root_best_score == -MATE) return IterationEnd::GiveUp;
+    d.changed = !same_move(d.accepted, pass_move);
+    d.stable = d.changed ? 0 : d.stable + 1;
     d.accepted = pass_move;
     d.accepted_index = root_best_index;
     d.last = root_best_score;
@@ -162,7 +222,11 @@ bool deepen(Deepening& d, int saved_ep) {
     HelperThreads helpers(iteration_limit);
     for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
         d.elapsed_before_last_iteration = elapsed_cs();
-        if (!iteration_may_start(iteration_depth, budget_elapsed_cs(), allotted_time)) break;
+        const bool may_start =
+            style().time.managed_clock && !background_search
+                ? strong_iteration_may_start(iteration_depth, budget_elapsed_cs(), d.stable, d.changed)
+                : iteration_may_start(iteration_depth, budget_elapsed_cs(), allotted_time);
+        if (!may_start) break;
 
         Aspiration window;
         aspiration_start(window, d.last, variant);
@@ -211,7 +275,9 @@ void finish_think(const Deepening& d) {
         carry_time_surplus(whisper_centis, allotted_time);
     }
     if (!background_search) {
-        if (s == MATE_IN_ONE) game_result = mate_result_for_side_to_move();
+        // In losers xboard accepts no claim of a win by checkmate: the
+        // mated side concedes or loses on time, so the engine claims none.
+        if (s == MATE_IN_ONE && !no_move_loses(1)) game_result = mate_result_for_side_to_move();
         else if (s == -MATE_IN_ONE) game_result = mate_result_against_side_to_move();
     }
     if (post_mode && xboard_mode && !background_search && game_result == InProgress &&
@@ -254,7 +320,11 @@ Move think() {
     std::fputs(phase_name(game_phase), stdout);
     set_allotted_time();
 
-    if (!proof_search_decides(d) && !deepen(d, saved_ep)) return null_move;
+    root_move_skipped = nullptr;
+    const bool decided = proof_search_decides(d);
+    const bool answered = decided || deepen(d, saved_ep);
+    root_move_skipped = nullptr;
+    if (!answered) return null_move;
     finish_think(d);
 
     if (variant == Bughouse && !background_search) {

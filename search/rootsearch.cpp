@@ -21,8 +21,10 @@
 constinit thread_local int root_best_score = 0;
 constinit thread_local int root_best_index = -1;
 constinit thread_local int first_move_aborted = 0;
+constinit thread_local int root_first_index = -1;
 constinit thread_local signed char last_depth = 0;
 constinit thread_local bool root_draw_found = false;
+RootMoveSkip root_move_skipped = nullptr;
 constinit thread_local RootChoice root_choice = {};
 int root_lines = 1;
 
@@ -144,7 +146,11 @@ void take_as_best(RootPass& r, const Move& move, int index, int s) {
 int search_root_move(RootPass& r, const Move& move, int index, const char* san) {
     int s;
     if (r.first || iteration_depth < 2) {
+        if (r.first) root_first_index = index;
         s = -search(-r.beta, -r.alpha, r.depth - 1, 0);
+        // The best move so far failed low: the clock may give more time.
+        if (r.first && s <= r.alpha && !abort_search && !background_search && iteration_depth >= 4)
+            extend_time_on_fail_low();
         if (!abort_search && r.show) {
             if (s >= r.beta) {
                 root_line_from(move);
@@ -189,8 +195,9 @@ bool raise_alpha(RootPass& r, const Move& move, int index, int s) {
 // search). In suicide the side that cannot move wins.
 void set_no_move_result(int in_check) {
     if (background_search || helper_thread) return;
-    // In suicide and losers the side without a move wins, mated or not.
-    if (rules().no_move_wins) game_result = mate_result_for_side_to_move();
+    // In suicide and losers the side without a move wins, mated or not
+    // (the strong style: a mated side in losers has lost).
+    if (rules().no_move_wins && !no_move_loses(in_check)) game_result = mate_result_for_side_to_move();
     else if (in_check) game_result = mate_result_against_side_to_move();
     else game_result = Draw;
 }
@@ -202,6 +209,7 @@ Move root_search(int alpha, int beta, int depth) {
     follow_pv = 1;
     abort_search = 0;
     first_move_aborted = 0;
+    root_first_index = -1;
     root_best_score = -MATE;
     root_draw_found = false;
     if (is_draw_by_repetition()) return root_draw(RepetitionDraw);
@@ -216,7 +224,7 @@ Move root_search(int alpha, int beta, int depth) {
     MoveList moves;
     int scores[MAX_MOVES];
     generate_moves(moves);
-    const int count = gen_count;
+    const int count = keep_obliged_captures(moves, gen_count);
     // Past the fifty-move limit every line scores as a draw: unless the side
     // to move is mated or stalemated the game is over without a search.
     if (!background_search && fifty_count > 100 && count_legal_moves(moves, count, 1) > 0)
@@ -240,7 +248,7 @@ Move root_search(int alpha, int beta, int depth) {
         if (game_ply + ply - 1 < MAX_GAME_PLY) hash_history[game_ply + ply - 1] = hash_key;
         search_path[ply] = move;
         const int child_ep = ep_square;
-        if (!move_was_legal(moves, i)) {
+        if (!move_was_legal(moves, i) || (root_move_skipped && root_move_skipped(move))) {
             unmake_move(moves, i);
             continue;
         }

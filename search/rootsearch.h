@@ -9,10 +9,17 @@
 extern constinit thread_local int root_best_score;
 extern constinit thread_local int root_best_index;
 extern constinit thread_local int first_move_aborted;  // the last root pass stopped before its first move returned
+extern constinit thread_local int root_first_index;    // the list index of the last pass's first move
 extern constinit thread_local signed char last_depth;  // the last iteration completed without abort
 // The last root pass found the game drawn by repetition or the fifty-move
 // rule before searching: the result is the same at every depth.
 extern constinit thread_local bool root_draw_found;
+
+// Root moves the search leaves out (moves another search proved to lose),
+// or none: set by the caller for one think, never to every legal move; the
+// helper threads leave out the same.
+using RootMoveSkip = bool (*)(const Move&);
+extern RootMoveSkip root_move_skipped;
 
 // One pass over the root moves; leaves its score in root_best_score and may
 // set game_result (no legal move, repetition, fifty-move rule).
