@@ -80,9 +80,10 @@ int search_must_stop() {
 }
 
 bool search_stops_here() {
-    if ((search_stats.nodes & 1023) != 0) return false;
+    // Counts 0 and 1 of every 256 pass (a node can count two at once).
+    if ((search_stats.nodes & 254) != 0) return false;
     // A helper thread stops when the engine's own thread says so, and looks
-    // four times as often: its stop is waited for.
+    // far more often: its stop is waited for.
     if (helper_thread) {
         if (!helper_must_stop()) return false;
         abort_search = 1;
