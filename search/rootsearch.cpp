@@ -20,6 +20,7 @@
 int root_best_score = 0;
 int root_best_index = -1;
 int first_move_aborted = 0;
+int root_first_index = -1;
 signed char last_depth = 0;
 bool root_draw_found = false;
 RootChoice root_choice = {};
@@ -142,7 +143,11 @@ void take_as_best(RootPass& r, const Move& move, int index, int s) {
 int search_root_move(RootPass& r, const Move& move, int index, const char* san) {
     int s;
     if (r.first || iteration_depth < 2) {
+        if (r.first) root_first_index = index;
         s = -search(-r.beta, -r.alpha, r.depth - 1, 0);
+        // The best move so far failed low: the clock may give more time.
+        if (r.first && s <= r.alpha && !abort_search && !background_search && iteration_depth >= 4)
+            extend_time_on_fail_low();
         if (!abort_search && r.show) {
             if (s >= r.beta) {
                 root_line_from(move);
@@ -200,6 +205,7 @@ Move root_search(int alpha, int beta, int depth) {
     follow_pv = 1;
     abort_search = 0;
     first_move_aborted = 0;
+    root_first_index = -1;
     root_best_score = -MATE;
     root_draw_found = false;
     if (is_draw_by_repetition()) return root_draw(RepetitionDraw);

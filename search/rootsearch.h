@@ -8,7 +8,8 @@
 // output and the front end).
 extern int root_best_score;
 extern int root_best_index;
-extern int first_move_aborted;  // the last root pass stopped before its first move returned
+extern int first_move_aborted;
+extern int root_first_index;    // the list index of the last pass's first move  // the last root pass stopped before its first move returned
 extern signed char last_depth;  // the last iteration completed without abort
 // The last root pass found the game drawn by repetition or the fifty-move
 // rule before searching: the result is the same at every depth.
