@@ -27,8 +27,8 @@ fi
 cd "$work/run" || exit 2
 # From an empty directory the installed engine plays from its installed
 # books: the text book's reply to e2e4, then a binary-book move once the
-# text book has no line (1. d4 d5 2. c4 e6 3. Nc3 ends its lines).
-printf 'e2e4\nnew\nforce\nd2d4\nd7d5\nc2c4\ne7e6\nb1c3\ngo\nquit\n' \
+# text book has no line (its Ruy Lopez ends at 5. O-O).
+printf 'e2e4\nnew\nforce\ne2e4\ne7e5\ng1f3\nb8c6\nf1b5\na7a6\nb5a4\ng8f6\ne1g1\ngo\nquit\n' \
   | timeout 60 "$prefix/bin/torva" > console.txt 2> stderr.txt \
   || { echo "installed engine failed on the console"; cat stderr.txt; exit 1; }
 grep -q 'No .OPN opening book found' console.txt && { echo "installed text book not found"; exit 1; }
