@@ -43,11 +43,18 @@ for f in standard.lrn bug.lrn suicide.lrn; do
   [ -e "$prefix/share/torva/$f" ] && { echo "learn file $f written to the data folder"; exit 1; }
 done
 
+# The installed book script builds the books again from the installed data.
+"$prefix/share/torva/build_books.sh" "$prefix/bin/torva" "$work/rebuilt" > rebuild.txt 2>&1 \
+  || { echo "installed build_books.sh failed"; cat rebuild.txt; exit 1; }
+for book in nbook.bin zbook.bin sbook.bin lbook.bin; do
+  [ -f "$work/rebuilt/$book" ] || { echo "installed build_books.sh did not build $book"; exit 1; }
+done
+
 # A moved copy of the tree without its books says where it looked.
 cp -R "$prefix" "$work/moved"
 rm -f "$work/moved"/share/torva/*.opn "$work/moved"/share/torva/*.bin
 mkdir -p "$work/run2" && cd "$work/run2" || exit 2
-printf 'go\nquit\n' | timeout 60 "$work/moved/bin/torva" > missing.txt 2>&1
+printf 'st 1\ngo\nquit\n' | timeout 60 "$work/moved/bin/torva" > missing.txt 2>&1
 data=$(cd "$work/moved/share/torva" && pwd -P)
 for want in 'No .OPN opening book found.' "Looked for normal.opn in the current directory and in $data." \
             'No BinBook found.' "Looked for nbook.bin in the current directory and in $data."; do
