@@ -1,8 +1,10 @@
-// Searches the signature positions (bench/search_signature.h) to fixed
+// Searches the signature positions (diag/search_signature.h) to fixed
 // iteration depths and prints the node total: the search's signature. A
 // change that should not alter the search must leave the total unchanged.
-// Usage: search_bench [normal depth] [crazyhouse/bughouse depth] [suicide/losers depth]
-//        search_bench signature   (prints tests/data/search-signature.txt anew)
+// Usage: search_bench [STYLE] [normal depth] [crazyhouse/bughouse depth] [suicide/losers depth]
+//        search_bench signature [STYLE]   (prints the style's signature file anew:
+//        tests/data/search-signature.txt for classic, search-signature-strong.txt)
+// STYLE is classic (the default) or strong; each style has its own signature.
 #include <unistd.h>
 
 #include <chrono>
@@ -10,9 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bench/search_signature.h"
+#include "diag/search_signature.h"
 #include "eval/cache.h"
 #include "search/hash.h"
+#include "search/style.h"
 
 namespace {
 
@@ -27,10 +30,21 @@ int read_depth(const char* text, int fallback) {
 int main(int argc, char** argv) {
     using namespace signature;
     const bool signature_file = argc > 1 && std::strcmp(argv[1], "signature") == 0;
+    int first_depth = signature_file ? argc : 1;
+    if (signature_file) {
+        StyleName name = StyleName::Classic;
+        if (argc > 2 && parse_style_name(argv[2], &name)) select_style(name);
+    } else {
+        StyleName name = StyleName::Classic;
+        if (argc > 1 && parse_style_name(argv[1], &name)) {
+            select_style(name);
+            first_depth = 2;
+        }
+    }
     Depths depths = signature_file ? TEST_DEPTHS : FULL_DEPTHS;
-    if (argc > 1 && !signature_file) depths.normal = read_depth(argv[1], depths.normal);
-    if (argc > 2) depths.drops = read_depth(argv[2], depths.drops);
-    if (argc > 3) depths.giveaway = read_depth(argv[3], depths.giveaway);
+    if (argc > first_depth) depths.normal = read_depth(argv[first_depth], depths.normal);
+    if (argc > first_depth + 1) depths.drops = read_depth(argv[first_depth + 1], depths.drops);
+    if (argc > first_depth + 2) depths.giveaway = read_depth(argv[first_depth + 2], depths.giveaway);
 
     // The allocation lines and every thinking line go to /dev/null.
     const int saved_stdout = dup(1);
@@ -57,9 +71,15 @@ int main(int argc, char** argv) {
     dup2(saved_stdout, 1);
     close(saved_stdout);
     if (signature_file) {
-        std::printf("# Node counts of bench/search_signature.h at its TEST_DEPTHS; written by\n"
-                    "# \"search_bench signature\". A change to the search that alters them\n"
-                    "# writes this file anew and gives the full benchmark total as \"bench: N\".\n");
+        if (style().name == StyleName::Classic)
+            std::printf("# Node counts of diag/search_signature.h at its TEST_DEPTHS; written by\n"
+                        "# \"search_bench signature\". A change to the search that alters them\n"
+                        "# writes this file anew and gives the full benchmark total as \"bench: N\".\n");
+        else
+            std::printf("# Node counts of diag/search_signature.h at its TEST_DEPTHS in the %s style;\n"
+                        "# written by \"search_bench signature %s\". A change to that style's search\n"
+                        "# writes this file anew and gives its full total as \"bench: N\".\n",
+                        style().text, style().text);
         std::printf("depths %d %d %d\n", depths.normal, depths.drops, depths.giveaway);
         for (int i = 0; i < POSITION_COUNT; ++i)
             std::printf("position %d %s %ld\n", i + 1, variant_name(positions[i].variant),
@@ -69,6 +89,7 @@ int main(int argc, char** argv) {
         free_eval_cache();
         return 0;
     }
+    std::printf("Style: %s\n", style().text);
     for (int i = 0; i < POSITION_COUNT; ++i)
         std::printf("position %d (%s): %ld nodes, %.3f s\n", i + 1,
                     variant_name(positions[i].variant), per_position[i], per_position_secs[i]);

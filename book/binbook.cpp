@@ -1,6 +1,9 @@
 #include "book/binbook.h"
 
+#include <fcntl.h>
 #include <gdbm.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "book/bookbuild.h"
+#include "book/bookpath.h"
 
 int learn_on_result = LEARN_ON_RESULT_DEFAULT;
 long own_rating = RATING_DEFAULT;
@@ -32,8 +36,35 @@ Candidate candidates[MAX_MOVES];
 // The random bonus reaches this multiple of the largest count.
 constexpr double BONUS_SCALE = 1.35;
 
+// How long a probe or a learning step waits for another engine in the same
+// folder to let go of the book, in all and per try.
+constexpr int BOOK_LOCK_WAIT_MS = 1000;
+constexpr int BOOK_LOCK_RETRY_MS = 5;
+
+// The book is opened only when it is a regular file: opening a pipe would
+// wait for a writer for ever. Another engine that has the book open holds
+// the library's lock on it (shared while it probes, exclusive while it
+// learns or builds); that is waited out briefly, so that several engines
+// can play from one folder. A book is read from the current directory or the
+// installed data folder, and learned in the current directory only.
 GDBM_FILE open_book(int mode) {
-    return gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, mode, 0, nullptr);
+    const char* name = mode == GDBM_READER ? book_file_path(binary_book_name()) : binary_book_name();
+    for (int waited = 0;; waited += BOOK_LOCK_RETRY_MS) {
+        const int fd = open(name, (mode == GDBM_READER ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            return nullptr;
+        }
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        GDBM_FILE db = gdbm_fd_open(fd, name, BOOK_BLOCK_SIZE, mode | GDBM_CLOERROR, nullptr);
+        if (db) return db;
+        const bool locked = gdbm_errno == GDBM_CANT_BE_READER || gdbm_errno == GDBM_CANT_BE_WRITER;
+        if (!locked || waited >= BOOK_LOCK_WAIT_MS) return nullptr;
+        usleep(BOOK_LOCK_RETRY_MS * 1000);
+    }
 }
 
 // found is false when the key is not in the book.
@@ -114,6 +145,7 @@ Move pick_binary_book_move() {
     GDBM_FILE db = open_book(GDBM_READER);
     if (!db) {
         std::fputs("No BinBook found.\n", stdout);
+        report_book_search(binary_book_name());
         return null_move;
     }
     const int n = collect_candidates(db);

@@ -34,14 +34,29 @@ BookBuild build;
     std::exit(1);
 }
 
-// A size that cannot be a table (zero, negative, no number) is refused like
-// one that cannot be allocated: every slot is taken modulo the size.
-uint8_t* allocate_key_cache(const char* answer, uint64_t* size) {
+// A refused answer ends the command, not the program: nothing has been
+// written yet, so the old book is still there.
+void give_up(const char* why) {
+    std::fputs(why, stdout);
+    std::fputs("No book built; the binary book is left as it was.\n", stdout);
+    if (build.pgn) std::fclose(build.pgn);
+    build = BookBuild{};
+}
+
+// The KeyCache, or null with *why set: a size that cannot be a table (zero,
+// negative, no number; every slot is taken modulo the size) or one that
+// cannot be allocated.
+uint8_t* allocate_key_cache(const char* answer, uint64_t* size, const char** why) {
     char* end = nullptr;
     const long long wanted = std::strtoll(answer, &end, 10);
-    if (wanted <= 0) return nullptr;
+    if (wanted <= 0) {
+        *why = "KeyCache size must be a positive number of bytes.\n";
+        return nullptr;
+    }
     *size = static_cast<uint64_t>(wanted);
-    return static_cast<uint8_t*>(std::calloc(static_cast<size_t>(wanted), 1));
+    auto* cache = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(wanted), 1));
+    if (!cache) *why = "Not enough RAM!\n";
+    return cache;
 }
 
 int next_char() { return std::fgetc(build.pgn); }
@@ -269,13 +284,19 @@ void build_binary_book() {
     build.pgn = open_regular_file(answer, &how);
     if (!build.pgn) fail(how == FileOpen::NotRegular ? "PGN book is not a regular file!\n" : "PGN book not found!\n");
 
+    // The size is settled before the database is opened: opening it for a
+    // new book empties the old one.
+    std::fputs("\nSize of KeyCache (bytes): ", stdout);
+    const char* refused = nullptr;
+    read_command_line(answer);  // end of input leaves it empty: no size
+    build.key_cache = allocate_key_cache(answer, &build.cache_size, &refused);
+    if (!build.key_cache) {
+        give_up(refused);
+        return;
+    }
+
     build.db = gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, GDBM_NEWDB | GDBM_FAST, 0664, nullptr);
     if (!build.db) fail("Error opening binbook.\n");
-
-    std::fputs("\nSize of KeyCache (bytes): ", stdout);
-    read_command_line(answer);
-    build.key_cache = allocate_key_cache(answer, &build.cache_size);
-    if (!build.key_cache) fail("Not enough RAM!\n");
 
     build.game = 0;
     while (!std::feof(build.pgn)) {

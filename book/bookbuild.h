@@ -27,6 +27,7 @@ uint32_t get_u32_le(const unsigned char* in);
 int store_book_record(GDBM_FILE db, uint32_t key, uint32_t count, int flag);
 
 // Asks for the PGN file and the KeyCache size on standard input, replays
-// the games and writes the book; the board then holds a new game. Set-up
-// failures end the program with status 1.
+// the games and writes the book; the board then holds a new game. A refused
+// KeyCache size ends the command with the old book untouched; the other
+// set-up failures end the program with status 1.
 void build_binary_book();

@@ -1,5 +1,12 @@
 #include "book/learn.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "board/position.h"
 #include "search/hash.h"
 
@@ -11,29 +18,67 @@ struct LearnFileName {
     const char* file;
     const char* missing;
     const char* create_failed;
+    const char* variants;  // the games that learn into it
 };
 
 constexpr LearnFileName learn_file_names[3] = {
-    {"standard.lrn", "No standard learn file.\n", "Error creating standard learn file.\n"},
-    {"bug.lrn", "No crazyhouse learn file.\n", "Error creating crazyhouse learn file.\n"},
-    {"suicide.lrn", "No suicide learn file.\n", "Error creating suicide learn file.\n"},
+    {"standard.lrn", "No standard learn file.\n", "Error creating standard learn file.\n", "normal chess"},
+    {"bug.lrn", "No crazyhouse learn file.\n", "Error creating crazyhouse learn file.\n",
+     "crazyhouse and bughouse"},
+    {"suicide.lrn", "No suicide learn file.\n", "Error creating suicide learn file.\n", "suicide"},
 };
 
-// Only a file that does not exist is created: one that exists but cannot be
-// opened for update is left as it is ("x" refuses an existing file) rather
-// than truncated.
-FILE* open_or_create(const LearnFileName& names) {
-    FILE* f = std::fopen(names.file, "rb+");
-    if (f) return f;
-    std::fputs(names.missing, stdout);
-    FILE* created = std::fopen(names.file, "wb+x");
-    if (created) {
-        std::fclose(created);
-        f = std::fopen(names.file, "rb+");
-    }
-    if (!f) std::fputs(names.create_failed, stdout);
+// Read and written with pread and pwrite on the descriptor, never through
+// the stream's buffer: another engine in the same folder may have changed
+// the file since the last look.
+std::FILE* open_stream(int fd) {
+    std::FILE* f = fdopen(fd, "rb+");
+    if (!f) close(fd);
     return f;
 }
+
+// Only a file that does not exist is created: one that exists but cannot be
+// opened for update is left as it is (O_EXCL refuses an existing file)
+// rather than truncated, and is said to be so. A pipe or a device is not
+// used at all: reading it could wait for ever.
+std::FILE* open_or_create(const LearnFileName& names) {
+    const int fd = open(names.file, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        std::fputs(names.missing, stdout);
+        const int created = open(names.file, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::FILE* f = created < 0 ? nullptr : open_stream(created);
+        if (!f) std::fputs(names.create_failed, stdout);
+        return f;
+    }
+    struct stat st {};
+    const bool regular = fd >= 0 ? fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+                                 : stat(names.file, &st) != 0 || S_ISREG(st.st_mode);
+    if (fd >= 0 && regular) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        return open_stream(fd);
+    }
+    if (fd >= 0) close(fd);
+    std::printf("%s %s; learning is off in %s.\n", names.file,
+                regular ? "exists but cannot be written" : "is not a regular file", names.variants);
+    return nullptr;
+}
+
+// Several engines may learn into one file: each read-modify-write of it
+// holds an exclusive advisory lock, and loading a shared one.
+class LearnLock {
+public:
+    LearnLock(std::FILE* f, int how) : fd_(fileno(f)) {
+        while (flock(fd_, how) != 0 && errno == EINTR) {
+        }
+    }
+    ~LearnLock() { flock(fd_, LOCK_UN); }
+    LearnLock(const LearnLock&) = delete;
+    LearnLock& operator=(const LearnLock&) = delete;
+
+private:
+    int fd_;
+};
 
 void put_u32(unsigned char* out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -47,12 +92,11 @@ uint32_t get_u32(const unsigned char* in) {
 // A header that cannot be read (a new file) is {0, 0}; values a writer
 // could not have left are brought back into range, so a damaged header
 // never sends a record outside the ring.
-void read_header(FILE* f, int* count, int* last) {
+void read_header(int fd, int* count, int* last) {
     unsigned char h[LEARN_HEADER_BYTES] = {};
     *count = 0;
     *last = 0;
-    if (std::fseek(f, 0, SEEK_SET) != 0) return;
-    if (std::fread(h, 1, sizeof h, f) != sizeof h) return;
+    if (pread(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) return;
     *count = static_cast<int32_t>(get_u32(h));
     *last = static_cast<int32_t>(get_u32(h + 4));
     if (*count < 0) *count = 0;
@@ -60,13 +104,16 @@ void read_header(FILE* f, int* count, int* last) {
     if (*last < 0 || *last > LEARN_SLOTS) *last = 0;
 }
 
-bool write_at(FILE* f, long offset, const unsigned char* bytes, size_t n) {
-    return std::fseek(f, offset, SEEK_SET) == 0 && std::fwrite(bytes, 1, n, f) == n;
+bool write_at(int fd, long offset, const unsigned char* bytes, size_t n) {
+    return pwrite(fd, bytes, n, offset) == static_cast<ssize_t>(n);
 }
 
 long slot_offset(int slot) {
     return LEARN_HEADER_BYTES + static_cast<long>(LEARN_RECORD_BYTES) * (slot - 1);
 }
+
+// Records are read this many at a time.
+constexpr int LOAD_BATCH = 1024;
 
 }  // namespace
 
@@ -115,8 +162,10 @@ void learn_position(int score, int best, int depth) {
     std::printf("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best, depth, hash_key);
     FILE* f = learn_file_of_variant();
     if (!f) return;
+    const int fd = fileno(f);
+    const LearnLock lock(f, LOCK_EX);
     int count, last;
-    read_header(f, &count, &last);
+    read_header(fd, &count, &last);
     if (count < LEARN_COUNT_LIMIT) ++count;
     const int slot = last + 1 == LEARN_COUNT_LIMIT ? 1 : last + 1;
 
@@ -125,23 +174,30 @@ void learn_position(int score, int best, int depth) {
     put_u32(header + 4, static_cast<uint32_t>(slot));
     unsigned char record[LEARN_RECORD_BYTES];
     encode_learn_record({depth, white_to_move ? 0 : 1, best, hash_key, hold_key, score}, record);
-    if (write_at(f, 0, header, sizeof header))
-        write_at(f, slot_offset(slot), record, sizeof record);
-    std::fflush(f);
+    if (write_at(fd, 0, header, sizeof header)) write_at(fd, slot_offset(slot), record, sizeof record);
 }
 
 void load_learned_positions() {
     FILE* f = learn_file_of_variant();
     if (!f) return;
+    const int fd = fileno(f);
+    const LearnLock lock(f, LOCK_SH);
     int count, last;
-    read_header(f, &count, &last);
-    unsigned char record[LEARN_RECORD_BYTES];
-    for (int i = 0; i < count && std::fread(record, 1, sizeof record, f) == sizeof record; ++i) {
-        const LearnRecord r = decode_learn_record(record);
-        // A score the engine cannot have written (a damaged file) would reach
-        // the search as a bound beyond the mate scores and overflow its
-        // window arithmetic.
-        if (r.score < -MATE || r.score > MATE) continue;
-        store_learned_entry(r.key, r.hold_key, r.black_to_move, r.move_index, r.depth, r.score);
+    read_header(fd, &count, &last);
+    unsigned char batch[LOAD_BATCH * LEARN_RECORD_BYTES];
+    for (int done = 0; done < count;) {
+        const int want = count - done < LOAD_BATCH ? count - done : LOAD_BATCH;
+        const ssize_t got = pread(fd, batch, static_cast<size_t>(want) * LEARN_RECORD_BYTES, slot_offset(done + 1));
+        const int whole = got > 0 ? static_cast<int>(got / LEARN_RECORD_BYTES) : 0;
+        for (int i = 0; i < whole; ++i) {
+            const LearnRecord r = decode_learn_record(batch + i * LEARN_RECORD_BYTES);
+            // A score the engine cannot have written (a damaged file) would
+            // reach the search as a bound beyond the mate scores and overflow
+            // its window arithmetic.
+            if (r.score < -MATE || r.score > MATE) continue;
+            store_learned_entry(r.key, r.hold_key, r.black_to_move, r.move_index, r.depth, r.score);
+        }
+        if (whole < want) break;  // the file ends: a short read stops the loading
+        done += whole;
     }
 }

@@ -27,7 +27,10 @@ void encode_learn_record(const LearnRecord& r, unsigned char* out);
 LearnRecord decode_learn_record(const unsigned char* in);
 
 // Opens standard.lrn, bug.lrn and suicide.lrn (creating missing ones) and
-// reports each one that was missing or could not be created.
+// reports each one that was missing or could not be created, and each that
+// exists but cannot be used (not writable, not a regular file): learning is
+// off for its variants then. Engines sharing a folder share the files; each
+// update is made under an advisory lock.
 void open_learn_files();
 void close_learn_files();
 // The file of the current variant, or nullptr (losers, or a file that could

@@ -10,13 +10,12 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "board/state.h"
+#include "book/bookpath.h"
 
 TextBook text_book;
 
-namespace {
-
-const char* text_book_name(int v) {
-    switch (v) {
+const char* text_book_name() {
+    switch (variant) {
         case Crazyhouse: return "zh.opn";
         case Bughouse: return "bug.opn";
         case Suicide: return "suicide.opn";
@@ -24,6 +23,8 @@ const char* text_book_name(int v) {
         default: return "normal.opn";
     }
 }
+
+namespace {
 
 // Reads one book file character by character: a comment may span lines and
 // then joins them, so the file cannot be taken line by line.
@@ -133,7 +134,7 @@ int load_text_book_file(const char* file_name) {
     return 1;
 }
 
-int load_text_book() { return load_text_book_file(text_book_name(variant)); }
+int load_text_book() { return load_text_book_file(book_file_path(text_book_name())); }
 
 Move pick_text_book_move() {
     const int n = book_line_plies;

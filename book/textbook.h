@@ -26,7 +26,10 @@ struct TextBook {
 };
 extern TextBook text_book;
 
-// 1 when the book file of the current variant was opened and read, 0 when it
+// The book file of the current variant ("normal.opn" and so on).
+const char* text_book_name();
+// 1 when the book file of the current variant (in the current directory, or
+// else in the data folder of an installed engine) was opened and read, 0 when it
 // cannot be opened (the book is then empty).
 int load_text_book();
 // The book of a named file, for tests and tools; same rules and answer.

@@ -469,6 +469,7 @@ constexpr Command command_table[] = {
     {"speed", MatchKind::Prefix, 5, cmd_speed},
     {"result", MatchKind::Prefix, 6, cmd_result},
     {"prove", MatchKind::Prefix, 5, cmd_prove},
+    {"proof", MatchKind::Prefix, 5, cmd_prove},  // the name the help screen gives it
     {"ping", MatchKind::Prefix, 4, cmd_ping},
     {"fritz", MatchKind::Prefix, 5, cmd_fritz},
     {"reset", MatchKind::Prefix, 5, cmd_reset},

@@ -14,6 +14,7 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
+#include "book/bookpath.h"
 #include "book/learn.h"
 #include "book/textbook.h"
 #include "diag/perft.h"
@@ -192,7 +193,9 @@ void select_normal_chess() {
 }
 
 void report_text_book() {
-    if (!load_text_book()) std::fputs("No .OPN opening book found.\n", stdout);
+    if (load_text_book()) return;
+    std::fputs("No .OPN opening book found.\n", stdout);
+    report_book_search(text_book_name());
 }
 
 void set_up_first_game() {

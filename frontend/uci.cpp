@@ -20,6 +20,7 @@
 #include "frontend/loop.h"
 #include "play/think.h"
 #include "search/hash.h"
+#include "search/rootsearch.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
 #include "search/ucioutput.h"
@@ -35,6 +36,10 @@ constexpr int ECACHE_SHARE_DIVISOR = 12;
 constexpr long TT_BYTES_PER_ENTRY = 3 * 20;
 constexpr long ECACHE_BYTES_PER_ENTRY = 8;
 constexpr long MEGABYTE = 1024L * 1024L;
+
+// Move Overhead: milliseconds the interface loses per move.
+constexpr int MOVE_OVERHEAD_DEFAULT = 10;
+constexpr int MOVE_OVERHEAD_MAX = 5000;
 
 int hash_mb = 0;             // the Hash option as last set (or as configured)
 int own_book = 1;            // OwnBook
@@ -179,6 +184,10 @@ void print_identity() {
                 UCI_HASH_MAX_MB);
     std::printf("option name Ponder type check default %s\n", ponder_option ? "true" : "false");
     std::printf("option name OwnBook type check default %s\n", own_book ? "true" : "false");
+    std::printf("option name MultiPV type spin default %d min 1 max %d\n", root_lines, MAX_ROOT_LINES);
+    std::printf("option name Move Overhead type spin default %d min 0 max %d\n", move_overhead_ms,
+                MOVE_OVERHEAD_MAX);
+    std::fputs("option name Clear Hash type button\n", stdout);
     std::printf("option name UCI_Variant type combo default %s", variant_name_now());
     for (const VariantName& v : variant_names) std::printf(" var %s", v.name);
     std::printf("\noption name Style type combo default %s var %s var %s\n", style().text,
@@ -222,6 +231,20 @@ void set_hash_option(const char* value) {
     alloc_eval_cache();
 }
 
+// A spin option: a whole number from min to max, else refused.
+void set_spin_option(int* target, const char* value, int min, int max, const char* what) {
+    long v;
+    if (!read_number(value, &v) || v < min || v > max) return info_error(what, value);
+    *target = static_cast<int>(v);
+}
+
+// The tables and the evaluation cache emptied, as a fresh engine has them.
+void clear_all_tables() {
+    clear_hash_tables();
+    clear_quiesce_table();
+    clear_eval_cache();
+}
+
 void set_style_option(const char* value) {
     StyleName name;
     if (!parse_style_name(value, &name)) return info_error("Style must be classic or strong", value);
@@ -259,6 +282,12 @@ void cmd_setoption(const char* args) {
     if (strcasecmp(name, "Hash") == 0) return set_hash_option(value);
     if (strcasecmp(name, "UCI_Variant") == 0) return set_variant_option(value);
     if (strcasecmp(name, "Style") == 0) return set_style_option(value);
+    if (strcasecmp(name, "MultiPV") == 0)
+        return set_spin_option(&root_lines, value, 1, MAX_ROOT_LINES, "MultiPV must be a number from 1 to 256");
+    if (strcasecmp(name, "Move Overhead") == 0)
+        return set_spin_option(&move_overhead_ms, value, 0, MOVE_OVERHEAD_MAX,
+                               "Move Overhead must be a number of milliseconds from 0 to 5000");
+    if (strcasecmp(name, "Clear Hash") == 0) return clear_all_tables();
     int* check = nullptr;
     if (strcasecmp(name, "Ponder") == 0) check = &ponder_option;
     else if (strcasecmp(name, "OwnBook") == 0) check = &own_book;
@@ -541,6 +570,9 @@ struct GoRequest {
     bool has_nodes = false, has_mate = false;
     bool infinite = false, ponder = false;
     bool refused = false;  // a value could not be read
+    bool searchmoves = false;  // the word came, with or without moves
+    Move moves[MAX_MOVES];     // its legal moves, each once
+    int move_count = 0;
 };
 
 // Values of go beyond this are taken as this (milliseconds: about 115 days,
@@ -568,6 +600,25 @@ bool read_go_number(const char* word, long* value) {
     return true;
 }
 
+// The moves after searchmoves, up to the next word of go: the legal ones
+// are kept, the others refused one by one.
+void read_searchmoves(const char** s, GoRequest& g, bool (*is_go_word)(const char*)) {
+    g.searchmoves = true;
+    char word[WORD_SIZE];
+    const char* p = *s;
+    while (next_word(&p, word, sizeof word) && !is_go_word(word)) {
+        *s = p;
+        Move m;
+        if (!match_input_move(word, &m)) {
+            info_error("searchmoves names a move that is not legal here", word);
+            continue;
+        }
+        bool seen = false;
+        for (int i = 0; i < g.move_count; ++i) seen = seen || same_move(g.moves[i], m);
+        if (!seen && g.move_count < MAX_MOVES) g.moves[g.move_count++] = m;
+    }
+}
+
 void read_go(const char* args, GoRequest& g) {
     // clock: a negative value is an overdrawn clock, read as 0 (an
     // increment likewise); the other values must not be negative.
@@ -584,11 +635,19 @@ void read_go(const char* args, GoRequest& g) {
         {"depth", &g.depth, &g.has_depth, false},         {"nodes", &g.nodes, &g.has_nodes, false},
         {"mate", &g.mate, &g.has_mate, false},
     };
+    static const char* const words[] = {"wtime",    "btime", "winc",  "binc",     "movestogo", "movetime",
+                                        "depth",    "nodes", "mate",  "infinite", "ponder",    "searchmoves"};
+    auto is_go_word = [](const char* w) {
+        for (const char* k : words)
+            if (std::strcmp(w, k) == 0) return true;
+        return false;
+    };
     char word[WORD_SIZE];
     const char* s = args;
     while (next_word(&s, word, sizeof word)) {
         if (std::strcmp(word, "infinite") == 0) { g.infinite = true; continue; }
         if (std::strcmp(word, "ponder") == 0) { g.ponder = true; continue; }
+        if (std::strcmp(word, "searchmoves") == 0) { read_searchmoves(&s, g, is_go_word); continue; }
         bool known = false;
         for (const NumberWord& n : numbers) {
             if (std::strcmp(word, n.word) != 0) continue;
@@ -618,6 +677,17 @@ void read_go(const char* args, GoRequest& g) {
         g.movetime = SHORT_SEARCH_MS;
         g.has_movetime = true;
     }
+}
+
+// The root moves of the search: the named ones, or every move when none
+// of the named ones is legal.
+void set_root_choice(const GoRequest& g) {
+    root_choice.only_count = 0;
+    root_choice.taken_count = 0;
+    if (!g.searchmoves) return;
+    if (g.move_count == 0) return info_error("searchmoves names no legal move: every move is searched", "");
+    for (int i = 0; i < g.move_count; ++i) root_choice.only[i] = g.moves[i];
+    root_choice.only_count = g.move_count;
 }
 
 // The interface's clocks in the engine's clock state. The base time of the
@@ -704,12 +774,16 @@ bool table_move(Move* out) {
 
 // A search that gives no move while moves exist (a draw found at the root,
 // or a variant whose search has not answered) still owes the interface one.
+// Only a move of the root choice (searchmoves) will do.
 Move move_to_play(const Move& found) {
-    if (!is_null_move(found) && is_legal(found)) return found;
+    if (!is_null_move(found) && is_legal(found) && root_move_allowed(found)) return found;
     Move m;
-    if (table_move(&m)) return m;
+    if (table_move(&m) && root_move_allowed(m)) return m;
     MoveList moves;
-    return legal_moves(moves) > 0 ? moves[0] : null_move;
+    const int n = legal_moves(moves);
+    for (int i = 0; i < n; ++i)
+        if (root_move_allowed(moves[i])) return moves[i];
+    return null_move;
 }
 
 // The reply the search expects: the line's second move, else the table's.
@@ -760,6 +834,7 @@ void cmd_go(const char* args) {
     read_go(args, g);
     start_limits(g);
     if (position_refused) return answer_without_position();
+    set_root_choice(g);
     background_search = 0;
     analyze_mode = 0;
     sit_mode = 0;
@@ -771,6 +846,7 @@ void cmd_go(const char* args) {
     // go infinite and go ponder answer only when told to.
     uci_wait_for_stop();
     print_bestmove(move_to_play(found));
+    root_choice.only_count = 0;
     const bool quit = uci_search.quit != 0;
     uci_search = UciSearch{};
     fixed_move_time = 0;
@@ -887,6 +963,7 @@ void run_uci_mode() {
     std::signal(SIGINT, SIG_IGN);
     install_uci_output();
     hash_mb = hash_megabytes_now();
+    move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
     print_identity();
     start_position_of_variant();
 
@@ -900,4 +977,11 @@ void run_uci_mode() {
         }
         run_uci_line(line, input.kind == UciInputTooLong);
     }
+}
+
+void start_uci_mode() {
+    // run_uci_mode ends a console prompt only outside xboard mode; here the
+    // console never started.
+    xboard_mode = 1;
+    run_uci_mode();
 }

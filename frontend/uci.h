@@ -6,6 +6,9 @@
 // Entered by the `uci` command; answers with the engine's id, options and
 // uciok, then reads UCI commands until quit or the end of input.
 [[noreturn]] void run_uci_mode();
+// The same, entered from the command line (torva --uci) before any console
+// output: no prompt is waiting for its line feed.
+[[noreturn]] void start_uci_mode();
 
 // Hash option value: megabytes of the three transposition tables and the
 // evaluation cache together, and the table sizes a value gives.

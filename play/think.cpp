@@ -19,6 +19,7 @@
 #include "search/output.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
+#include "search/style.h"
 #include "search/timecontrol.h"
 
 int iteration_limit = MAX_ITERATION;
@@ -44,18 +45,24 @@ bool single_reply(MoveList moves) {
 }
 
 void set_allotted_time() {
+    move_plan = {0, 0, 0};
     if (background_search) {
         allotted_time = BACKGROUND_BUDGET;
         load_learned_positions();
         return;
     }
     bool capped = false;
+    const TimeStyle& time_style = style().time;
     if (fixed_move_time != 0) {
-        allotted_time = fixed_time_budget(fixed_move_time);
+        allotted_time = time_style.fixed_reserve_permille ? strong_fixed_budget(fixed_move_time)
+                                                          : fixed_time_budget(fixed_move_time);
     } else if (fast_mode) {
         const int t = allocate_time();
         allotted_time = fast_mode_budget(t);
         capped = allotted_time != t;
+    } else if (time_style.managed_clock) {
+        move_plan = plan_move_time();
+        allotted_time = move_plan.stop;
     } else {
         allotted_time = allocate_time();
     }
@@ -79,12 +86,15 @@ struct Deepening {
     int elapsed_before_last_iteration = 0;
     long long start_ms = 0;
     bool searched = false;  // the alpha-beta search ran
+    int stable = 0;         // iterations in a row that kept the accepted move
+    bool changed = false;   // the last accepted iteration changed the move
 };
 
 // A book move, or null_move. Returns true when it is to be played at once
 // (in bughouse with an increment the position is still searched).
 bool book_move_now(Move* book_move) {
-    if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search) return false;
+    if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search || root_choice_set())
+        return false;
     *book_move = choose_text_book_move();
     if (book_move->to == 0) *book_move = choose_binary_book_move();
     return book_move->to != 0 && (variant != Bughouse || increment == 0);
@@ -98,7 +108,7 @@ void play_book_move(const Move& book_move) {
 // Suicide and losers: the proof-number search chooses the own move; the
 // alpha-beta search runs for analysis and when the proof search had no room.
 bool proof_search_decides(Deepening& d) {
-    if (!rules().proof_search) return false;
+    if (!rules().proof_search || root_choice_set()) return false;
     if (!background_search) {
         proof_time_budget = allotted_time;
         prove_position();
@@ -117,10 +127,26 @@ enum class IterationEnd { Next, Stop, GiveUp };
 // Takes a finished iteration's move and score, unless its window could not
 // be settled or an abort left it untrustworthy.
 IterationEnd accept_iteration(Deepening& d, const Aspiration& window, const Move& pass_move) {
-    if (first_move_aborted || window.fail) return IterationEnd::Next;
+    if (first_move_aborted) return IterationEnd::Next;
+    if (window.fail) {
+        // Cut short after its first move failed low, the iteration may still
+        // have found a move that beats that one: it is played instead.
+        if (abort_search && style().time.keep_better_aborted_move && root_best_index >= 0 &&
+            root_best_index != root_first_index && !is_null_move(pass_move) &&
+            root_best_score > -MATE_FOUND) {
+            d.accepted = pass_move;
+            d.accepted_index = root_best_index;
+            d.last = root_best_score;
+            build_whisper_pv();
+            return IterationEnd::Stop;
+        }
+        return IterationEnd::Next;
+    }
     if (abort_search && root_best_score < d.last - ABORT_TRUST_MARGIN && root_best_score > -MATE_FOUND)
         return IterationEnd::Stop;
     if (root_best_score == -MATE) return IterationEnd::GiveUp;
+    d.changed = !same_move(d.accepted, pass_move);
+    d.stable = d.changed ? 0 : d.stable + 1;
     d.accepted = pass_move;
     d.accepted_index = root_best_index;
     d.last = root_best_score;
@@ -142,7 +168,7 @@ Move fallback_move(const Move& last_pass_move) {
     generate_moves(moves);
     const int n = gen_count;
     for (int i = 0; i < n; ++i)
-        if (is_legal_move(moves, i)) return moves[i];
+        if (is_legal_move(moves, i) && root_move_allowed(moves[i])) return moves[i];
     return null_move;
 }
 
@@ -158,7 +184,11 @@ bool deepen(Deepening& d, int saved_ep) {
     Move last_pass_move = null_move;
     for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
         d.elapsed_before_last_iteration = elapsed_cs();
-        if (!iteration_may_start(iteration_depth, budget_elapsed_cs(), allotted_time)) break;
+        const bool may_start =
+            style().time.managed_clock && !background_search
+                ? strong_iteration_may_start(iteration_depth, budget_elapsed_cs(), d.stable, d.changed)
+                : iteration_may_start(iteration_depth, budget_elapsed_cs(), allotted_time);
+        if (!may_start) break;
 
         Aspiration window;
         aspiration_start(window, d.last, variant);
@@ -178,6 +208,10 @@ bool deepen(Deepening& d, int saved_ep) {
         }
         const IterationEnd end = accept_iteration(d, window, pass_move);
         if (end == IterationEnd::GiveUp) return false;
+        // Further lines from the first iteration whose line is shown.
+        if (root_lines > 1 && iteration_depth >= 2 && !first_move_aborted && !window.fail &&
+            !abort_search && !stop_for_input && !root_draw_found)
+            search_further_lines(iteration_depth, d.accepted);
         if (end == IterationEnd::Stop) break;
         // A draw found at the root is the same at every depth.
         if (abort_search || stop_for_input || root_draw_found) break;

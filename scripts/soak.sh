@@ -15,8 +15,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 match=${MATCH:-$here/../../shared/match/match.sh}
-[ -x "$match" ] || match=/work/shared/match/match.sh
-fsf=${FSF:-$(dirname "$match")/../peers/fsf}
+fsf=${FSF:-$(command -v fairy-stockfish || echo /usr/games/fairy-stockfish)}
 fsf_options="Skill Level=5"
 engine_dir= san_dir= out=soak jobs=2 scale=1
 while [ $# -gt 0 ]; do

@@ -5,7 +5,9 @@
 # targets and gives each a short run.
 set -e
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh cmake g++ make libgdbm-dev libgtest-dev
+bash scripts/deps.sh cmake g++ make libgdbm-dev libgtest-dev python3
+# The normal binary book is built from scid.eco; without it, from hand lines.
+bash scripts/deps.sh scid-data || true
 jobs=$(nproc)
 status=0
 for kind in release sanitize; do

@@ -188,3 +188,22 @@ void clear_hash_tables() {
 void clear_deep_table() {
     std::memset(static_cast<void*>(deep_table), 0, tt_slots.count * sizeof(HashEntry));
 }
+
+void clear_quiesce_table() {
+    std::memset(static_cast<void*>(quiesce_table), 0, tt_slots.count * sizeof(QuiesceEntry));
+}
+
+namespace {
+
+constexpr uint32_t FILL_SAMPLE = 1000;
+
+bool written(const HashEntry& e) { return e.key != 0 || e.hold_key != 0 || e.score != 0 || e.depth != 0; }
+
+}  // namespace
+
+int hash_permille() {
+    const uint32_t n = tt_slots.count < FILL_SAMPLE ? tt_slots.count : FILL_SAMPLE;
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < n; ++i) used += written(deep_table[i]) + written(always_table[i]);
+    return static_cast<int>(used * 1000 / (2 * n));
+}

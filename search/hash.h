@@ -90,6 +90,10 @@ void store_quiesce(int score, int alpha, int beta, int move_index);
 int probe_quiesce(int* score, int* move_index);
 void clear_hash_tables();
 void clear_deep_table();
+void clear_quiesce_table();
+// How full the transposition tables are, in permille, from a sample of
+// their first slots (an entry once written counts until a clear).
+int hash_permille();
 
 // Mate scores in the tables count plies from the node that stored them.
 int score_to_table(int score, int at_ply);

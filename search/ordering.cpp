@@ -6,11 +6,15 @@
 #include <utility>
 
 #include "board/position.h"
+#include "search/exchange.h"
 #include "search/search.h"
+#include "search/style.h"
 
 int follow_pv = 0;
 KillerSlot killers[MAX_PLY][KILLER_SLOTS];
 uint32_t history[BOARD_CELLS][BOARD_CELLS];
+thread_local int piece_history[PIECE_CODES][BOARD_CELLS];
+thread_local Move counter_moves[PIECE_CODES][BOARD_CELLS];
 
 namespace {
 
@@ -93,11 +97,94 @@ struct ListTerms {
     }
 };
 
+// The strong style's scores: the table or PV move, then captures that do
+// not lose material and queen promotions by victim and attacker, killers,
+// the counter move, quiet moves by history, and last the captures and drops
+// that lose material. Every score is positive.
+constexpr int STRONG_KILLER_BONUS[KILLER_SLOTS] = {20000, 15000, 10000};
+constexpr int STRONG_QUIET_BASE = 100000;
+constexpr int STRONG_BAD_CAPTURE_BASE = 50000;
+constexpr int STRONG_BAD_DROP_BASE = 20000;
+
+struct StrongTerms {
+    const PieceTable& victim = victim_table();
+    const PieceTable& attacker = attacker_table();
+    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[ply][0].move), killer_code(killers[ply][1].move),
+                                     killer_code(killers[ply][2].move)};
+    uint64_t counter = killer_code(counter_move_at(ply));
+    bool has_counter = !is_null_move(counter_move_at(ply));
+    bool exchange = style().search.exchange_ordering;
+
+    int score(const Move& m) const {
+        if (m.captured != Empty || (m.promoted == WhiteQueen && m.from != 0) ||
+            (m.promoted == BlackQueen && m.from != 0)) {
+            const int mvv = victim[m.captured] * 8 - attacker[board[m.from]];
+            if (m.captured == Empty || !exchange || exchange_at_least(m, 0)) return STRONG_CAPTURE_BAND + mvv;
+            return STRONG_BAD_CAPTURE_BASE + mvv;
+        }
+        const uint64_t code = killer_code(m);
+        for (int k = 0; k < KILLER_SLOTS; ++k)
+            if (code == killer[k]) return STRONG_KILLER_BAND + STRONG_KILLER_BONUS[k];
+        if (has_counter && code == counter) return STRONG_KILLER_BAND;
+        const int h = piece_history[moving_piece(m, board)][m.to];
+        // A drop onto a square where the opponent wins the piece comes last.
+        if (m.from == 0 && exchange && !exchange_at_least(m, 0)) return STRONG_BAD_DROP_BASE + h / 2 + HISTORY_LIMIT / 2;
+        return STRONG_QUIET_BASE + h;
+    }
+};
+
+void order_moves_strong(const MoveList moves, int* scores, int count, int hash_index) {
+    const StrongTerms terms;
+    if (follow_pv) {
+        follow_pv = 0;
+        const Move& pv_move = pv_table[1][ply];
+        for (int i = 0; i < count; ++i) {
+            if (same_killer(moves[i], pv_move)) {
+                follow_pv = 1;
+                scores[i] = PV_BONUS + 1;
+            } else if (i == hash_index) {
+                scores[i] = PV_BONUS;
+            } else {
+                scores[i] = terms.score(moves[i]);
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) scores[i] = i == hash_index ? PV_BONUS : terms.score(moves[i]);
+}
+
+void add_piece_history(const Move& m, int bonus) {
+    int& h = piece_history[moving_piece(m, board)][m.to];
+    const int magnitude = bonus < 0 ? -bonus : bonus;
+    h += bonus - h * magnitude / HISTORY_LIMIT;
+}
+
 }  // namespace
 
 int capture_score(const Move& move) { return ListTerms{}.capture(move); }
 
+Move counter_move_at(int at_ply) {
+    if (at_ply < 2) return null_move;
+    const Move& previous = search_path[at_ply];
+    if (previous.to == 0) return null_move;
+    return counter_moves[board[previous.to]][previous.to];
+}
+
+void reward_quiet_cutoff(const Move& move, int depth, const Move* tried, int tried_count) {
+    const int bonus = depth * depth > 400 ? 400 * 16 : depth * depth * 16;
+    add_piece_history(move, bonus);
+    for (int k = 0; k < tried_count; ++k) add_piece_history(tried[k], -bonus);
+    if (ply >= 2 && search_path[ply].to != 0) {
+        const Move& previous = search_path[ply];
+        counter_moves[board[previous.to]][previous.to] = move;
+    }
+}
+
 void order_moves(const MoveList moves, int* scores, int count, int hash_index) {
+    if (style().search.history_ordering && (variant == Normal || variant == Crazyhouse || variant == Bughouse)) {
+        order_moves_strong(moves, scores, count, hash_index);
+        return;
+    }
     const ListTerms terms;
     if (follow_pv) {
         follow_pv = 0;
@@ -146,6 +233,9 @@ void add_history(const Move& move, int depth) {
 
 void clear_ordering_tables() {
     std::memset(history, 0, sizeof history);
+    std::memset(piece_history, 0, sizeof piece_history);
+    for (auto& row : counter_moves)
+        for (Move& m : row) m = null_move;
     for (auto& row : killers)
         for (KillerSlot& slot : row) slot = {null_move, 0};
 }

@@ -97,3 +97,27 @@ void reset_killer_counts();
 
 // Victim value minus attacker rank plus 50000; 0 for a non-capture.
 int capture_score(const Move& move);
+
+// ---- The strong style's ordering ---------------------------------------------
+// History by moving piece (a drop: the dropped piece) and target square,
+// kept within +-HISTORY_LIMIT; the counter move answers the opponent's move
+// by its piece and target square. Per search thread.
+inline constexpr int HISTORY_LIMIT = 16384;
+extern thread_local int piece_history[PIECE_CODES][BOARD_CELLS];
+extern thread_local Move counter_moves[PIECE_CODES][BOARD_CELLS];
+
+// The piece a move moves (a drop: the dropped piece), before it is made.
+inline int moving_piece(const Move& m, const int* on_board) {
+    return m.from == 0 ? m.promoted : on_board[m.from];
+}
+// A quiet move that cut off at depth earns a bonus; the quiet moves tried
+// before it at the node (tried[0..tried_count-1]) lose as much.
+void reward_quiet_cutoff(const Move& move, int depth, const Move* tried, int tried_count);
+// The counter move to the move that entered the node at ply (null_move
+// for none).
+Move counter_move_at(int at_ply);
+// The ordering score band of a quiet move that is a killer or the counter
+// move: at or above it, a move is one of those.
+inline constexpr int STRONG_KILLER_BAND = 290000;
+// Good captures and promotions score at or above this.
+inline constexpr int STRONG_CAPTURE_BAND = 400000;

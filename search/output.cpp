@@ -171,6 +171,16 @@ void print_fail_low(int score, const char* san) {
     print_root_move_line(score, san, "??");
 }
 
+void print_root_move_searched(const Move& move, int number) {
+    if (uci_mode) print_uci_current_move(move, number);
+}
+
+void begin_further_line(int number) { uci_further_line = number; }
+
+void print_further_line(int score) {
+    if (uci_mode) print_uci_further_line(score);
+}
+
 void print_status_line() {
     std::printf("stat01: %ld %ld %d 0 0\n", static_cast<long>(elapsed_cs()), search_stats.nodes,
                 iteration_depth);

@@ -24,6 +24,15 @@ void print_new_best(int score, const char* san);
 void print_fail_high(int score, const char* san);
 void print_fail_low(int score, const char* san);
 
+// A root move about to be searched, numbered from 1 in its pass (shown in
+// UCI mode once the search has run a while).
+void print_root_move_searched(const Move& move, int number);
+// MultiPV: the root search looks for further line number (2 and up) of the
+// iteration, 0 when back at the first. A further line's root lines stay
+// unprinted; print_further_line shows the line (row 1) once it is found.
+void begin_further_line(int number);
+void print_further_line(int score);
+
 void print_status_line();
 void print_book_line(const Move& move);
 void print_mate_announcement(int score);

@@ -7,9 +7,11 @@
 #include "board/position.h"
 #include "board/probes.h"
 #include "eval/evaluate.h"
+#include "search/exchange.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/search.h"
+#include "search/style.h"
 
 namespace {
 
@@ -101,6 +103,9 @@ int quiesce(int alpha, int beta, int qdepth) {
     int next = pick_next_move(scores, count);
     prefetch_child(next);
 
+    // The strong style skips captures that lose material on their square.
+    const bool prune_losing = style().search.exchange_ordering &&
+                              (variant == Normal || variant == Crazyhouse || variant == Bughouse);
     bool no_capture_searched = true;
     while (next >= 0) {
         const int i = next;
@@ -111,6 +116,10 @@ int quiesce(int alpha, int beta, int qdepth) {
         // skipped before it is made.
         search_stats.delta_tries += 1;
         if (delta_pruned(move, delta, capture_factor)) {
+            search_stats.delta_cuts += 1;
+            continue;
+        }
+        if (prune_losing && move.promoted == 0 && !exchange_at_least(move, 0)) {
             search_stats.delta_cuts += 1;
             continue;
         }

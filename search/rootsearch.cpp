@@ -20,8 +20,23 @@
 int root_best_score = 0;
 int root_best_index = -1;
 int first_move_aborted = 0;
+int root_first_index = -1;
 signed char last_depth = 0;
 bool root_draw_found = false;
+RootChoice root_choice = {};
+int root_lines = 1;
+
+bool root_move_allowed(const Move& m) {
+    if (root_choice.only_count == 0 && root_choice.taken_count == 0) return true;
+    for (int i = 0; i < root_choice.taken_count; ++i)
+        if (same_move(root_choice.taken[i], m)) return false;
+    if (root_choice.only_count == 0) return true;
+    for (int i = 0; i < root_choice.only_count; ++i)
+        if (same_move(root_choice.only[i], m)) return true;
+    return false;
+}
+
+bool root_choice_set() { return root_choice.only_count > 0 || root_lines > 1; }
 
 namespace {
 
@@ -128,7 +143,11 @@ void take_as_best(RootPass& r, const Move& move, int index, int s) {
 int search_root_move(RootPass& r, const Move& move, int index, const char* san) {
     int s;
     if (r.first || iteration_depth < 2) {
+        if (r.first) root_first_index = index;
         s = -search(-r.beta, -r.alpha, r.depth - 1, 0);
+        // The best move so far failed low: the clock may give more time.
+        if (r.first && s <= r.alpha && !abort_search && !background_search && iteration_depth >= 4)
+            extend_time_on_fail_low();
         if (!abort_search && r.show) {
             if (s >= r.beta) {
                 root_line_from(move);
@@ -186,6 +205,7 @@ Move root_search(int alpha, int beta, int depth) {
     follow_pv = 1;
     abort_search = 0;
     first_move_aborted = 0;
+    root_first_index = -1;
     root_best_score = -MATE;
     root_draw_found = false;
     if (is_draw_by_repetition()) return root_draw(RepetitionDraw);
@@ -210,8 +230,14 @@ Move root_search(int alpha, int beta, int depth) {
     RootPass r{alpha, beta, depth, null_move, true, thinking_output_on() && iteration_depth >= 2};
     char san[MOVE_TEXT_SIZE] = "";
     bool no_legal_move = true;
+    bool passed_over = false;  // a move left out by the root choice
+    int searched = 0;
     for (int i = pick_next_move(scores, count); i >= 0; i = pick_next_move(scores, count)) {
         const Move& move = moves[i];
+        if (!root_move_allowed(move)) {
+            passed_over = true;
+            continue;
+        }
         // The root move's text has to be written before the move is made.
         if (iteration_depth >= 2) format_san(san, move);
         make_move(moves, i);
@@ -223,6 +249,7 @@ Move root_search(int alpha, int beta, int depth) {
             continue;
         }
         search_stats.nodes += 1;
+        print_root_move_searched(move, ++searched);
         const int s = search_root_move(r, move, i, san);
 
         // A pass cut short leaves a score of nothing: it counts only for
@@ -240,6 +267,33 @@ Move root_search(int alpha, int beta, int depth) {
         r.first = false;
     }
 
-    if (no_legal_move) set_no_move_result(in_check);
+    if (no_legal_move && !passed_over) set_no_move_result(in_check);
     return r.result;
+}
+
+void search_further_lines(int depth, const Move& first_move) {
+    Move first_line[MAX_PLY];
+    const int first_length = pv_length[1];
+    for (int c = 0; c < MAX_PLY; ++c) first_line[c] = pv_table[1][c];
+    const int best_score = root_best_score;
+    const int best_index = root_best_index;
+
+    root_choice.taken[0] = first_move;
+    root_choice.taken_count = 1;
+    for (int line = 2; line <= root_lines && line <= MAX_ROOT_LINES; ++line) {
+        begin_further_line(line);
+        // The full window makes every pass's best move raise alpha, so row 1
+        // is that move's line.
+        const Move m = root_search(-MATE - 1, MATE + 1, depth);
+        if (abort_search || is_null_move(m)) break;
+        print_further_line(root_best_score);
+        root_choice.taken[root_choice.taken_count++] = m;
+    }
+    begin_further_line(0);
+    root_choice.taken_count = 0;
+
+    for (int c = 0; c < MAX_PLY; ++c) pv_table[1][c] = first_line[c];
+    pv_length[1] = first_length;
+    root_best_score = best_score;
+    root_best_index = best_index;
 }

@@ -1,5 +1,8 @@
 #include "search/search.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +18,7 @@
 #include "search/input.h"
 #include "search/ordering.h"
 #include "search/quiesce.h"
+#include "search/style.h"
 #include "search/timecontrol.h"
 
 int iteration_depth = 1;
@@ -35,8 +39,16 @@ constexpr int capture_class[PIECE_CODES] = {0, 1, 1, 2, 2, 5, 5, 3, 3, 4, 4, 2, 
 
 int side_material() { return white_to_move ? material : -material; }
 
+// The variants the strong style's pruning and reductions are made for; in
+// suicide and losers material means something else, and those keep the
+// classic search.
+bool strong_rules() { return variant == Normal || variant == Crazyhouse || variant == Bughouse; }
+
+const SearchStyle& tuning() { return style().search; }
+
 // The null move's reply depth: normal chess reduces more as depth grows.
 int null_move_depth(int depth) {
+    if (tuning().adaptive_null_move && strong_rules()) return depth - 4 - depth / 6;
     if (variant == Normal) {
         if (depth > 11) return depth - 5;
         if (depth > 6) return depth - 4;
@@ -100,7 +112,35 @@ struct Node {
     int best_score;
     bool futility;
     int futility_base;
+    bool pv = false;           // the window is open: a principal-variation node
+    bool eval_known = false;   // static_eval holds the position's evaluation
+    int static_eval = 0;
 };
+
+// Whether the side to move at the next node entered is in check, when the
+// move into it already told (-1: not known, the node tests it itself).
+int entered_in_check = -1;
+
+// The node's static evaluation, computed once (never in check).
+int node_eval(Node& n) {
+    if (!n.eval_known) {
+        n.static_eval = evaluate();
+        n.eval_known = true;
+    }
+    return n.static_eval;
+}
+
+// The side to move has a piece besides king and pawns (on the board, or in
+// hand where pieces drop): a null move is then rarely worse than any move.
+bool has_pieces_to_move() {
+    const int side = white_to_move ? 1 : 0;
+    for (int p = WhiteKnight; p <= BlackBishop; ++p) {
+        if (p == WhiteKing || p == BlackKing || (p & 1) != side) continue;
+        if (piece_sets[p] != 0) return true;
+        if (rules().drops && holdings[white_to_move ? 0 : 1][p] > 0) return true;
+    }
+    return false;
+}
 
 // The move into this node and the one before it captured pieces of one class.
 bool is_recapture() {
@@ -168,7 +208,23 @@ bool probe_table(Node& n, int* score) {
 // Whether the null move may be tried at this node, as far as the node's
 // entry is concerned (a table entry may still set the extend flag).
 bool null_move_allowed(const Node& n, int null_child) {
+    if (tuning().adaptive_null_move && strong_rules())
+        return !null_child && !n.in_check && !n.extend && !n.pv && has_pieces_to_move();
     return game_phase != Endgame && !null_child && !n.in_check && !n.extend && variant != Suicide;
+}
+
+// Near the leaves a node whose static score stands far above beta is
+// taken as failing high without a search.
+bool static_futility_cuts(Node& n, int* score) {
+    const SearchStyle& t = tuning();
+    if (t.static_futility_margin == 0 || n.depth > t.static_futility_depth || n.pv || n.in_check ||
+        n.extend || !strong_rules() || std::abs(n.beta) >= MATE_FOUND)
+        return false;
+    const int margin = t.static_futility_margin * n.depth * (variant == Normal ? 1 : 2);
+    const int e = node_eval(n);
+    if (e - margin < n.beta) return false;
+    *score = e;
+    return true;
 }
 
 // The null move's child is probed right after this node's own entry: its
@@ -183,6 +239,8 @@ void prefetch_null_child(const Node& n) {
 // or an abort), with its score; a mate threat sets the extend flag.
 bool null_move_cuts(Node& n, int null_child, int* score) {
     if (!null_move_allowed(n, null_child)) return false;
+    const bool adaptive = tuning().adaptive_null_move && strong_rules();
+    if (adaptive && node_eval(n) < n.beta) return false;
     const int saved_ep = ep_square;
     white_to_move ^= 1;
     ep_square = 0;
@@ -204,6 +262,21 @@ bool null_move_cuts(Node& n, int null_child, int* score) {
         return true;
     }
     search_stats.null_tries += 1;
+    if (s >= n.beta && adaptive) {
+        // A mate score after passing proves nothing; where zugzwang
+        // threatens (endgames) a reduced search without the null move
+        // confirms the cutoff.
+        if (s >= MATE_FOUND) s = n.beta;
+        if (game_phase == Endgame && variant == Normal && n.depth > 4) {
+            entered_in_check = 0;
+            const int v = search(n.beta - 1, n.beta, null_move_depth(n.depth), 1);
+            if (abort_search) {
+                *score = 0;
+                return true;
+            }
+            if (v < n.beta) return false;
+        }
+    }
     if (s >= n.beta) {
         search_stats.null_cuts += 1;
         store_hash(s, n.alpha, n.beta, NO_MOVE_INDEX, 0, n.depth);
@@ -245,7 +318,8 @@ int pawn_extension(const Move& move, int gives_check) {
 // counts as legal); a drop may instead be reduced a ply.
 bool prunes_move(const Node& n, const Move& move, int gives_check, int* extension) {
     if (move.from == 0) {
-        if (n.depth > 1 && !gives_check && !n.in_check && !follow_pv && drop_reduction) {
+        if (n.depth > 1 && !gives_check && !n.in_check && !follow_pv && drop_reduction &&
+            !(tuning().late_move_reductions && strong_rules())) {
             *extension = -1;
             search_stats.razor_drops += 1;
         } else if (n.depth == 1 && !n.in_check && unsafe_drop_pruning) {
@@ -291,16 +365,19 @@ bool futility_prunes_unmade(const Node& n, const MoveList moves, int i, int* leg
     return true;
 }
 
-// Whether the side to move at the next node entered is in check, when the
-// move into it already told (-1: not known, the node tests it itself).
-int entered_in_check = -1;
-
 // The first move gets the full window, the others a null window and a
 // re-search when they land inside it. The move's check answer is the
 // child's in-check state.
-int search_child(Node& n, int child_depth, bool first, int gives_check) {
+// A reduced move is tried first at the reduced depth; only a score above
+// alpha sends it on to the full depth.
+int search_child(Node& n, int child_depth, bool first, int gives_check, int reduction) {
     entered_in_check = gives_check;
     if (first) return -search(-n.beta, -n.alpha, child_depth, 0);
+    if (reduction > 0) {
+        const int r = -search(-n.alpha - 1, -n.alpha, child_depth - reduction, 0);
+        if (abort_search || r <= n.alpha) return r;
+        entered_in_check = gives_check;
+    }
     int s = -search(-n.alpha - 1, -n.alpha, child_depth, 0);
     if (s > n.best_score && !abort_search && s != ILLEGAL_CHILD) {
         n.best_score = s;
@@ -343,6 +420,39 @@ int finish_node(const Node& n, int legal_moves, int best_index) {
     return n.best_score;
 }
 
+// Late-move reductions by depth and move number.
+const std::array<std::array<int8_t, 64>, 64> reduction_table = [] {
+    std::array<std::array<int8_t, 64>, 64> t{};
+    for (int d = 1; d < 64; ++d)
+        for (int m = 1; m < 64; ++m)
+            t[d][m] = static_cast<int8_t>(0.75 + std::log(d) * std::log(m) / 2.25);
+    return t;
+}();
+
+// A quiet move: no capture and no promotion (a drop is quiet).
+bool is_quiet(const Move& m) { return m.captured == Empty && (m.from == 0 || m.promoted == 0); }
+
+// How many quiet moves a node near the leaves searches before the rest are
+// skipped; drops make the lists long in crazyhouse and bughouse.
+int move_count_limit(int depth) {
+    const int base = 3 + depth * depth;
+    return rules().drops ? 2 * base + 4 : base;
+}
+
+// The reduction of a late quiet move, already made, by the rules of the
+// strong style (0: searched at full depth).
+int late_move_reduction(const Node& n, const Move& move, int order_score, int extension,
+                        int gives_check, int move_number) {
+    if (n.depth < 3 || n.in_check || gives_check || extension != 0 || !is_quiet(move) ||
+        order_score >= STRONG_KILLER_BAND)
+        return 0;
+    int r = reduction_table[n.depth < 63 ? n.depth : 63][move_number < 63 ? move_number : 63];
+    if (n.pv) r -= 1;
+    r -= piece_history[board[move.to]][move.to] / 8000;
+    if (r > n.depth - 2) r = n.depth - 2;
+    return r > 0 ? r : 0;
+}
+
 // Generates the moves, then tries each in picking order.
 int search_moves(Node& n) {
     MoveList moves;
@@ -373,6 +483,14 @@ int search_moves(Node& n) {
     // before the moves are ordered.
     if (n.table_move >= 0 && n.table_move < count) prefetch_child(n.table_move);
     order_moves(moves, scores, count, n.table_move);
+    const SearchStyle& t = tuning();
+    const bool reduce = t.late_move_reductions && strong_rules();
+    const bool count_prune = t.move_count_pruning && strong_rules() && !n.pv && !n.in_check && n.depth <= 3;
+    const bool reward = t.history_ordering && strong_rules();
+    int order_scores[MAX_MOVES];
+    if (reduce) std::copy(scores, scores + count, order_scores);
+    Move tried[64];
+    int tried_count = 0;
     int best_index = -1;
     int legal_moves = 0;
     bool first = true;
@@ -399,16 +517,29 @@ int search_moves(Node& n) {
             unmake_move(moves, i);
             continue;
         }
+        if (count_prune && !first && !gives_check && is_quiet(move) && n.best_score > -MATE_FOUND &&
+            legal_moves > move_count_limit(n.depth)) {
+            search_stats.razor_material += 1;
+            unmake_move(moves, i);
+            continue;
+        }
+        const int reduction =
+            reduce && !first ? late_move_reduction(n, move, order_scores[i], extension, gives_check, legal_moves)
+                             : 0;
 
         search_stats.nodes += 1;
-        const int s = search_child(n, n.depth + extension - 1, first, gives_check);
+        const int s = search_child(n, n.depth + extension - 1, first, gives_check, reduction);
         if (s > n.best_score) n.best_score = s;
         unmake_move(moves, i);
         if (abort_search) return 0;
 
         if (s > n.alpha) {
             if (s >= n.beta) {
-                add_history(move, n.depth);
+                if (!reward) {
+                    add_history(move, n.depth);
+                } else if (is_quiet(move)) {
+                    reward_quiet_cutoff(move, n.depth, tried, tried_count);
+                }
                 if (move.captured == Empty) update_killers(ply, move);
                 if (first) search_stats.first_move_fail_highs += 1;
                 search_stats.fail_highs += 1;
@@ -419,6 +550,7 @@ int search_moves(Node& n) {
             best_index = i;
             extend_pv(ply, move);
         }
+        if (reward && is_quiet(move) && tried_count < 64) tried[tried_count++] = move;
         first = false;
     }
 
@@ -441,6 +573,7 @@ int search(int alpha, int beta, int depth, int null_child) {
     }
 
     Node n{alpha, beta, alpha, depth, 0, 0, -1, 0, -MATE, false, 0};
+    n.pv = beta - alpha > 1;
     pv_length[ply] = ply;
     if (ply > search_stats.deepest_ply) search_stats.deepest_ply = ply;
     if (is_draw_by_repetition()) return 0;
@@ -458,6 +591,7 @@ int search(int alpha, int beta, int depth, int null_child) {
     int score = 0;
     if (null_move_allowed(n, null_child)) prefetch_null_child(n);
     if (probe_table(n, &score)) return score;
+    if (static_futility_cuts(n, &score)) return score;
     if (null_move_cuts(n, null_child, &score)) return score;
     if (n.extend) {
         n.depth += 1;

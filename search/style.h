@@ -8,14 +8,78 @@
 
 enum class StyleName : int { Classic = 0, Strong = 1 };
 
+// What the alpha-beta search, the capture search and the ordering change.
+// Each field's initial value is the classic one; strong_search() below sets
+// the strong values.
+struct SearchStyle {
+    // Late quiet moves are searched shallower first, and again at full
+    // depth when they beat alpha.
+    bool late_move_reductions = false;
+    // Captures are ordered by a static exchange evaluation (losing ones
+    // after the killers), and the capture search skips losing captures.
+    bool exchange_ordering = false;
+    // History kept per piece and target square with bonus and malus, and
+    // a counter move for the opponent's previous move.
+    bool history_ordering = false;
+    // The null move reduces by 3 plus a sixth of the depth, is tried only
+    // at or above beta, also in endgames (a reduced search without the
+    // null move confirms its cutoff there, where zugzwang threatens).
+    bool adaptive_null_move = false;
+    // Near the leaves, a static score far above beta answers for the node
+    // (margin per ply of depth, 0: off), and late quiet moves are skipped.
+    int static_futility_margin = 0;
+    int static_futility_depth = 0;
+    bool move_count_pruning = false;
+    // A check is extended only while the line is shorter than this many
+    // times the iteration depth (0: the classic rule).
+    int check_extension_depth_factor = 0;
+};
+
+// How the engine spends its clock.
+struct TimeStyle {
+    // Under a fixed time per move every iteration may start while time
+    // remains, and this share (per mille) of the move time stays as reserve
+    // (0: the classic tenth, at least 0.1 s and at most 1 s).
+    int fixed_reserve_permille = 0;
+    // On a game clock: a target time per move, a longer stop when the best
+    // move fails low at the root, a shorter one when it stays the same.
+    bool managed_clock = false;
+    // An iteration cut short by the clock still gives its move when that
+    // move beat the one the previous iteration chose.
+    bool keep_better_aborted_move = false;
+};
+
+constexpr SearchStyle strong_search() {
+    SearchStyle s;
+    s.late_move_reductions = true;
+    s.exchange_ordering = true;
+    s.history_ordering = true;
+    s.adaptive_null_move = true;
+    s.static_futility_margin = 90;
+    s.static_futility_depth = 4;
+    s.move_count_pruning = true;
+    s.check_extension_depth_factor = 0;
+    return s;
+}
+
+constexpr TimeStyle strong_time() {
+    TimeStyle t;
+    t.fixed_reserve_permille = 30;
+    t.managed_clock = true;
+    t.keep_better_aborted_move = true;
+    return t;
+}
+
 struct Style {
     StyleName name;
     const char* text;  // as the command line and the UCI option spell it
     bool strong;       // the strong style's additions are switched on
+    SearchStyle search;
+    TimeStyle time;
 };
 
-inline constexpr Style CLASSIC_STYLE{StyleName::Classic, "classic", false};
-inline constexpr Style STRONG_STYLE{StyleName::Strong, "strong", true};
+inline constexpr Style CLASSIC_STYLE{StyleName::Classic, "classic", false, SearchStyle{}, TimeStyle{}};
+inline constexpr Style STRONG_STYLE{StyleName::Strong, "strong", true, strong_search(), strong_time()};
 
 // The style in force; classic until one is chosen.
 const Style& style();

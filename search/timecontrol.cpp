@@ -4,6 +4,7 @@
 
 #include "board/position.h"
 #include "board/state.h"
+#include "search/style.h"
 
 long engine_time = ENGINE_TIME_DEFAULT;
 long opponent_time = 0;
@@ -14,6 +15,8 @@ long increment = 0;
 int fixed_move_time = 0;
 int time_surplus = 0;
 int allotted_time = 0;
+TimePlan move_plan = {0, 0, 0};
+int move_overhead_ms = 0;
 int budget_start_cs = 0;
 ClockReading search_start = {0, 0};
 
@@ -153,6 +156,7 @@ int allocate_time() {
     if (variant == Bughouse) t = bughouse_share(t);
     const double cap = clock_cap();
     if (t > cap) t = cap;
+    t -= move_overhead_cs();
     // A clock at or below zero still leaves the first iterations their
     // moment; absurd clock values must not overflow the conversion.
     if (t < 1) t = 1;
@@ -166,6 +170,8 @@ void add_time_surplus(long long centis) {
     if (sum < -SURPLUS_LIMIT) sum = -SURPLUS_LIMIT;
     time_surplus = static_cast<int>(sum);
 }
+
+int move_overhead_cs() { return (move_overhead_ms + 9) / 10; }
 
 long long increment_centis() { return 100LL * increment; }
 
@@ -181,4 +187,51 @@ bool iteration_may_start(int depth, int elapsed, int budget) {
 
 void carry_time_surplus(int elapsed, int budget) {
     add_time_surplus(static_cast<long long>(budget) - elapsed + increment_centis());
+}
+
+TimePlan plan_move_time() {
+    const double left = static_cast<double>(engine_time);
+    const double cap = clock_cap();
+    double target;
+    if (moves_per_control > 0 || variant == Bughouse) {
+        target = allocate_time();
+    } else {
+        // Thirty moves to come out of what the clock holds, plus most of the
+        // increment while the clock holds more than a few increments.
+        const double inc = 100.0 * increment;
+        target = (left - LATENCY_RESERVE) / 30;
+        if (left > 4 * inc) target += 0.9 * inc;
+    }
+    auto within = [cap](double t) {
+        if (t > cap) t = cap;
+        t -= move_overhead_cs();
+        if (t < 1) t = 1;
+        if (t > 1e9) t = 1e9;
+        return static_cast<int>(t);
+    };
+    return {within(target), within(target * 2.5), within(target * 5)};
+}
+
+int strong_fixed_budget(int fixed_centis) {
+    if (fixed_centis <= 0) return fixed_centis;
+    int reserve = fixed_centis * style().time.fixed_reserve_permille / 1000;
+    if (reserve < 5) reserve = 5;
+    if (reserve > 50) reserve = 50;
+    return fixed_centis - reserve > 1 ? fixed_centis - reserve : 1;
+}
+
+bool strong_iteration_may_start(int depth, int elapsed, int stable, bool changed) {
+    if (depth <= 2) return true;
+    if (move_plan.target <= 0) return elapsed < allotted_time;
+    // A move that several iterations agree on is kept with less thought; a
+    // move that just changed gets more.
+    int percent = 60;
+    if (changed) percent = 90;
+    else if (stable >= 6) percent = 25;
+    else if (stable >= 3) percent = 40;
+    return elapsed < move_plan.target * percent / 100;
+}
+
+void extend_time_on_fail_low() {
+    if (move_plan.target > 0 && allotted_time < move_plan.fail_low) allotted_time = move_plan.fail_low;
 }

@@ -15,6 +15,13 @@ extern long increment;          // seconds
 extern int fixed_move_time;     // centiseconds, 0 = off
 extern int time_surplus;        // centiseconds
 
+// Milliseconds the interface loses on every move (passing it on, the pipe,
+// its own work): taken off every budget allocate_time gives (UCI option
+// Move Overhead; 0 outside UCI mode).
+extern int move_overhead_ms;
+// The overhead in whole centiseconds, rounded up.
+int move_overhead_cs();
+
 // Centiseconds the running search may use; `exit` from analysis sets it to 0.
 extern int allotted_time;
 
@@ -51,7 +58,7 @@ int centiseconds_between(const ClockReading& from, const ClockReading& to);
 // the variant. Under a moves-per-control level it spends two thirds of
 // time_surplus and keeps the rest there. Whatever the rule gives, the budget
 // stays within a third of the engine's clock after a reserve for the
-// interface's latency, and is at least 1.
+// interface's latency, less the move overhead, and is at least 1.
 int allocate_time();
 // Adds to time_surplus, which saturates instead of overflowing.
 void add_time_surplus(long long centis);
@@ -76,3 +83,29 @@ void carry_time_surplus(int elapsed, int budget);
 
 // Processor time in milliseconds, for the statistics block.
 long processor_ms();
+
+// ---- The strong style's time use -------------------------------------------
+// On a game clock the strong style aims at a target time per move and stops
+// an iteration at a later limit, which a fail low at the root raises
+// further; iterations start by the target, sooner when the best move has
+// stayed the same for several iterations, later when it just changed.
+struct TimePlan {
+    int target;     // centiseconds
+    int stop;       // the search's limit (allotted_time)
+    int fail_low;   // the limit once the best move fails low at the root
+};
+// The plan for the coming move from the clocks (a whole-game control; under
+// moves per control the classic budget is the target). Every limit stays
+// within a third of the clock after the latency reserve.
+TimePlan plan_move_time();
+// The plan of the running search: target 0 means the classic rules apply.
+extern TimePlan move_plan;
+// Under a fixed time per move: the strong style keeps only a small reserve.
+int strong_fixed_budget(int fixed_centis);
+// Whether an iteration at depth may start after elapsed centiseconds under
+// the strong style's rules, given how many iterations in a row chose the
+// same move (stable) and whether the last one changed it.
+bool strong_iteration_may_start(int depth, int elapsed, int stable, bool changed);
+// The root's best move failed low: the running search may take up to the
+// plan's fail-low limit.
+void extend_time_on_fail_low();

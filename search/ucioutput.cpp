@@ -5,11 +5,13 @@
 
 #include "board/notation.h"
 #include "search/hash.h"
+#include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
 
 Move uci_line[MAX_PLY];
 int uci_line_length = 0;
+int uci_further_line = 0;
 
 namespace {
 
@@ -38,7 +40,10 @@ void format_uci_move(char* out, const Move& m) {
     if (m.from == 0 && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
 }
 
-void print_uci_info(int score, int bound, int line) {
+namespace {
+
+// number: the line's MultiPV number, 0 when a single line is searched.
+void show_info(int score, int bound, int line, int number) {
     char info[INFO_SIZE];
     char score_text[32];
     write_score(score_text, sizeof score_text, score);
@@ -50,16 +55,20 @@ void print_uci_info(int score, int bound, int line) {
     if (seldepth < iteration_depth) seldepth = iteration_depth;
     const char* bound_text = bound == UciLowerBound ? " lowerbound"
                              : bound == UciUpperBound ? " upperbound" : "";
+    char number_text[24] = "";
+    if (number > 0) std::snprintf(number_text, sizeof number_text, " multipv %d", number);
     int length = std::snprintf(info, sizeof info,
-                               "info depth %d seldepth %d score %s%s nodes %ld nps %ld time %ld",
-                               iteration_depth, seldepth, score_text, bound_text, nodes, nps, ms);
+                               "info depth %d seldepth %d%s score %s%s nodes %ld nps %ld hashfull %d time %ld",
+                               iteration_depth, seldepth, number_text, score_text, bound_text, nodes,
+                               nps, hash_permille(), ms);
 
-    // Everything but time and speed, and the search it belongs to: a line the
-    // root search has just shown (the iteration's result, printed again when
-    // the iteration ends) is not repeated.
+    // Everything but time, speed and fill, and the search it belongs to: a
+    // line the root search has just shown (the iteration's result, printed
+    // again when the iteration ends) is not repeated.
     char key[INFO_SIZE];
-    int key_length = std::snprintf(key, sizeof key, "%ld.%ld %d %s%s %ld", search_start.seconds,
-                                   search_start.millis, iteration_depth, score_text, bound_text, nodes);
+    int key_length = std::snprintf(key, sizeof key, "%ld.%ld %d%s %s%s %ld", search_start.seconds,
+                                   search_start.millis, iteration_depth, number_text, score_text,
+                                   bound_text, nodes);
 
     char text[MOVE_TEXT_SIZE];
     if (line == UciRootMove && !is_null_move(search_path[1])) {
@@ -75,12 +84,31 @@ void print_uci_info(int score, int bound, int line) {
             if (key_length < INFO_SIZE - 2 * MOVE_TEXT_SIZE)
                 key_length += std::snprintf(key + key_length, sizeof key - key_length, " %s", text);
         }
-        uci_line_length = moves > 0 ? moves : 0;
-        for (int c = 0; c < uci_line_length; ++c) uci_line[c] = pv_table[1][c + 1];
+        // The ponder move comes from the first line only.
+        if (number <= 1) {
+            uci_line_length = moves > 0 ? moves : 0;
+            for (int c = 0; c < uci_line_length; ++c) uci_line[c] = pv_table[1][c + 1];
+        }
     }
     if (std::strcmp(key, last_key) == 0) return;
     std::snprintf(last_key, sizeof last_key, "%s", key);
     std::printf("%s\n", info);
+}
+
+}  // namespace
+
+void print_uci_info(int score, int bound, int line) {
+    if (uci_further_line > 0) return;
+    show_info(score, bound, line, root_lines > 1 ? 1 : 0);
+}
+
+void print_uci_further_line(int score) { show_info(score, UciExact, UciWholeLine, uci_further_line); }
+
+void print_uci_current_move(const Move& move, int number) {
+    if (search_ms() < CURRMOVE_AFTER_MS) return;
+    char text[MOVE_TEXT_SIZE];
+    format_uci_move(text, move);
+    std::printf("info depth %d currmove %s currmovenumber %d\n", iteration_depth, text, number);
 }
 
 void print_uci_string(const char* text) { std::printf("info string %s\n", text); }

@@ -16,9 +16,24 @@ enum UciBound : int { UciExact = 0, UciLowerBound = 1, UciUpperBound = 2 };
 // searched (a bound from the root search), or nothing.
 enum UciLine : int { UciWholeLine = 0, UciRootMove = 1, UciNoLine = 2 };
 
-// An info line from the current search state: depth, seldepth, score (with
-// its bound), nodes, nps, time and the line.
+// An info line from the current search state: depth, seldepth, the line's
+// number when more than one line is wanted (multipv), score (with its
+// bound), nodes, nps, how full the transposition tables are (hashfull,
+// permille), time and the line.
 void print_uci_info(int score, int bound, int line);
+
+// MultiPV: the number of the further line the root search is looking for
+// (2 and up), 0 for the first line. Lines of the first carry "multipv 1";
+// a further line's search shows nothing until print_uci_further_line shows
+// the line it found (row 1).
+extern int uci_further_line;
+void print_uci_further_line(int score);
+
+// "info depth D currmove M currmovenumber N" for a root move about to be
+// searched, once the search has run long enough for an interface to want
+// it (a short search prints none).
+inline constexpr long CURRMOVE_AFTER_MS = 1000;
+void print_uci_current_move(const Move& move, int number);
 
 // "info string " and the text.
 void print_uci_string(const char* text);

@@ -5,6 +5,7 @@
 
 #include "search/hash.h"
 #include "search/input.h"
+#include "search/style.h"
 #include "search/timecontrol.h"
 #include "search/ucioutput.h"
 
@@ -120,7 +121,8 @@ void take_search_line() {
 }  // namespace
 
 void uci_set_hard_limit(int from_cs) {
-    const long left = engine_time < UCI_UNLIMITED_CS ? engine_time : UCI_UNLIMITED_CS;
+    long left = engine_time < UCI_UNLIMITED_CS ? engine_time : UCI_UNLIMITED_CS;
+    left -= move_overhead_cs();
     const int budget = left > 0 ? fixed_time_budget(static_cast<int>(left)) : 0;
     uci_search.hard_limit_cs = from_cs + (budget > 1 ? budget : 1);
 }
@@ -135,8 +137,14 @@ void uci_ponderhit() {
     budget_start_cs = now;
     uci_search.budget_from_ponderhit = 1;
     fixed_move_time = uci_search.movetime_cs;
+    const TimeStyle& t = style().time;
     if (fixed_move_time != 0) {
-        allotted_time = fixed_time_budget(fixed_move_time);
+        allotted_time = t.fixed_reserve_permille ? strong_fixed_budget(fixed_move_time)
+                                                 : fixed_time_budget(fixed_move_time);
+    } else if (t.managed_clock) {
+        move_plan = plan_move_time();
+        allotted_time = move_plan.stop;
+        uci_set_hard_limit(now);
     } else {
         allotted_time = allocate_time();
         uci_set_hard_limit(now);

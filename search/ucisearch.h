@@ -40,8 +40,9 @@ void uci_search_line(const char* line);
 // Sets the budget of a search that was pondering and now counts as the
 // engine's own: from this moment, by movetime or by the clocks.
 void uci_ponderhit();
-// The clock's safety net from the engine's remaining time: the search
-// stops once elapsed_cs() passes from_cs plus most of that time.
+// The clock's safety net from the engine's remaining time less the move
+// overhead: the search stops once elapsed_cs() passes from_cs plus most of
+// that time.
 void uci_set_hard_limit(int from_cs);
 // After the search: while go infinite or go ponder is still in force, reads
 // commands (as during the search) until stop, ponderhit or quit.

@@ -18,13 +18,29 @@
 #include <string>
 #include <vector>
 
+// How the engine is started: in a fresh directory of its own (removed at the
+// end) or in a given one that several engines share; as the user running
+// the tests, or (when that is root, whom file permissions do not stop) as
+// an unprivileged user.
+struct EngineStart {
+    std::string dir;
+    bool unprivileged = false;
+};
+
 class EngineProcess {
 public:
-    explicit EngineProcess(const char* binary) {
+    explicit EngineProcess(const char* binary, const EngineStart& how = {}) {
         signal(SIGPIPE, SIG_IGN);
-        char pattern[] = "/tmp/torva-engine-XXXXXX";
-        if (!mkdtemp(pattern)) return;
-        dir_ = pattern;
+        if (how.dir.empty()) {
+            char pattern[] = "/tmp/torva-engine-XXXXXX";
+            if (!mkdtemp(pattern)) return;
+            dir_ = pattern;
+            owns_dir_ = true;
+        } else {
+            dir_ = how.dir;
+        }
+        const std::string err_name = owns_dir_ ? "stderr.txt" : "stderr-" + std::to_string(++started_here()) + ".txt";
+        err_path_ = dir_ + "/" + err_name;
         int to_child[2];
         int from_child[2];
         if (pipe(to_child) != 0) return;
@@ -32,7 +48,8 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(126);
-            int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (how.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+            int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(to_child[0], 0);
             dup2(from_child[1], 1);
             if (err >= 0) dup2(err, 2);
@@ -60,7 +77,7 @@ public:
         }
         if (from_engine_ >= 0) close(from_engine_);
         std::error_code ignored;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+        if (owns_dir_) std::filesystem::remove_all(dir_, ignored);
     }
 
     EngineProcess(const EngineProcess&) = delete;
@@ -154,14 +171,21 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
 
     std::string stderr_text() const {
-        std::ifstream in(dir_ + "/stderr.txt");
+        std::ifstream in(err_path_);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
 
 private:
+    static int& started_here() {
+        static int n = 0;
+        return n;
+    }
+
     std::string dir_;
+    std::string err_path_;
+    bool owns_dir_ = false;
     pid_t pid_ = -1;
     int to_engine_ = -1;
     int from_engine_ = -1;

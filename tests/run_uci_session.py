@@ -9,7 +9,8 @@ that ends by itself (not infinite, not ponder) and after `stop` and
 the engine to exit; other lines are sent straight on. The output from the
 `id name` line on is compared line by line, with the numbers of `time` and
 `nps` (which vary from run to run) replaced by T and N. An expected line
-`info depth *` stands for any number of well-formed search lines, for the
+`info depth *` stands for any number of well-formed search lines (the
+current-move lines of a long search among them), for the
 searches whose depth depends on when stop arrives, and a word `*` in an
 expected line for any one word (the ponder move of such a search). A line
 `#wait TEXT` of NAME.in sends nothing: the driver waits for an answer that
@@ -27,8 +28,9 @@ import subprocess
 import sys
 import threading
 
-INFO = re.compile(r"^info depth \d+ seldepth \d+ score (cp|mate) -?\d+( lowerbound| upperbound)?"
-                  r" nodes \d+ nps \d+ time \d+( pv( \S+)+)?$")
+INFO = re.compile(r"^info depth \d+ (seldepth \d+( multipv \d+)? score (cp|mate) -?\d+( lowerbound| upperbound)?"
+                  r" nodes \d+ nps \d+ hashfull \d+ time \d+( pv( \S+)+)?"
+                  r"|currmove \S+ currmovenumber \d+)$")
 # Seconds to wait for an answer; generous, because a sanitizer build on a
 # loaded machine searches several times slower.
 TIMEOUT = 120

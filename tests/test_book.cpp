@@ -401,7 +401,7 @@ TEST_F(BookTest, LearnFilesAreCreatedAndAnExistingFileIsKept) {
     testing::internal::CaptureStdout();
     open_learn_files();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "No standard learn file.\nError creating standard learn file.\n"
+              "standard.lrn is not a regular file; learning is off in normal chess.\n"
               "No suicide learn file.\n");
     EXPECT_EQ(learn_files[StandardLearn], nullptr);
     EXPECT_NE(learn_files[BugLearn], nullptr);

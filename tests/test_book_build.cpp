@@ -224,10 +224,7 @@ TEST_F(BookBuildRun, SetUpFailuresEndTheProgramWithStatusOne) {
     };
     const Case cases[] = {
         {"book\nno-such.pgn\n", false, "PGN book not found!\n"},
-        {"book\ngames.pgn\n", true, "Error opening binbook.\n"},
-        {"book\ngames.pgn\n0\n", false, "Not enough RAM!\n"},
-        {"book\ngames.pgn\n-5\n", false, "Not enough RAM!\n"},
-        {"book\ngames.pgn\nmany\n", false, "Not enough RAM!\n"},
+        {"book\ngames.pgn\n100\n", true, "Error opening binbook.\n"},
     };
     write("games.pgn", "1. e4 e5 *\n");
     for (const Case& c : cases) {
@@ -237,6 +234,37 @@ TEST_F(BookBuildRun, SetUpFailuresEndTheProgramWithStatusOne) {
         EXPECT_EQ(r.status, 1) << c.input;
         EXPECT_GE(r.out.size(), std::strlen(c.message));
         EXPECT_EQ(r.out.substr(r.out.size() - std::strlen(c.message)), c.message) << c.input;
+    }
+}
+
+// A KeyCache size that cannot be used is refused before the database is
+// opened: the book built before is still there, whole, and the engine goes
+// on with the next command.
+TEST_F(BookBuildRun, ARefusedKeyCacheSizeKeepsTheOldBook) {
+    write("games.pgn", fixture("sessions/book_build.d/games.pgn"));
+    ASSERT_EQ(run_in(dir_, "book\ngames.pgn\n100000\nquit\n").status, 0);
+    const std::map<uint32_t, uint32_t> book = records_of(dir_ + "/nbook.bin");
+    ASSERT_EQ(book.size(), 4u);
+    const std::string positive = "KeyCache size must be a positive number of bytes.\n";
+    const std::string huge = "Not enough RAM!\n";
+    const std::string kept = "No book built; the binary book is left as it was.\n";
+    struct Case {
+        const char* answer;  // nullptr: end of input
+        const std::string& why;
+    };
+    const Case cases[] = {{"0", positive},    {"-5", positive}, {"many", positive}, {"", positive},
+                          {nullptr, positive}, {"18446744073709551615", huge},
+                          {"999999999999999999", huge}};
+    for (const Case& c : cases) {
+        const std::string input = std::string("book\ngames.pgn\n") + (c.answer ? std::string(c.answer) + "\nping 7\nquit\n" : "");
+        const RunResult r = run_in(dir_, input);
+        const std::string label = c.answer ? c.answer : "(end of input)";
+        EXPECT_EQ(r.status, 0) << label;
+        EXPECT_NE(r.out.find("Size of KeyCache (bytes): " + c.why + kept), std::string::npos) << label << "\n" << r.out;
+        if (c.answer) {
+            EXPECT_NE(r.out.find("pong 7"), std::string::npos) << label;
+        }
+        EXPECT_EQ(records_of(dir_ + "/nbook.bin"), book) << label;
     }
 }
 

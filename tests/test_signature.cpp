@@ -1,6 +1,7 @@
 // The search's signature at reduced depths: the benchmark program, run in a
 // fresh process as "search_bench signature", must print exactly
-// tests/data/search-signature.txt, every position's node count included, so
+// tests/data/search-signature.txt (the strong style's: search-signature-strong.txt,
+// from "search_bench signature strong"), every position's node count included, so
 // any change to the search, the ordering, the tables or the evaluation shows
 // here. A change made on purpose writes the file anew from that output.
 #include <gtest/gtest.h>
@@ -32,19 +33,27 @@ std::string run(const std::string& command) {
     return out;
 }
 
-TEST(Signature, NodeCountsAtReducedDepthMatchTheKeptSignature) {
-    std::ifstream file(std::string(TORVA_SOURCE_DIR) + "/tests/data/search-signature.txt");
-    ASSERT_TRUE(file.good());
-    std::stringstream kept;
-    kept << file.rdbuf();
-    const std::vector<std::string> expected = lines_of(kept.str());
-    const std::vector<std::string> found =
-        lines_of(run("\"" + std::string(TORVA_SEARCH_BENCH) + "\" signature"));
-    ASSERT_GT(expected.size(), 5u);
-    for (size_t i = 0; i < expected.size() || i < found.size(); ++i) {
-        const std::string want = i < expected.size() ? expected[i] : "(no line)";
-        const std::string got = i < found.size() ? found[i] : "(no line)";
-        EXPECT_EQ(got, want) << "line " << i + 1;
+// Each style has its signature file; both must match.
+TEST(Signature, NodeCountsAtReducedDepthMatchTheKeptSignatureOfEachStyle) {
+    const struct {
+        const char* style;
+        const char* file;
+    } styles[] = {{"classic", "search-signature.txt"}, {"strong", "search-signature-strong.txt"}};
+    for (const auto& st : styles) {
+        SCOPED_TRACE(st.style);
+        std::ifstream file(std::string(TORVA_SOURCE_DIR) + "/tests/data/" + st.file);
+        ASSERT_TRUE(file.good());
+        std::stringstream kept;
+        kept << file.rdbuf();
+        const std::vector<std::string> expected = lines_of(kept.str());
+        const std::vector<std::string> found =
+            lines_of(run("\"" + std::string(TORVA_SEARCH_BENCH) + "\" signature " + st.style));
+        ASSERT_GT(expected.size(), 5u);
+        for (size_t i = 0; i < expected.size() || i < found.size(); ++i) {
+            const std::string want = i < expected.size() ? expected[i] : "(no line)";
+            const std::string got = i < found.size() ? found[i] : "(no line)";
+            EXPECT_EQ(got, want) << "line " << i + 1;
+        }
     }
 }
 

@@ -43,6 +43,7 @@ protected:
     void TearDown() override {
         set_clocks({Normal, 0, 40, 5, 0, 0, 30000, 0, 0});
         fixed_move_time = 0;
+        move_overhead_ms = 0;
     }
 };
 
@@ -109,6 +110,28 @@ TEST_F(TimeControl, NoRuleSpendsMoreThanAThirdOfTheClockAfterTheReserve) {
     };
     for (const Case& c : cases) {
         set_clocks(c.clocks);
+        EXPECT_EQ(allocate_time(), c.expected) << c.what;
+    }
+}
+
+TEST_F(TimeControl, MoveOverheadIsTakenOffEveryBudget) {
+    // Milliseconds, taken off in whole centiseconds rounded up; the budget
+    // stays at least 1.
+    struct Case {
+        const char* what;
+        Clocks clocks;
+        int overhead_ms;
+        int expected;
+    };
+    const Case cases[] = {
+        {"game in 5, 300 ms", {Normal, 1, 0, 5, 0, 0, 30000, 30000, 0}, 300, 1500 - 30},
+        {"game in 5, 15 ms", {Normal, 1, 0, 5, 0, 0, 30000, 30000, 0}, 15, 1500 - 2},
+        {"capped by the clock", {Normal, 1, 40, 5, 0, 0, 300, 300, 0}, 300, (300 - 50) / 3 - 30},
+        {"more than the budget", {Normal, 1, 40, 5, 0, 0, 300, 300, 0}, 5000, 1},
+    };
+    for (const Case& c : cases) {
+        set_clocks(c.clocks);
+        move_overhead_ms = c.overhead_ms;
         EXPECT_EQ(allocate_time(), c.expected) << c.what;
     }
 }

@@ -40,7 +40,9 @@ import time
 from collections import Counter
 
 START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1"
-FSF = "/work/shared/peers/fsf"
+# Fairy-Stockfish (Debian package fairy-stockfish) judges the moves; $FSF
+# names another build of it.
+FSF = os.environ.get("FSF") or shutil.which("fairy-stockfish") or "/usr/games/fairy-stockfish"
 PING_WAIT = 5.0        # seconds an engine has to answer ping after a flag
 START_WAIT = 20.0      # seconds an engine has to start
 TELL_LOOP = 60         # this many tells of one team with no move between is a loop

@@ -20,12 +20,15 @@ import argparse
 import os
 import queue
 import shlex
+import shutil
 import subprocess
 import sys
 import threading
 import time
 
-REFEREE = "/work/shared/peers/fsf"
+# Fairy-Stockfish (Debian package fairy-stockfish) judges the moves; $FSF
+# names another build of it.
+REFEREE = os.environ.get("FSF") or shutil.which("fairy-stockfish") or "/usr/games/fairy-stockfish"
 
 # Two-ply openings in coordinates: no capture, no check, legal in every
 # variant; each is played twice with colours swapped.

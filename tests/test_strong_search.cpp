@@ -1,0 +1,89 @@
+// The strong style's own pieces: the static exchange evaluation its ordering
+// and capture search use, and its time rules (a fixed move time used almost
+// whole, the clock plan's limits).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/position.h"
+#include "board/state.h"
+#include "search/exchange.h"
+#include "search/style.h"
+#include "search/timecontrol.h"
+#include "tests/board_helpers.h"
+
+namespace {
+
+using board_test::generated_move;
+using board_test::set_up;
+
+TEST(StaticExchange, CountsRecapturesXRaysAndDrops) {
+    const struct {
+        int variant;
+        const char* fen;
+        const char* white_hand;
+        const char* move;
+        int expected;
+    } cases[] = {
+        {Normal, "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "", "e4d5", 100},           // free pawn
+        {Normal, "4k3/8/4p3/3p4/8/2N5/8/4K3 w - - 0 1", "", "c3d5", 100 - 310},   // knight for pawn
+        {Normal, "3rk3/8/8/3p4/8/8/8/3RK3 w - - 0 1", "", "d1d5", 100 - 500},     // rook for pawn
+        {Normal, "3rk3/8/8/3p4/8/8/3R4/3RK3 w - - 0 1", "", "d2d5", 100},         // the rook behind
+        {Normal, "3rk3/3r4/8/3p4/8/8/3R4/3RK3 w - - 0 1", "", "d2d5", 100 - 500}, // black doubled too
+        {Normal, "4k3/8/8/b7/8/8/3p4/4K3 w - - 0 1", "", "e1d2", 100 - 20000},     // king into a defence
+        {Normal, "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "", "e4d5", 900},           // pawn takes queen
+        {Crazyhouse, "4k3/8/4p3/8/8/8/8/4K3 w - - 0 1", "N", "N@d5", -210},        // drop en prise
+        {Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "N", "N@d5", 0},             // safe drop
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        set_up(c.variant, c.fen, c.white_hand, "");
+        const Move m = generated_move(c.move);
+        ASSERT_FALSE(is_null_move(m));
+        EXPECT_EQ(static_exchange(m), c.expected);
+        EXPECT_EQ(exchange_at_least(m, 0), c.expected >= 0);
+        // The exchange leaves the board as it found it.
+        EXPECT_EQ(board_test::generated_move(c.move).to, m.to);
+    }
+}
+
+TEST(StrongTime, FixedMoveTimeKeepsASmallReserve) {
+    select_style(StyleName::Strong);
+    EXPECT_EQ(strong_fixed_budget(300), 291);   // st 3: 2.91 s of 3
+    EXPECT_EQ(strong_fixed_budget(100), 95);    // at least 0.05 s kept
+    EXPECT_EQ(strong_fixed_budget(6000), 5950); // at most 0.5 s kept
+    EXPECT_EQ(strong_fixed_budget(3), 1);
+    select_style(StyleName::Classic);
+}
+
+TEST(StrongTime, ClockPlanStaysWithinAThirdOfTheClock) {
+    const long saved[] = {engine_time, moves_per_control, increment, static_cast<long>(variant)};
+    variant = Normal;
+    moves_per_control = 0;
+    const struct {
+        long clock;
+        long inc;
+        int target;
+    } cases[] = {
+        {6000, 1, 198 + 90},  // 1 min + 1 s: a thirtieth of the clock and most of the increment
+        {1200, 0, 38},        // 12 s sudden death
+        {300, 1, 8},          // increment not added when the clock holds less than four of them
+        {40, 1, 1},           // nearly flagged: the limits shrink with the clock
+    };
+    for (const auto& c : cases) {
+        engine_time = c.clock;
+        increment = c.inc;
+        const TimePlan p = plan_move_time();
+        SCOPED_TRACE(c.clock);
+        EXPECT_EQ(p.target, c.target);
+        EXPECT_LE(p.target, p.stop);
+        EXPECT_LE(p.stop, p.fail_low);
+        EXPECT_LE(p.fail_low, static_cast<int>(c.clock) / 3 + 1);
+    }
+    engine_time = saved[0];
+    moves_per_control = saved[1];
+    increment = saved[2];
+    variant = static_cast<int>(saved[3]);
+}
+
+}  // namespace
