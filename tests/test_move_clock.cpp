@@ -21,6 +21,7 @@
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
+#include "search/style.h"
 #include "search/timecontrol.h"
 #include "search/ucisearch.h"
 #include "tests/engine_setup.h"
@@ -77,6 +78,10 @@ protected:
             saved_learn_[i] = learn_files[i];
             learn_files[i] = nullptr;  // learning would change the next search's tree
         }
+        select_style(StyleName::Classic);  // the rules under test are classic's
+        move_overhead_ms = 0;
+        root_lines = 1;
+        root_choice = RootChoice{};
         xboard_mode = 0;
         uci_mode = 0;
         post_mode = 0;
