@@ -230,7 +230,9 @@ TimePlan plan_move_time() {
 
 int strong_fixed_budget(int fixed_centis) {
     if (fixed_centis <= 0) return fixed_centis;
-    int reserve = fixed_centis * style().time.fixed_reserve_permille / 1000;
+    // In 64 bits: a move time near the unlimited budget must not overflow.
+    const long long share = static_cast<long long>(fixed_centis) * style().time.fixed_reserve_permille / 1000;
+    int reserve = share > 50 ? 50 : static_cast<int>(share);
     if (reserve < 5) reserve = 5;
     if (reserve > 50) reserve = 50;
     return fixed_centis - reserve > 1 ? fixed_centis - reserve : 1;
@@ -245,7 +247,7 @@ bool strong_iteration_may_start(int depth, int elapsed, int stable, bool changed
     if (changed) percent = 90;
     else if (stable >= 6) percent = 25;
     else if (stable >= 3) percent = 40;
-    return elapsed < move_plan.target * percent / 100;
+    return elapsed < static_cast<long long>(move_plan.target) * percent / 100;
 }
 
 void extend_time_on_fail_low() {
