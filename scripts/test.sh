@@ -8,6 +8,14 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake g++ make libgdbm-dev libgtest-dev python3
 # The normal binary book is built from scid.eco; without it, from hand lines.
 bash scripts/deps.sh scid-data || true
+# The UCI client test drives the engine through node-uci and chess.js from
+# the npm registry, installed into tests/uci_client (as root Node.js and npm
+# are installed when missing); without them that test is skipped.
+if [ "$(id -u)" -eq 0 ] && ! command -v npm >/dev/null; then bash scripts/deps.sh nodejs npm || true; fi
+if command -v npm >/dev/null && [ ! -d tests/uci_client/node_modules/node-uci ]; then
+  (cd tests/uci_client && npm ci --ignore-scripts --no-audit --no-fund >/dev/null) ||
+    echo "== the UCI client libraries could not be installed: their test is skipped"
+fi
 jobs=$(nproc)
 status=0
 for kind in release sanitize; do
