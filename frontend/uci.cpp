@@ -928,6 +928,8 @@ void answer_lost_lines(const UciInput& lost) {
 
 }  // namespace
 
+void run_uci_command(const char* line) { run_uci_line(line, false); }
+
 int hash_megabytes_now() {
     const long bytes = static_cast<long>(tt_entries) * TT_BYTES_PER_ENTRY +
                        static_cast<long>(ecache_entries) * ECACHE_BYTES_PER_ENTRY;
