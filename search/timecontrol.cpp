@@ -210,7 +210,8 @@ TimePlan plan_move_time() {
     const double cap = clock_cap();
     double target;
     if (moves_per_control > 0 || variant == Bughouse) {
-        target = allocate_time();
+        // allocate_time has taken the move overhead off; within does so once.
+        target = allocate_time() + move_overhead_cs();
     } else {
         // Thirty moves to come out of what the clock holds, plus most of the
         // increment while the clock holds more than a few increments.
@@ -246,7 +247,7 @@ bool strong_iteration_may_start(int depth, int elapsed, int stable, bool changed
     if (changed) percent = 90;
     else if (stable >= 6) percent = 25;
     else if (stable >= 3) percent = 40;
-    return elapsed < move_plan.target * percent / 100;
+    return elapsed < static_cast<long long>(move_plan.target) * percent / 100;
 }
 
 void extend_time_on_fail_low() {

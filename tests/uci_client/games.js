@@ -78,7 +78,11 @@ async function analysed_move(engine, game, limits, where) {
   const depths = lines_by_depth(result.info);
   const wanted = Math.min(LINES, named.length);
   const complete = [...depths.entries()].filter(([, l]) => l.size === wanted);
-  if (check(complete.length > 0 || named.length === 1, `${where}: no depth shows ${wanted} lines`) && complete.length > 0) {
+  // A search to a depth shows every line; one on the clock may run out of
+  // time before the first depth with lines is whole.
+  const must_complete = limits.depth !== undefined && named.length > 1;
+  check(complete.length > 0 || !must_complete, `${where}: no depth shows ${wanted} lines`);
+  if (complete.length > 0) {
     const [depth, lines] = complete[complete.length - 1];
     const firsts = [...lines.values()].map((l) => l.pv.trim().split(/\s+/)[0]);
     check(new Set(firsts).size === wanted, `${where}: depth ${depth} repeats a first move: ${firsts.join(" ")}`);
