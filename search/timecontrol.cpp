@@ -210,7 +210,8 @@ TimePlan plan_move_time() {
     const double cap = clock_cap();
     double target;
     if (moves_per_control > 0 || variant == Bughouse) {
-        target = allocate_time();
+        // allocate_time has taken the move overhead off; within does so once.
+        target = allocate_time() + move_overhead_cs();
     } else {
         // Thirty moves to come out of what the clock holds, plus most of the
         // increment while the clock holds more than a few increments.
