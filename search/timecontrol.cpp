@@ -247,7 +247,7 @@ bool strong_iteration_may_start(int depth, int elapsed, int stable, bool changed
     if (changed) percent = 90;
     else if (stable >= 6) percent = 25;
     else if (stable >= 3) percent = 40;
-    return elapsed < move_plan.target * percent / 100;
+    return elapsed < static_cast<long long>(move_plan.target) * percent / 100;
 }
 
 void extend_time_on_fail_low() {
