@@ -152,17 +152,17 @@ TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
     // The position two plies on, after the winning move and the longest defence.
     const std::vector<std::string> line = printed_line(first);
     ASSERT_GE(line.size(), 3u);
-    std::vector<Move> made;
-    for (int i = 0; i < 2; ++i) {
-        made.push_back(board_test::generated_move(line[i]));
-        make_one_move(made.back());
-    }
+    // The proof search starts its own line at ply 1 and so overwrites the
+    // undo records of the two moves: the start is restored from a snapshot.
+    PositionSnapshot start;
+    save_position(start);
+    for (int i = 0; i < 2; ++i) make_one_move(board_test::generated_move(line[i]));
     ply = 1;
     const std::string next = prove_output();
     EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << next;
     EXPECT_LT(dfpn_last_run.nodes * 20, first_nodes) << next;
-    ply = 3;
-    for (auto it = made.rbegin(); it != made.rend(); ++it) unmake_one_move(*it);
+    restore_position(start);
+    ply = 1;
 }
 
 TEST_F(TableProofSearch, TableSizeFollowsTheSettingAndBoundsTheSearchNotItsLength) {
