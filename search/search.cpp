@@ -26,9 +26,9 @@
 
 constinit thread_local int iteration_depth = 1;
 constinit thread_local int abort_search = 0;
-constinit thread_local Move pv_table[MAX_PLY][MAX_PLY];
-constinit thread_local int pv_length[MAX_PLY];
-constinit thread_local Move search_path[MAX_PLY];
+constinit thread_local Move pv_table[MAX_PLY][MAX_PLY]{};
+constinit thread_local int pv_length[MAX_PLY]{};
+constinit thread_local Move search_path[MAX_PLY]{};
 
 namespace {
 
