@@ -1,6 +1,7 @@
 #include "eval/crazyhouse.h"
 
 #include <array>
+#include <cstring>
 
 #include "board/attacks.h"
 #include "board/position.h"
@@ -8,112 +9,95 @@
 #include "eval/cache.h"
 #include "eval/square_tables.h"
 #include "eval/tropism.h"
+#include "eval/tuning.h"
+#include "eval/weights.h"
+#include "eval/weights_classic.h"
+#include "eval/weights_tuned.h"
 
 namespace {
 
 constexpr int WHITE = 0;
 constexpr int BLACK = 1;
 
-constexpr SquareTable pawn_rows = {
-    0, 0, 0, 0, 0, 0, 0, 0,
-    35, 40, 50, 55, 55, 50, 40, 35,
-    4, 18, 25, 25, 25, 25, 18, 4,
-    3, 6, 9, 45, 45, 9, 6, 3,
-    2, 4, 6, 8, 45, 45, 4, 2,
-    1, 10, 12, 4, 4, 12, 10, 1,
-    0, 50, 70, -20, -20, 70, 50, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
+// A weight set as the evaluation reads it: square tables by piece code, each
+// read at the piece's own square, material by piece code, and the king-safety
+// tables.
+struct CrazyhouseTables {
+    std::array<MailboxTable, PIECE_CODES> square_value;
+    std::array<int, PIECE_CODES> board_material;
+    // The set's hand value less the default one, signed as hand_value, for
+    // each piece in hand; all 0 when hand_terms is off.
+    std::array<int, PIECE_CODES> hand_extra;
+    bool hand_terms;
+    int uncastled;
+    int blocked_centre;
+    const int (*king_attack)[9];
+    const uint8_t (*tropism)[BOARD_CELLS][BOARD_CELLS];
 };
 
-constexpr SquareTable white_knight_rows = {
-    -20, -10, -10, -10, -10, -10, -10, -20,
-    20, 40, 45, 45, 45, 45, 45, 20,
-    -10, 20, 45, 65, 45, 65, 20, -10,
-    -10, 10, 45, 30, 30, 35, 35, -10,
-    -10, 0, 25, 30, 30, 25, 0, -10,
-    -10, 0, 25, 25, 25, 25, 0, -10,
-    -10, 0, 0, 3, 3, 0, 0, -10,
-    -20, -35, -10, -10, -10, -10, -35, -20,
+struct TropismTables {
+    uint8_t entry[TROPISM_KINDS][BOARD_CELLS][BOARD_CELLS];
 };
 
-// Black's knight is not quite White's mirrored: its second-rank row differs
-// on the g- and h-files.
-constexpr SquareTable black_knight_rows = {
-    -20, -35, -10, -10, -10, -10, -35, -20,
-    -10, 0, 0, 3, 3, 0, 0, -10,
-    -10, 0, 25, 25, 25, 25, 0, -10,
-    -10, 0, 25, 30, 30, 25, 0, -10,
-    -10, 10, 45, 30, 30, 35, 35, -10,
-    -10, 20, 45, 65, 45, 65, 20, -10,
-    20, 40, 45, 45, 45, 45, 20, -10,
-    -20, -10, -10, -10, -10, -10, -10, -20,
-};
+// The tropism entry for each pair of squares, low 8 bits, as
+// build_tropism_tables derives the configurable one.
+constexpr TropismTables tropism_tables(const int (&distance)[TROPISM_KINDS][9]) {
+    TropismTables t{};
+    for (int a = 0; a < BOARD_CELLS; ++a)
+        for (int b = 0; b < BOARD_CELLS; ++b) {
+            const int df = file_of[a] > file_of[b] ? file_of[a] - file_of[b] : file_of[b] - file_of[a];
+            const int dr = rank_of[a] > rank_of[b] ? rank_of[a] - rank_of[b] : rank_of[b] - rank_of[a];
+            const int d = df > dr ? df : dr;
+            for (int k = 0; k < TROPISM_KINDS; ++k) t.entry[k][a][b] = static_cast<uint8_t>(distance[k][d] & 0xff);
+        }
+    return t;
+}
 
-constexpr SquareTable bishop_rows = {
-    -5, -5, -10, -5, -5, -10, -5, -5,
-    -5, 10, 5, 10, 10, 5, 10, -5,
-    -5, 5, 6, 15, 15, 6, 5, -5,
-    -5, 3, 15, 10, 10, 15, 3, -5,
-    -5, 3, 15, 10, 10, 15, 3, -5,
-    -5, 5, 6, 15, 15, 6, 5, -5,
-    -5, 10, 5, 10, 10, 5, 10, -5,
-    -5, -5, -10, -5, -5, -10, -5, -5,
-};
+constexpr CrazyhouseTables crazyhouse_tables(const CrazyhouseWeights& w, bool hand_terms,
+                                             const int (*king_attack)[9],
+                                             const uint8_t (*tropism)[BOARD_CELLS][BOARD_CELLS]) {
+    CrazyhouseTables t{};
+    t.square_value[WhitePawn] = white_view(w.pawn);
+    t.square_value[BlackPawn] = black_view(w.pawn);
+    t.square_value[WhiteKnight] = white_view(w.white_knight);
+    t.square_value[BlackKnight] = white_view(w.black_knight);
+    t.square_value[WhiteKing] = white_view(w.king);
+    t.square_value[BlackKing] = black_view(w.king);
+    t.square_value[WhiteRook] = white_view(w.rook);
+    t.square_value[BlackRook] = black_view(w.rook);
+    t.square_value[WhiteQueen] = white_view(w.queen);
+    t.square_value[BlackQueen] = black_view(w.queen);
+    t.square_value[WhiteBishop] = white_view(w.bishop);
+    t.square_value[BlackBishop] = black_view(w.bishop);
+    const int kinds[2][HAND_KINDS] = {{WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen},
+                                      {BlackPawn, BlackKnight, BlackBishop, BlackRook, BlackQueen}};
+    for (int k = 0; k < HAND_KINDS; ++k)
+        for (int c = 0; c < 2; ++c) {
+            const int p = kinds[c][k];
+            t.board_material[p] = w.material[k];
+            const int extra = hand_terms ? w.hand[k] - hand_value_default[kinds[0][k]] : 0;
+            t.hand_extra[p] = c == 0 ? extra : -extra;
+        }
+    t.hand_terms = hand_terms;
+    t.uncastled = w.uncastled;
+    t.blocked_centre = w.blocked_centre;
+    t.king_attack = king_attack;
+    t.tropism = tropism;
+    return t;
+}
 
-constexpr SquareTable rook_rows = {
-    10, 15, 20, 25, 25, 20, 15, 10,
-    0, 10, 15, 20, 20, 15, 10, 0,
-    -20, -20, -20, -20, -20, -20, -20, -20,
-    -20, -20, -20, -30, -30, -20, -20, -20,
-    -20, -20, -20, -20, -20, -20, -20, -20,
-    -15, -15, -15, -10, -10, -15, -15, -15,
-    0, 0, 0, 7, 10, 5, 0, 0,
-    0, 0, 0, 2, 0, 0, 0, 0,
-};
-
-constexpr SquareTable queen_rows = {
-    5, 5, 5, 10, 10, 5, 5, 5,
-    0, 0, 3, 3, 3, 3, 3, 0,
-    -30, -30, -30, -30, -30, -30, -30, -30,
-    -60, -40, -40, -60, -60, -40, -40, -60,
-    -40, -40, -40, -40, -40, -40, -40, -40,
-    -15, -15, -15, -10, -10, -15, -15, -15,
-    0, 0, 0, 7, 10, 5, 0, 0,
-    0, 0, 0, 5, 0, 0, 0, 0,
-};
-
-// With pieces in hand the king must stay home: any step out is costly.
-constexpr SquareTable king_rows = {
-    -500, -500, -500, -500, -500, -500, -500, -500,
-    -500, -500, -500, -500, -500, -500, -500, -500,
-    -500, -500, -500, -500, -500, -500, -500, -500,
-    -450, -450, -450, -450, -450, -450, -450, -450,
-    -400, -400, -400, -350, -350, -400, -400, -400,
-    -350, -300, -300, -250, -250, -300, -300, -350,
-    -250, -200, -100, -50, -50, -100, -200, -250,
-    -50, 7, 4, 0, 10, 4, 7, -50,
-};
-
-// Square tables by piece code, each read at the piece's own square.
-constexpr std::array<MailboxTable, PIECE_CODES> square_value = {
-    MailboxTable{},                   // OffBoard
-    white_view(pawn_rows),            // WhitePawn
-    black_view(pawn_rows),            // BlackPawn
-    white_view(white_knight_rows),    // WhiteKnight
-    white_view(black_knight_rows),    // BlackKnight
-    white_view(king_rows),            // WhiteKing
-    black_view(king_rows),            // BlackKing
-    white_view(rook_rows),            // WhiteRook
-    black_view(rook_rows),            // BlackRook
-    white_view(queen_rows),           // WhiteQueen
-    black_view(queen_rows),           // BlackQueen
-    white_view(bishop_rows),          // WhiteBishop
-    white_view(bishop_rows),          // BlackBishop
-    MailboxTable{},                   // Empty
-};
-
-constexpr std::array<int, PIECE_CODES> board_material = {
-    0, 100, 100, 210, 210, 0, 0, 250, 250, 450, 450, 230, 230, 0};
+// The classic set reads the king-safety tables torva.rc may configure; the
+// tuned set has its own.
+constexpr CrazyhouseTables classic_tables =
+    crazyhouse_tables(CLASSIC_WEIGHTS.crazyhouse, false, king_attack_table, tropism_table);
+constexpr TropismTables tuned_tropism = tropism_tables(TUNED_WEIGHTS.crazyhouse.tropism);
+constexpr CrazyhouseTables tuned_tables = crazyhouse_tables(
+    TUNED_WEIGHTS.crazyhouse, true, TUNED_WEIGHTS.crazyhouse.king_attack,
+    tuned_tropism.entry);
+// The tuner's set, changed at run time (eval/tuning.h).
+int trial_king_attack[15][9];
+TropismTables trial_tropism;
+CrazyhouseTables trial_tables;
 
 constexpr std::array<int, PIECE_CODES> tropism_kind = {
     0, TropismPawn, TropismPawn, TropismKnight, TropismKnight, 0, 0, TropismRook,
@@ -132,26 +116,28 @@ int hand_shift(int hand_total) {
 int shifted(int value, int shift) { return value >> shift; }
 
 // One side's pieces other than the king, read from the piece sets.
+template <const CrazyhouseTables& T>
 int side_pieces_term(const int (&codes)[5], int s, int enemy_king) {
     int score = 0;
     for (int p : codes) {
-        const auto& squares = square_value[p];
+        const auto& squares = T.square_value[p];
         // Distances are symmetric: the king's row holds every square's entry
         // in a few cache lines.
-        const auto& tropism = tropism_table[tropism_kind[p]][enemy_king];
+        const auto& tropism = T.tropism[tropism_kind[p]][enemy_king];
         for (SquareSet b = piece_sets[p]; b; b &= b - 1) {
             const int sq = square_of_bit[lowest_bit(b)];
-            score += board_material[p] + shifted(squares[sq], s) + shifted(tropism[sq], s);
+            score += T.board_material[p] + shifted(squares[sq], s) + shifted(tropism[sq], s);
         }
     }
     return score;
 }
 
+template <const CrazyhouseTables& T>
 int pieces_term(const int shift[2]) {
     static constexpr int white_codes[5] = {WhitePawn, WhiteKnight, WhiteRook, WhiteQueen, WhiteBishop};
     static constexpr int black_codes[5] = {BlackPawn, BlackKnight, BlackRook, BlackQueen, BlackBishop};
-    return side_pieces_term(white_codes, shift[WHITE], black_king_square) -
-           side_pieces_term(black_codes, shift[BLACK], white_king_square);
+    return side_pieces_term<T>(white_codes, shift[WHITE], black_king_square) -
+           side_pieces_term<T>(black_codes, shift[BLACK], white_king_square);
 }
 
 int attacked_king_neighbours(int king_square, int by_white) {
@@ -164,45 +150,74 @@ int attacked_king_neighbours(int king_square, int by_white) {
 
 // The more the opponent holds in hand, the more each attacked square next to
 // the king is worth to him: it is a square to drop on.
+template <const CrazyhouseTables& T>
 int king_danger(int king_square, int by_white, int opponent_hand) {
     int row = opponent_hand / 100;
     if (row < 0) row = 0;
     if (row > 14) row = 14;
-    return king_attack_table[row][attacked_king_neighbours(king_square, by_white)];
+    return T.king_attack[row][attacked_king_neighbours(king_square, by_white)];
 }
 
+template <const CrazyhouseTables& T>
 int blocked_centre_term() {
     int score = 0;
     for (int sq : {D1 + 12, E1 + 12})
-        if (moved_count[sq] == 0 && board[sq + 12] != Empty) score -= 15;
+        if (moved_count[sq] == 0 && board[sq + 12] != Empty) score -= T.blocked_centre;
     for (int sq : {D8 - 12, E8 - 12})
-        if (moved_count[sq] == 0 && board[sq - 12] != Empty) score += 15;
+        if (moved_count[sq] == 0 && board[sq - 12] != Empty) score += T.blocked_centre;
     return score;
 }
 
 // White's view, without the hand totals: those are always added fresh, as
 // the cached part may come from another hand.
+template <const CrazyhouseTables& T>
 int board_score() {
     int shift[2] = {hand_shift(white_hand_value), hand_shift(-black_hand_value)};
-    int score = pieces_term(shift);
+    int score = pieces_term<T>(shift);
     // A king's placement matters as much as the opponent can drop.
-    score += shifted(square_value[WhiteKing][white_king_square], shift[BLACK]);
-    score -= shifted(square_value[BlackKing][black_king_square], shift[WHITE]);
-    if (!white_castled && moved_count[E1] != 0) score -= 30;
-    if (!black_castled && moved_count[E8] != 0) score += 30;
-    score += blocked_centre_term();
-    score -= king_danger(white_king_square, 0, -black_hand_value);
-    score += king_danger(black_king_square, 1, white_hand_value);
+    score += shifted(T.square_value[WhiteKing][white_king_square], shift[BLACK]);
+    score -= shifted(T.square_value[BlackKing][black_king_square], shift[WHITE]);
+    if (!white_castled && moved_count[E1] != 0) score -= T.uncastled;
+    if (!black_castled && moved_count[E8] != 0) score += T.uncastled;
+    score += blocked_centre_term<T>();
+    score -= king_danger<T>(white_king_square, 0, -black_hand_value);
+    score += king_danger<T>(black_king_square, 1, white_hand_value);
     return score;
+}
+
+// The tuned set's hand values, beside the hand totals kept with the moves.
+template <const CrazyhouseTables& T>
+int hand_term() {
+    if (!T.hand_terms) return 0;
+    int score = 0;
+    for (int p = WhitePawn; p <= BlackBishop; ++p)
+        score += (holdings[0][p] + holdings[1][p]) * T.hand_extra[p];
+    return score;
+}
+
+template <const CrazyhouseTables& T>
+int evaluate_with() {
+    int score;
+    if (!eval_cache_probe(&score)) {
+        score = board_score<T>();
+        eval_cache_store(score);
+    }
+    return side_to_move_view(score + white_hand_value + black_hand_value + hand_term<T>());
 }
 
 }  // namespace
 
 int evaluate_crazyhouse() {
-    int score;
-    if (!eval_cache_probe(&score)) {
-        score = board_score();
-        eval_cache_store(score);
-    }
-    return side_to_move_view(score + white_hand_value + black_hand_value);
+    if (weight_set == WeightSet::Tuned) return evaluate_with<tuned_tables>();
+    return evaluate_with<classic_tables>();
+}
+
+void set_trial_crazyhouse(const CrazyhouseWeights& w) {
+    std::memcpy(trial_king_attack, w.king_attack, sizeof trial_king_attack);
+    trial_tropism = tropism_tables(w.tropism);
+    trial_tables = crazyhouse_tables(w, true, trial_king_attack, trial_tropism.entry);
+}
+
+int trial_crazyhouse_score() {
+    return board_score<trial_tables>() + white_hand_value + black_hand_value + hand_term<trial_tables>();
 }

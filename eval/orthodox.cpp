@@ -8,128 +8,79 @@
 #include "board/types.h"
 #include "eval/cache.h"
 #include "eval/square_tables.h"
+#include "eval/tuning.h"
+#include "eval/weights.h"
+#include "eval/weights_classic.h"
+#include "eval/weights_tuned.h"
 
 namespace {
 
 constexpr int WHITE = 0;
 constexpr int BLACK = 1;
 
-constexpr int PAWN_VALUE = 100;
-constexpr int KNIGHT_VALUE = 310;
-constexpr int BISHOP_VALUE = 325;
-constexpr int ROOK_VALUE = 500;
-constexpr int QUEEN_VALUE = 900;
-constexpr int IMBALANCE_BONUS = 120;
-
 constexpr int D2 = D1 + 12;
 constexpr int E2 = E1 + 12;
 
-// All tables are White's; Black reads them at the mirrored square, which
-// leaves the knight and bishop tables unchanged since they are symmetric.
-constexpr MailboxTable pawn_table = white_view({
-    0, 0, 0, 0, 0, 0, 0, 0,
-    5, 10, 15, 20, 20, 15, 10, 5,
-    4, 8, 12, 16, 16, 12, 8, 4,
-    3, 6, 9, 14, 14, 9, 6, 3,
-    2, 4, 6, 12, 12, 6, 4, 2,
-    1, 2, 3, 10, 10, 3, 2, 1,
-    0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0,
-});
+constexpr MailboxTable mirrored(const MailboxTable& t) {
+    MailboxTable m{};
+    for (int sq = 0; sq < BOARD_CELLS; ++sq) m[sq] = t[mirror_square[sq]];
+    return m;
+}
 
-constexpr MailboxTable knight_table = white_view({
-    -20, -10, -10, -10, -10, -10, -10, -20,
-    -10, 0, 0, 3, 3, 0, 0, -10,
-    -10, 0, 5, 5, 5, 5, 0, -10,
-    -10, 0, 5, 10, 10, 5, 0, -10,
-    -10, 0, 5, 10, 10, 5, 0, -10,
-    -10, 0, 5, 5, 5, 5, 0, -10,
-    -10, 0, 0, 3, 3, 0, 0, -10,
-    -20, -10, -10, -10, -10, -10, -10, -20,
-});
-
-constexpr MailboxTable bishop_table = white_view({
-    -5, -5, -5, -5, -5, -5, -5, -5,
-    -5, 10, 5, 10, 10, 5, 10, -5,
-    -5, 5, 3, 10, 10, 3, 5, -5,
-    -5, 3, 10, 6, 6, 10, 3, -5,
-    -5, 3, 10, 6, 6, 10, 3, -5,
-    -5, 5, 3, 10, 10, 3, 5, -5,
-    -5, 10, 5, 10, 10, 5, 10, -5,
-    -5, -5, -5, -5, -5, -5, -5, -5,
-});
-
-constexpr MailboxTable king_table = white_view({
-    -55, -55, -89, -89, -89, -89, -55, -55,
-    -34, -34, -55, -55, -55, -55, -34, -34,
-    -21, -21, -34, -34, -34, -34, -21, -21,
-    -13, -13, -21, -21, -21, -21, -13, -13,
-    -8, -8, -13, -13, -13, -13, -8, -8,
-    -5, -5, -8, -8, -8, -8, -5, -5,
-    -3, -3, -5, -5, -5, -5, -3, -3,
-    2, 14, 0, 0, 0, 9, 14, 2,
-});
-
-// Centralisation; symmetric, so both kings read it as it stands.
-constexpr MailboxTable endgame_king_table = white_view({
-    -5, -3, -1, 0, 0, -1, -3, -5,
-    -3, 10, 10, 10, 10, 10, 10, -3,
-    -1, 10, 25, 25, 25, 25, 10, -1,
-    0, 10, 25, 30, 30, 25, 10, 0,
-    0, 10, 25, 30, 30, 25, 10, 0,
-    -1, 10, 25, 25, 25, 25, 10, -1,
-    -3, 10, 10, 10, 10, 10, 10, -3,
-    -5, -3, -1, 0, 0, -1, -3, -5,
-});
-
-// What changes between the three phases.
-struct PhaseWeights {
-    int weak;                 // a pawn behind the own pawns of both neighbouring files
-    int weak_on_start_rank;
-    int weak_isolated;
-    int open_weak;            // no enemy pawn on the file, in addition
-    int open_isolated;
-    int doubled;              // per extra pawn on the file
-    int passed_factor;        // times the pawn's square value
-    int passed_bonus;
-    int passed_supported;     // passed and not isolated, in addition
-    int rook_seventh;
-    int queen_early;          // queen out while minor pieces still stand at home
-    bool king_terms;
-    int uncastled;            // king has left its home square without castling
-    int uncastled_open;       // ... and its file has no own pawn
-    int shelter_own;          // per rank between king and pawn, on the king's file
-    int shelter_side;         // ... on a neighbouring file
-    int shelter_missing;      // no own pawn ahead of the king on that file
-    int blocked_centre;
-    bool opposite_wings;
-    int storm_factor;
-    int wing_open_own;        // no enemy pawn to open the king's file against
-    int wing_open_side;
-    bool imbalance;
-    bool endgame;
+// A weight set as the evaluation reads it: each table as each colour reads
+// it at the piece's own square (Black at the mirrored square), and the
+// knights and bishops with their material folded in.
+struct OrthodoxTables {
+    int pawn_value, rook_value, queen_value, imbalance_bonus;
+    int rook_open, rook_half_open, castled;
+    MailboxTable pawn[2], king[2], endgame_king[2];
+    // Material and square value of a knight or bishop by piece code and
+    // square, negative for Black; 0 for the other codes.
+    std::array<MailboxTable, PIECE_CODES> minor;
 };
 
-constexpr PhaseWeights opening_weights = {
-    -3, 0, -2, -3, -5, 2, 2, 5, 10, 8, -4,
-    true, -15, -10, -6, -4, -8, -7,
-    true, 1, -6, -4,
-    false, false,
-};
+constexpr OrthodoxTables orthodox_tables(const OrthodoxWeights& w) {
+    OrthodoxTables t{};
+    t.pawn_value = w.pawn;
+    t.rook_value = w.rook;
+    t.queen_value = w.queen;
+    t.imbalance_bonus = w.imbalance;
+    t.rook_open = w.rook_open;
+    t.rook_half_open = w.rook_half_open;
+    t.castled = w.castled;
+    t.pawn[0] = white_view(w.pawn_table);
+    t.pawn[1] = mirrored(t.pawn[0]);
+    t.king[0] = white_view(w.king_table);
+    t.king[1] = mirrored(t.king[0]);
+    t.endgame_king[0] = white_view(w.endgame_king_table);
+    t.endgame_king[1] = mirrored(t.endgame_king[0]);
+    const MailboxTable knight = white_view(w.knight_table);
+    const MailboxTable bishop = white_view(w.bishop_table);
+    const MailboxTable black_knight = mirrored(knight);
+    const MailboxTable black_bishop = mirrored(bishop);
+    for (int sq = 0; sq < BOARD_CELLS; ++sq) {
+        if (!on_board(sq)) continue;
+        t.minor[WhiteKnight][sq] = w.knight + knight[sq];
+        t.minor[BlackKnight][sq] = -(w.knight + black_knight[sq]);
+        t.minor[WhiteBishop][sq] = w.bishop + bishop[sq];
+        t.minor[BlackBishop][sq] = -(w.bishop + black_bishop[sq]);
+    }
+    return t;
+}
 
-constexpr PhaseWeights middlegame_weights = {
-    -5, -5, -3, -4, -8, 2, 2, 10, 15, 8, 0,
-    true, -10, -15, -9, -8, -16, -5,
-    true, 3, -8, -6,
-    true, false,
-};
-
-constexpr PhaseWeights endgame_weights = {
-    -8, -8, -5, -3, -5, 3, 3, 20, 18, 12, 0,
-    false, 0, 0, 0, 0, 0, 0,
-    false, 0, 0, 0,
-    true, true,
-};
+// The two sets; each phase's weights stand alone, as the templates below
+// take them by reference.
+constexpr OrthodoxTables classic_tables = orthodox_tables(CLASSIC_WEIGHTS.orthodox);
+constexpr PhaseWeights classic_opening = CLASSIC_WEIGHTS.orthodox.opening;
+constexpr PhaseWeights classic_middlegame = CLASSIC_WEIGHTS.orthodox.middlegame;
+constexpr PhaseWeights classic_endgame = CLASSIC_WEIGHTS.orthodox.endgame;
+constexpr OrthodoxTables tuned_tables = orthodox_tables(TUNED_WEIGHTS.orthodox);
+constexpr PhaseWeights tuned_opening = TUNED_WEIGHTS.orthodox.opening;
+constexpr PhaseWeights tuned_middlegame = TUNED_WEIGHTS.orthodox.middlegame;
+constexpr PhaseWeights tuned_endgame = TUNED_WEIGHTS.orthodox.endgame;
+// The tuner's set, changed at run time (eval/tuning.h).
+OrthodoxTables trial_tables;
+PhaseWeights trial_opening, trial_middlegame, trial_endgame;
 
 // Per file a..h (1..8) plus an empty sentinel file on each side. Ranks are
 // counted from the owner's side (1 = own back rank); rear is the rank of
@@ -166,32 +117,6 @@ uint32_t pawn_slot(SquareSet white, SquareSet black) {
     return static_cast<uint32_t>(mixed >> (64 - PAWN_ENTRY_BITS));
 }
 
-constexpr MailboxTable mirrored(const MailboxTable& t) {
-    MailboxTable m{};
-    for (int sq = 0; sq < BOARD_CELLS; ++sq) m[sq] = t[mirror_square[sq]];
-    return m;
-}
-
-// Each table as each colour reads it at the piece's own square.
-constexpr MailboxTable pawn_tables[2] = {pawn_table, mirrored(pawn_table)};
-constexpr MailboxTable knight_tables[2] = {knight_table, mirrored(knight_table)};
-constexpr MailboxTable bishop_tables[2] = {bishop_table, mirrored(bishop_table)};
-constexpr MailboxTable king_tables[2] = {king_table, mirrored(king_table)};
-
-// Material and square value of a knight or bishop by piece code and square,
-// negative for Black; 0 for the other codes.
-constexpr auto minor_values = [] {
-    std::array<MailboxTable, PIECE_CODES> t{};
-    for (int sq = 0; sq < BOARD_CELLS; ++sq) {
-        if (!on_board(sq)) continue;
-        t[WhiteKnight][sq] = KNIGHT_VALUE + knight_tables[WHITE][sq];
-        t[BlackKnight][sq] = -(KNIGHT_VALUE + knight_tables[BLACK][sq]);
-        t[WhiteBishop][sq] = BISHOP_VALUE + bishop_tables[WHITE][sq];
-        t[BlackBishop][sq] = -(BISHOP_VALUE + bishop_tables[BLACK][sq]);
-    }
-    return t;
-}();
-
 // The rank of a square as its owner counts it.
 template <int C>
 int own_rank(int sq) {
@@ -211,12 +136,12 @@ int enemy_rear(const PawnFiles& pf, int f) {
     return 9 - pf.rear[1 - C][f];
 }
 
-template <int C, const PhaseWeights& W>
+template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int pawn_term(int sq, const PawnFiles& pf) {
     const int f = file_of[sq];
     const int r = own_rank<C>(sq);
-    const int pst = pawn_tables[C][sq];
-    int score = PAWN_VALUE + pst;
+    const int pst = T.pawn[C][sq];
+    int score = T.pawn_value + pst;
 
     const bool weak = r < pf.rear[C][f - 1] && r < pf.rear[C][f + 1];
     const bool isolated = weak && pf.pawns[C][f - 1] == 0 && pf.pawns[C][f + 1] == 0;
@@ -240,14 +165,14 @@ int pawn_term(int sq, const PawnFiles& pf) {
     return score;
 }
 
-template <int C, const PhaseWeights& W>
+template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int rook_term(int sq, const PawnFiles& pf) {
     const int f = file_of[sq];
-    int score = ROOK_VALUE;
+    int score = T.rook_value;
     if (own_rank<C>(sq) == 7) score += W.rook_seventh;
     if (pf.pawns[C][f] == 0) {
-        score += 5;
-        if (pf.pawns[1 - C][f] == 0) score += 3;
+        score += T.rook_open;
+        if (pf.pawns[1 - C][f] == 0) score += T.rook_half_open;
     }
     return score;
 }
@@ -258,9 +183,9 @@ bool minor_piece_home_unmoved() {
            moved_count[relative<C>(F1)] == 0 || moved_count[relative<C>(G1)] == 0;
 }
 
-template <int C, const PhaseWeights& W>
+template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int queen_term(int sq) {
-    int score = QUEEN_VALUE;
+    int score = T.queen_value;
     if (W.queen_early && relative<C>(sq) != D1 && minor_piece_home_unmoved<C>())
         score += W.queen_early;
     return score;
@@ -268,28 +193,28 @@ int queen_term(int sq) {
 
 // The shelter a file gives the king: the nearer the own pawn ahead of it,
 // the better; no such pawn costs the most.
-template <int C, const PhaseWeights& W>
+template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int shelter_term(int king_rank, int f, int per_rank, const PawnFiles& pf) {
     if (pf.pawns[C][f] > 0 && pf.rear[C][f] > king_rank)
         return per_rank * (pf.rear[C][f] - king_rank - 1);
     return W.shelter_missing;
 }
 
-template <int C, const PhaseWeights& W>
+template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int king_term(int sq, const PawnFiles& pf) {
     const int f = file_of[sq];
     const int r = own_rank<C>(sq);
-    int score = king_tables[C][sq];
+    int score = T.king[C][sq];
     const int castled = C == WHITE ? white_castled : black_castled;
     if (castled) {
-        score += 20;
+        score += T.castled;
     } else if (moved_count[relative<C>(E1)] != 0) {
         score += W.uncastled;
         if (pf.pawns[C][f] == 0) score += W.uncastled_open;
     }
-    score += shelter_term<C, W>(r, f, W.shelter_own, pf);
-    score += shelter_term<C, W>(r, f - 1, W.shelter_side, pf);
-    score += shelter_term<C, W>(r, f + 1, W.shelter_side, pf);
+    score += shelter_term<C, T, W>(r, f, W.shelter_own, pf);
+    score += shelter_term<C, T, W>(r, f - 1, W.shelter_side, pf);
+    score += shelter_term<C, T, W>(r, f + 1, W.shelter_side, pf);
     return score;
 }
 
@@ -301,19 +226,21 @@ void note_pawn(int sq, PawnFiles& pf) {
     if (r < pf.rear[C][f]) pf.rear[C][f] = r;
 }
 
-template <int C, const PhaseWeights& W>
+template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int pawn_terms(SquareSet pawns, const PawnFiles& pf) {
     int score = 0;
-    for (; pawns; pawns &= pawns - 1) score += pawn_term<C, W>(square_of_bit[lowest_bit(pawns)], pf);
+    for (; pawns; pawns &= pawns - 1) score += pawn_term<C, T, W>(square_of_bit[lowest_bit(pawns)], pf);
     return score;
 }
 
 // The pawn files and pawn terms of these pawns, from the cache or computed
-// and entered there.
-template <const PhaseWeights& W>
-const PawnEntry& pawn_structure(const SquareSet pawns[2], int phase) {
-    PawnEntry& e = pawn_entries[pawn_slot(pawns[WHITE], pawns[BLACK])];
-    if (e.phase_tag == phase + 1 && e.pawns[WHITE] == pawns[WHITE] && e.pawns[BLACK] == pawns[BLACK])
+// and entered there; the tag tells the phase and the weight set apart. The
+// tuner's trial set never uses the cache, as its weights change.
+template <const OrthodoxTables& T, const PhaseWeights& W, bool Cached>
+const PawnEntry& pawn_structure(const SquareSet pawns[2], int tag) {
+    static PawnEntry trial_entry;
+    PawnEntry& e = Cached ? pawn_entries[pawn_slot(pawns[WHITE], pawns[BLACK])] : trial_entry;
+    if (Cached && e.phase_tag == tag && e.pawns[WHITE] == pawns[WHITE] && e.pawns[BLACK] == pawns[BLACK])
         return e;
     PawnFiles& pf = e.files;
     for (int c = 0; c < 2; ++c)
@@ -325,8 +252,8 @@ const PawnEntry& pawn_structure(const SquareSet pawns[2], int phase) {
     for (SquareSet b = pawns[BLACK]; b; b &= b - 1) note_pawn<BLACK>(square_of_bit[lowest_bit(b)], pf);
     e.pawns[WHITE] = pawns[WHITE];
     e.pawns[BLACK] = pawns[BLACK];
-    e.phase_tag = phase + 1;
-    e.score = pawn_terms<WHITE, W>(pawns[WHITE], pf) - pawn_terms<BLACK, W>(pawns[BLACK], pf);
+    e.phase_tag = tag;
+    e.score = pawn_terms<WHITE, T, W>(pawns[WHITE], pf) - pawn_terms<BLACK, T, W>(pawns[BLACK], pf);
     return e;
 }
 
@@ -351,33 +278,34 @@ PieceCounts piece_counts() {
 }
 
 // The knights and bishops: material and square value, White's view.
+template <const OrthodoxTables& T>
 int minor_pieces_term() {
     int score = 0;
     for (int p : {WhiteKnight, BlackKnight, WhiteBishop, BlackBishop})
-        for (SquareSet b = piece_sets[p]; b; b &= b - 1) score += minor_values[p][square_of_bit[lowest_bit(b)]];
+        for (SquareSet b = piece_sets[p]; b; b &= b - 1) score += T.minor[p][square_of_bit[lowest_bit(b)]];
     return score;
 }
 
 // Second pass: the rooks, queens and kings of one side.
-template <int C, const PhaseWeights& W>
+template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int file_terms(const PawnFiles& pf) {
     constexpr int rook = C == WHITE ? WhiteRook : BlackRook;
     constexpr int queen = C == WHITE ? WhiteQueen : BlackQueen;
     constexpr int king = C == WHITE ? WhiteKing : BlackKing;
     int score = 0;
     for (SquareSet b = piece_sets[rook]; b; b &= b - 1)
-        score += rook_term<C, W>(square_of_bit[lowest_bit(b)], pf);
+        score += rook_term<C, T, W>(square_of_bit[lowest_bit(b)], pf);
     for (SquareSet b = piece_sets[queen]; b; b &= b - 1)
-        score += queen_term<C, W>(square_of_bit[lowest_bit(b)]);
+        score += queen_term<C, T, W>(square_of_bit[lowest_bit(b)]);
     if (W.king_terms)
         for (SquareSet b = piece_sets[king]; b; b &= b - 1)
-            score += king_term<C, W>(square_of_bit[lowest_bit(b)], pf);
+            score += king_term<C, T, W>(square_of_bit[lowest_bit(b)], pf);
     return score;
 }
 
 // A centre pawn still at home behind a piece blocks the development of the
 // pieces behind it.
-template <int C, const PhaseWeights& W>
+template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int blocked_centre_term() {
     int score = 0;
     for (int sq : {D2, E2}) {
@@ -390,7 +318,7 @@ int blocked_centre_term() {
 
 // With the kings on opposite wings each side storms with its pawns; files
 // before the own king that no enemy pawn can open are worth less to it.
-template <int C, const PhaseWeights& W>
+template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int wing_term(int own_king, int enemy_king, const PawnFiles& pf) {
     int score = 0;
     const int ef = file_of[enemy_king];
@@ -406,19 +334,19 @@ int majors(const PieceCounts& pc, int c) { return pc.rooks[c] + pc.queens[c]; }
 
 // Extra minor pieces outweigh the majors they were traded for only by a
 // clear margin.
-int imbalance_term(const PieceCounts& pc) {
+int imbalance_term(const PieceCounts& pc, int bonus) {
     int minor_diff = minors(pc, WHITE) - minors(pc, BLACK);
     int major_gap = std::abs(majors(pc, WHITE) - majors(pc, BLACK));
     if (minor_diff != 0) {
         if (major_gap > 2) return 0;
         int needed = major_gap + 1;
-        if (minor_diff >= needed) return IMBALANCE_BONUS;
-        if (-minor_diff >= needed) return -IMBALANCE_BONUS;
+        if (minor_diff >= needed) return bonus;
+        if (-minor_diff >= needed) return -bonus;
         return 0;
     }
     if (major_gap == 0) {
-        if (pc.queens[WHITE] && !pc.queens[BLACK]) return IMBALANCE_BONUS;
-        if (pc.queens[BLACK] && !pc.queens[WHITE]) return -IMBALANCE_BONUS;
+        if (pc.queens[WHITE] && !pc.queens[BLACK]) return bonus;
+        if (pc.queens[BLACK] && !pc.queens[WHITE]) return -bonus;
     }
     return 0;
 }
@@ -447,18 +375,18 @@ bool drawn_ending(const PieceCounts& pc) {
     return (lone_rook(WHITE) && minors_only(BLACK)) || (lone_rook(BLACK) && minors_only(WHITE));
 }
 
-template <const PhaseWeights& W>
-int orthodox_score(int phase) {
+template <const OrthodoxTables& T, const PhaseWeights& W, bool Cached>
+int orthodox_score(int tag) {
     const PieceCounts pc = piece_counts();
     const SquareSet pawn_sets[2] = {piece_sets[WhitePawn], piece_sets[BlackPawn]};
-    const PawnEntry& pawns = pawn_structure<W>(pawn_sets, phase);
+    const PawnEntry& pawns = pawn_structure<T, W, Cached>(pawn_sets, tag);
     const PawnFiles& pf = pawns.files;
-    int side[2] = {minor_pieces_term() + pawns.score, 0};
-    side[WHITE] += file_terms<WHITE, W>(pf) + blocked_centre_term<WHITE, W>();
-    side[BLACK] += file_terms<BLACK, W>(pf) + blocked_centre_term<BLACK, W>();
+    int side[2] = {minor_pieces_term<T>() + pawns.score, 0};
+    side[WHITE] += file_terms<WHITE, T, W>(pf) + blocked_centre_term<WHITE, T, W>();
+    side[BLACK] += file_terms<BLACK, T, W>(pf) + blocked_centre_term<BLACK, T, W>();
     if (W.opposite_wings && std::abs(file_of[white_king_square] - file_of[black_king_square]) > 2) {
-        side[WHITE] += wing_term<WHITE, W>(white_king_square, black_king_square, pf);
-        side[BLACK] += wing_term<BLACK, W>(black_king_square, white_king_square, pf);
+        side[WHITE] += wing_term<WHITE, T, W>(white_king_square, black_king_square, pf);
+        side[BLACK] += wing_term<BLACK, T, W>(black_king_square, white_king_square, pf);
     }
     int score = side[WHITE] - side[BLACK];
 
@@ -466,22 +394,25 @@ int orthodox_score(int phase) {
         if (pc.pawns == 0) {
             if (drawn_ending(pc)) score = 0;
         } else {
-            score += imbalance_term(pc);
+            score += imbalance_term(pc, T.imbalance_bonus);
         }
-        score += endgame_king_table[white_king_square] - endgame_king_table[black_king_square];
+        score += T.endgame_king[WHITE][white_king_square] - T.endgame_king[BLACK][black_king_square];
     } else if (W.imbalance) {
-        score += imbalance_term(pc);
+        score += imbalance_term(pc, T.imbalance_bonus);
     }
     return score;
 }
 
-template <const PhaseWeights& W>
-int evaluate_phase(int phase) {
+// The pawn cache's tag of a phase under a weight set (0 marks an empty entry).
+constexpr int pawn_tag(int phase, WeightSet set) { return 1 + phase + 3 * static_cast<int>(set); }
+
+template <const OrthodoxTables& T, const PhaseWeights& W>
+int evaluate_phase(int tag) {
     // The pawn entry starts loading while the cache is probed.
     prefetch_line(reinterpret_cast<const char*>(&pawn_entries[pawn_slot(piece_sets[WhitePawn], piece_sets[BlackPawn])]));
     int score;
     if (!eval_cache_probe(&score)) {
-        score = orthodox_score<W>(phase);
+        score = orthodox_score<T, W, true>(tag);
         eval_cache_store(score);
     }
     return side_to_move_view(score);
@@ -489,6 +420,31 @@ int evaluate_phase(int phase) {
 
 }  // namespace
 
-int evaluate_opening() { return evaluate_phase<opening_weights>(Opening); }
-int evaluate_middlegame() { return evaluate_phase<middlegame_weights>(Middlegame); }
-int evaluate_endgame() { return evaluate_phase<endgame_weights>(Endgame); }
+int evaluate_opening() {
+    if (weight_set == WeightSet::Tuned)
+        return evaluate_phase<tuned_tables, tuned_opening>(pawn_tag(Opening, WeightSet::Tuned));
+    return evaluate_phase<classic_tables, classic_opening>(pawn_tag(Opening, WeightSet::Classic));
+}
+int evaluate_middlegame() {
+    if (weight_set == WeightSet::Tuned)
+        return evaluate_phase<tuned_tables, tuned_middlegame>(pawn_tag(Middlegame, WeightSet::Tuned));
+    return evaluate_phase<classic_tables, classic_middlegame>(pawn_tag(Middlegame, WeightSet::Classic));
+}
+int evaluate_endgame() {
+    if (weight_set == WeightSet::Tuned)
+        return evaluate_phase<tuned_tables, tuned_endgame>(pawn_tag(Endgame, WeightSet::Tuned));
+    return evaluate_phase<classic_tables, classic_endgame>(pawn_tag(Endgame, WeightSet::Classic));
+}
+
+void set_trial_orthodox(const OrthodoxWeights& w) {
+    trial_tables = orthodox_tables(w);
+    trial_opening = w.opening;
+    trial_middlegame = w.middlegame;
+    trial_endgame = w.endgame;
+}
+
+int trial_orthodox_score(int phase) {
+    if (phase == Opening) return orthodox_score<trial_tables, trial_opening, false>(0);
+    if (phase == Endgame) return orthodox_score<trial_tables, trial_endgame, false>(0);
+    return orthodox_score<trial_tables, trial_middlegame, false>(0);
+}

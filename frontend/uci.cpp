@@ -14,6 +14,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/variant.h"
 #include "board/state.h"
 #include "book/textbook.h"
 #include "eval/cache.h"
@@ -679,16 +680,6 @@ void read_go(const char* args, GoRequest& g) {
     }
 }
 
-// The root moves of the search: the named ones, or every move when none
-// of the named ones is legal.
-void set_root_choice(const GoRequest& g) {
-    root_choice.only_count = 0;
-    root_choice.taken_count = 0;
-    if (!g.searchmoves) return;
-    if (g.move_count == 0) return info_error("searchmoves names no legal move: every move is searched", "");
-    for (int i = 0; i < g.move_count; ++i) root_choice.only[i] = g.moves[i];
-    root_choice.only_count = g.move_count;
-}
 
 // The interface's clocks in the engine's clock state. The base time of the
 // game is the longest own clock seen since ucinewgame; with movestogo the
@@ -758,6 +749,23 @@ bool is_legal(const Move& m) {
     for (int i = 0; i < n; ++i)
         if (same_move(moves[i], m)) return true;
     return false;
+}
+
+// The root moves of the search: the named ones, or every move when none
+// of the named ones is legal. The search does not apply the capture
+// obligation of losers itself: a MultiPV search there gets the legal moves
+// as its choice.
+void set_root_choice(const GoRequest& g) {
+    root_choice.only_count = 0;
+    root_choice.taken_count = 0;
+    if (g.searchmoves && g.move_count == 0)
+        info_error("searchmoves names no legal move: every move is searched", "");
+    if (g.move_count > 0) {
+        for (int i = 0; i < g.move_count; ++i) root_choice.only[i] = g.moves[i];
+        root_choice.only_count = g.move_count;
+    } else if (root_lines > 1 && rules().captures_oblige) {
+        root_choice.only_count = legal_moves(root_choice.only);
+    }
 }
 
 // The transposition table's move for the current position, when legal.
@@ -907,6 +915,8 @@ void answer_lost_lines(const UciInput& lost) {
 }
 
 }  // namespace
+
+void run_uci_command(const char* line) { run_uci_line(line, false); }
 
 int hash_megabytes_now() {
     const long bytes = static_cast<long>(tt_entries) * TT_BYTES_PER_ENTRY +

@@ -8,6 +8,14 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh cmake g++ make libgdbm-dev libgtest-dev python3
 # The normal binary book is built from scid.eco; without it, from hand lines.
 bash scripts/deps.sh scid-data || true
+# The UCI client test drives the engine through node-uci and chess.js from
+# the npm registry, installed into tests/uci_client (as root Node.js and npm
+# are installed when missing); without them that test is skipped.
+if [ "$(id -u)" -eq 0 ] && ! command -v npm >/dev/null; then bash scripts/deps.sh nodejs npm || true; fi
+if command -v npm >/dev/null && [ ! -d tests/uci_client/node_modules/node-uci ]; then
+  (cd tests/uci_client && npm ci --ignore-scripts --no-audit --no-fund >/dev/null) ||
+    echo "== the UCI client libraries could not be installed: their test is skipped"
+fi
 jobs=$(nproc)
 status=0
 for kind in release sanitize; do
@@ -20,6 +28,15 @@ for kind in release sanitize; do
   echo "== $kind tests"
   (cd "$dir" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
      ctest --output-on-failure -j"$jobs") || status=1
+  # ctest runs each unit test in a process of its own; once, all of them run
+  # in one process in a random order, so that a test that depends on what
+  # another left behind fails (the seed is printed for a rerun).
+  if [ $kind = release ]; then
+    echo "== release unit tests shuffled in one process"
+    (cd "$dir/tests" && ./torva_tests --gtest_shuffle --gtest_random_seed=0 \
+       > shuffled.log 2>&1; rc=$?; grep -E '^Note: Randomizing|^\[  FAILED|^\[  PASSED|Failure' shuffled.log
+       exit $rc) || status=1
+  fi
 done
 # The fuzz targets need clang++ and its libFuzzer runtime; only root can add them.
 if [ "$(id -u)" -eq 0 ]; then

@@ -12,6 +12,7 @@ const Style& style() { return *current_style; }
 
 void select_style(StyleName name) {
     current_style = name == StyleName::Strong ? &STRONG_STYLE : &CLASSIC_STYLE;
+    select_weight_set(current_style->weights);
 }
 
 bool parse_style_name(const char* text, StyleName* name) {

@@ -1,0 +1,82 @@
+// The evaluation's weights as sets: the classic set (the values the engine
+// was first built with) and the tuned set, fitted to game results by
+// tools/tuning. A set is plain data, tables laid out as a person reads a
+// board; the evaluators expand each set at compile time into the mailbox
+// tables they read, so the set in force costs one flag test per
+// evaluation.
+#pragma once
+
+#include "eval/square_tables.h"
+
+// The pawn, king and piece terms of normal chess that change between the
+// three game phases.
+struct PhaseWeights {
+    int weak;                 // a pawn behind the own pawns of both neighbouring files
+    int weak_on_start_rank;
+    int weak_isolated;
+    int open_weak;            // no enemy pawn on the file, in addition
+    int open_isolated;
+    int doubled;              // per extra pawn on the file
+    int passed_factor;        // times the pawn's square value
+    int passed_bonus;
+    int passed_supported;     // passed and not isolated, in addition
+    int rook_seventh;
+    int queen_early;          // queen out while minor pieces still stand at home
+    bool king_terms;
+    int uncastled;            // king has left its home square without castling
+    int uncastled_open;       // ... and its file has no own pawn
+    int shelter_own;          // per rank between king and pawn, on the king's file
+    int shelter_side;         // ... on a neighbouring file
+    int shelter_missing;      // no own pawn ahead of the king on that file
+    int blocked_centre;
+    bool opposite_wings;
+    int storm_factor;
+    int wing_open_own;        // no enemy pawn to open the king's file against
+    int wing_open_side;
+    bool imbalance;
+    bool endgame;
+};
+
+// Normal chess. Square tables are White's; Black reads them mirrored.
+struct OrthodoxWeights {
+    int pawn, knight, bishop, rook, queen;
+    int imbalance;        // extra minor pieces against majors, or a lone queen
+    int rook_open;        // no own pawn on the rook's file
+    int rook_half_open;   // ... and no enemy pawn, in addition
+    int castled;
+    SquareTable pawn_table, knight_table, bishop_table, king_table, endgame_king_table;
+    PhaseWeights opening, middlegame, endgame;
+};
+
+// Kinds of the crazyhouse material arrays.
+enum HandKind : int { HandPawn = 0, HandKnight, HandBishop, HandRook, HandQueen };
+inline constexpr int HAND_KINDS = 5;
+
+// Crazyhouse, bughouse and losers. White's square tables; Black reads them
+// mirrored, except the knight, which has a table of its own for Black.
+struct CrazyhouseWeights {
+    SquareTable pawn, white_knight, black_knight, bishop, rook, queen, king;
+    int material[HAND_KINDS];   // a piece on the board
+    int hand[HAND_KINDS];       // a piece in hand
+    int uncastled;              // the king left its square without castling
+    int blocked_centre;         // a centre pawn at home behind a piece
+    // King safety: tropism by piece kind (pawn, bishop, knight, rook, queen)
+    // and distance 1..7 to the enemy king, and the attacked squares next to
+    // the king by the opponent's hand in hundreds.
+    int tropism[5][9];
+    int king_attack[15][9];
+};
+
+struct EvalWeights {
+    OrthodoxWeights orthodox;
+    CrazyhouseWeights crazyhouse;
+};
+
+enum class WeightSet : int { Classic = 0, Tuned = 1 };
+
+// The set the evaluators read; classic until one is chosen. Choosing a
+// different set empties the evaluation cache.
+extern WeightSet weight_set;
+void select_weight_set(WeightSet set);
+// The values of a set (the tuner starts from them and prints new ones).
+const EvalWeights& weights_of(WeightSet set);

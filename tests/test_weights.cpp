@@ -1,0 +1,137 @@
+// The evaluation's weight sets: the style chooses the set, the tuner's trial
+// set scores every position as the evaluation does under the same weights,
+// and the tuner's position records keep everything the evaluation reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/holdings.h"
+#include "board/position.h"
+#include "board/state.h"
+#include "eval/cache.h"
+#include "eval/evaluate.h"
+#include "eval/tropism.h"
+#include "eval/tuning.h"
+#include "eval/weights.h"
+#include "frontend/config.h"
+#include "search/style.h"
+#include "tools/tuning/records.h"
+
+namespace {
+
+struct Case {
+    int variant;
+    const char* fen;
+    int white_castled, black_castled;
+    const char* moved;        // squares with a nonzero moved count, "e1 g1 ..."
+    const char* white_hand;   // piece letters
+    const char* black_hand;
+};
+
+const Case cases[] = {
+    {Normal, START_FEN, 0, 0, "", "", ""},
+    {Normal, "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 0 1", 0, 0,
+     "d1 h5 f1 c4 e2 e4 e7 e5 b8 c6 g8 f6", "", ""},
+    {Normal, "r4rk1/pp2qppp/2np1n2/2b1p3/4P3/2PP1N1P/PPB2PP1/R2Q1RK1 w - - 0 1", 1, 3, "e1 g1 h1 f1 e8 g8", "", ""},
+    {Normal, "1k1r3r/ppp2p2/2n1b1p1/4p2p/P3P1P1/1PN2P2/2P4P/2KR1B1R w - - 0 1", 2, 3, "", "", ""},
+    {Normal, "r1b2rk1/ppq2ppp/2n5/3p4/3P4/2N1K3/PP3PPP/R4B1R b - - 0 1", 0, 3, "e1 e3", "", ""},
+    {Normal, "4k3/p1p3pp/1p1p4/3P1P2/2P5/2P4P/P5P1/4K3 w - - 0 1", 0, 0, "", "", ""},
+    {Normal, "4k3/8/8/3nb3/8/8/8/3RK3 w - - 0 1", 0, 0, "", "", ""},
+    {Crazyhouse, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", 0, 0, "", "P", "N"},
+    {Crazyhouse, "r2q1rk1/ppp2ppp/2np1n2/4p3/2B1P1b1/2NP1N2/PPP2PPP/R2Q1RK1 b - - 0 1", 1, 3, "e1 g1 e8 g8",
+     "BPP", "NP"},
+    {Crazyhouse, "r4rk1/ppp2p1p/2np4/4p3/2B1P3/3P1N2/PPP2PPP/R4RK1 w - - 0 1", 1, 3, "e1 g1 e8 g8", "QRNB",
+     "QNBBPPP"},
+    {Crazyhouse, "rnbq1bnr/ppppkppp/8/4p3/4P3/8/PPPPKPPP/RNBQ1BNR w - - 0 1", 0, 0, "e1 e2 e8 e7", "", "P"},
+};
+
+void set_up(const Case& c) {
+    variant = c.variant;
+    set_piece_values(c.variant);
+    for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
+    clear_hands();
+    set_board_from_fen(c.fen);
+    std::memset(moved_count, 0, sizeof moved_count);
+    for (const char* m = c.moved; *m; m += m[2] ? 3 : 2)
+        moved_count[make_square(m[0] - 'a', m[1] - '1')] = 1;
+    white_castled = c.white_castled;
+    black_castled = c.black_castled;
+    for (const char* h = c.white_hand; *h; ++h) hand_add(records::piece_code(*h), 0);
+    for (const char* h = c.black_hand; *h; ++h) hand_add(records::piece_code(static_cast<char>(*h + 32)), 1);
+    compute_keys();
+    clear_eval_cache();
+}
+
+int white_view_evaluation(int phase) {
+    game_phase = phase;
+    const int s = evaluate();
+    return white_to_move ? s : -s;
+}
+
+class WeightSets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ecache_entries = 4099;
+        testing::internal::CaptureStdout();
+        alloc_eval_cache();
+        testing::internal::GetCapturedStdout();
+        init_zobrist();
+        set_configuration_defaults();
+        build_tropism_tables();
+    }
+    void TearDown() override {
+        select_style(StyleName::Classic);
+        variant = Normal;
+        set_piece_values(Normal);
+        clear_hands();
+        game_phase = Opening;
+        white_castled = black_castled = 0;
+    }
+};
+
+TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {
+    EXPECT_EQ(weight_set, WeightSet::Classic);
+    set_up(cases[2]);
+    set_trial_weights(weights_of(WeightSet::Tuned));
+    const int tuned = trial_score(Middlegame);
+    const int classic = white_view_evaluation(Middlegame);  // now in the cache
+    select_style(StyleName::Strong);
+    EXPECT_EQ(weight_set, WeightSet::Tuned);
+    EXPECT_EQ(white_view_evaluation(Middlegame), tuned);
+    select_style(StyleName::Classic);
+    EXPECT_EQ(weight_set, WeightSet::Classic);
+    EXPECT_EQ(white_view_evaluation(Middlegame), classic);
+}
+
+// The tuner fits the trial set: it must score as the evaluation does.
+TEST_F(WeightSets, TheTrialSetScoresAsTheEvaluationUnderEachSet) {
+    for (WeightSet set : {WeightSet::Classic, WeightSet::Tuned}) {
+        select_weight_set(set);
+        set_trial_weights(weights_of(set));
+        for (const Case& c : cases)
+            for (int phase : {Opening, Middlegame, Endgame}) {
+                set_up(c);
+                EXPECT_EQ(trial_score(phase), white_view_evaluation(phase))
+                    << c.fen << ", phase " << phase << ", set " << static_cast<int>(set);
+            }
+    }
+}
+
+TEST_F(WeightSets, ARecordKeepsWhatTheEvaluationReads) {
+    select_weight_set(WeightSet::Tuned);
+    for (const Case& c : cases) {
+        set_up(c);
+        const int phase = compute_game_phase();
+        const int before = white_view_evaluation(phase);
+        const std::string line = records::position_line() + "0.5";
+        new_game_position();
+        clear_hands();
+        EXPECT_EQ(records::set_up_line(line.c_str()), 0.5);
+        clear_eval_cache();
+        EXPECT_EQ(white_view_evaluation(phase), before) << line;
+        EXPECT_EQ(records::position_line() + "0.5", line);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+// The evaluation tuner: fits the weights of one variant's evaluation to game
+// results by a logistic (Texel) fit. Each position's evaluation is
+// linearised in the weights by finite differences; the linear model is fitted
+// by gradient descent on the mean squared error between the result and
+// sigmoid(K * score), with a pull towards the starting weights; the
+// evaluation is then linearised again at the new weights and fitted once
+// more. The evaluation itself gives the losses reported before and after,
+// on the positions fitted and on a held-out tenth of them.
+//
+// Usage: tune normal|crazyhouse [options] FILE...
+//   --start classic|tuned   the weights to start from (default tuned)
+//   --rounds R              linearise-and-fit rounds (default 2)
+//   --iterations N          gradient steps per round (default 1500)
+//   --pull L                weight of the pull to the start (default 2e-7)
+//   --write PATH            write eval/weights_tuned.h there: the tuned set
+//                           with this variant's half replaced
+// FILEs hold records (tools/tuning/records.h); positions of the other variant
+// are skipped.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "board/state.h"
+#include "eval/evaluate.h"
+#include "eval/tropism.h"
+#include "eval/tuning.h"
+#include "eval/weights.h"
+#include "frontend/config.h"
+#include "tools/tuning/records.h"
+
+namespace {
+
+struct Param {
+    std::string name;
+    std::vector<int*> at;  // every place that holds this weight
+    int lo, hi;
+};
+
+EvalWeights weights;   // the trial weights the parameters point into
+std::vector<double> origin;  // the starting value of each parameter
+std::vector<Param> params;
+
+void add(const std::string& name, std::vector<int*> at, int lo = -2000, int hi = 2000) {
+    params.push_back({name, std::move(at), lo, hi});
+}
+
+// Square (rank from the top row of the table as written, file).
+int* cell(SquareTable& t, int row, int file) { return &t[row * 8 + file]; }
+
+// A table whose files a..h mirror h..a share one weight per pair.
+void add_symmetric_table(const std::string& name, SquareTable& t, int first_row = 0, int last_row = 7) {
+    for (int r = first_row; r <= last_row; ++r)
+        for (int f = 0; f < 4; ++f)
+            add(name + "[" + std::to_string(r) + "][" + std::to_string(f) + "]", {cell(t, r, f), cell(t, r, 7 - f)});
+}
+
+void add_table(const std::string& name, SquareTable& t, int first_row = 0, int last_row = 7) {
+    for (int r = first_row; r <= last_row; ++r)
+        for (int f = 0; f < 8; ++f)
+            add(name + "[" + std::to_string(r) + "][" + std::to_string(f) + "]", {cell(t, r, f)});
+}
+
+void add_phase(const std::string& name, PhaseWeights& w) {
+    int* fields[] = {&w.weak, &w.weak_on_start_rank, &w.weak_isolated, &w.open_weak, &w.open_isolated,
+                     &w.doubled, &w.passed_bonus, &w.passed_supported, &w.rook_seventh, &w.queen_early,
+                     &w.uncastled, &w.uncastled_open, &w.shelter_own, &w.shelter_side, &w.shelter_missing,
+                     &w.blocked_centre, &w.storm_factor, &w.wing_open_own, &w.wing_open_side};
+    const char* names[] = {"weak", "weak_on_start_rank", "weak_isolated", "open_weak", "open_isolated",
+                           "doubled", "passed_bonus", "passed_supported", "rook_seventh", "queen_early",
+                           "uncastled", "uncastled_open", "shelter_own", "shelter_side", "shelter_missing",
+                           "blocked_centre", "storm_factor", "wing_open_own", "wing_open_side"};
+    for (size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i) {
+        // A switch that turns a term off in this phase leaves its weights alone.
+        if (!w.king_terms && (i >= 10 && i <= 14)) continue;
+        if (!w.opposite_wings && i >= 16) continue;
+        if (fields[i] == &w.queen_early && w.queen_early == 0) continue;  // 0 turns the term off
+        add(name + "." + names[i], {fields[i]});
+    }
+}
+
+void normal_params() {
+    OrthodoxWeights& o = weights.orthodox;
+    add("knight", {&o.knight});
+    add("bishop", {&o.bishop});
+    add("rook", {&o.rook});
+    add("queen", {&o.queen});
+    add("imbalance", {&o.imbalance});
+    add("rook_open", {&o.rook_open});
+    add("rook_half_open", {&o.rook_half_open});
+    add("castled", {&o.castled});
+    add_symmetric_table("pawn", o.pawn_table, 1, 6);
+    add_symmetric_table("knight", o.knight_table);
+    add_symmetric_table("bishop", o.bishop_table);
+    add_table("king", o.king_table);
+    add_symmetric_table("endgame_king", o.endgame_king_table);
+    add_phase("opening", o.opening);
+    add_phase("middlegame", o.middlegame);
+    add_phase("endgame", o.endgame);
+}
+
+void crazyhouse_params() {
+    CrazyhouseWeights& z = weights.crazyhouse;
+    // Black's knight reads White's table mirrored.
+    for (int r = 0; r < 8; ++r)
+        for (int f = 0; f < 8; ++f) z.black_knight[(7 - r) * 8 + f] = z.white_knight[r * 8 + f];
+    add_table("pawn", z.pawn, 1, 6);
+    for (int r = 0; r < 8; ++r)
+        for (int f = 0; f < 8; ++f)
+            add("knight[" + std::to_string(r) + "][" + std::to_string(f) + "]",
+                {&z.white_knight[r * 8 + f], &z.black_knight[(7 - r) * 8 + f]});
+    add_table("bishop", z.bishop);
+    add_table("rook", z.rook);
+    add_table("queen", z.queen);
+    add_table("king", z.king);
+    const char* kinds[] = {"pawn", "knight", "bishop", "rook", "queen"};
+    for (int k = 1; k < HAND_KINDS; ++k) add(std::string("material.") + kinds[k], {&z.material[k]}, 0, 2000);
+    for (int k = 0; k < HAND_KINDS; ++k) add(std::string("hand.") + kinds[k], {&z.hand[k]}, 0, 2000);
+    add("uncastled", {&z.uncastled});
+    add("blocked_centre", {&z.blocked_centre});
+    const char* tkinds[] = {"pawn", "bishop", "knight", "rook", "queen"};
+    for (int k = 0; k < 5; ++k)
+        for (int d = 1; d <= 7; ++d)
+            add(std::string("tropism.") + tkinds[k] + "[" + std::to_string(d) + "]", {&z.tropism[k][d]}, 0, 255);
+    for (int h = 0; h < 15; ++h)
+        for (int n = 0; n < 9; ++n)
+            add("king_attack[" + std::to_string(h) + "][" + std::to_string(n) + "]", {&z.king_attack[h][n]});
+}
+
+int value_of(const Param& p) { return *p.at[0]; }
+void set_value(const Param& p, int v) {
+    for (int* a : p.at) *a = v;
+}
+
+struct Position {
+    std::string line;
+    double result;
+    int phase;
+};
+std::vector<Position> positions;
+
+int score_of(const Position& p) {
+    records::set_up_line(p.line.c_str());
+    return trial_score(p.phase);
+}
+
+double K = 1.0;
+double sigmoid(double score) { return 1.0 / (1.0 + std::pow(10.0, -K * score / 400.0)); }
+
+double loss_of(const std::vector<double>& scores, const std::vector<int>& which) {
+    double sum = 0;
+    for (int i : which) {
+        const double d = positions[i].result - sigmoid(scores[i]);
+        sum += d * d;
+    }
+    return sum / static_cast<double>(which.size());
+}
+
+std::vector<double> true_scores() {
+    set_trial_weights(weights);
+    std::vector<double> s(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) s[i] = score_of(positions[i]);
+    return s;
+}
+
+void fit_k(const std::vector<double>& scores, const std::vector<int>& which) {
+    double best = K, best_loss = 1e9;
+    for (double k = 0.2; k <= 3.0; k += 0.02) {
+        K = k;
+        const double l = loss_of(scores, which);
+        if (l < best_loss) best_loss = l, best = k;
+    }
+    K = best;
+}
+
+struct Entry {
+    int param;
+    float coef;
+};
+
+double elapsed(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// One round: linearise at the current weights, fit, round into weights.
+void fit_round(const std::vector<int>& train, int iterations, double pull) {
+    const auto start = std::chrono::steady_clock::now();
+    const int n = static_cast<int>(positions.size());
+    const int np = static_cast<int>(params.size());
+    const std::vector<double> base = true_scores();
+    std::vector<std::vector<Entry>> coefs(n);
+    constexpr int STEP = 4;
+    for (int p = 0; p < np; ++p) {
+        const int v = value_of(params[p]);
+        const int step = v + STEP <= params[p].hi ? STEP : -STEP;
+        set_value(params[p], v + step);
+        set_trial_weights(weights);
+        for (int i : train) {
+            const int s = score_of(positions[i]);
+            if (s != base[i]) coefs[i].push_back({p, static_cast<float>((s - base[i]) / step)});
+        }
+        set_value(params[p], v);
+    }
+    set_trial_weights(weights);
+    long entries = 0;
+    for (const auto& c : coefs) entries += static_cast<long>(c.size());
+    std::fprintf(stderr, "linearised %d params over %zu positions: %ld entries, %.0f s\n", np, train.size(),
+                 entries, elapsed(start));
+
+    // Adam over the linear model; x is the change from the current weights.
+    std::vector<double> x(np, 0.0), m(np, 0.0), v2(np, 0.0), grad(np);
+    std::vector<double> start_value(np);
+    for (int p = 0; p < np; ++p) start_value[p] = value_of(params[p]);
+    const double rate = 0.5, b1 = 0.9, b2 = 0.999;
+    const double ln10 = std::log(10.0);
+    for (int it = 1; it <= iterations; ++it) {
+        std::fill(grad.begin(), grad.end(), 0.0);
+        double loss = 0;
+        for (int i : train) {
+            double s = base[i];
+            for (const Entry& e : coefs[i]) s += e.coef * x[e.param];
+            const double q = sigmoid(s);
+            const double d = q - positions[i].result;
+            loss += d * d;
+            // d/ds of (q - r)^2 = 2 (q - r) q (1 - q) K ln10 / 400
+            const double g = 2.0 * d * q * (1.0 - q) * K * ln10 / 400.0;
+            for (const Entry& e : coefs[i]) grad[e.param] += g * e.coef;
+        }
+        const double count = static_cast<double>(train.size());
+        for (int p = 0; p < np; ++p) {
+            const double total = start_value[p] + x[p] - origin[p];
+            const double g = grad[p] / count + 2.0 * pull * total;
+            m[p] = b1 * m[p] + (1 - b1) * g;
+            v2[p] = b2 * v2[p] + (1 - b2) * g * g;
+            const double mh = m[p] / (1 - std::pow(b1, it));
+            const double vh = v2[p] / (1 - std::pow(b2, it));
+            x[p] -= rate * mh / (std::sqrt(vh) + 1e-12);
+            const double lo = params[p].lo - start_value[p], hi = params[p].hi - start_value[p];
+            if (x[p] < lo) x[p] = lo;
+            if (x[p] > hi) x[p] = hi;
+        }
+        if (it % 250 == 0 || it == 1)
+            std::fprintf(stderr, "  step %d: linear loss %.6f\n", it, loss / count);
+    }
+    for (int p = 0; p < np; ++p) set_value(params[p], static_cast<int>(std::lround(start_value[p] + x[p])));
+}
+
+void write_int_row(FILE* f, const int* v, int n, const char* indent) {
+    std::fputs(indent, f);
+    for (int i = 0; i < n; ++i) std::fprintf(f, "%d%s", v[i], i + 1 < n ? ", " : ",");
+    std::fputc('\n', f);
+}
+
+void write_table(FILE* f, const char* comment, const SquareTable& t) {
+    std::fprintf(f, "        {   // %s\n", comment);
+    for (int r = 0; r < 8; ++r) write_int_row(f, &t[r * 8], 8, "            ");
+    std::fputs("        },\n", f);
+}
+
+void write_phase(FILE* f, const char* comment, const PhaseWeights& w) {
+    std::fprintf(f, "        // %s\n", comment);
+    std::fprintf(f, "        {%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d,\n", w.weak, w.weak_on_start_rank,
+                 w.weak_isolated, w.open_weak, w.open_isolated, w.doubled, w.passed_factor, w.passed_bonus,
+                 w.passed_supported, w.rook_seventh, w.queen_early);
+    std::fprintf(f, "         %s, %d, %d, %d, %d, %d, %d,\n", w.king_terms ? "true" : "false", w.uncastled,
+                 w.uncastled_open, w.shelter_own, w.shelter_side, w.shelter_missing, w.blocked_centre);
+    std::fprintf(f, "         %s, %d, %d, %d,\n", w.opposite_wings ? "true" : "false", w.storm_factor,
+                 w.wing_open_own, w.wing_open_side);
+    std::fprintf(f, "         %s, %s},\n", w.imbalance ? "true" : "false", w.endgame ? "true" : "false");
+}
+
+void write_weights(const char* path, const EvalWeights& w) {
+    FILE* f = std::fopen(path, "w");
+    if (!f) {
+        std::perror(path);
+        std::exit(1);
+    }
+    const OrthodoxWeights& o = w.orthodox;
+    const CrazyhouseWeights& z = w.crazyhouse;
+    std::fputs("// The tuned weights, written by tools/tuning/tune (tools/tuning/README.md):\n"
+               "// the classic set's terms fitted to the results of the engine's own games.\n"
+               "#pragma once\n\n#include \"eval/weights_classic.h\"\n\n"
+               "inline constexpr EvalWeights TUNED_WEIGHTS = {\n    // ---- Normal chess ----\n    {\n", f);
+    std::fprintf(f, "        %d, %d, %d, %d, %d,  // pawn knight bishop rook queen\n", o.pawn, o.knight, o.bishop,
+                 o.rook, o.queen);
+    std::fprintf(f, "        %d,  // imbalance\n        %d, %d,  // rook on an open file\n        %d,  // castled\n",
+                 o.imbalance, o.rook_open, o.rook_half_open, o.castled);
+    write_table(f, "pawn", o.pawn_table);
+    write_table(f, "knight", o.knight_table);
+    write_table(f, "bishop", o.bishop_table);
+    write_table(f, "king, opening and middlegame", o.king_table);
+    write_table(f, "king, endgame", o.endgame_king_table);
+    write_phase(f, "opening", o.opening);
+    write_phase(f, "middlegame", o.middlegame);
+    write_phase(f, "endgame", o.endgame);
+    std::fputs("    },\n    // ---- Crazyhouse ----\n    {\n", f);
+    write_table(f, "pawn", z.pawn);
+    write_table(f, "White's knight", z.white_knight);
+    write_table(f, "Black's knight, as Black reads it on White's board", z.black_knight);
+    write_table(f, "bishop", z.bishop);
+    write_table(f, "rook", z.rook);
+    write_table(f, "queen", z.queen);
+    write_table(f, "king", z.king);
+    std::fprintf(f, "        {%d, %d, %d, %d, %d},  // on the board\n", z.material[0], z.material[1], z.material[2],
+                 z.material[3], z.material[4]);
+    std::fprintf(f, "        {%d, %d, %d, %d, %d},  // in hand\n", z.hand[0], z.hand[1], z.hand[2], z.hand[3],
+                 z.hand[4]);
+    std::fprintf(f, "        %d,  // uncastled\n        %d,  // blocked centre\n", z.uncastled, z.blocked_centre);
+    std::fputs("        {   // tropism: pawn, bishop, knight, rook, queen by distance\n", f);
+    for (int k = 0; k < 5; ++k) {
+        std::fputs("            {NO_DISTANCE, ", f);
+        for (int d = 1; d <= 7; ++d) std::fprintf(f, "%d, ", z.tropism[k][d]);
+        std::fputs("NO_DISTANCE},\n", f);
+    }
+    std::fputs("        },\n        {   // king attack by the opponent's hand in hundreds\n", f);
+    for (int h = 0; h < 15; ++h) {
+        std::fputs("            {", f);
+        for (int n = 0; n < 9; ++n) std::fprintf(f, "%d%s", z.king_attack[h][n], n < 8 ? ", " : "},\n");
+    }
+    std::fputs("        },\n    },\n};\n", f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("Usage: tune normal|crazyhouse [--start classic|tuned] [--rounds R] [--iterations N] "
+                   "[--pull L] [--write PATH] FILE...\n", stderr);
+        return 2;
+    }
+    const bool normal = std::strcmp(argv[1], "normal") == 0;
+    WeightSet start_set = WeightSet::Tuned;
+    int rounds = 2, iterations = 1500;
+    double pull = 2e-7;
+    const char* write_path = nullptr;
+    std::vector<const char*> files;
+    for (int i = 2; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--start") && i + 1 < argc) {
+            start_set = std::strcmp(argv[++i], "classic") == 0 ? WeightSet::Classic : WeightSet::Tuned;
+        } else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--iterations") && i + 1 < argc) {
+            iterations = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--pull") && i + 1 < argc) {
+            pull = std::atof(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--write") && i + 1 < argc) {
+            write_path = argv[++i];
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+
+    const int saved_stdout = dup(1);
+    if (!std::freopen("/dev/null", "w", stdout)) return 1;
+    set_configuration_defaults();
+    init_zobrist();
+    build_tropism_tables();
+    for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
+    std::fflush(stdout);
+    dup2(saved_stdout, 1);
+
+    weights = weights_of(start_set);
+    if (normal) normal_params();
+    else crazyhouse_params();
+
+    // Positions, each set up once to find its phase.
+    for (const char* file : files) {
+        FILE* f = std::fopen(file, "r");
+        if (!f) {
+            std::perror(file);
+            return 1;
+        }
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, normal ? "normal " : "crazyhouse ", normal ? 7 : 11) != 0) continue;
+            const double r = records::set_up_line(line);
+            if (r < 0) continue;
+            positions.push_back({line, r, compute_game_phase()});
+        }
+        std::fclose(f);
+    }
+    std::vector<int> train, held;
+    std::mt19937 gen(12345);
+    for (int i = 0; i < static_cast<int>(positions.size()); ++i) (gen() % 10 == 0 ? held : train).push_back(i);
+    std::fprintf(stderr, "%zu positions (%zu fitted, %zu held out), %zu params\n", positions.size(), train.size(),
+                 held.size(), params.size());
+
+    for (const Param& p : params) origin.push_back(value_of(p));
+    std::vector<double> s = true_scores();
+    fit_k(s, train);
+    const double train_before = loss_of(s, train), held_before = loss_of(s, held);
+    std::fprintf(stderr, "K %.2f; loss before: fitted %.6f, held out %.6f\n", K, train_before, held_before);
+    for (int r = 0; r < rounds; ++r) {
+        fit_round(train, iterations, pull);
+        s = true_scores();
+        std::fprintf(stderr, "round %d: loss fitted %.6f, held out %.6f\n", r + 1, loss_of(s, train),
+                     loss_of(s, held));
+    }
+    for (size_t p = 0; p < params.size(); ++p)
+        if (value_of(params[p]) != origin[p])
+            std::printf("%-32s %6.0f -> %6d\n", params[p].name.c_str(), origin[p], value_of(params[p]));
+    std::printf("K %.2f; loss fitted %.6f -> %.6f, held out %.6f -> %.6f\n", K, train_before, loss_of(s, train),
+                held_before, loss_of(s, held));
+    if (write_path) {
+        EvalWeights out = weights_of(WeightSet::Tuned);
+        if (normal) out.orthodox = weights.orthodox;
+        else out.crazyhouse = weights.crazyhouse;
+        write_weights(write_path, out);
+        std::printf("wrote %s\n", write_path);
+    }
+    return 0;
+}
