@@ -23,6 +23,7 @@
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/style.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/ucioutput.h"
 #include "search/ucisearch.h"
@@ -183,6 +184,8 @@ void print_identity() {
     std::fputs("id author the Torva developers\n", stdout);
     std::printf("option name Hash type spin default %d min %d max %d\n", hash_mb, UCI_HASH_MIN_MB,
                 UCI_HASH_MAX_MB);
+    std::printf("option name Threads type spin default %d min 1 max %d\n", requested_threads(),
+                machine_cores());
     std::printf("option name Ponder type check default %s\n", ponder_option ? "true" : "false");
     std::printf("option name OwnBook type check default %s\n", own_book ? "true" : "false");
     std::printf("option name MultiPV type spin default %d min 1 max %d\n", root_lines, MAX_ROOT_LINES);
@@ -230,6 +233,14 @@ void set_hash_option(const char* value) {
     table_sizes_for_megabytes(hash_mb, &tt_entries, &ecache_entries);
     alloc_hash_tables();
     alloc_eval_cache();
+}
+
+// Threads beyond the first search only in the strong style.
+void set_threads_option(const char* value) {
+    long n;
+    if (!read_number(value, &n) || n < 1 || n > machine_cores())
+        return info_error("Threads must be a number from 1 to the number of processors", value);
+    set_requested_threads(static_cast<int>(n));
 }
 
 // A spin option: a whole number from min to max, else refused.
@@ -283,6 +294,7 @@ void cmd_setoption(const char* args) {
     if (strcasecmp(name, "Hash") == 0) return set_hash_option(value);
     if (strcasecmp(name, "UCI_Variant") == 0) return set_variant_option(value);
     if (strcasecmp(name, "Style") == 0) return set_style_option(value);
+    if (strcasecmp(name, "Threads") == 0) return set_threads_option(value);
     if (strcasecmp(name, "MultiPV") == 0)
         return set_spin_option(&root_lines, value, 1, MAX_ROOT_LINES, "MultiPV must be a number from 1 to 256");
     if (strcasecmp(name, "Move Overhead") == 0)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine twice (release, and address + undefined-behaviour
-# sanitizers) and runs every test against both builds; where clang++ is
+# sanitizers) and runs every test against both builds, then the parallel
+# search's tests under the thread sanitizer; where clang++ is
 # installed (as root it is installed when missing), also builds the fuzz
 # targets and gives each a short run.
 set -e
@@ -38,6 +39,14 @@ for kind in release sanitize; do
        exit $rc) || status=1
   fi
 done
+# The parallel search under the thread sanitizer: only its own tests (four
+# threads started and stopped over and over, a UCI session on two threads).
+echo "== thread sanitizer build"
+cmake -S . -B build-test-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVA_TSAN=ON >/dev/null
+cmake --build build-test-tsan -j"$jobs" --target torva_tests
+echo "== thread sanitizer tests"
+(cd build-test-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$jobs" \
+   -R '^Threads\.|^uci_session\.threads$') || status=1
 # The fuzz targets need clang++ and its libFuzzer runtime; only root can add them.
 if [ "$(id -u)" -eq 0 ]; then
   bash scripts/deps.sh clang || true

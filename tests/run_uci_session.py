@@ -11,8 +11,10 @@ the engine to exit; other lines are sent straight on. The output from the
 `nps` (which vary from run to run) replaced by T and N, and without the
 current-move lines of a search that ran a second. An expected line
 `info depth *` stands for any number of well-formed search lines, for the
-searches whose depth depends on when stop arrives, and a word `*` in an
-expected line for any one word (the ponder move of such a search). A line
+searches whose depth depends on when stop arrives, a word `*` in an
+expected line for any one word (the ponder move of such a search), and a
+last word `**` for any number of further words (a search on several
+threads that stops early may or may not have a ponder move). A line
 `#wait TEXT` of NAME.in sends nothing: the driver waits for an answer that
 starts with TEXT (to send isready or stop while a search is surely running);
 `#ignore TEXT` leaves answers that start with TEXT out of the comparison
@@ -44,8 +46,12 @@ def masked(line):
 
 
 def same_line(expected, actual):
-    """Equal, word for word; an expected word "*" stands for any one word."""
+    """Equal, word for word; an expected word "*" stands for any one word,
+    a last expected word "**" for any number of words."""
     e, a = expected.split(" "), actual.split(" ")
+    if e[-1] == "**":
+        e = e[:-1]
+        a = a[:len(e)] if len(a) >= len(e) else a
     return len(e) == len(a) and all(x == "*" or x == y for x, y in zip(e, a))
 
 
