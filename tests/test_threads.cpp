@@ -4,9 +4,11 @@
 // thread, and the command that sets the thread count.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "diag/search_signature.h"
 #include "board/legal.h"
@@ -31,6 +33,18 @@ int process_threads() {
     while (std::fgets(line, sizeof line, f))
         if (std::sscanf(line, "Threads: %d", &n) == 1) break;
     std::fclose(f);
+    return n;
+}
+
+// The thread count once it has settled at expected (within a second): a
+// joined thread may still be counted for a moment while the system takes it
+// down, but a thread that still runs is counted all along.
+int settled_threads(int expected) {
+    int n = process_threads();
+    for (int i = 0; i < 100 && n != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = process_threads();
+    }
     return n;
 }
 
@@ -93,11 +107,11 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
             if (game_result == InProgress) {
                 EXPECT_TRUE(is_legal_here(m)) << p.fen;
             }
-            EXPECT_EQ(process_threads(), before) << p.fen;
+            EXPECT_EQ(settled_threads(before), before) << p.fen;
 
             EXPECT_GT(signature::search_position(p, signature::Depths{4, 3, 4}), 0) << p.fen;
             EXPECT_EQ(hash_key, key) << p.fen;
-            EXPECT_EQ(process_threads(), before) << p.fen;
+            EXPECT_EQ(settled_threads(before), before) << p.fen;
         }
     }
     testing::internal::GetCapturedStdout();
