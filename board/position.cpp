@@ -132,6 +132,7 @@ void new_game_position() {
     rebuild_piece_list();
     book_learn_key = 0;
     book_line_plies = 0;
+    book_line[0] = 0;
     fifty_count = 0;
     game_phase = Opening;
 }

@@ -38,7 +38,7 @@ constexpr double BONUS_SCALE = 1.35;
 
 // How long a probe or a learning step waits for another engine in the same
 // folder to let go of the book, in all and per try.
-constexpr int BOOK_LOCK_WAIT_MS = 1000;
+constexpr int BOOK_LOCK_WAIT_MS = 2000;
 constexpr int BOOK_LOCK_RETRY_MS = 5;
 
 // The book is opened only when it is a regular file: opening a pipe would

@@ -42,3 +42,20 @@ int evaluate_suicide() {
     }
     return side_to_move_view(score);
 }
+
+namespace {
+
+constexpr int LOSING_GAME_PIECE = 100;
+
+int pieces_to_lose(int colour) {
+    SquareSet s = colour_squares[colour];
+    if (variant == Losers) s &= ~piece_sets[colour == 0 ? WhiteKing : BlackKing];
+    return __builtin_popcountll(s);
+}
+
+}  // namespace
+
+int evaluate_losing_game() {
+    const int white_view = LOSING_GAME_PIECE * (pieces_to_lose(1) - pieces_to_lose(0));
+    return side_to_move_view(white_view);
+}

@@ -3,3 +3,9 @@
 #pragma once
 
 int evaluate_suicide();
+
+// The strong style's evaluation of the losing games (suicide, giveaway and
+// losers): every piece a side still has to lose counts against it, the king
+// too in suicide, where it can be taken, but not in losers. Returns the side
+// to move's view.
+int evaluate_losing_game();

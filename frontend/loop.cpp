@@ -214,10 +214,10 @@ void reset_front_end_state() {
     book_learn_key = 0;
     ply = 0;
     keep_hash = 0;
-    moves_per_control = MOVES_PER_CONTROL_DEFAULT;
-    control_minutes = CONTROL_MINUTES_DEFAULT;
-    engine_time = ENGINE_TIME_DEFAULT;
+    reset_clock_state();
+    iteration_limit = MAX_ITERATION;
     xboard_mode = 0;
+    post_mode = 0;
     force_mode = 0;
     engine_side = 0;
     background_search = 0;
@@ -226,7 +226,6 @@ void reset_front_end_state() {
     has_partner = 0;
     sit_mode = 0;
     fast_mode = 0;
-    fixed_move_time = 0;
     game_phase = Opening;
     win_announced = 0;
     perft_depth = PERFT_DEPTH_DEFAULT;

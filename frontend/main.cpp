@@ -21,6 +21,7 @@
 #include "frontend/display.h"
 #include "frontend/loop.h"
 #include "frontend/uci.h"
+#include "proof/dfpn.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
 #include "search/style.h"
@@ -28,13 +29,15 @@
 namespace {
 
 constexpr const char* USAGE =
-    "Usage: torva [--style classic|strong] [--uci | bench [DEPTH] | --help | --version]\n";
+    "Usage: torva [--style classic|strong] [--proof-memory MB] [--uci | bench [DEPTH] | --help | --version]\n";
 constexpr const char* VERSION = "Torva 8.5.1.Quill.2 (5-11-2006)\n";
 constexpr const char* HELP =
     "Without arguments Torva starts on the console; type \"help\" there for its\n"
     "commands, or \"xboard\" or \"uci\" for an interface's protocol.\n"
     "  --style classic|strong  how the engine plays: classic (the default) or\n"
     "                          strong, its best play\n"
+    "  --proof-memory MB       the strong style's proof table in suicide and\n"
+    "                          losers, in megabytes (default 128)\n"
     "  --uci                   start in UCI mode (for UCI interfaces)\n"
     "  bench [DEPTH]           search the benchmark positions (to DEPTH plies,\n"
     "                          default 8 in chess and 7 in the variants) and print\n"
@@ -64,6 +67,14 @@ bool read_depth(const char* text, int* depth) {
     return true;
 }
 
+bool read_megabytes(const char* text, int* megabytes) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || v < 1 || v > 65536) return false;
+    *megabytes = static_cast<int>(v);
+    return true;
+}
+
 // Anything not understood ends the program with the usage line. --help and
 // --version answer at once.
 CommandLine read_command_line(int argc, char** argv) {
@@ -74,6 +85,9 @@ CommandLine read_command_line(int argc, char** argv) {
         StyleName name;
         if (std::strcmp(arg, "--style") == 0 && i + 1 < argc && parse_style_name(argv[i + 1], &name)) {
             select_style(name);
+            ++i;
+        } else if (std::strcmp(arg, "--proof-memory") == 0 && i + 1 < argc &&
+                   read_megabytes(argv[i + 1], &dfpn_table_megabytes)) {
             ++i;
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             std::fputs(USAGE, stdout);

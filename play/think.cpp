@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "board/attacks.h"
 #include "board/legal.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/state.h"
@@ -12,6 +14,7 @@
 #include "book/textbook.h"
 #include "eval/evaluate.h"
 #include "partner/partnerplay.h"
+#include "proof/dfpn.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
 #include "search/input.h"
@@ -105,10 +108,42 @@ void play_book_move(const Move& book_move) {
     add_time_surplus(increment_centis());
 }
 
+// The strong style: the table proof search has its share of the move's
+// time. A proven win is played at once, and so is the longest defence of a
+// proven loss; otherwise the alpha-beta search chooses with the rest of the
+// time among the moves not proven to lose.
+bool table_proof_decides(Deepening& d) {
+    if (background_search) {
+        if (analyze_mode) return false;
+        d.accepted = null_move;
+        return true;
+    }
+    proof_time_budget = allotted_time * style().losing.proof_time_percent / 100;
+    prove_position();
+    if (analyze_mode) return false;
+    const DfpnRun& r = dfpn_last_run;
+    if (game_result != InProgress) {
+        d.accepted = null_move;
+        return true;
+    }
+    if (r.verdict == DfpnVerdict::Won && !is_null_move(proof_move)) {
+        d.accepted = proof_move;
+        return true;
+    }
+    proof_move = null_move;
+    if (r.verdict == DfpnVerdict::Lost && !is_null_move(r.move)) {
+        d.accepted = r.move;
+        return true;
+    }
+    if (r.losing_count > 0 && r.losing_count < r.root_moves) root_move_skipped = dfpn_move_loses;
+    return false;
+}
+
 // Suicide and losers: the proof-number search chooses the own move; the
 // alpha-beta search runs for analysis and when the proof search had no room.
 bool proof_search_decides(Deepening& d) {
     if (!rules().proof_search || root_choice_set()) return false;
+    if (style().losing.table_proof_search) return table_proof_decides(d);
     if (!background_search) {
         proof_time_budget = allotted_time;
         prove_position();
@@ -236,7 +271,9 @@ void finish_think(const Deepening& d) {
         carry_time_surplus(whisper_centis, allotted_time);
     }
     if (!background_search) {
-        if (s == MATE_IN_ONE) game_result = mate_result_for_side_to_move();
+        // In losers xboard accepts no claim of a win by checkmate: the
+        // mated side concedes or loses on time, so the engine claims none.
+        if (s == MATE_IN_ONE && !no_move_loses(1)) game_result = mate_result_for_side_to_move();
         else if (s == -MATE_IN_ONE) game_result = mate_result_against_side_to_move();
     }
     if (post_mode && xboard_mode && !background_search && game_result == InProgress &&
@@ -279,7 +316,11 @@ Move think() {
     std::fputs(phase_name(game_phase), stdout);
     set_allotted_time();
 
-    if (!proof_search_decides(d) && !deepen(d, saved_ep)) return null_move;
+    root_move_skipped = nullptr;
+    const bool decided = proof_search_decides(d);
+    const bool answered = decided || deepen(d, saved_ep);
+    root_move_skipped = nullptr;
+    if (!answered) return null_move;
     finish_think(d);
 
     if (variant == Bughouse && !background_search) {

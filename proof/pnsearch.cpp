@@ -12,7 +12,9 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "board/variant.h"
+#include "proof/dfpn.h"
 #include "search/input.h"
+#include "search/style.h"
 #include "search/timecontrol.h"
 
 int pn_node_capacity = PN_NODE_CAPACITY_DEFAULT;
@@ -96,10 +98,12 @@ bool has_legal_move() {
     return side_has_legal_move();
 }
 
+}  // namespace
+
 // The node's moves. In losers a legal capture obliges: then only the
 // captures are the node's moves. The capture generator also yields quiet
 // promotion pushes, which are not captures and are left out.
-int node_moves(MoveList list) {
+int pn_node_moves(MoveList list) {
     if (variant == Losers) {
         captures_only = 1;
         generate_moves(list);
@@ -111,6 +115,10 @@ int node_moves(MoveList list) {
     }
     return generate_all(list);
 }
+
+namespace {
+
+int node_moves(MoveList list) { return pn_node_moves(list); }
 
 void set_numbers(PnNode* node, int proof, int disproof) {
     node->proof = proof;
@@ -426,6 +434,10 @@ Move choose_proof_move(const PnNode& root, const Move& fallback) {
 }
 
 void prove_position() {
+    if (style().losing.table_proof_search && rules().proof_search) {
+        prove_position_dfpn();
+        return;
+    }
     const int saved_captures_only = captures_only;
     pn_attacker = white_to_move ? 0 : 1;
     node_total = 1;

@@ -71,6 +71,10 @@ size_t pn_arena_bytes_total();
 // Node-sized blocks not yet carved.
 long pn_arena_free_blocks();
 
+// The moves of a proof node: the generated list, in losers only its captures
+// when one of them is legal. Returns the count; legality is still to test.
+int pn_node_moves(MoveList list);
+
 // ---- The steps of a run ---------------------------------------------------
 // The position is the node's position for each of these; the arena must be
 // open for expand_pn_node. OR nodes are those whose side to move is

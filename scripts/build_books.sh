@@ -44,7 +44,7 @@ mapfile -t zh < <(games crazyhouse)
 mapfile -t sg < <(games giveaway)
 mapfile -t lg < <(games losers)
 : > "$work/suicide.pgn"; : > "$work/losers.pgn"
-[ ${#sg[@]} -eq 0 ] || "$python" "$tool" --plies 16 --max-score 3 "${sg[@]}" > "$work/suicide.pgn"
+[ ${#sg[@]} -eq 0 ] || "$python" "$tool" --no-checks --plies 16 --max-score 3 "${sg[@]}" > "$work/suicide.pgn"
 [ ${#lg[@]} -eq 0 ] || "$python" "$tool" --plies 16 --max-score 3 "${lg[@]}" > "$work/losers.pgn"
 
 cd "$dir"

@@ -20,6 +20,15 @@ for kind in release sanitize; do
   echo "== $kind tests"
   (cd "$dir" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
      ctest --output-on-failure -j"$jobs") || status=1
+  # ctest runs each unit test in a process of its own; once, all of them run
+  # in one process in a random order, so that a test that depends on what
+  # another left behind fails (the seed is printed for a rerun).
+  if [ $kind = release ]; then
+    echo "== release unit tests shuffled in one process"
+    (cd "$dir/tests" && ./torva_tests --gtest_shuffle --gtest_random_seed=0 \
+       > shuffled.log 2>&1; rc=$?; grep -E '^Note: Randomizing|^\[  FAILED|^\[  PASSED|Failure' shuffled.log
+       exit $rc) || status=1
+  fi
 done
 # The fuzz targets need clang++ and its libFuzzer runtime; only root can add them.
 if [ "$(id -u)" -eq 0 ]; then

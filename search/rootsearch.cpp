@@ -23,6 +23,7 @@ int first_move_aborted = 0;
 int root_first_index = -1;
 signed char last_depth = 0;
 bool root_draw_found = false;
+RootMoveSkip root_move_skipped = nullptr;
 RootChoice root_choice = {};
 int root_lines = 1;
 
@@ -192,8 +193,9 @@ bool raise_alpha(RootPass& r, const Move& move, int index, int s) {
 // search). In suicide the side that cannot move wins.
 void set_no_move_result(int in_check) {
     if (background_search) return;
-    // In suicide and losers the side without a move wins, mated or not.
-    if (rules().no_move_wins) game_result = mate_result_for_side_to_move();
+    // In suicide and losers the side without a move wins, mated or not
+    // (the strong style: a mated side in losers has lost).
+    if (rules().no_move_wins && !no_move_loses(in_check)) game_result = mate_result_for_side_to_move();
     else if (in_check) game_result = mate_result_against_side_to_move();
     else game_result = Draw;
 }
@@ -220,7 +222,7 @@ Move root_search(int alpha, int beta, int depth) {
     MoveList moves;
     int scores[MAX_MOVES];
     generate_moves(moves);
-    const int count = gen_count;
+    const int count = keep_obliged_captures(moves, gen_count);
     // Past the fifty-move limit every line scores as a draw: unless the side
     // to move is mated or stalemated the game is over without a search.
     if (!background_search && fifty_count > 100 && count_legal_moves(moves, count, 1) > 0)
@@ -244,7 +246,7 @@ Move root_search(int alpha, int beta, int depth) {
         if (game_ply + ply - 1 < MAX_GAME_PLY) hash_history[game_ply + ply - 1] = hash_key;
         search_path[ply] = move;
         const int child_ep = ep_square;
-        if (!move_was_legal(moves, i)) {
+        if (!move_was_legal(moves, i) || (root_move_skipped && root_move_skipped(move))) {
             unmake_move(moves, i);
             continue;
         }

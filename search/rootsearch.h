@@ -15,6 +15,11 @@ extern signed char last_depth;  // the last iteration completed without abort
 // rule before searching: the result is the same at every depth.
 extern bool root_draw_found;
 
+// Root moves the search leaves out (moves another search proved to lose),
+// or none: set by the caller for one think, never to every legal move.
+using RootMoveSkip = bool (*)(const Move&);
+extern RootMoveSkip root_move_skipped;
+
 // One pass over the root moves; leaves its score in root_best_score and may
 // set game_result (no legal move, repetition, fifty-move rule).
 Move root_search(int alpha, int beta, int depth);

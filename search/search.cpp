@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "board/attacks.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
@@ -14,6 +15,7 @@
 #include "board/state.h"
 #include "board/variant.h"
 #include "eval/evaluate.h"
+#include "eval/suicide.h"
 #include "search/hash.h"
 #include "search/input.h"
 #include "search/ordering.h"
@@ -163,7 +165,7 @@ void extend_node(Node& n) {
 
 // A leaf, scored by the capture search (suicide: statically).
 int leaf_score(const Node& n) {
-    if (variant == Suicide) return evaluate();
+    if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game() : evaluate();
     captures_only = 1;
     int value = quiesce(n.alpha, n.beta, 3 * iteration_depth);
     captures_only = 0;
@@ -210,7 +212,7 @@ bool probe_table(Node& n, int* score) {
 bool null_move_allowed(const Node& n, int null_child) {
     if (tuning().adaptive_null_move && strong_rules())
         return !null_child && !n.in_check && !n.extend && !n.pv && has_pieces_to_move();
-    return game_phase != Endgame && !null_child && !n.in_check && !n.extend && variant != Suicide;
+    return game_phase != Endgame && !null_child && !n.in_check && !n.extend && !static_losing_game();
 }
 
 // Near the leaves a node whose static score stands far above beta is
@@ -290,7 +292,7 @@ bool null_move_cuts(Node& n, int null_child, int* score) {
 // Razoring from depth 3 to 2, and futility at depths 2 and 1, by the
 // material of the side to move.
 void set_up_futility(Node& n) {
-    if (game_phase == Endgame || variant == Suicide || !material_razoring || n.extensions != 0)
+    if (game_phase == Endgame || static_losing_game() || !material_razoring || n.extensions != 0)
         return;
     const int m = side_material();
     if (n.depth == 3 && !n.in_check && m + 900 <= n.alpha) n.depth = 2;
@@ -395,7 +397,7 @@ int finish_node(const Node& n, int legal_moves, int best_index) {
     if (legal_moves == 0) {
         // In losers a side that is mated or stalemated wins, as one that
         // cannot move at all does.
-        if (rules().no_move_wins) {
+        if (rules().no_move_wins && !no_move_loses(n.in_check)) {
             store_hash(MATE - ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
             return MATE - ply;
         }
@@ -458,9 +460,9 @@ int search_moves(Node& n) {
     MoveList moves;
     int scores[MAX_MOVES];
     generate_moves(moves);
-    const int count = gen_count;
-    if (variant == Suicide && count == 1) n.depth += 1;
-    if (count == 0 && rules().no_move_wins) {
+    const int count = keep_obliged_captures(moves, gen_count);
+    if (count == 1 && static_losing_game()) n.depth += 1;
+    if (count == 0 && rules().no_move_wins && !no_move_loses(n.in_check)) {
         store_hash(MATE - ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
         return MATE - ply;
     }
@@ -560,6 +562,26 @@ int search_moves(Node& n) {
 }
 
 }  // namespace
+
+bool static_losing_game() {
+    return variant == Suicide || (variant == Losers && style().losing.losing_game_search);
+}
+
+int keep_obliged_captures(MoveList moves, int count) {
+    if (variant != Losers || !style().losing.losing_game_search) return count;
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (moves[i].captured != Empty) moves[kept++] = moves[i];
+    if (kept == 0 || count_legal_moves(moves, kept, 1) == 0) {
+        generate_moves(moves);
+        return gen_count;
+    }
+    return kept;
+}
+
+bool no_move_loses(int in_check) {
+    return variant == Losers && style().losing.losers_mate_loses && in_check;
+}
 
 int search(int alpha, int beta, int depth, int null_child) {
     const int known_check = entered_in_check;

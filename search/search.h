@@ -43,3 +43,14 @@ void extend_pv(int at_ply, const Move& move);
 // A node at this ply or deeper neither makes moves nor expands: the per-ply
 // tables end at MAX_PLY, and a move made there would pass them.
 inline constexpr int LAST_EXPANDING_PLY = MAX_PLY - 2;
+
+// Suicide, and losers in the strong style: leaves are scored statically,
+// without null move or futility.
+bool static_losing_game();
+// In losers with the strong style's search, a legal capture obliges: the
+// list is cut to its captures when one of them is legal. Returns the count.
+int keep_obliged_captures(MoveList moves, int count);
+// The alpha-beta search's score of a side to move without a legal move in
+// the losing games: a win, but a loss when checkmated in losers under the
+// strong style's rule (the mated side loses, as xboard referees it).
+bool no_move_loses(int in_check);

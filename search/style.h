@@ -72,6 +72,38 @@ constexpr TimeStyle strong_time() {
     return t;
 }
 
+// Suicide (giveaway) and losers: how the proof search and the alpha-beta
+// search choose the engine's move.
+struct LosingGameStyle {
+    // The proof search is the table-driven depth-first one, kept between
+    // moves, instead of the tree rebuilt in an arena.
+    bool table_proof_search = false;
+    // Its table's size in megabytes unless the command line gives one.
+    int proof_table_megabytes = 0;
+    // Percent of a move's time budget the proof search gets when it chooses
+    // the engine's move; the alpha-beta search has the rest when nothing is
+    // proven.
+    int proof_time_percent = 100;
+    // Losers: a side that is checkmated has lost, as xboard referees the
+    // game, instead of having won.
+    bool losers_mate_loses = false;
+    // The alpha-beta search scores leaves with the losing-game evaluation
+    // (pieces left count against their side) and searches losers as
+    // suicide: legal captures oblige, leaves are scored without a capture
+    // search, no null move or futility.
+    bool losing_game_search = false;
+};
+
+constexpr LosingGameStyle strong_losing_game() {
+    LosingGameStyle l;
+    l.table_proof_search = true;
+    l.proof_table_megabytes = 128;
+    l.proof_time_percent = 40;
+    l.losers_mate_loses = true;
+    l.losing_game_search = true;
+    return l;
+}
+
 struct Style {
     StyleName name;
     const char* text;  // as the command line and the UCI option spell it
@@ -79,12 +111,13 @@ struct Style {
     SearchStyle search;
     TimeStyle time;
     WeightSet weights;  // the evaluation's weights: classic, or fitted to game results
+    LosingGameStyle losing;
 };
 
 inline constexpr Style CLASSIC_STYLE{StyleName::Classic, "classic", false, SearchStyle{}, TimeStyle{},
-                                     WeightSet::Classic};
+                                     WeightSet::Classic, LosingGameStyle{}};
 inline constexpr Style STRONG_STYLE{StyleName::Strong, "strong", true, strong_search(), strong_time(),
-                                    WeightSet::Tuned};
+                                    WeightSet::Tuned, strong_losing_game()};
 
 // The style in force; classic until one is chosen.
 const Style& style();

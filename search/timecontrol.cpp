@@ -26,6 +26,22 @@ ClockSource clock_source = nullptr;
 
 void set_clock_source(ClockSource source) { clock_source = source; }
 
+void reset_clock_state() {
+    engine_time = ENGINE_TIME_DEFAULT;
+    opponent_time = 0;
+    moves_per_control = MOVES_PER_CONTROL_DEFAULT;
+    control_minutes = CONTROL_MINUTES_DEFAULT;
+    control_seconds = 0;
+    increment = 0;
+    fixed_move_time = 0;
+    time_surplus = 0;
+    allotted_time = 0;
+    move_overhead_ms = 0;
+    budget_start_cs = 0;
+    search_start = {0, 0};
+    clock_source = nullptr;
+}
+
 // A monotonic clock: an adjustment of the system time during a search must
 // neither stop it at once nor let it run for ever.
 ClockReading read_clock() {

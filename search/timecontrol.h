@@ -15,6 +15,10 @@ extern long increment;          // seconds
 extern int fixed_move_time;     // centiseconds, 0 = off
 extern int time_surplus;        // centiseconds
 
+// Every clock value above and below back to what a fresh engine starts
+// from, the clock source included.
+void reset_clock_state();
+
 // Milliseconds the interface loses on every move (passing it on, the pipe,
 // its own work): taken off every budget allocate_time gives (UCI option
 // Move Overhead; 0 outside UCI mode).

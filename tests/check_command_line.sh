@@ -9,7 +9,7 @@ set -u
 torva=$(realpath "$1") search_bench=$(realpath "$2") work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 2
 fail() { echo "FAIL: $*"; exit 1; }
-usage='Usage: torva [--style classic|strong] [--uci | bench [DEPTH] | --help | --version]'
+usage='Usage: torva [--style classic|strong] [--proof-memory MB] [--uci | bench [DEPTH] | --help | --version]'
 
 # Answers that end the program: status, first line of stdout, stderr.
 "$torva" --help < /dev/null > out.txt 2> err.txt; status=$?
@@ -23,7 +23,7 @@ grep -q -- '--uci' out.txt && grep -q 'bench \[DEPTH\]' out.txt || fail "--help 
 [ -z "$(ls ./*.lrn 2>/dev/null)" ] || fail "--help or --version opened the learn files"
 
 # Refused command lines: the usage line on stderr, nothing on stdout, status 2.
-for args in "--bogus" "bench x" "bench 3 4" "--uci bench" "--style" "--style fast" "xboard"; do
+for args in "--bogus" "--proof-memory 0" "--proof-memory" "bench x" "bench 3 4" "--uci bench" "--style" "--style fast" "xboard"; do
   # shellcheck disable=SC2086
   "$torva" $args < /dev/null > out.txt 2> err.txt; status=$?
   [ $status -eq 2 ] || fail "'$args' exited with $status"

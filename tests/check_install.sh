@@ -27,8 +27,8 @@ fi
 cd "$work/run" || exit 2
 # From an empty directory the installed engine plays from its installed
 # books: the text book's reply to e2e4, then a binary-book move once the
-# text book has no line (1. d4 d5 2. c4 e6 3. Nc3 ends its lines).
-printf 'e2e4\nnew\nforce\nd2d4\nd7d5\nc2c4\ne7e6\nb1c3\ngo\nquit\n' \
+# text book has no line (its Ruy Lopez ends at 5. O-O).
+printf 'e2e4\nnew\nforce\ne2e4\ne7e5\ng1f3\nb8c6\nf1b5\na7a6\nb5a4\ng8f6\ne1g1\ngo\nquit\n' \
   | timeout 60 "$prefix/bin/torva" > console.txt 2> stderr.txt \
   || { echo "installed engine failed on the console"; cat stderr.txt; exit 1; }
 grep -q 'No .OPN opening book found' console.txt && { echo "installed text book not found"; exit 1; }
@@ -43,11 +43,18 @@ for f in standard.lrn bug.lrn suicide.lrn; do
   [ -e "$prefix/share/torva/$f" ] && { echo "learn file $f written to the data folder"; exit 1; }
 done
 
+# The installed book script builds the books again from the installed data.
+"$prefix/share/torva/build_books.sh" "$prefix/bin/torva" "$work/rebuilt" > rebuild.txt 2>&1 \
+  || { echo "installed build_books.sh failed"; cat rebuild.txt; exit 1; }
+for book in nbook.bin zbook.bin sbook.bin lbook.bin; do
+  [ -f "$work/rebuilt/$book" ] || { echo "installed build_books.sh did not build $book"; exit 1; }
+done
+
 # A moved copy of the tree without its books says where it looked.
 cp -R "$prefix" "$work/moved"
 rm -f "$work/moved"/share/torva/*.opn "$work/moved"/share/torva/*.bin
 mkdir -p "$work/run2" && cd "$work/run2" || exit 2
-printf 'go\nquit\n' | timeout 60 "$work/moved/bin/torva" > missing.txt 2>&1
+printf 'st 1\ngo\nquit\n' | timeout 60 "$work/moved/bin/torva" > missing.txt 2>&1
 data=$(cd "$work/moved/share/torva" && pwd -P)
 for want in 'No .OPN opening book found.' "Looked for normal.opn in the current directory and in $data." \
             'No BinBook found.' "Looked for nbook.bin in the current directory and in $data."; do

@@ -1,13 +1,50 @@
 // Start-up steps that tests of the search and the front end share: the
-// tables and the keys, as the engine makes them before its first command.
+// tables and the keys, as the engine makes them before its first command,
+// and the whole fresh engine that every test of torva_tests starts from.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "board/position.h"
+#include "book/learn.h"
 #include "eval/cache.h"
+#include "eval/tropism.h"
+#include "frontend/config.h"
+#include "frontend/loop.h"
+#include "partner/partnerplay.h"
+#include "partner/ptell.h"
+#include "proof/pnsearch.h"
 #include "search/hash.h"
+#include "search/ordering.h"
+#include "search/style.h"
 
 inline void prepare_engine_tables() {
     alloc_hash_tables();
     alloc_eval_cache();
     init_zobrist();
+}
+
+// The engine as start-up leaves it before its first command, without a
+// torva.rc: default configuration and tables of its sizes, normal chess
+// from the initial position with an empty game record, the front end's,
+// the clocks' and the partner's start state, the classic style, no learn
+// file open. tests/main.cpp builds it before every test, so that no test
+// reads what an earlier one left behind; a test sets up the rest itself.
+inline void fresh_engine_state() {
+    close_learn_files();
+    pn_arena_close();
+    set_configuration_defaults();
+    build_tropism_tables();
+    testing::internal::CaptureStdout();  // the allocation report
+    prepare_engine_tables();
+    testing::internal::GetCapturedStdout();
+    select_style(StyleName::Classic);
+    select_normal_chess();
+    set_up_first_game();
+    reset_front_end_state();
+    reset_partner_state();
+    reset_partner_reevaluation();
+    clear_eval_cache();
+    clear_ordering_tables();
+    reset_search_stats();
 }

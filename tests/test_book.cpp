@@ -32,29 +32,16 @@ namespace {
 class BookTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool tables_ready = false;
-        if (!tables_ready) {
-            prepare_engine_tables();
-            tables_ready = true;
-        }
         old_dir_ = std::filesystem::current_path();
         char pattern[] = "/tmp/torva-book-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         std::filesystem::current_path(dir_);
-        variant = Normal;
-        new_game_position();
-        compute_keys();
-        ply = 0;
-        game_ply = 0;
-        record_history_entry(0);
-        std::memset(book_line, 0, sizeof book_line);
     }
     void TearDown() override {
         close_learn_files();
         std::filesystem::current_path(old_dir_);
         std::filesystem::remove_all(dir_);
-        variant = Normal;
     }
 
     static void write_file(const std::string& name, const std::string& text) {

@@ -48,8 +48,6 @@ protected:
         std::remove((dir_ + "/torva.rc").c_str());
         EXPECT_EQ(chdir(home_.c_str()), 0);
         rmdir(dir_.c_str());
-        set_configuration_defaults();
-        build_tropism_tables();
     }
     static void write_rc(const std::string& text) {
         std::ofstream out("torva.rc", std::ios::binary);

@@ -26,23 +26,13 @@ namespace {
 
 class Evaluation : public ::testing::Test {
 protected:
+    // Each test starts from a fresh engine (tests/main.cpp); a small
+    // evaluation cache.
     void SetUp() override {
         ecache_entries = 4099;
         testing::internal::CaptureStdout();
         alloc_eval_cache();
         testing::internal::GetCapturedStdout();
-        init_zobrist();
-        set_configuration_defaults();
-        build_tropism_tables();
-        reset_search_stats();
-        ply = 0;
-    }
-    void TearDown() override {
-        variant = Normal;
-        set_piece_values(Normal);
-        game_phase = Opening;
-        white_hand_value = black_hand_value = 0;
-        white_castled = black_castled = 0;
     }
 };
 

@@ -23,15 +23,7 @@ namespace {
 
 class FrontEnd : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { prepare_engine_tables(); }
-
-    void SetUp() override {
-        select_normal_chess();
-        set_up_first_game();
-        reset_front_end_state();
-        post_mode = 0;
-        game_result = InProgress;
-    }
+    // Each test starts from a fresh engine (tests/main.cpp).
 
     // One line as the loop hands it over: typed move or command.
     static void line(const std::string& text) {

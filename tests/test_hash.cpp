@@ -26,12 +26,6 @@ protected:
         ply = 1;
         at(0x1234, 1);
     }
-    void TearDown() override {
-        background_search = 0;
-        ply = 0;
-        hold_key = HOLD_KEY_START;
-        white_to_move = 1;
-    }
     // Puts the "position" the tables see: its keys and side to move.
     static void at(uint32_t key, int white, uint32_t hold = HOLD_KEY_START) {
         hash_key = key;

@@ -47,17 +47,10 @@ std::string tell_output(const char* text) {
 
 class Partner : public testing::Test {
 protected:
+    // Each test starts from a fresh engine (tests/main.cpp).
     void SetUp() override {
         set_up(Bughouse, "4k3/8/8/8/8/8/8/4K3 w - -");
-        reset_partner_state();
-        reset_partner_reevaluation();
         engine_side = 1;  // white
-    }
-    void TearDown() override {
-        reset_partner_state();
-        reset_partner_reevaluation();
-        engine_side = 0;
-        variant = Normal;
     }
 };
 

@@ -28,27 +28,8 @@ using board_test::coord;
 
 class ProofSearch : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { prepare_engine_tables(); }
-
-    void SetUp() override {
-        xboard_mode = 0;
-        post_mode = 0;
-        analyze_mode = 0;
-        background_search = 0;
-        game_result = InProgress;
-        pn_node_capacity = PN_NODE_CAPACITY_DEFAULT;
-        proof_time_budget = 1 << 30;
-    }
-
-    void TearDown() override {
-        pn_arena_close();
-        pn_node_capacity = PN_NODE_CAPACITY_DEFAULT;
-        game_result = InProgress;
-        fixed_move_time = 0;
-        iteration_limit = MAX_ITERATION;
-        ply = 0;
-        game_ply = 0;
-    }
+    // Each test starts from a fresh engine (tests/main.cpp).
+    void SetUp() override { proof_time_budget = 1 << 30; }
 
     // The node at ply 1 is the root; the children are made at ply 2.
     static void set_up(int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {

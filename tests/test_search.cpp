@@ -36,29 +36,13 @@
 
 namespace {
 
+// Each test starts from a fresh engine (tests/main.cpp).
 class Search : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { prepare_engine_tables(); }
-
     void SetUp() override {
-        xboard_mode = 0;
-        post_mode = 0;
-        analyze_mode = 0;
-        background_search = 0;
-        fast_mode = 0;
-        moves_per_control = 40;
-        increment = 0;
-        time_surplus = 0;
         fixed_move_time = 1000;
         // No book: every position here is searched.
         book_line_plies = BOOK_PLY_LIMIT;
-    }
-
-    void TearDown() override {
-        fixed_move_time = 0;
-        ply = 0;
-        game_ply = 0;
-        iteration_limit = MAX_ITERATION;
     }
 
     static void set_position(const char* fen, int which = Normal) {

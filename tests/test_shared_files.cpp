@@ -175,7 +175,11 @@ TEST_F(SharedFolder, ALearnFileThatCannotBeWrittenIsSaidToBeSo) {
     write("standard.lrn", std::string(28, '\0'));
     ASSERT_EQ(chmod(path("standard.lrn").c_str(), 0444), 0);
     const std::vector<unsigned char> before = bytes("standard.lrn");
-    EngineProcess e(TORVA_BINARY, {dir_, true});
+    // A copy in the open folder: the build's own folder may be closed to
+    // that user.
+    const std::string binary = path("torva");
+    std::filesystem::copy_file(TORVA_BINARY, binary);
+    EngineProcess e(binary.c_str(), {dir_, true});
     ASSERT_TRUE(e.started());
     e.send("xboard\nnew\nst 1\ngo");
     ASSERT_GE(e.wait_for_prefix("move ", WAIT_SECONDS), 0) << transcript(e);

@@ -38,14 +38,8 @@ void set_clocks(const Clocks& c) {
     time_surplus = c.surplus;
 }
 
-class TimeControl : public ::testing::Test {
-protected:
-    void TearDown() override {
-        set_clocks({Normal, 0, 40, 5, 0, 0, 30000, 0, 0});
-        fixed_move_time = 0;
-        move_overhead_ms = 0;
-    }
-};
+// Each test starts from a fresh engine (tests/main.cpp): its clocks too.
+class TimeControl : public ::testing::Test {};
 
 TEST_F(TimeControl, BudgetFollowsLevelClocksAndVariant) {
     struct Case {

@@ -58,10 +58,9 @@ void expect_same(const Snapshot& a, const Snapshot& b) {
 
 class UciPosition : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { prepare_engine_tables(); }
-
+    // Each test starts from a fresh engine (tests/main.cpp), at the UCI
+    // start position.
     void SetUp() override { use_variant(Normal); }
-    void TearDown() override { use_variant(Normal); }
 
     static void use_variant(int v) {
         variant = v;

@@ -21,11 +21,13 @@ Sources (any number, mixed):
                  ends before the first move whose comment gives a score
                  (xboard's "{+0.35/9 0.7}") beyond S pawns either way, and
                  the move before it, which allowed the swing, is dropped too.
---plies and --max-score apply to the --games that follow them.
+--plies, --max-score and --no-checks apply to the sources that follow them;
+--no-checks drops the check marks ('+', '#') of the moves, as the engine
+writes suicide moves (where there is no check) without them.
 Lines that are the start of a longer line are left out (the longer line
 holds their positions), and equal lines are written once.
 
-Usage: tools/book_pgn.py [--variant NAME] [--plies N] [--max-score S]
+Usage: tools/book_pgn.py [--variant NAME] [--plies N] [--max-score S] [--no-checks]
                          (--eco FILE | --lines FILE | --games FILE)... > book.pgn
 """
 import re
@@ -59,10 +61,17 @@ def eco_lines(path):
     return [line for line in lines if line]
 
 
+NO_CHECKS = False
+
+
+def unmarked(word):
+    return word.rstrip('+#') if NO_CHECKS else word
+
+
 def clean_moves(words):
     moves = []
     for word in words:
-        word = MOVE_NUMBER.sub('', word)
+        word = unmarked(MOVE_NUMBER.sub('', word))
         if not word or word in RESULTS:
             continue
         moves.append(word)
@@ -119,7 +128,7 @@ def tokens_of(body):
             j = i
             while j < n and not body[j].isspace() and body[j] not in '{()':
                 j += 1
-            word = MOVE_NUMBER.sub('', body[i:j])
+            word = unmarked(MOVE_NUMBER.sub('', body[i:j]))
             i = j
             if depth or not word or word.startswith('$'):
                 continue
@@ -183,6 +192,11 @@ def main(argv):
     i = 1
     while i < len(argv):
         option = argv[i]
+        if option == '--no-checks':
+            global NO_CHECKS
+            NO_CHECKS = True
+            i += 1
+            continue
         if i + 1 >= len(argv):
             sys.exit(__doc__)
         value = argv[i + 1]

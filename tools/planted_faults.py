@@ -6,8 +6,11 @@ script, one per line:
 
     TAG description|file|old text ==> new text
 
-where "\\n" in old or new text stands for a line break. A fault whose old
-text is not found exactly once is reported and skipped.
+where "\\n" in old or new text stands for a line break. Every fault is
+checked before anything is built: one whose old text is not found exactly
+once in its file cannot be planted, and the tool stops with status 2 (the
+list has fallen behind the code; bring it up to date). The exit status is 1
+when a planted fault does not build or no test catches it.
 
 Usage: tools/planted_faults.py [TAG ...]   (no tags: every fault)
 """
@@ -20,6 +23,35 @@ import tempfile
 here = os.path.dirname(os.path.abspath(__file__))
 source = os.path.dirname(here)
 only = sys.argv[1:]
+
+
+def read_faults():
+    faults = []
+    for number, line in enumerate(open(os.path.join(here, 'planted_faults.txt')).read().split('\n'), 1):
+        if not line or line.startswith('#'):
+            continue
+        name, rel, rest = line.split('|', 2)
+        old, new = [t.replace('\\n', '\n') for t in rest.split(' ==> ')]
+        faults.append((number, name, rel, old, new))
+    return faults
+
+
+faults = [f for f in read_faults() if not only or f[1].split()[0] in only]
+unknown = set(only) - {f[1].split()[0] for f in faults}
+stale = []
+for number, name, rel, old, new in faults:
+    path = os.path.join(source, rel)
+    found = open(path).read().count(old) if os.path.isfile(path) else -1
+    if found != 1:
+        stale.append(f'line {number}: {name} [{rel}]: ' +
+                     ('no such file' if found < 0 else f'old text found {found} times'))
+if unknown or stale:
+    for tag in sorted(unknown):
+        print(f'{tag}: no fault of that tag', file=sys.stderr)
+    for line in stale:
+        print(f'{line}: cannot be planted', file=sys.stderr)
+    sys.exit(2)
+
 work = tempfile.mkdtemp(prefix='torva-faults-')
 for entry in os.listdir(source):
     if entry.startswith('build') or entry == '.git':
@@ -30,25 +62,15 @@ build = os.path.join(work, 'build')
 subprocess.run(['cmake', '-S', work, '-B', build, '-DCMAKE_BUILD_TYPE=Release'], check=True,
                stdout=subprocess.DEVNULL)
 subprocess.run(['cmake', '--build', build, '-j4'], check=True, stdout=subprocess.DEVNULL)
-caught = missed = 0
-faults = open(os.path.join(here, 'planted_faults.txt')).read().split('\n')
-for line in faults:
-    line = line.rstrip('\n')
-    if not line or line.startswith('#'):
-        continue
-    name, rel, rest = line.split('|', 2)
-    old, new = [t.replace('\\n', '\n') for t in rest.split(' ==> ')]
-    if only and name.split()[0] not in only:
-        continue
+caught = missed = broken = 0
+for number, name, rel, old, new in faults:
     path = os.path.join(work, rel)
     text = open(path).read()
-    if text.count(old) != 1:
-        print(f'{name}: text found {text.count(old)} times, skipped', flush=True)
-        continue
     open(path, 'w').write(text.replace(old, new))
     try:
         if subprocess.run(['cmake', '--build', build, '-j4'], stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode:
+            broken += 1
             print(f'{name}: does not build', flush=True)
             continue
         tests = subprocess.run(['ctest', '-j4', '--timeout', '120'], cwd=build,
@@ -63,5 +85,6 @@ for line in faults:
             print(f'{name} [{rel}]: MISSED', flush=True)
     finally:
         open(path, 'w').write(text)
-print(f'{caught} caught, {missed} missed')
+print(f'{caught} caught, {missed} missed, {broken} did not build')
 shutil.rmtree(work)
+sys.exit(1 if missed or broken else 0)

@@ -1,0 +1,236 @@
+// The strong style's proof search in suicide and losers: proofs with their
+// lines under a node budget, what the table keeps for the next run, the
+// table's size setting, and think's use of it (the losers mate rule and the
+// compulsory captures of the alpha-beta search).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/state.h"
+#include "play/think.h"
+#include "proof/dfpn.h"
+#include "proof/pnsearch.h"
+#include "search/style.h"
+#include "search/timecontrol.h"
+#include "tests/board_helpers.h"
+#include "tests/engine_setup.h"
+
+namespace {
+
+using board_test::coord;
+
+class TableProofSearch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { prepare_engine_tables(); }
+
+    void SetUp() override {
+        select_style(StyleName::Strong);
+        xboard_mode = 0;
+        post_mode = 0;
+        analyze_mode = 0;
+        background_search = 0;
+        game_result = InProgress;
+        proof_time_budget = 1 << 30;
+        dfpn_node_budget = 4000000;
+        dfpn_table_megabytes = 16;
+        dfpn_clear_table();
+    }
+
+    void TearDown() override {
+        select_style(StyleName::Classic);
+        dfpn_node_budget = 0;
+        dfpn_table_megabytes = 0;
+        dfpn_release_table();
+        game_result = InProgress;
+        fixed_move_time = 0;
+        iteration_limit = MAX_ITERATION;
+        ply = 0;
+        game_ply = 0;
+    }
+
+    static void set_up(int v, const char* fen) {
+        board_test::set_up(v, fen);
+        ply = 1;
+    }
+
+    static std::string prove_output() {
+        testing::internal::CaptureStdout();
+        prove_position();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    static std::vector<std::string> printed_line(const std::string& out) {
+        std::vector<std::string> line;
+        const size_t at = out.find("PV: ");
+        if (at == std::string::npos) return line;
+        std::istringstream words(out.substr(at + 4, out.find('\n', at) - at - 4));
+        for (std::string w; words >> w;) line.push_back(w);
+        return line;
+    }
+
+    static bool has_legal_move() {
+        MoveList list;
+        const int n = pn_node_moves(list);
+        return count_legal_moves(list, n, 1) > 0;
+    }
+
+    // Plays the line (each move legal under the variant's obligations) and
+    // tells whether it ends with the game won by winner (0 White, 1 Black);
+    // the position is restored.
+    static bool line_wins(const std::vector<std::string>& line, int winner) {
+        std::vector<Move> made;
+        bool legal = true;
+        for (const std::string& text : line) {
+            MoveList list;
+            const int n = pn_node_moves(list);
+            Move found = null_move;
+            for (int i = 0; i < n; ++i)
+                if (coord(list[i]) == text && is_legal_move(list, i)) found = list[i];
+            if (is_null_move(found)) {
+                legal = false;
+                break;
+            }
+            make_one_move(found);
+            made.push_back(found);
+        }
+        bool won = false;
+        if (legal) {
+            const int mover = white_to_move ? 0 : 1;
+            SquareSet left = colour_squares[winner];
+            if (variant == Losers) left &= ~piece_sets[winner == 0 ? WhiteKing : BlackKing];
+            // The winner has nothing left to lose, or is to move with no move.
+            won = left == 0 || (mover == winner && !has_legal_move());
+        }
+        for (auto it = made.rbegin(); it != made.rend(); ++it) unmake_one_move(*it);
+        return won;
+    }
+};
+
+TEST_F(TableProofSearch, ProvesWinsAndLossesWithTheirLines) {
+    struct Case {
+        int variant;
+        const char* fen;
+        DfpnVerdict verdict;
+        int winner;
+    };
+    const Case cases[] = {
+        // White wins, and White to move loses (both found by a stronger peer
+        // in under two seconds, beyond the arena search at 19,000,000 nodes).
+        {Suicide, "8/5N2/8/7Q/8/2n5/7P/8 w - - 0 1", DfpnVerdict::Won, 0},
+        {Suicide, "8/8/3p4/1q6/8/8/5P2/8 w - - 0 1", DfpnVerdict::Lost, 1},
+        // Losers: the rook is given away; the rook must be taken.
+        {Losers, "4k3/8/8/3p4/8/8/8/R3K3 w - - 0 1", DfpnVerdict::Won, 0},
+        {Losers, "7k/8/8/8/8/8/1r6/K6R w - - 0 1", DfpnVerdict::Lost, 1},
+    };
+    for (const Case& c : cases) {
+        set_up(c.variant, c.fen);
+        const std::string out = prove_output();
+        EXPECT_EQ(dfpn_last_run.verdict, c.verdict) << c.fen << "\n" << out;
+        EXPECT_NE(out.find(c.verdict == DfpnVerdict::Won ? "This position is WON." : "This position is LOST."),
+                  std::string::npos) << out;
+        const std::vector<std::string> line = printed_line(out);
+        EXPECT_FALSE(line.empty()) << out;
+        EXPECT_TRUE(line_wins(line, c.winner)) << c.fen << "\n" << out;
+        if (c.verdict == DfpnVerdict::Won) EXPECT_EQ(coord(proof_move), line[0]);
+        else EXPECT_TRUE(is_null_move(proof_move));
+        EXPECT_EQ(ply, 1);
+    }
+}
+
+TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
+    set_up(Suicide, "8/5N2/8/7Q/8/2n5/7P/8 w - - 0 1");
+    const std::string first = prove_output();
+    ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << first;
+    const long long first_nodes = dfpn_last_run.nodes;
+    ASSERT_GT(first_nodes, 1000);
+    // The same position again: the root's children are settled in the table.
+    const std::string again = prove_output();
+    EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << again;
+    EXPECT_LT(dfpn_last_run.nodes, 10) << again;
+    // The position two plies on, after the winning move and the longest defence.
+    const std::vector<std::string> line = printed_line(first);
+    ASSERT_GE(line.size(), 3u);
+    std::vector<Move> made;
+    for (int i = 0; i < 2; ++i) {
+        made.push_back(board_test::generated_move(line[i]));
+        make_one_move(made.back());
+    }
+    ply = 1;
+    const std::string next = prove_output();
+    EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << next;
+    EXPECT_LT(dfpn_last_run.nodes * 20, first_nodes) << next;
+    ply = 3;
+    for (auto it = made.rbegin(); it != made.rend(); ++it) unmake_one_move(*it);
+}
+
+TEST_F(TableProofSearch, TableSizeFollowsTheSettingAndBoundsTheSearchNotItsLength) {
+    dfpn_table_megabytes = 1;
+    set_up(Suicide, "8/8/3p4/1q6/8/8/5P2/8 w - - 0 1");
+    const std::string out = prove_output();
+    EXPECT_LE(dfpn_last_run.table_bytes, size_t{1} << 20);
+    EXPECT_GE(dfpn_last_run.table_bytes, size_t{1} << 19);
+    EXPECT_LE(dfpn_last_run.table_bytes_used, dfpn_last_run.table_bytes);
+    EXPECT_NE(out.find(" of 0.75M"), std::string::npos) << out;
+    // The small table still proves the loss: replacement, not an end.
+    EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Lost) << out;
+}
+
+TEST_F(TableProofSearch, ANodeBudgetEndsTheRunUnproven) {
+    dfpn_node_budget = 3000;
+    set_up(Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    const std::string out = prove_output();
+    EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Unknown);
+    EXPECT_NE(out.find("This position is UNKNOWN."), std::string::npos) << out;
+    EXPECT_LE(dfpn_last_run.nodes, 3000 + 2);
+    EXPECT_TRUE(is_null_move(proof_move));
+}
+
+// Think in losers: the strong style takes a mate as a win for the side that
+// gives it (xboard's referee never lets the mated side win), and its
+// alpha-beta search obeys the capture obligation.
+TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
+    struct Case {
+        StyleName style;
+        const char* fen;
+        long long node_budget;
+        const char* expected;  // the move, or "!d8h4": anything but
+    };
+    const Case cases[] = {
+        // After 1. f3 e5 2. g4: Qh4 mates.
+        {StyleName::Strong, "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2", 0, "d8h4"},
+        {StyleName::Classic, "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2", 0, "!d8h4"},
+        // Too few nodes to prove anything: the alpha-beta search chooses,
+        // and the one capture is compulsory.
+        {StyleName::Strong, "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", 500, "e4d5"},
+    };
+    for (const Case& c : cases) {
+        select_style(c.style);
+        dfpn_node_budget = c.node_budget;
+        set_up(Losers, c.fen);
+        ply = 0;
+        fixed_move_time = 100;
+        iteration_limit = 4;
+        moves_per_control = 0;
+        book_line_plies = BOOK_PLY_LIMIT;
+        testing::internal::CaptureStdout();
+        const Move m = think();
+        const std::string out = testing::internal::GetCapturedStdout();
+        ply = 0;
+        const std::string played = coord(m);
+        if (c.expected[0] == '!') EXPECT_NE(played, c.expected + 1) << c.fen << "\n" << out;
+        else EXPECT_EQ(played, c.expected) << c.fen << "\n" << out;
+        EXPECT_EQ(game_result, InProgress) << "no claim for a mate in losers\n" << out;
+    }
+}
+
+TEST_F(TableProofSearch, MatedInLosersTheEngineConcedes) {
+    // After 1. f3 e5 2. g4 Qh4: White is mated and has lost.
+    set_up(Losers, "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
+    const std::string out = prove_output();
+    EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Lost) << out;
+    EXPECT_EQ(game_result, BlackMates);
+}
+
+}  // namespace
