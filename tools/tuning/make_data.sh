@@ -37,6 +37,7 @@ case "${1:-}" in
     "$top/build/pgn_positions" "$out"/peers-*/games.pgn > "$out/peers.txt" ;;
   tune)
     v=$2; shift 2
+    cmake --build "$top/build" --target tune > /dev/null  # the set compiled in supplies the other half
     "$top/build/tune" "$v" --write "$top/eval/weights_tuned.h" "$@" "$out/$v"-*.txt "$out/peers.txt" ;;
   *)
     sed -n '2,13p' "$0"; exit 2 ;;
