@@ -4,10 +4,10 @@
 #include "board/position.h"
 #include "board/variant.h"
 
-int captures_only = 0;
-int king_capture_found = 0;
-int capture_found = 0;
-int gen_count = 0;
+constinit thread_local int captures_only = 0;
+constinit thread_local int king_capture_found = 0;
+constinit thread_local int capture_found = 0;
+constinit thread_local int gen_count = 0;
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "board/types.h"
 
 // Generator state beside the position (defined in movegen.cpp).
-extern int captures_only;       // in: 1 = captures (and promotion pushes) only
-extern int king_capture_found;  // out: the side to move could take a king
-extern int capture_found;       // internal: a capture was emitted (suicide restart)
-extern int gen_count;           // out: number of moves written
+extern constinit thread_local int captures_only;       // in: 1 = captures (and promotion pushes) only
+extern constinit thread_local int king_capture_found;  // out: the side to move could take a king
+extern constinit thread_local int capture_found;       // internal: a capture was emitted (suicide restart)
+extern constinit thread_local int gen_count;           // out: number of moves written
 
 // Fills list from index 0 in the engine's fixed order; never writes more than
 // MAX_MOVES entries.

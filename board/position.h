@@ -9,42 +9,42 @@
 #include "board/types.h"
 
 // ---- The position (defined in position.cpp) ----------------------------
-extern int board[BOARD_CELLS];
-extern int white_to_move;       // 1 white, 0 black
-extern int ep_square;           // square an en-passant capture lands on, 0 none
-extern int fifty_count;         // plies since the last capture or pawn move
-extern int ply;                 // index into undo_stack
-extern int game_ply;            // game moves recorded in hash_history
-extern int moved_count[BOARD_CELLS];
-extern int white_castled;       // 0, 1 or 2
-extern int black_castled;       // 0, 3 or 4
-extern int white_king_square;
-extern int black_king_square;
-extern int piece_squares[PIECE_SLOTS];   // slot -> square, 0 = free slot
-extern int piece_slot[BOARD_CELLS];      // square -> slot, 0 = none
-extern int piece_promoted[PIECE_SLOTS];  // slot came from a promotion
-extern int piece_count;
+extern constinit thread_local int board[BOARD_CELLS];
+extern constinit thread_local int white_to_move;       // 1 white, 0 black
+extern constinit thread_local int ep_square;           // square an en-passant capture lands on, 0 none
+extern constinit thread_local int fifty_count;         // plies since the last capture or pawn move
+extern constinit thread_local int ply;                 // index into undo_stack
+extern constinit thread_local int game_ply;            // game moves recorded in hash_history
+extern constinit thread_local int moved_count[BOARD_CELLS];
+extern constinit thread_local int white_castled;       // 0, 1 or 2
+extern constinit thread_local int black_castled;       // 0, 3 or 4
+extern constinit thread_local int white_king_square;
+extern constinit thread_local int black_king_square;
+extern constinit thread_local int piece_squares[PIECE_SLOTS];   // slot -> square, 0 = free slot
+extern constinit thread_local int piece_slot[BOARD_CELLS];      // square -> slot, 0 = none
+extern constinit thread_local int piece_promoted[PIECE_SLOTS];  // slot came from a promotion
+extern constinit thread_local int piece_count;
 // Derived from the piece list and kept in step with it by make/unmake and the
 // rebuild, so that generation and evaluation need not walk every slot: the
 // live slots (bit = slot number) and the occupied squares of each colour,
 // index 0 white, 1 black.
-extern uint64_t colour_slots[2];
-extern SquareSet colour_squares[2];
+extern constinit thread_local uint64_t colour_slots[2];
+extern constinit thread_local SquareSet colour_squares[2];
 // The squares of each piece code, kept the same way (OffBoard and Empty stay
 // empty sets).
-extern SquareSet piece_sets[PIECE_CODES];
-extern int material;
-extern int holdings[2][16];     // [hand: 0 white, 1 black][piece code]
-extern int white_hand_value;
-extern int black_hand_value;    // negative
-extern uint32_t hash_key;
-extern uint32_t hold_key;
-extern MoveUndo undo_stack[MAX_PLY];
-extern uint32_t hash_history[MAX_GAME_PLY];
+extern constinit thread_local SquareSet piece_sets[PIECE_CODES];
+extern constinit thread_local int material;
+extern constinit thread_local int holdings[2][16];     // [hand: 0 white, 1 black][piece code]
+extern constinit thread_local int white_hand_value;
+extern constinit thread_local int black_hand_value;    // negative
+extern constinit thread_local uint32_t hash_key;
+extern constinit thread_local uint32_t hold_key;
+extern constinit thread_local MoveUndo undo_stack[MAX_PLY];
+extern constinit thread_local uint32_t hash_history[MAX_GAME_PLY];
 // The castling rights of each game position (castling_rights()), beside its
 // key: the key leaves them out, and a position repeats only with the same
 // rights.
-extern uint8_t castle_history[MAX_GAME_PLY];
+extern constinit thread_local uint8_t castle_history[MAX_GAME_PLY];
 
 extern int variant;             // a Variant
 extern int piece_value[PIECE_CODES];

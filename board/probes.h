@@ -5,6 +5,7 @@
 // entries as soon as its key is known.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // The high half of a 64 x 32-bit product, which GCC and clang offer as an
@@ -27,6 +28,19 @@ struct SlotIndex {
         return static_cast<uint32_t>((static_cast<Uint128>(low) * count) >> 64);
     }
 };
+
+// The tables are shared by every search thread. Each thread reads and writes
+// their words whole (relaxed: no order between words is promised), so a
+// reader never sees half a word; an entry of several words can still mix
+// two writes, which its own check has to reveal.
+template <typename T>
+inline T load_relaxed(const T& word) {
+    return std::atomic_ref<T>(const_cast<T&>(word)).load(std::memory_order_relaxed);
+}
+template <typename T>
+inline void store_relaxed(T& word, T value) {
+    std::atomic_ref<T>(word).store(value, std::memory_order_relaxed);
+}
 
 // One directly indexed table that a node probes by hash_key.
 struct ProbedTable {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,11 +48,15 @@ constexpr int BOOK_LOCK_RETRY_MS = 5;
 // learns or builds); that is waited out briefly, so that several engines
 // can play from one folder. A book is read from the current directory or the
 // installed data folder, and learned in the current directory only.
-GDBM_FILE open_book(int mode) {
+// *refused is set when the book is there but may not be written.
+GDBM_FILE open_book(int mode, bool* refused = nullptr) {
     const char* name = mode == GDBM_READER ? book_file_path(binary_book_name()) : binary_book_name();
     for (int waited = 0;; waited += BOOK_LOCK_RETRY_MS) {
         const int fd = open(name, (mode == GDBM_READER ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return nullptr;
+        if (fd < 0) {
+            if (refused) *refused = errno == EACCES || errno == EPERM || errno == EROFS;
+            return nullptr;
+        }
         struct stat st {};
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             close(fd);
@@ -182,9 +187,11 @@ uint32_t learned_count(int outcome, uint32_t c) {
 
 void learn_from_result(int outcome) {
     if (book_learn_key == 0) return;
-    GDBM_FILE db = open_book(GDBM_WRITER);
+    bool refused = false;
+    GDBM_FILE db = open_book(GDBM_WRITER, &refused);
     if (!db) {
-        std::fputs("No BinBook found, not learning.\n", stdout);
+        std::fputs(refused ? "BinBook cannot be written, not learning.\n" : "No BinBook found, not learning.\n",
+                   stdout);
         return;
     }
     const uint32_t key = book_learn_key ^ static_cast<uint32_t>(book_learn_black);

@@ -43,6 +43,10 @@ void give_up(const char* why) {
     build = BookBuild{};
 }
 
+// Slots are found by a 32-bit key modulo the size, so a larger cache would
+// hold no slot more that is ever used.
+constexpr uint64_t KEY_CACHE_MAX_SLOTS = uint64_t{1} << 32;
+
 // The KeyCache, or null with *why set: a size that cannot be a table (zero,
 // negative, no number; every slot is taken modulo the size) or one that
 // cannot be allocated.
@@ -53,8 +57,8 @@ uint8_t* allocate_key_cache(const char* answer, uint64_t* size, const char** why
         *why = "KeyCache size must be a positive number of bytes.\n";
         return nullptr;
     }
-    *size = static_cast<uint64_t>(wanted);
-    auto* cache = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(wanted), 1));
+    *size = static_cast<uint64_t>(wanted) < KEY_CACHE_MAX_SLOTS ? static_cast<uint64_t>(wanted) : KEY_CACHE_MAX_SLOTS;
+    auto* cache = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(*size), 1));
     if (!cache) *why = "Not enough RAM!\n";
     return cache;
 }

@@ -37,18 +37,24 @@ std::FILE* open_stream(int fd) {
     return f;
 }
 
+int open_for_update(const char* name) { return open(name, O_RDWR | O_NONBLOCK | O_CLOEXEC); }
+
 // Only a file that does not exist is created: one that exists but cannot be
 // opened for update is left as it is (O_EXCL refuses an existing file)
 // rather than truncated, and is said to be so. A pipe or a device is not
-// used at all: reading it could wait for ever.
+// used at all: reading it could wait for ever. Another engine starting in
+// the same folder may create the file first; it is then opened as it is.
 std::FILE* open_or_create(const LearnFileName& names) {
-    const int fd = open(names.file, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    int fd = open_for_update(names.file);
     if (fd < 0 && errno == ENOENT) {
         std::fputs(names.missing, stdout);
         const int created = open(names.file, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        std::FILE* f = created < 0 ? nullptr : open_stream(created);
-        if (!f) std::fputs(names.create_failed, stdout);
-        return f;
+        if (created >= 0 || errno != EEXIST) {
+            std::FILE* f = created < 0 ? nullptr : open_stream(created);
+            if (!f) std::fputs(names.create_failed, stdout);
+            return f;
+        }
+        fd = open_for_update(names.file);
     }
     struct stat st {};
     const bool regular = fd >= 0 ? fstat(fd, &st) == 0 && S_ISREG(st.st_mode)

@@ -10,11 +10,13 @@
 #include "board/probes.h"
 
 int ecache_entries = ECACHE_ENTRIES_DEFAULT;
-EvalCacheStats eval_cache_stats;
+constinit thread_local EvalCacheStats eval_cache_stats;
 
 namespace {
 
 EvalCacheEntry idle_cache[1];
+static_assert(std::atomic_ref<EvalCacheEntry>::is_always_lock_free,
+              "an evaluation cache entry is read and written in one access");
 // Slot count as allocated; ecache_entries is what the next allocation uses.
 SlotIndex ecache_slots;
 
@@ -87,7 +89,7 @@ void free_eval_cache() {
 
 int eval_cache_probe(int* score) {
     ++eval_cache_stats.probes;
-    const EvalCacheEntry& e = eval_cache[ecache_slot()];
+    const EvalCacheEntry e = load_relaxed(eval_cache[ecache_slot()]);
     if (e.key != hash_key) return 0;
     ++eval_cache_stats.hits;
     *score = e.score;
@@ -95,9 +97,7 @@ int eval_cache_probe(int* score) {
 }
 
 void eval_cache_store(int score) {
-    EvalCacheEntry& e = eval_cache[ecache_slot()];
-    e.key = hash_key;
-    e.score = score;
+    store_relaxed(eval_cache[ecache_slot()], EvalCacheEntry{hash_key, score});
 }
 
 void clear_eval_cache() {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-struct EvalCacheEntry {
+// Read and written as one word, so that the search threads share the cache
+// without a lock and never see the key of one write with the score of another.
+struct alignas(8) EvalCacheEntry {
     uint32_t key;    // hash_key alone: no side, holdings, variant or phase
     int32_t score;   // White's view
 };
@@ -23,7 +25,7 @@ struct EvalCacheStats {
     long probes;
     long hits;
 };
-extern EvalCacheStats eval_cache_stats;
+extern constinit thread_local EvalCacheStats eval_cache_stats;
 
 // Allocation prints the start-up line; a failed allocation stops the program
 // with a message and status 1. Allocating again replaces the cache; a fresh

@@ -1,6 +1,7 @@
 #include "eval/orthodox.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "board/position.h"
 #include "board/probes.h"
@@ -109,8 +110,26 @@ struct PawnEntry {
     PawnFiles files;
 };
 static_assert(sizeof(PawnEntry) == 64, "a pawn entry fills one cache line");
+
+// A slot of the pawn table, which the search threads share without a lock:
+// the entry's eight words, each read and written whole. The first holds the
+// white pawns mixed with a hash of the other seven, so that an entry mixed
+// from two writes never passes for a stored one.
+struct alignas(64) PawnSlot {
+    uint64_t words[8];
+};
+static_assert(sizeof(PawnSlot) == sizeof(PawnEntry), "a pawn slot holds one entry");
 constexpr int PAWN_ENTRY_BITS = 13;
-PawnEntry pawn_entries[1 << PAWN_ENTRY_BITS];
+PawnSlot pawn_entries[1 << PAWN_ENTRY_BITS];
+
+// A hash of words 1 to 7 of an entry; 0 for an empty (zeroed) slot.
+uint64_t pawn_check(const uint64_t* w) {
+    const uint64_t h = w[1] * 0x9e3779b97f4a7c15ull + w[2] * 0xc2b2ae3d27d4eb4full +
+                       w[3] * 0x165667b19e3779f9ull + w[4] * 0xd6e8feb86659fd93ull +
+                       w[5] * 0xff51afd7ed558ccdull + w[6] * 0xc4ceb9fe1a85ec53ull +
+                       w[7] * 0x27d4eb2f165667c5ull;
+    return h ^ (h >> 29);
+}
 
 uint32_t pawn_slot(SquareSet white, SquareSet black) {
     const uint64_t mixed = (white ^ (black * 0x9e3779b97f4a7c15ull)) * 0xbf58476d1ce4e5b9ull;
@@ -237,11 +256,18 @@ int pawn_terms(SquareSet pawns, const PawnFiles& pf) {
 // and entered there; the tag tells the phase and the weight set apart. The
 // tuner's trial set never uses the cache, as its weights change.
 template <const OrthodoxTables& T, const PhaseWeights& W, bool Cached>
-const PawnEntry& pawn_structure(const SquareSet pawns[2], int tag) {
-    static PawnEntry trial_entry;
-    PawnEntry& e = Cached ? pawn_entries[pawn_slot(pawns[WHITE], pawns[BLACK])] : trial_entry;
-    if (Cached && e.phase_tag == tag && e.pawns[WHITE] == pawns[WHITE] && e.pawns[BLACK] == pawns[BLACK])
-        return e;
+PawnEntry pawn_structure(const SquareSet pawns[2], int tag) {
+    PawnSlot& slot = pawn_entries[pawn_slot(pawns[WHITE], pawns[BLACK])];
+    uint64_t w[8];
+    PawnEntry e;
+    if (Cached) {
+        for (int i = 0; i < 8; ++i) w[i] = load_relaxed(slot.words[i]);
+        std::memcpy(&e, w, sizeof e);
+        if (e.phase_tag == tag && e.pawns[BLACK] == pawns[BLACK] && (w[0] ^ pawn_check(w)) == pawns[WHITE]) {
+            e.pawns[WHITE] = pawns[WHITE];
+            return e;
+        }
+    }
     PawnFiles& pf = e.files;
     for (int c = 0; c < 2; ++c)
         for (int f = 0; f < 10; ++f) {
@@ -254,6 +280,11 @@ const PawnEntry& pawn_structure(const SquareSet pawns[2], int tag) {
     e.pawns[BLACK] = pawns[BLACK];
     e.phase_tag = tag;
     e.score = pawn_terms<WHITE, T, W>(pawns[WHITE], pf) - pawn_terms<BLACK, T, W>(pawns[BLACK], pf);
+    if (Cached) {
+        std::memcpy(w, &e, sizeof e);
+        w[0] ^= pawn_check(w);
+        for (int i = 0; i < 8; ++i) store_relaxed(slot.words[i], w[i]);
+    }
     return e;
 }
 
@@ -379,7 +410,7 @@ template <const OrthodoxTables& T, const PhaseWeights& W, bool Cached>
 int orthodox_score(int tag) {
     const PieceCounts pc = piece_counts();
     const SquareSet pawn_sets[2] = {piece_sets[WhitePawn], piece_sets[BlackPawn]};
-    const PawnEntry& pawns = pawn_structure<T, W, Cached>(pawn_sets, tag);
+    const PawnEntry pawns = pawn_structure<T, W, Cached>(pawn_sets, tag);
     const PawnFiles& pf = pawns.files;
     int side[2] = {minor_pieces_term<T>() + pawns.score, 0};
     side[WHITE] += file_terms<WHITE, T, W>(pf) + blocked_centre_term<WHITE, T, W>();

@@ -31,6 +31,8 @@
 #include "proof/pnsearch.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
+#include "search/style.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 
 namespace {
@@ -163,6 +165,9 @@ void cmd_protover(const char*) {
     std::fputs("feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n", stdout);
     std::fputs("feature myname=\"Torva 8.5.1.Quill.2\"\n", stdout);
     std::fputs("feature variants=\"normal,bughouse,crazyhouse,suicide,giveaway,losers\"\n", stdout);
+    // The strong style searches on the cores it is given and sizes its
+    // tables to the memory it is given.
+    if (style().strong) std::fputs("feature smp=1 memory=1\n", stdout);
     std::fputs("feature colors=1 ics=0 name=0 done=1\n", stdout);
 }
 
@@ -409,6 +414,27 @@ void cmd_unknown(const char* line) {
     if (!xboard_mode) std::printf("Illegal move: %s\n", line);
 }
 
+// "cores N": the threads of the strong style's searches (1 up to the
+// machine's processors). The classic style knows no such command.
+void cmd_cores(const char* line) {
+    if (!style().strong) return cmd_unknown(line);
+    long n;
+    if (read_long(argument_at(line, 6), &n, nullptr) && n >= 1)
+        set_requested_threads(n > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<int>(n));
+}
+
+// "memory N": megabytes for the tables, which are allocated anew at that
+// size (as the UCI Hash option does). The classic style knows no such command.
+void cmd_memory(const char* line) {
+    if (!style().strong) return cmd_unknown(line);
+    long mb;
+    if (!read_long(argument_at(line, 7), &mb, nullptr) || mb < 1) return;
+    if (mb > UCI_HASH_MAX_MB) mb = UCI_HASH_MAX_MB;
+    table_sizes_for_megabytes(static_cast<int>(mb), &tt_entries, &ecache_entries);
+    alloc_hash_tables();
+    alloc_eval_cache();
+}
+
 // ---- The table ---------------------------------------------------------------
 
 enum class MatchKind {
@@ -471,6 +497,8 @@ constexpr Command command_table[] = {
     {"prove", MatchKind::Prefix, 5, cmd_prove},
     {"proof", MatchKind::Prefix, 5, cmd_prove},  // the name the help screen gives it
     {"ping", MatchKind::Prefix, 4, cmd_ping},
+    {"cores", MatchKind::Prefix, 5, cmd_cores},
+    {"memory", MatchKind::Prefix, 6, cmd_memory},
     {"fritz", MatchKind::Prefix, 5, cmd_fritz},
     {"reset", MatchKind::Prefix, 5, cmd_reset},
     {"setboard", MatchKind::Prefix, 8, cmd_setboard},

@@ -14,6 +14,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/variant.h"
 #include "board/state.h"
 #include "book/textbook.h"
 #include "eval/cache.h"
@@ -22,6 +23,7 @@
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/style.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/ucioutput.h"
 #include "search/ucisearch.h"
@@ -182,6 +184,8 @@ void print_identity() {
     std::fputs("id author the Torva developers\n", stdout);
     std::printf("option name Hash type spin default %d min %d max %d\n", hash_mb, UCI_HASH_MIN_MB,
                 UCI_HASH_MAX_MB);
+    std::printf("option name Threads type spin default %d min 1 max %d\n", requested_threads(),
+                machine_cores());
     std::printf("option name Ponder type check default %s\n", ponder_option ? "true" : "false");
     std::printf("option name OwnBook type check default %s\n", own_book ? "true" : "false");
     std::printf("option name MultiPV type spin default %d min 1 max %d\n", root_lines, MAX_ROOT_LINES);
@@ -229,6 +233,14 @@ void set_hash_option(const char* value) {
     table_sizes_for_megabytes(hash_mb, &tt_entries, &ecache_entries);
     alloc_hash_tables();
     alloc_eval_cache();
+}
+
+// Threads beyond the first search only in the strong style.
+void set_threads_option(const char* value) {
+    long n;
+    if (!read_number(value, &n) || n < 1 || n > machine_cores())
+        return info_error("Threads must be a number from 1 to the number of processors", value);
+    set_requested_threads(static_cast<int>(n));
 }
 
 // A spin option: a whole number from min to max, else refused.
@@ -282,6 +294,7 @@ void cmd_setoption(const char* args) {
     if (strcasecmp(name, "Hash") == 0) return set_hash_option(value);
     if (strcasecmp(name, "UCI_Variant") == 0) return set_variant_option(value);
     if (strcasecmp(name, "Style") == 0) return set_style_option(value);
+    if (strcasecmp(name, "Threads") == 0) return set_threads_option(value);
     if (strcasecmp(name, "MultiPV") == 0)
         return set_spin_option(&root_lines, value, 1, MAX_ROOT_LINES, "MultiPV must be a number from 1 to 256");
     if (strcasecmp(name, "Move Overhead") == 0)
@@ -679,16 +692,6 @@ void read_go(const char* args, GoRequest& g) {
     }
 }
 
-// The root moves of the search: the named ones, or every move when none
-// of the named ones is legal.
-void set_root_choice(const GoRequest& g) {
-    root_choice.only_count = 0;
-    root_choice.taken_count = 0;
-    if (!g.searchmoves) return;
-    if (g.move_count == 0) return info_error("searchmoves names no legal move: every move is searched", "");
-    for (int i = 0; i < g.move_count; ++i) root_choice.only[i] = g.moves[i];
-    root_choice.only_count = g.move_count;
-}
 
 // The interface's clocks in the engine's clock state. The base time of the
 // game is the longest own clock seen since ucinewgame; with movestogo the
@@ -758,6 +761,23 @@ bool is_legal(const Move& m) {
     for (int i = 0; i < n; ++i)
         if (same_move(moves[i], m)) return true;
     return false;
+}
+
+// The root moves of the search: the named ones, or every move when none
+// of the named ones is legal. The search does not apply the capture
+// obligation of losers itself: a MultiPV search there gets the legal moves
+// as its choice.
+void set_root_choice(const GoRequest& g) {
+    root_choice.only_count = 0;
+    root_choice.taken_count = 0;
+    if (g.searchmoves && g.move_count == 0)
+        info_error("searchmoves names no legal move: every move is searched", "");
+    if (g.move_count > 0) {
+        for (int i = 0; i < g.move_count; ++i) root_choice.only[i] = g.moves[i];
+        root_choice.only_count = g.move_count;
+    } else if (root_lines > 1 && rules().captures_oblige) {
+        root_choice.only_count = legal_moves(root_choice.only);
+    }
 }
 
 // The transposition table's move for the current position, when legal.
@@ -907,6 +927,8 @@ void answer_lost_lines(const UciInput& lost) {
 }
 
 }  // namespace
+
+void run_uci_command(const char* line) { run_uci_line(line, false); }
 
 int hash_megabytes_now() {
     const long bytes = static_cast<long>(tt_entries) * TT_BYTES_PER_ENTRY +

@@ -17,6 +17,10 @@ inline constexpr int UCI_HASH_MAX_MB = 1024;
 int hash_megabytes_now();
 void table_sizes_for_megabytes(int megabytes, int* tt_entries_out, int* ecache_entries_out);
 
+// Runs one command line as the UCI loop does, without reading standard
+// input for it (tests drive the front end through this).
+void run_uci_command(const char* line);
+
 // Sets up "startpos|fen ... [moves ...]" (the text after "position").
 // Returns 0 and writes a reason to error (of error_size bytes) when the text
 // is refused; the position is then the last one that was accepted.

@@ -23,6 +23,7 @@
 #include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/style.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 
 int iteration_limit = MAX_ITERATION;
@@ -217,6 +218,8 @@ bool deepen(Deepening& d, int saved_ep) {
     d.start_ms = clock_ms();
     root_best_score = 0;
     Move last_pass_move = null_move;
+    // The strong style's helpers search the same root until the loop ends.
+    HelperThreads helpers(iteration_limit);
     for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
         d.elapsed_before_last_iteration = elapsed_cs();
         const bool may_start =
@@ -252,6 +255,7 @@ bool deepen(Deepening& d, int saved_ep) {
         if (abort_search || stop_for_input || root_draw_found) break;
         reset_killer_counts();
     }
+    helpers.stop();
     if (iteration_depth > iteration_limit) iteration_depth = iteration_limit;
     // A game the root found over (mate, stalemate, a draw) has no move to fall back on.
     if (is_null_move(d.accepted) && !background_search && game_result == InProgress)

@@ -10,7 +10,7 @@
 #include "board/types.h"
 #include "eval/cache.h"
 
-SearchStats search_stats;
+constinit thread_local SearchStats search_stats;
 int tt_entries = TT_ENTRIES_DEFAULT;
 
 namespace {
@@ -48,9 +48,50 @@ int bound_of(int score, int alpha, int beta) {
 
 uint32_t side_bit() { return white_to_move == 0 ? 1u : 0u; }
 
+// The check of an entry: a hash of every field but the check itself (the
+// low halves of the first two words, the keys and the score). A zeroed entry
+// checks out as stored.
+constexpr uint32_t CHECK_SHIFT = 16;
+constexpr uint32_t LOW_HALF = 0xffff;
+
+uint32_t entry_check(uint32_t head, uint32_t flags, uint32_t key, uint32_t hold, int32_t score) {
+    const uint64_t keys = (static_cast<uint64_t>(key) << 32 | hold) * 0x9e3779b97f4a7c15ull;
+    const uint64_t rest = (static_cast<uint64_t>(static_cast<uint32_t>(score)) << 32 |
+                           (head & LOW_HALF) << CHECK_SHIFT | (flags & LOW_HALF)) *
+                          0xc2b2ae3d27d4eb4full;
+    const uint64_t h = keys ^ rest;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// The entry with its check in place, written word by word.
+template <typename Entry>
+void publish(Entry& slot, uint32_t head, uint32_t flags, uint32_t key, uint32_t hold, int32_t score) {
+    const uint32_t check = entry_check(head, flags, key, hold, score);
+    store_relaxed(slot.head, (head & LOW_HALF) | (check << CHECK_SHIFT));
+    store_relaxed(slot.flags, (flags & LOW_HALF) | (check & ~LOW_HALF));
+    store_relaxed(slot.key, key);
+    store_relaxed(slot.hold_key, hold);
+    store_relaxed(slot.score, score);
+}
+
+// A copy of the slot as it is now, word by word.
+template <typename Entry>
+Entry snapshot(const Entry& slot) {
+    Entry e;
+    e.head = load_relaxed(slot.head);
+    e.flags = load_relaxed(slot.flags);
+    e.key = load_relaxed(slot.key);
+    e.hold_key = load_relaxed(slot.hold_key);
+    e.score = load_relaxed(slot.score);
+    return e;
+}
+
+// The copy holds the current position and is one write, not a mix of two.
 template <typename Entry>
 bool matches(const Entry& e) {
-    return e.key == hash_key && e.hold_key == hold_key && e.black_to_move == side_bit();
+    if (e.key != hash_key || e.hold_key != hold_key || e.black_to_move() != side_bit()) return false;
+    const uint32_t check = (e.head >> CHECK_SHIFT) | (e.flags & ~LOW_HALF);
+    return check == entry_check(e.head, e.flags, e.key, e.hold_key, e.score);
 }
 
 }  // namespace
@@ -110,27 +151,24 @@ void free_hash_tables() {
 void store_hash(int score, int alpha, int beta, int move_index, int extend, int depth) {
     ++search_stats.tt_stores;
     uint32_t i = tt_slot();
-    HashEntry& e = (deep_table[i].depth > depth || background_search) ? always_table[i]
-                                                                       : deep_table[i];
-    e.bound = static_cast<uint32_t>(bound_of(score, alpha, beta));
-    e.key = hash_key;
-    e.hold_key = hold_key;
-    e.depth = static_cast<int8_t>(depth);
-    e.move_index = static_cast<uint8_t>(move_index);
-    e.score = score_to_table(score, ply);
-    e.black_to_move = side_bit();
-    e.extend = static_cast<uint32_t>(extend & 1);
+    const int deep_depth = static_cast<int8_t>(load_relaxed(deep_table[i].head) & 0xff);
+    HashEntry& e = (deep_depth > depth || background_search) ? always_table[i] : deep_table[i];
+    const uint32_t head = static_cast<uint8_t>(static_cast<int8_t>(depth)) |
+                          static_cast<uint32_t>(static_cast<uint8_t>(move_index)) << 8;
+    const uint32_t flags = side_bit() | static_cast<uint32_t>(extend & 1) << 1 |
+                           static_cast<uint32_t>(bound_of(score, alpha, beta)) << 2;
+    publish(e, head, flags, hash_key, hold_key, score_to_table(score, ply));
 }
 
 namespace {
 
 int answer_from(const HashEntry& e, int depth, int* score, int* move_index, int* extend) {
     ++search_stats.tt_hits;
-    *move_index = e.move_index;
-    *extend = e.extend;
-    if (e.depth < depth + static_cast<int>(e.extend)) return HashShallow;
+    *move_index = e.move_index();
+    *extend = static_cast<int>(e.extend());
+    if (e.depth() < depth + static_cast<int>(e.extend())) return HashShallow;
     *score = score_from_table(e.score, ply);
-    return e.bound;
+    return static_cast<int>(e.bound());
 }
 
 }  // namespace
@@ -140,44 +178,36 @@ int answer_from(const HashEntry& e, int depth, int* score, int* move_index, int*
 int probe_hash(int depth, int* score, int* move_index, int* extend) {
     ++search_stats.tt_probes;
     uint32_t i = tt_slot();
-    if (matches(deep_table[i])) return answer_from(deep_table[i], depth, score, move_index, extend);
-    if (matches(always_table[i]))
-        return answer_from(always_table[i], depth, score, move_index, extend);
+    const HashEntry deep = snapshot(deep_table[i]);
+    if (matches(deep)) return answer_from(deep, depth, score, move_index, extend);
+    const HashEntry always = snapshot(always_table[i]);
+    if (matches(always)) return answer_from(always, depth, score, move_index, extend);
     return HashMiss;
 }
 
 void store_learned_entry(uint32_t key, uint32_t hold, int black_to_move, int move_index,
                          int depth, int score) {
-    HashEntry& e = always_table[tt_slots.of(key)];
-    e.bound = HashExact;
-    e.extend = 0;
-    e.black_to_move = static_cast<uint32_t>(black_to_move & 1);
-    e.move_index = static_cast<uint8_t>(move_index);
-    e.depth = static_cast<int8_t>(depth);
-    e.score = score;
-    e.key = key;
-    e.hold_key = hold;
+    const uint32_t head = static_cast<uint8_t>(static_cast<int8_t>(depth)) |
+                          static_cast<uint32_t>(static_cast<uint8_t>(move_index)) << 8;
+    const uint32_t flags = static_cast<uint32_t>(black_to_move & 1) | static_cast<uint32_t>(HashExact) << 2;
+    publish(always_table[tt_slots.of(key)], head, flags, key, hold, score);
 }
 
 void store_quiesce(int score, int alpha, int beta, int move_index) {
     ++search_stats.tt_stores;
-    QuiesceEntry& e = quiesce_table[tt_slot()];
-    e.bound = static_cast<uint32_t>(bound_of(score, alpha, beta));
-    e.key = hash_key;
-    e.hold_key = hold_key;
-    e.move_index = static_cast<uint8_t>(move_index);
-    e.score = score_to_table(score, ply);
-    e.black_to_move = side_bit();
+    const uint32_t head = static_cast<uint8_t>(move_index);
+    const uint32_t flags = side_bit() | static_cast<uint32_t>(bound_of(score, alpha, beta)) << 1;
+    publish(quiesce_table[tt_slot()], head, flags, hash_key, hold_key, score_to_table(score, ply));
 }
 
 int probe_quiesce(int* score, int* move_index) {
     ++search_stats.tt_probes;
-    const QuiesceEntry& e = quiesce_table[tt_slot()];
+    const QuiesceEntry e = snapshot(quiesce_table[tt_slot()]);
     if (!matches(e)) return HashMiss;
     ++search_stats.tt_hits;
     *score = score_from_table(e.score, ply);
-    *move_index = e.move_index;
-    return e.bound;
+    *move_index = e.move_index();
+    return static_cast<int>(e.bound());
 }
 
 void clear_hash_tables() {
@@ -197,7 +227,11 @@ namespace {
 
 constexpr uint32_t FILL_SAMPLE = 1000;
 
-bool written(const HashEntry& e) { return e.key != 0 || e.hold_key != 0 || e.score != 0 || e.depth != 0; }
+// Read while the helper threads write: a copy of the words.
+bool written(const HashEntry& slot) {
+    const HashEntry e = snapshot(slot);
+    return e.key != 0 || e.hold_key != 0 || e.score != 0 || e.depth() != 0;
+}
 
 }  // namespace
 

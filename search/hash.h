@@ -33,33 +33,44 @@ struct SearchStats {
     long first_move_fail_highs;
     int deepest_ply;  // the deepest ply a search or quiescence node reached
 };
-extern SearchStats search_stats;
+extern constinit thread_local SearchStats search_stats;
 void reset_search_stats();
 
-// Entry of deep_table and always_table. The flag bits start a word of their
-// own, so an entry is 20 bytes: the size the start-up lines report.
+// Entry of deep_table and always_table: five words, 20 bytes (the size the
+// start-up lines report). The search threads share the tables without a
+// lock, and each word is read and written whole; two threads writing one
+// slot at once can still leave words of both. The check, a hash of every
+// other field split over the upper halves of the first two words, tells
+// such a mixed entry from a stored one: a probe takes it for a miss.
 struct HashEntry {
-    int8_t depth;            // remaining depth after the node's extensions
-    uint8_t move_index;      // index in the generated list, 255 = none
-    uint16_t unused;
-    uint32_t black_to_move : 1;
-    uint32_t extend : 1;
-    uint32_t bound : 2;      // HashUpper, HashLower or HashExact
-    uint32_t key;            // hash_key
+    uint32_t head;      // bits 0-7 depth (signed), 8-15 move index (255 none), 16-31 check
+    uint32_t flags;     // bit 0 black to move, 1 extend, 2-3 bound, 16-31 check
+    uint32_t key;       // hash_key
     uint32_t hold_key;
-    int32_t score;           // side to move's view, mates relative to the node
+    int32_t score;      // side to move's view, mates relative to the node
+
+    // remaining depth after the node's extensions
+    int depth() const { return static_cast<int8_t>(head & 0xff); }
+    // index in the generated list, NO_MOVE_INDEX for none
+    int move_index() const { return static_cast<int>((head >> 8) & 0xff); }
+    uint32_t black_to_move() const { return flags & 1; }
+    uint32_t extend() const { return (flags >> 1) & 1; }
+    uint32_t bound() const { return (flags >> 2) & 3; }  // HashUpper, HashLower or HashExact
 };
 static_assert(sizeof(HashEntry) == 20, "a transposition entry is 20 bytes");
 
-// Entry of quiesce_table: no depth, any match answers.
+// Entry of quiesce_table: no depth, any match answers. Words and check as in
+// HashEntry.
 struct QuiesceEntry {
-    uint8_t move_index;
-    uint8_t unused[3];
-    uint32_t black_to_move : 1;
-    uint32_t bound : 2;
+    uint32_t head;      // bits 0-7 move index, 16-31 check
+    uint32_t flags;     // bit 0 black to move, 1-2 bound, 16-31 check
     uint32_t key;
     uint32_t hold_key;
     int32_t score;
+
+    int move_index() const { return static_cast<int>(head & 0xff); }
+    uint32_t black_to_move() const { return flags & 1; }
+    uint32_t bound() const { return (flags >> 1) & 3; }
 };
 static_assert(sizeof(QuiesceEntry) == 20, "a quiescence entry is 20 bytes");
 

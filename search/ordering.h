@@ -8,15 +8,15 @@
 
 // 1 while the line being searched is still the previous iteration's
 // principal variation. Every root pass sets it; order_moves consumes it.
-extern int follow_pv;
+extern constinit thread_local int follow_pv;
 
 struct KillerSlot {
     Move move;
     int count;
 };
 inline constexpr int KILLER_SLOTS = 3;
-extern KillerSlot killers[MAX_PLY][KILLER_SLOTS];
-extern uint32_t history[BOARD_CELLS][BOARD_CELLS];
+extern constinit thread_local KillerSlot killers[MAX_PLY][KILLER_SLOTS];
+extern constinit thread_local uint32_t history[BOARD_CELLS][BOARD_CELLS];
 
 // Fills scores[0..count-1] for the freshly generated list of the current
 // position; hash_index is the list index of the table move or -1.
@@ -103,8 +103,8 @@ int capture_score(const Move& move);
 // kept within +-HISTORY_LIMIT; the counter move answers the opponent's move
 // by its piece and target square. Per search thread.
 inline constexpr int HISTORY_LIMIT = 16384;
-extern thread_local int piece_history[PIECE_CODES][BOARD_CELLS];
-extern thread_local Move counter_moves[PIECE_CODES][BOARD_CELLS];
+extern constinit thread_local int piece_history[PIECE_CODES][BOARD_CELLS];
+extern constinit thread_local Move counter_moves[PIECE_CODES][BOARD_CELLS];
 
 // The piece a move moves (a drop: the dropped piece), before it is made.
 inline int moving_piece(const Move& m, const int* on_board) {

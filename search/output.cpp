@@ -15,6 +15,7 @@
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/ucioutput.h"
 
@@ -49,7 +50,7 @@ void print_prefix_into(LineText& line, int score) {
     char prefix[80];
     std::snprintf(prefix, sizeof prefix, "%2d %7ld %5ld %8ld  ", iteration_depth,
                   static_cast<long>(score), static_cast<long>(elapsed_cs()),
-                  search_stats.nodes);
+                  searched_nodes());
     line.append(prefix);
 }
 
@@ -115,6 +116,7 @@ void append_hash_line(int n, char* text, int capacity) {
 }
 
 void print_pv_line(int score) {
+    if (helper_thread) return;
     if (uci_mode) return print_uci_info(score, UciExact, UciWholeLine);
     char buffer[LINE_SIZE];
     buffer[0] = '\0';
@@ -159,30 +161,33 @@ void print_root_move_line(int score, const char* san, const char* mark) {
 // In UCI form the root move's line is a bound: a new best or a fail high
 // shows the move being searched with a lower bound, a fail low shows no move.
 void print_new_best(int score, const char* san) {
+    if (helper_thread) return;
     if (uci_mode) return print_uci_info(score, UciLowerBound, UciRootMove);
     print_root_move_line(score, san, "!");
 }
 void print_fail_high(int score, const char* san) {
+    if (helper_thread) return;
     if (uci_mode) return print_uci_info(score, UciLowerBound, UciRootMove);
     print_root_move_line(score, san, "!!");
 }
 void print_fail_low(int score, const char* san) {
+    if (helper_thread) return;
     if (uci_mode) return print_uci_info(score, UciUpperBound, UciNoLine);
     print_root_move_line(score, san, "??");
 }
 
 void print_root_move_searched(const Move& move, int number) {
-    if (uci_mode) print_uci_current_move(move, number);
+    if (uci_mode && !helper_thread) print_uci_current_move(move, number);
 }
 
 void begin_further_line(int number) { uci_further_line = number; }
 
 void print_further_line(int score) {
-    if (uci_mode) print_uci_further_line(score);
+    if (uci_mode && !helper_thread) print_uci_further_line(score);
 }
 
 void print_status_line() {
-    std::printf("stat01: %ld %ld %d 0 0\n", static_cast<long>(elapsed_cs()), search_stats.nodes,
+    std::printf("stat01: %ld %ld %d 0 0\n", static_cast<long>(elapsed_cs()), searched_nodes(),
                 iteration_depth);
 }
 

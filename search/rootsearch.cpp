@@ -15,16 +15,17 @@
 #include "search/ordering.h"
 #include "search/output.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 
-int root_best_score = 0;
-int root_best_index = -1;
-int first_move_aborted = 0;
-int root_first_index = -1;
-signed char last_depth = 0;
-bool root_draw_found = false;
+constinit thread_local int root_best_score = 0;
+constinit thread_local int root_best_index = -1;
+constinit thread_local int first_move_aborted = 0;
+constinit thread_local int root_first_index = -1;
+constinit thread_local signed char last_depth = 0;
+constinit thread_local bool root_draw_found = false;
 RootMoveSkip root_move_skipped = nullptr;
-RootChoice root_choice = {};
+constinit thread_local RootChoice root_choice = {};
 int root_lines = 1;
 
 bool root_move_allowed(const Move& m) {
@@ -50,7 +51,8 @@ enum AspirationStage : int {
     AfterSecondFailHigh,
 };
 
-bool thinking_output_on() { return post_mode || !xboard_mode; }
+// A helper thread prints nothing.
+bool thinking_output_on() { return (post_mode || !xboard_mode) && !helper_thread; }
 
 // Row 1 of the principal variation becomes the root move and the line below.
 void root_line_from(const Move& move) { extend_pv(1, move); }
@@ -126,7 +128,7 @@ struct RootPass {
 // The root position is drawn before any search: the draw is the result.
 Move root_draw(int result) {
     root_draw_found = true;
-    game_result = result;
+    if (!helper_thread) game_result = result;
     root_best_score = 0;
     pv_length[1] = 0;
     return null_move;
@@ -185,14 +187,14 @@ bool raise_alpha(RootPass& r, const Move& move, int index, int s) {
     r.alpha = root_best_score = s;
     root_line_from(move);
     if (s >= r.beta) return true;
-    if (post_mode && iteration_depth >= 2) print_pv_line(s);
+    if (post_mode && iteration_depth >= 2 && !helper_thread) print_pv_line(s);
     return false;
 }
 
 // No legal move at the root: the game is over (not set by a background
 // search). In suicide the side that cannot move wins.
 void set_no_move_result(int in_check) {
-    if (background_search) return;
+    if (background_search || helper_thread) return;
     // In suicide and losers the side without a move wins, mated or not
     // (the strong style: a mated side in losers has lost).
     if (rules().no_move_wins && !no_move_loses(in_check)) game_result = mate_result_for_side_to_move();

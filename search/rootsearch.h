@@ -6,17 +6,18 @@
 
 // State of the root, kept between the passes of one think (and read by the
 // output and the front end).
-extern int root_best_score;
-extern int root_best_index;
-extern int first_move_aborted;
-extern int root_first_index;    // the list index of the last pass's first move  // the last root pass stopped before its first move returned
-extern signed char last_depth;  // the last iteration completed without abort
+extern constinit thread_local int root_best_score;
+extern constinit thread_local int root_best_index;
+extern constinit thread_local int first_move_aborted;  // the last root pass stopped before its first move returned
+extern constinit thread_local int root_first_index;    // the list index of the last pass's first move
+extern constinit thread_local signed char last_depth;  // the last iteration completed without abort
 // The last root pass found the game drawn by repetition or the fifty-move
 // rule before searching: the result is the same at every depth.
-extern bool root_draw_found;
+extern constinit thread_local bool root_draw_found;
 
 // Root moves the search leaves out (moves another search proved to lose),
-// or none: set by the caller for one think, never to every legal move.
+// or none: set by the caller for one think, never to every legal move; the
+// helper threads leave out the same.
 using RootMoveSkip = bool (*)(const Move&);
 extern RootMoveSkip root_move_skipped;
 
@@ -35,7 +36,9 @@ struct RootChoice {
     Move taken[MAX_ROOT_LINES];   // first moves of this iteration's lines so far
     int taken_count;
 };
-extern RootChoice root_choice;
+// Each search thread has its own: the helpers take the named moves from the
+// engine's own thread and find no further lines.
+extern constinit thread_local RootChoice root_choice;
 extern int root_lines;  // lines an iteration finds, 1 to MAX_ROOT_LINES
 // Named or not, and not the first move of a line already found.
 bool root_move_allowed(const Move& m);

@@ -21,13 +21,14 @@
 #include "search/ordering.h"
 #include "search/quiesce.h"
 #include "search/style.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 
-int iteration_depth = 1;
-int abort_search = 0;
-Move pv_table[MAX_PLY][MAX_PLY];
-int pv_length[MAX_PLY];
-Move search_path[MAX_PLY];
+constinit thread_local int iteration_depth = 1;
+constinit thread_local int abort_search = 0;
+constinit thread_local Move pv_table[MAX_PLY][MAX_PLY];
+constinit thread_local int pv_length[MAX_PLY];
+constinit thread_local Move search_path[MAX_PLY];
 
 namespace {
 
@@ -79,6 +80,15 @@ int search_must_stop() {
 }
 
 bool search_stops_here() {
+    // Counts 0 and 1 of every 256 pass (a node can count two at once).
+    if ((search_stats.nodes & 254) != 0) return false;
+    // A helper thread stops when the engine's own thread says so, and looks
+    // far more often: its stop is waited for.
+    if (helper_thread) {
+        if (!helper_must_stop()) return false;
+        abort_search = 1;
+        return true;
+    }
     if ((search_stats.nodes & 4095) != 0 || !search_must_stop()) return false;
     // The first iteration normally runs to its end, so that the move played
     // has a score. A crowded position can make even that iteration huge
@@ -121,7 +131,7 @@ struct Node {
 
 // Whether the side to move at the next node entered is in check, when the
 // move into it already told (-1: not known, the node tests it itself).
-int entered_in_check = -1;
+constinit thread_local int entered_in_check = -1;
 
 // The node's static evaluation, computed once (never in check).
 int node_eval(Node& n) {

@@ -6,14 +6,14 @@
 #include "board/types.h"
 
 // Shared search state: one search at a time.
-extern int iteration_depth;
-extern int abort_search;
+extern constinit thread_local int iteration_depth;
+extern constinit thread_local int abort_search;
 // Triangular: row p holds the line found below the node at ply p, its moves
 // in columns p .. pv_length[p] - 1. Row 1 is the root's line.
-extern Move pv_table[MAX_PLY][MAX_PLY];
-extern int pv_length[MAX_PLY];
+extern constinit thread_local Move pv_table[MAX_PLY][MAX_PLY];
+extern constinit thread_local int pv_length[MAX_PLY];
 // search_path[p] is the move that led to the node at ply p.
-extern Move search_path[MAX_PLY];
+extern constinit thread_local Move search_path[MAX_PLY];
 
 // Score of the current position from the side to move's view; null_child is
 // 1 only directly below a null move.

@@ -210,7 +210,8 @@ TimePlan plan_move_time() {
     const double cap = clock_cap();
     double target;
     if (moves_per_control > 0 || variant == Bughouse) {
-        target = allocate_time();
+        // allocate_time has taken the move overhead off; within does so once.
+        target = allocate_time() + move_overhead_cs();
     } else {
         // Thirty moves to come out of what the clock holds, plus most of the
         // increment while the clock holds more than a few increments.
@@ -230,10 +231,11 @@ TimePlan plan_move_time() {
 
 int strong_fixed_budget(int fixed_centis) {
     if (fixed_centis <= 0) return fixed_centis;
-    int reserve = fixed_centis * style().time.fixed_reserve_permille / 1000;
+    // In long arithmetic: a move time of days would overflow an int.
+    long long reserve = static_cast<long long>(fixed_centis) * style().time.fixed_reserve_permille / 1000;
     if (reserve < 5) reserve = 5;
     if (reserve > 50) reserve = 50;
-    return fixed_centis - reserve > 1 ? fixed_centis - reserve : 1;
+    return fixed_centis - reserve > 1 ? static_cast<int>(fixed_centis - reserve) : 1;
 }
 
 bool strong_iteration_may_start(int depth, int elapsed, int stable, bool changed) {
@@ -245,7 +247,7 @@ bool strong_iteration_may_start(int depth, int elapsed, int stable, bool changed
     if (changed) percent = 90;
     else if (stable >= 6) percent = 25;
     else if (stable >= 3) percent = 40;
-    return elapsed < move_plan.target * percent / 100;
+    return elapsed < static_cast<long long>(move_plan.target) * percent / 100;
 }
 
 void extend_time_on_fail_low() {

@@ -7,6 +7,7 @@
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 
 Move uci_line[MAX_PLY];
@@ -48,7 +49,7 @@ void show_info(int score, int bound, int line, int number) {
     char score_text[32];
     write_score(score_text, sizeof score_text, score);
     const long ms = search_ms();
-    const long nodes = search_stats.nodes;
+    const long nodes = searched_nodes();
     const long nps = ms > 0 ? static_cast<long>(nodes * 1000.0 / ms) : 0;
     // The root is ply 1: a node at ply p lies p - 1 moves deep.
     int seldepth = search_stats.deepest_ply - 1;

@@ -43,6 +43,13 @@ for f in standard.lrn bug.lrn suicide.lrn; do
   [ -e "$prefix/share/torva/$f" ] && { echo "learn file $f written to the data folder"; exit 1; }
 done
 
+# A book in the current directory comes first.
+mkdir -p "$work/run3" && cd "$work/run3" || exit 2
+printf 'e2e4 a7a6\n' > normal.opn
+printf 'e2e4\nquit\n' | timeout 60 "$prefix/bin/torva" > own.txt 2>&1
+grep -q ' a6 (Book Move)' own.txt || { echo "the current directory's book was not played"; grep -a 'Book' own.txt; exit 1; }
+cd "$work/run" || exit 2
+
 # The installed book script builds the books again from the installed data.
 "$prefix/share/torva/build_books.sh" "$prefix/bin/torva" "$work/rebuilt" > rebuild.txt 2>&1 \
   || { echo "installed build_books.sh failed"; cat rebuild.txt; exit 1; }

@@ -8,11 +8,13 @@ that ends by itself (not infinite, not ponder) and after `stop` and
 `ponderhit` that end a running search for the bestmove, and after `quit` for
 the engine to exit; other lines are sent straight on. The output from the
 `id name` line on is compared line by line, with the numbers of `time` and
-`nps` (which vary from run to run) replaced by T and N. An expected line
-`info depth *` stands for any number of well-formed search lines (the
-current-move lines of a long search among them), for the
-searches whose depth depends on when stop arrives, and a word `*` in an
-expected line for any one word (the ponder move of such a search). A line
+`nps` (which vary from run to run) replaced by T and N, and without the
+current-move lines of a search that ran a second. An expected line
+`info depth *` stands for any number of well-formed search lines, for the
+searches whose depth depends on when stop arrives, a word `*` in an
+expected line for any one word (the ponder move of such a search), and a
+last word `**` for any number of further words (a search on several
+threads that stops early may or may not have a ponder move). A line
 `#wait TEXT` of NAME.in sends nothing: the driver waits for an answer that
 starts with TEXT (to send isready or stop while a search is surely running);
 `#ignore TEXT` leaves answers that start with TEXT out of the comparison
@@ -28,9 +30,11 @@ import subprocess
 import sys
 import threading
 
-INFO = re.compile(r"^info depth \d+ (seldepth \d+( multipv \d+)? score (cp|mate) -?\d+( lowerbound| upperbound)?"
-                  r" nodes \d+ nps \d+ hashfull \d+ time \d+( pv( \S+)+)?"
-                  r"|currmove \S+ currmovenumber \d+)$")
+INFO = re.compile(r"^info depth \d+ seldepth \d+( multipv \d+)? score (cp|mate) -?\d+( lowerbound| upperbound)?"
+                  r" nodes \d+ nps \d+ hashfull \d+ time \d+( pv( \S+)+)?$")
+# The root move a search is on, shown once it has run a second: whether a
+# search shows any depends on the machine's speed, like its time.
+CURRMOVE = re.compile(r"^info depth \d+ currmove \S+ currmovenumber \d+$")
 # Seconds to wait for an answer; generous, because a sanitizer build on a
 # loaded machine searches several times slower.
 TIMEOUT = 120
@@ -42,8 +46,12 @@ def masked(line):
 
 
 def same_line(expected, actual):
-    """Equal, word for word; an expected word "*" stands for any one word."""
+    """Equal, word for word; an expected word "*" stands for any one word,
+    a last expected word "**" for any number of words."""
     e, a = expected.split(" "), actual.split(" ")
+    if e[-1] == "**":
+        e = e[:-1]
+        a = a[:len(e)] if len(a) >= len(e) else a
     return len(e) == len(a) and all(x == "*" or x == y for x, y in zip(e, a))
 
 
@@ -117,7 +125,8 @@ def main():
         sys.exit("engine status %d\n%s" % (status, errors))
 
     start = next((i for i, l in enumerate(output) if l.startswith("id name")), len(output))
-    actual = [masked(l) for l in output[start:] if not any(l.startswith(i) for i in ignored)]
+    actual = [masked(l) for l in output[start:]
+              if not any(l.startswith(i) for i in ignored) and not CURRMOVE.match(l)]
     if not os.path.exists(prefix + ".out"):
         sys.exit("no %s.out; the engine answered:\n%s" % (prefix, "\n".join(actual)))
     expected = open(prefix + ".out").read().splitlines()

@@ -484,14 +484,14 @@ TEST_F(BookTest, LoadingStopsAtTheDamage) {
     EXPECT_EQ(found, 3);
     const HashEntry& third = always_table[3000009u % tt_entries];
     EXPECT_EQ(third.key, 3000009u);
-    EXPECT_EQ(third.depth, 100 - 128);  // depth bits read as a signed 7-bit number
-    EXPECT_EQ(third.black_to_move, 0u);
-    EXPECT_EQ(third.move_index, 5);
+    EXPECT_EQ(third.depth(), 100 - 128);  // depth bits read as a signed 7-bit number
+    EXPECT_EQ(third.black_to_move(), 0u);
+    EXPECT_EQ(third.move_index(), 5);
     EXPECT_EQ(third.score, -100);
-    EXPECT_EQ(third.bound, static_cast<uint32_t>(HashExact));
+    EXPECT_EQ(third.bound(), static_cast<uint32_t>(HashExact));
     const HashEntry& second = always_table[2000006u % tt_entries];
-    EXPECT_EQ(second.black_to_move, 1u);
-    EXPECT_EQ(second.depth, 11);
+    EXPECT_EQ(second.black_to_move(), 1u);
+    EXPECT_EQ(second.depth(), 11);
     clear_hash_tables();
 }
 

@@ -245,16 +245,16 @@ TEST_F(BookBuildRun, ARefusedKeyCacheSizeKeepsTheOldBook) {
     ASSERT_EQ(run_in(dir_, "book\ngames.pgn\n100000\nquit\n").status, 0);
     const std::map<uint32_t, uint32_t> book = records_of(dir_ + "/nbook.bin");
     ASSERT_EQ(book.size(), 4u);
+    // (A size that cannot be allocated, "Not enough RAM!", ends the command
+    // the same way; no size above the 2^32 slots a 32-bit key can reach is
+    // asked of the system, so that cannot be forced here.)
     const std::string positive = "KeyCache size must be a positive number of bytes.\n";
-    const std::string huge = "Not enough RAM!\n";
     const std::string kept = "No book built; the binary book is left as it was.\n";
     struct Case {
         const char* answer;  // nullptr: end of input
         const std::string& why;
     };
-    const Case cases[] = {{"0", positive},    {"-5", positive}, {"many", positive}, {"", positive},
-                          {nullptr, positive}, {"18446744073709551615", huge},
-                          {"999999999999999999", huge}};
+    const Case cases[] = {{"0", positive}, {"-5", positive}, {"many", positive}, {"", positive}, {nullptr, positive}};
     for (const Case& c : cases) {
         const std::string input = std::string("book\ngames.pgn\n") + (c.answer ? std::string(c.answer) + "\nping 7\nquit\n" : "");
         const RunResult r = run_in(dir_, input);

@@ -163,6 +163,29 @@ TEST_F(HashTables, OtherSideOrHoldingsNeverMatch) {
     EXPECT_EQ(a.score, -10);
 }
 
+// Two threads writing one slot at once can leave words of both writes: such
+// an entry (here the score, then the head word of one write inside the other)
+// is a miss, never a score or move of neither.
+TEST_F(HashTables, EntryMixedFromTwoWritesIsAMiss) {
+    const uint32_t slot = KEY % SLOTS;
+    store_hash(10, 0, 100, 7, 0, 5);
+    const HashEntry first = deep_table[slot];
+    store_hash(-40, 0, 100, 9, 0, 6);
+    EXPECT_EQ(probe(5).result, HashUpper);
+    deep_table[slot].score = first.score;
+    EXPECT_EQ(probe(5).result, HashMiss);
+    deep_table[slot].score = -40;
+    deep_table[slot].head = first.head;
+    EXPECT_EQ(probe(5).result, HashMiss);
+
+    store_quiesce(10, 0, 100, 1);
+    const QuiesceEntry q = quiesce_table[slot];
+    store_quiesce(30, 0, 20, 2);
+    quiesce_table[slot].flags = q.flags;
+    int score = 0, move = 0;
+    EXPECT_EQ(probe_quiesce(&score, &move), HashMiss);
+}
+
 TEST_F(HashTables, LearnedEntryIsExactAndUnconverted) {
     ply = 4;
     store_learned_entry(KEY, 0xabcdef, 1, 17, 6, 999990);

@@ -195,4 +195,35 @@ TEST_F(SharedFolder, ALearnFileThatCannotBeWrittenIsSaidToBeSo) {
     EXPECT_TRUE(std::filesystem::exists(path("bug.lrn")));
 }
 
+// A book the engine may read but not write is played from; learning from
+// the result says why nothing is learned.
+TEST_F(SharedFolder, ABookThatCannotBeWrittenIsPlayedButNotLearned) {
+    std::stringstream games;
+    games << std::ifstream(std::string(TORVA_SOURCE_DIR) + "/tests/sessions/book_build.d/games.pgn").rdbuf();
+    write("games.pgn", games.str());
+    write("torva.rc", "300000\n200000\n200000\n1.0\n1\n1\n0\n1\n1\n");  // learning from results on
+    {
+        EngineProcess builder(TORVA_BINARY, {dir_});
+        builder.send("book\ngames.pgn\n100000\nping 1");
+        ASSERT_GE(builder.wait_for([](const std::string& l) { return contains(l, "pong 1"); }, WAIT_SECONDS), 0)
+            << transcript(builder);
+    }
+    ASSERT_EQ(chmod(path("nbook.bin").c_str(), 0444), 0);
+    const std::vector<unsigned char> before = bytes("nbook.bin");
+    const std::string binary = path("torva");
+    std::filesystem::copy_file(TORVA_BINARY, binary);
+    EngineProcess e(binary.c_str(), {dir_, true});
+    ASSERT_TRUE(e.started());
+    e.send("xboard\nnew\ngo");
+    ASSERT_GE(e.wait_for_line("move e2e4", WAIT_SECONDS), 0) << transcript(e);
+    e.send("e7e5");
+    ASSERT_GE(e.wait_for_line("move g1f3", WAIT_SECONDS), 0) << transcript(e);
+    e.send("result 1-0 {White mates}\nping 2");
+    ASSERT_GE(e.wait_for_line("pong 2", WAIT_SECONDS), 0) << transcript(e);
+    EXPECT_NE(std::find(e.lines().begin(), e.lines().end(), "BinBook cannot be written, not learning."),
+              e.lines().end())
+        << transcript(e);
+    EXPECT_EQ(bytes("nbook.bin"), before);
+}
+
 }  // namespace

@@ -1,0 +1,159 @@
+#include "search/threads.h"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "board/position.h"
+#include "search/hash.h"
+#include "search/ordering.h"
+#include "search/rootsearch.h"
+#include "search/search.h"
+#include "search/style.h"
+
+constinit thread_local bool helper_thread = false;
+
+namespace {
+
+// 1 and up in the helpers, 0 in the engine's own thread.
+constinit thread_local int helper_index = 0;
+
+int requested = 1;
+
+// The search root as the engine's own thread had it when the helpers
+// started: the position and the line of game positions that repetition
+// looks back on.
+struct RootCopy {
+    PositionSnapshot position;
+    int ply;
+    int game_ply;
+    uint32_t hash_history[MAX_GAME_PLY];
+    uint8_t castle_history[MAX_GAME_PLY];
+    Move only[MAX_MOVES];  // the root moves the search may choose from
+    int only_count;
+    int iteration_limit;
+};
+// Written by the own thread before it starts the helpers, then only read.
+RootCopy root_copy;
+
+std::atomic<bool> stop_requested{false};
+// One line each, so that a helper's reports do not disturb the others.
+struct alignas(64) NodeCount {
+    std::atomic<long> nodes{0};
+};
+NodeCount helper_node_counts[MAX_SEARCH_THREADS];
+std::thread helpers[MAX_SEARCH_THREADS];
+int running_helpers = 0;  // the own thread's count of helpers to join
+int counted_helpers = 0;  // helpers of the last search whose nodes count
+
+void copy_root(int iteration_limit) {
+    save_position(root_copy.position);
+    root_copy.ply = ply;
+    root_copy.game_ply = game_ply;
+    std::memcpy(root_copy.hash_history, hash_history, sizeof hash_history);
+    std::memcpy(root_copy.castle_history, castle_history, sizeof castle_history);
+    std::memcpy(root_copy.only, root_choice.only, sizeof root_choice.only);
+    root_copy.only_count = root_choice.only_count;
+    root_copy.iteration_limit = iteration_limit;
+}
+
+void take_root() {
+    restore_position(root_copy.position);
+    ply = root_copy.ply;
+    game_ply = root_copy.game_ply;
+    std::memcpy(hash_history, root_copy.hash_history, sizeof hash_history);
+    std::memcpy(castle_history, root_copy.castle_history, sizeof castle_history);
+    std::memcpy(root_choice.only, root_copy.only, sizeof root_choice.only);
+    root_choice.only_count = root_copy.only_count;
+    root_choice.taken_count = 0;
+}
+
+// Helpers leave out some iterations, each by its own pattern, so that at
+// any moment the threads spread over two or three depths instead of all
+// searching the same one: blocks of size iterations searched and skipped
+// in turn, shifted by phase.
+constexpr int SKIP_PATTERNS = 20;
+constexpr int SKIP_SIZE[SKIP_PATTERNS] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr int SKIP_PHASE[SKIP_PATTERNS] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+
+bool helper_skips(int index, int depth) {
+    const int k = (index - 1) % SKIP_PATTERNS;
+    return ((depth + SKIP_PHASE[k]) / SKIP_SIZE[k]) % 2 != 0;
+}
+
+// A helper's iterative deepening: the own thread's, without its output,
+// its time checks and its decisions.
+void helper_search(int index) {
+    helper_thread = true;
+    helper_index = index;
+    take_root();
+    const int saved_ep = ep_square;
+    int last = 0;
+    for (int depth = 1; depth <= root_copy.iteration_limit; ++depth) {
+        if (helper_skips(index, depth)) continue;
+        iteration_depth = depth;
+        Aspiration window;
+        aspiration_start(window, last, variant);
+        do {
+            root_search(window.alpha, window.beta, depth);
+        } while (aspiration_next(window, root_best_score, abort_search));
+        ep_square = saved_ep;
+        if (abort_search) break;
+        // No legal move, or a draw found at the root: nothing to deepen.
+        if (root_best_score == -MATE || root_draw_found) break;
+        if (!window.fail && !first_move_aborted) last = root_best_score;
+        reset_killer_counts();
+    }
+    helper_node_counts[index].nodes.store(search_stats.nodes, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int machine_cores() {
+    const unsigned n = std::thread::hardware_concurrency();
+    if (n == 0) return 1;
+    return n > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<int>(n);
+}
+
+int requested_threads() { return requested; }
+
+void set_requested_threads(int n) {
+    const int most = machine_cores();
+    requested = n < 1 ? 1 : n > most ? most : n;
+}
+
+int threads_for_search() { return style().strong ? requested : 1; }
+
+bool helper_must_stop() {
+    helper_node_counts[helper_index].nodes.store(search_stats.nodes, std::memory_order_relaxed);
+    return stop_requested.load(std::memory_order_relaxed);
+}
+
+long searched_nodes() {
+    long total = search_stats.nodes;
+    for (int i = 1; i <= counted_helpers; ++i)
+        total += helper_node_counts[i].nodes.load(std::memory_order_relaxed);
+    return total;
+}
+
+HelperThreads::HelperThreads(int iteration_limit) {
+    const int count = threads_for_search() - 1;
+    counted_helpers = count > 0 ? count : 0;
+    if (count <= 0) return;
+    copy_root(iteration_limit);
+    stop_requested.store(false, std::memory_order_relaxed);
+    for (int i = 1; i <= count; ++i) {
+        helper_node_counts[i].nodes.store(0, std::memory_order_relaxed);
+        helpers[i] = std::thread(helper_search, i);
+    }
+    running_helpers = count;
+}
+
+HelperThreads::~HelperThreads() { stop(); }
+
+void HelperThreads::stop() {
+    if (running_helpers == 0) return;
+    stop_requested.store(true, std::memory_order_relaxed);
+    for (int i = 1; i <= running_helpers; ++i) helpers[i].join();
+    running_helpers = 0;
+}

@@ -1,0 +1,52 @@
+// The strong style's parallel search: helper threads that search the same
+// root as the engine's own thread, each with its own copy of the position
+// and its own search state (the per-thread globals of the board, the
+// evaluation and the search), sharing the transposition, quiescence,
+// evaluation and pawn tables. The helpers never print and never decide:
+// they fill the shared tables, from which the engine's own thread (the one
+// that polls the input, keeps the clock and reports) takes its moves and
+// scores. The classic style always searches on one thread.
+#pragma once
+
+// Upper bound of the threads a search may use, whatever the machine says.
+inline constexpr int MAX_SEARCH_THREADS = 256;
+
+// The number of processors the machine reports (at least 1, at most
+// MAX_SEARCH_THREADS).
+int machine_cores();
+
+// Threads asked for (UCI Threads, xboard cores); 1 at start-up.
+int requested_threads();
+// Keeps n within 1 .. machine_cores().
+void set_requested_threads(int n);
+// Threads the next search runs on: the request in the strong style, 1 in
+// the classic style.
+int threads_for_search();
+
+// True in a helper thread.
+extern constinit thread_local bool helper_thread;
+
+// The helpers of one search: started from the current position (the search
+// root) when made, when there are any to start, and stopped and joined when
+// stop() is called or the object goes; each deepens at most to
+// iteration_limit. The root must be set up (ply, the line's key history,
+// the position) and the shared tables cleared as the search wants them
+// before it is made.
+class HelperThreads {
+public:
+    explicit HelperThreads(int iteration_limit);
+    ~HelperThreads();
+    HelperThreads(const HelperThreads&) = delete;
+    HelperThreads& operator=(const HelperThreads&) = delete;
+    // Asks every helper to stop and waits until each has ended.
+    void stop();
+};
+
+// A helper's part of the stop test: true when its search has to unwind.
+// Every helper looks at it within a thousand nodes, so that all stop within
+// a millisecond or two of the engine's own thread.
+bool helper_must_stop();
+
+// Nodes of the running (or last) search on every thread: the own thread's
+// count plus what the helpers have reported so far.
+long searched_nodes();

@@ -1,0 +1,139 @@
+// The strong style's parallel search: searches on four threads that start
+// and stop again and again over positions of every variant (the test script
+// also runs these under ThreadSanitizer), the classic style's single
+// thread, and the command that sets the thread count.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "diag/search_signature.h"
+#include "board/legal.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board/state.h"
+#include "frontend/commands.h"
+#include "play/think.h"
+#include "search/style.h"
+#include "search/threads.h"
+#include "search/timecontrol.h"
+#include "tests/engine_setup.h"
+
+namespace {
+
+// The threads the process has now, as the kernel counts them.
+int process_threads() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    int n = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "Threads: %d", &n) == 1) break;
+    std::fclose(f);
+    return n;
+}
+
+bool is_legal_here(const Move& m) {
+    MoveList moves;
+    generate_moves(moves);
+    const int n = gen_count;
+    for (int i = 0; i < n; ++i)
+        if (same_move(moves[i], m)) return is_legal_move(moves, i);
+    return false;
+}
+
+class Threads : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { prepare_engine_tables(); }
+
+    void SetUp() override {
+        xboard_mode = 0;
+        post_mode = 0;
+        analyze_mode = 0;
+        background_search = 0;
+        fast_mode = 0;
+        moves_per_control = 0;
+        increment = 0;
+        time_surplus = 0;
+        select_style(StyleName::Strong);
+        set_requested_threads(4);
+    }
+
+    void TearDown() override {
+        select_style(StyleName::Classic);
+        set_requested_threads(1);
+        fixed_move_time = 0;
+        ply = 0;
+        game_ply = 0;
+        iteration_limit = MAX_ITERATION;
+        game_result = InProgress;
+    }
+};
+
+// Each position is searched by the clock (the helpers stopped in the middle
+// of an iteration) and to a fixed depth (stopped when the own thread has
+// finished), twice each: every search starts its helpers and ends them,
+// and the move it answers is legal.
+TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
+    if (machine_cores() < 4) GTEST_SKIP() << "fewer than four processors";
+    testing::internal::CaptureStdout();
+    // A sanitizer starts a thread of its own with the first thread the
+    // process makes: the count is taken after a first search.
+    signature::search_position(signature::positions[0], signature::Depths{2, 2, 2});
+    const int before = process_threads();
+    for (const signature::BenchPosition& p : signature::positions) {
+        for (int round = 0; round < 2; ++round) {
+            signature::set_up(p);
+            const uint32_t key = hash_key;
+            fixed_move_time = 4;
+            const Move m = think();
+            ply = 0;
+            EXPECT_EQ(hash_key, key) << p.fen;
+            if (game_result == InProgress) {
+                EXPECT_TRUE(is_legal_here(m)) << p.fen;
+            }
+            EXPECT_EQ(process_threads(), before) << p.fen;
+
+            EXPECT_GT(signature::search_position(p, signature::Depths{4, 3, 4}), 0) << p.fen;
+            EXPECT_EQ(hash_key, key) << p.fen;
+            EXPECT_EQ(process_threads(), before) << p.fen;
+        }
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+// The classic style searches on one thread whatever was asked for: its
+// search is the same to the node.
+TEST_F(Threads, ClassicStyleKeepsOneThread) {
+    select_style(StyleName::Classic);
+    const signature::Depths depths{6, 5, 5};
+    long nodes[2];
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 2; ++i) {
+        set_requested_threads(i == 0 ? 1 : 4);
+        nodes[i] = signature::search_position(signature::positions[2], depths);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nodes[0], nodes[1]);
+}
+
+// "cores N" sets the strong style's threads, within 1 and the machine's
+// processors; the classic style does not know the command.
+TEST_F(Threads, CoresCommandSetsTheThreadsOfTheStrongStyle) {
+    xboard_mode = 1;
+    set_requested_threads(1);
+    run_command("cores 2");
+    EXPECT_EQ(requested_threads(), machine_cores() >= 2 ? 2 : 1);
+    run_command("cores 0");
+    run_command("cores many");
+    EXPECT_EQ(requested_threads(), machine_cores() >= 2 ? 2 : 1);
+    run_command("cores 100000");
+    EXPECT_EQ(requested_threads(), machine_cores());
+    select_style(StyleName::Classic);
+    run_command("cores 1");
+    EXPECT_EQ(requested_threads(), machine_cores());
+    xboard_mode = 0;
+}
+
+}  // namespace
