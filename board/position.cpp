@@ -8,33 +8,33 @@
 #include "board/state.h"
 #include "board/variant.h"
 
-constinit thread_local int board[BOARD_CELLS];
+constinit thread_local int board[BOARD_CELLS]{};
 constinit thread_local int white_to_move = 1;
 constinit thread_local int ep_square = 0;
 constinit thread_local int fifty_count = 0;
 constinit thread_local int ply = 0;
 constinit thread_local int game_ply = 0;
-constinit thread_local int moved_count[BOARD_CELLS];
+constinit thread_local int moved_count[BOARD_CELLS]{};
 constinit thread_local int white_castled = 0;
 constinit thread_local int black_castled = 0;
 constinit thread_local int white_king_square = E1;
 constinit thread_local int black_king_square = E8;
-constinit thread_local int piece_squares[PIECE_SLOTS];
-constinit thread_local int piece_slot[BOARD_CELLS];
-constinit thread_local int piece_promoted[PIECE_SLOTS];
+constinit thread_local int piece_squares[PIECE_SLOTS]{};
+constinit thread_local int piece_slot[BOARD_CELLS]{};
+constinit thread_local int piece_promoted[PIECE_SLOTS]{};
 constinit thread_local int piece_count = 0;
-constinit thread_local uint64_t colour_slots[2];
-constinit thread_local SquareSet colour_squares[2];
-constinit thread_local SquareSet piece_sets[PIECE_CODES];
+constinit thread_local uint64_t colour_slots[2]{};
+constinit thread_local SquareSet colour_squares[2]{};
+constinit thread_local SquareSet piece_sets[PIECE_CODES]{};
 constinit thread_local int material = 0;
-constinit thread_local int holdings[2][16];
+constinit thread_local int holdings[2][16]{};
 constinit thread_local int white_hand_value = 0;
 constinit thread_local int black_hand_value = 0;
 constinit thread_local uint32_t hash_key = HASH_KEY_START;
 constinit thread_local uint32_t hold_key = HOLD_KEY_START;
-constinit thread_local MoveUndo undo_stack[MAX_PLY];
-constinit thread_local uint32_t hash_history[MAX_GAME_PLY];
-constinit thread_local uint8_t castle_history[MAX_GAME_PLY];
+constinit thread_local MoveUndo undo_stack[MAX_PLY]{};
+constinit thread_local uint32_t hash_history[MAX_GAME_PLY]{};
+constinit thread_local uint8_t castle_history[MAX_GAME_PLY]{};
 
 int variant = Normal;
 int piece_value[PIECE_CODES] = {0,    100, -100, 310, -310, 4000, -4000,

@@ -10,7 +10,7 @@
 #include "board/probes.h"
 
 int ecache_entries = ECACHE_ENTRIES_DEFAULT;
-constinit thread_local EvalCacheStats eval_cache_stats;
+constinit thread_local EvalCacheStats eval_cache_stats{};
 
 namespace {
 

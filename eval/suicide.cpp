@@ -1,5 +1,6 @@
 #include "eval/suicide.h"
 
+#include "board/movegen.h"
 #include "board/position.h"
 #include "board/types.h"
 #include "eval/cache.h"
@@ -53,9 +54,38 @@ int pieces_to_lose(int colour) {
     return __builtin_popcountll(s);
 }
 
+// Moves the side (1 White, 0 Black) could make if it were to move, the
+// captures alone when it has one (pseudo-legal: legality is the search's).
+int choices_of(int white) {
+    const int saved_side = white_to_move, saved_ep = ep_square, saved_captures_only = captures_only;
+    const int saved_count = gen_count, saved_capture = capture_found, saved_king = king_capture_found;
+    if (white != white_to_move) ep_square = 0;
+    white_to_move = white;
+    MoveList list;
+    captures_only = 0;
+    generate_moves(list);
+    int n = gen_count;
+    if (variant == Losers) {
+        int captures = 0;
+        for (int i = 0; i < n; ++i) captures += list[i].captured != Empty;
+        if (captures > 0) n = captures;
+    }
+    white_to_move = saved_side;
+    ep_square = saved_ep;
+    captures_only = saved_captures_only;
+    gen_count = saved_count;
+    capture_found = saved_capture;
+    king_capture_found = saved_king;
+    return n;
+}
+
 }  // namespace
 
+int losing_game_mobility_weight = 0;
+
 int evaluate_losing_game() {
-    const int white_view = LOSING_GAME_PIECE * (pieces_to_lose(1) - pieces_to_lose(0));
+    int white_view = LOSING_GAME_PIECE * (pieces_to_lose(1) - pieces_to_lose(0));
+    if (losing_game_mobility_weight != 0)
+        white_view += losing_game_mobility_weight * (choices_of(1) - choices_of(0));
     return side_to_move_view(white_view);
 }

@@ -9,3 +9,6 @@ int evaluate_suicide();
 // too in suicide, where it can be taken, but not in losers. Returns the side
 // to move's view.
 int evaluate_losing_game();
+// Weight of the difference in the two sides' choices of move (a side that
+// must capture has only its captures); 0 leaves it out.
+extern int losing_game_mobility_weight;

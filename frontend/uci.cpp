@@ -722,6 +722,7 @@ void start_limits(const GoRequest& g) {
     uci_search.infinite = g.infinite;
     uci_search.pondering = g.ponder;
     uci_search.node_limit = g.has_nodes ? (g.nodes > 0 ? g.nodes : 1) : 0;
+    uci_search.clock_budget = clock || !limited;
     if (g.has_movetime) {
         const long cs = g.movetime / 10;
         uci_search.movetime_cs = cs < 1 ? 1 : cs > UCI_UNLIMITED_CS ? UCI_UNLIMITED_CS : static_cast<int>(cs);

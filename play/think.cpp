@@ -119,7 +119,11 @@ bool table_proof_decides(Deepening& d) {
         d.accepted = null_move;
         return true;
     }
-    proof_time_budget = allotted_time * style().losing.proof_time_percent / 100;
+    const LosingGameStyle& losing = style().losing;
+    // On a managed clock the share is of the move's target time, not of its
+    // hard stop.
+    const int budget = move_plan.target > 0 ? move_plan.target : allotted_time;
+    proof_time_budget = budget * losing.proof_time_percent / 100;
     prove_position();
     if (analyze_mode) return false;
     const DfpnRun& r = dfpn_last_run;
@@ -136,7 +140,21 @@ bool table_proof_decides(Deepening& d) {
         d.accepted = r.move;
         return true;
     }
-    if (r.losing_count > 0 && r.losing_count < r.root_moves) root_move_skipped = dfpn_move_loses;
+    dfpn_candidate_limit = losing.alpha_beta_candidates;
+    if (dfpn_candidate_limit == 1 && r.candidate_count > 0) {
+        d.accepted = r.candidates[0];
+        return true;
+    }
+    if (r.candidate_count > 0 && (dfpn_candidate_limit > 0 || r.losing_count > 0)) root_move_skipped = dfpn_move_not_candidate;
+    // The alpha-beta search plans its iterations on what the target has
+    // left (a quarter of it at least), counted from now; the hard stop
+    // stays where the time manager put it.
+    if (move_plan.target > 0) {
+        const int used = budget_elapsed_cs();
+        const int left = move_plan.target - used;
+        move_plan.target = left > move_plan.target / 4 ? left : move_plan.target / 4;
+        budget_start_cs += used;
+    }
     return false;
 }
 

@@ -415,6 +415,12 @@ void print_line(const Move* line, int length) {
     std::fputs("\n", stdout);
 }
 
+double candidate_ratio(const DfpnRun& r, const double* ratios, const Move* moves, int at) {
+    for (int k = 0; k < r.root_moves; ++k)
+        if (same_move(moves[k], r.candidates[at])) return ratios[k];
+    return 0;
+}
+
 // The root's moves as the two searches left them: the winning move, the
 // moves that lose, and the longest defence.
 void read_root(const Side& win, const Side& loss) {
@@ -424,6 +430,10 @@ void read_root(const Side& win, const Side& loss) {
     r.move = null_move;
     Move quickest = null_move, longest = null_move;
     uint32_t quickest_work = UINT32_MAX, longest_work = 0;
+    double likeliest_ratio = -1;
+    r.likeliest = null_move;
+    double ratios[MAX_MOVES];
+    Move moves[MAX_MOVES];
     path_base = ply;
     path_keys[ply] = 0;
     MoveList list;
@@ -434,6 +444,14 @@ void read_root(const Side& win, const Side& loss) {
             r.root_moves += 1;
             attacker = win.attacker;
             const Look w = look_at_child(node_key());
+            // The win search's view of the child: how near its proof looks.
+            const double ratio = w.proof == 0 ? 1e30 : static_cast<double>(w.disproof) / w.proof;
+            ratios[r.root_moves - 1] = ratio;
+            moves[r.root_moves - 1] = list[i];
+            if (is_null_move(r.likeliest) || ratio > likeliest_ratio) {
+                r.likeliest = list[i];
+                likeliest_ratio = ratio;
+            }
             if (w.known && w.proof == 0 && (is_null_move(quickest) || w.work < quickest_work)) {
                 quickest = list[i];
                 quickest_work = w.work;
@@ -449,6 +467,19 @@ void read_root(const Side& win, const Side& loss) {
             }
         }
         unmake_move(list, i);
+    }
+    // Candidates: by falling ratio (a stable order: the list's order on ties).
+    r.candidate_count = 0;
+    for (int k = 0; k < r.root_moves; ++k) {
+        bool loses = false;
+        for (int j = 0; j < r.losing_count; ++j) loses = loses || same_move(r.losing[j], moves[k]);
+        if (loses) continue;
+        int at = r.candidate_count++;
+        while (at > 0 && candidate_ratio(r, ratios, moves, at - 1) < ratios[k]) {
+            r.candidates[at] = r.candidates[at - 1];
+            at -= 1;
+        }
+        r.candidates[at] = moves[k];
     }
     if (r.verdict == DfpnVerdict::Won) r.move = quickest;
     if (r.verdict == DfpnVerdict::Lost) r.move = longest;
@@ -486,10 +517,11 @@ bool root_standing() {
 
 void print_summary(const Side& win, const Side& loss, long long elapsed_ms) {
     std::printf("Win search P: %u D: %u, loss search P: %u D: %u, N: %lld in %lld ms, "
-                "Mem: %.2fM of %.2fM\n",
+                "Mem: %.2fM of %.2fM, losing moves: %d of %d\n",
                 win.proof, win.disproof, loss.proof, loss.disproof, nodes, elapsed_ms,
                 static_cast<double>(table.used * sizeof(Entry)) / (1 << 20),
-                static_cast<double>(table_bytes()) / (1 << 20));
+                static_cast<double>(table_bytes()) / (1 << 20), dfpn_last_run.losing_count,
+                dfpn_last_run.root_moves);
     if (xboard_mode && post_mode)
         std::printf("tellics whisper proof %u, disproof %u, %lld nodes\n", win.proof, win.disproof, nodes);
 }
@@ -527,6 +559,17 @@ void dfpn_clear_table() {
 void dfpn_release_table() {
     std::free(table.entries);
     table = Table{};
+}
+
+int dfpn_candidate_limit = 0;
+
+bool dfpn_move_not_candidate(const Move& move) {
+    const DfpnRun& r = dfpn_last_run;
+    const int n = dfpn_candidate_limit > 0 && dfpn_candidate_limit < r.candidate_count ? dfpn_candidate_limit
+                                                                                        : r.candidate_count;
+    for (int i = 0; i < n; ++i)
+        if (same_move(r.candidates[i], move)) return false;
+    return true;
 }
 
 bool dfpn_move_loses(const Move& move) {
@@ -580,8 +623,8 @@ void prove_position_dfpn() {
     r.nodes = nodes;
     r.table_bytes = table_bytes();
     r.table_bytes_used = table.used * sizeof(Entry);
-    print_summary(win, loss, r.elapsed_ms);
     read_root(win, loss);
+    print_summary(win, loss, r.elapsed_ms);
     report_verdict(win, loss);
     if (r.verdict == DfpnVerdict::Won) proof_move = r.move;
     pn_attacker = mover();

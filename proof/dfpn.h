@@ -26,6 +26,10 @@ enum class DfpnVerdict : int { Unknown = 0, Won = 1, Lost = 2, Drawn = 3 };
 struct DfpnRun {
     DfpnVerdict verdict;
     Move move;                 // the winning move (Won), the longest defence (Lost), else null_move
+    Move likeliest;            // the move whose win looks nearest (greatest disproof/proof)
+    // The moves not proven to lose, the likeliest wins first.
+    int candidate_count;
+    Move candidates[MAX_MOVES];
     int losing_count;          // root moves proven to lose
     Move losing[MAX_MOVES];
     int root_moves;            // legal root moves
@@ -46,6 +50,10 @@ void prove_position_dfpn();
 
 // True when move is one the last run proved to lose.
 bool dfpn_move_loses(const Move& move);
+// Candidates for the alpha-beta search: the first dfpn_candidate_limit of
+// the last run's candidates (0: all of them). True for a move outside.
+extern int dfpn_candidate_limit;
+bool dfpn_move_not_candidate(const Move& move);
 
 // Empties the table (a new game keeps it: a proof holds in any game).
 void dfpn_clear_table();

@@ -10,7 +10,7 @@
 #include "board/types.h"
 #include "eval/cache.h"
 
-constinit thread_local SearchStats search_stats;
+constinit thread_local SearchStats search_stats{};
 int tt_entries = TT_ENTRIES_DEFAULT;
 
 namespace {

@@ -11,10 +11,10 @@
 #include "search/style.h"
 
 constinit thread_local int follow_pv = 0;
-constinit thread_local KillerSlot killers[MAX_PLY][KILLER_SLOTS];
-constinit thread_local uint32_t history[BOARD_CELLS][BOARD_CELLS];
-constinit thread_local int piece_history[PIECE_CODES][BOARD_CELLS];
-constinit thread_local Move counter_moves[PIECE_CODES][BOARD_CELLS];
+constinit thread_local KillerSlot killers[MAX_PLY][KILLER_SLOTS]{};
+constinit thread_local uint32_t history[BOARD_CELLS][BOARD_CELLS]{};
+constinit thread_local int piece_history[PIECE_CODES][BOARD_CELLS]{};
+constinit thread_local Move counter_moves[PIECE_CODES][BOARD_CELLS]{};
 
 namespace {
 

@@ -26,9 +26,9 @@
 
 constinit thread_local int iteration_depth = 1;
 constinit thread_local int abort_search = 0;
-constinit thread_local Move pv_table[MAX_PLY][MAX_PLY];
-constinit thread_local int pv_length[MAX_PLY];
-constinit thread_local Move search_path[MAX_PLY];
+constinit thread_local Move pv_table[MAX_PLY][MAX_PLY]{};
+constinit thread_local int pv_length[MAX_PLY]{};
+constinit thread_local Move search_path[MAX_PLY]{};
 
 namespace {
 
@@ -89,7 +89,7 @@ bool search_stops_here() {
         abort_search = 1;
         return true;
     }
-    if ((search_stats.nodes & 4095) != 0 || !search_must_stop()) return false;
+    if ((search_stats.nodes & own_poll_mask) != 0 || !search_must_stop()) return false;
     // The first iteration normally runs to its end, so that the move played
     // has a score. A crowded position can make even that iteration huge
     // (checks extended up to the ply limit), though: a background search may
@@ -98,6 +98,7 @@ bool search_stops_here() {
     // than losing on time.
     if (iteration_depth < 2 && !background_search && budget_elapsed_cs() < allotted_time) return false;
     abort_search = 1;
+    ask_helpers_to_stop();
     return true;
 }
 

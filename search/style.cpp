@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "eval/suicide.h"
+
 namespace {
 const Style* current_style = &CLASSIC_STYLE;
 }
@@ -13,6 +15,7 @@ const Style& style() { return *current_style; }
 void select_style(StyleName name) {
     current_style = name == StyleName::Strong ? &STRONG_STYLE : &CLASSIC_STYLE;
     select_weight_set(current_style->weights);
+    losing_game_mobility_weight = current_style->losing.mobility_weight;
 }
 
 bool parse_style_name(const char* text, StyleName* name) {

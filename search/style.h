@@ -92,15 +92,28 @@ struct LosingGameStyle {
     // suicide: legal captures oblige, leaves are scored without a capture
     // search, no null move or futility.
     bool losing_game_search = false;
+    // Weight of the mobility difference in that evaluation (0: left out).
+    int mobility_weight = 0;
+    // Unproven positions: the alpha-beta search chooses among this many of
+    // the moves not proven to lose, those whose win the proof search sees
+    // nearest first (0: all of them; 1: that move is played at once).
+    int alpha_beta_candidates = 0;
 };
 
 constexpr LosingGameStyle strong_losing_game() {
     LosingGameStyle l;
     l.table_proof_search = true;
     l.proof_table_megabytes = 128;
-    l.proof_time_percent = 40;
+    // Measured at a second a move in giveaway: the proof search's likeliest
+    // move, with the whole budget, scored 94 % against classic; the
+    // alpha-beta search over all unproven moves (40 % of the time to the
+    // proof search) 33-38 %, over the three likeliest (70 %) 1 of 4 games
+    // against the likeliest move alone.
+    l.proof_time_percent = 100;
     l.losers_mate_loses = true;
     l.losing_game_search = true;
+    l.mobility_weight = 5;
+    l.alpha_beta_candidates = 1;
     return l;
 }
 

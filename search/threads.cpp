@@ -12,6 +12,7 @@
 #include "search/style.h"
 
 constinit thread_local bool helper_thread = false;
+int own_poll_mask = 4095;
 
 namespace {
 
@@ -147,13 +148,19 @@ HelperThreads::HelperThreads(int iteration_limit) {
         helpers[i] = std::thread(helper_search, i);
     }
     running_helpers = count;
+    own_poll_mask = 1023;
 }
 
 HelperThreads::~HelperThreads() { stop(); }
+
+void ask_helpers_to_stop() {
+    if (running_helpers > 0) stop_requested.store(true, std::memory_order_relaxed);
+}
 
 void HelperThreads::stop() {
     if (running_helpers == 0) return;
     stop_requested.store(true, std::memory_order_relaxed);
     for (int i = 1; i <= running_helpers; ++i) helpers[i].join();
     running_helpers = 0;
+    own_poll_mask = 4095;
 }

@@ -42,6 +42,16 @@ public:
     void stop();
 };
 
+// The own thread is unwinding its search: the helpers are asked to stop at
+// once, so that they unwind beside it (HelperThreads::stop still waits for
+// them).
+void ask_helpers_to_stop();
+
+// The own thread polls the input and the clock when its node count is a
+// multiple of this: every 4096 nodes alone, every 1024 while helpers run
+// (they take processor time from it, and its answers must not slow down).
+extern int own_poll_mask;
+
 // A helper's part of the stop test: true when its search has to unwind.
 // Every helper looks at it within a thousand nodes, so that all stop within
 // a millisecond or two of the engine's own thread.

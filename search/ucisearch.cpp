@@ -136,7 +136,11 @@ void uci_ponderhit() {
     const int now = elapsed_cs();
     budget_start_cs = now;
     uci_search.budget_from_ponderhit = 1;
-    fixed_move_time = uci_search.movetime_cs;
+    // As the same go without ponder: a move time, the clocks, or (bounded
+    // by depth, nodes or mate alone) no time limit.
+    fixed_move_time = uci_search.movetime_cs     ? uci_search.movetime_cs
+                      : uci_search.clock_budget ? 0
+                                                : UCI_UNLIMITED_CS;
     const TimeStyle& t = style().time;
     if (fixed_move_time != 0) {
         allotted_time = t.fixed_reserve_permille ? strong_fixed_budget(fixed_move_time)

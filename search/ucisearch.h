@@ -27,6 +27,9 @@ struct UciSearch {
     // ponderhit arrived: the move's budget (allotted_time, counted from
     // budget_start_cs) ends every search, the proof-number search too.
     int budget_from_ponderhit;
+    // The clocks set the budget (a clock was given, or no limit at all); a
+    // go bounded only by depth, nodes or mate has none once it is its own.
+    int clock_budget;
 };
 extern UciSearch uci_search;
 

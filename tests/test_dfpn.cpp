@@ -12,6 +12,8 @@
 #include "play/think.h"
 #include "proof/dfpn.h"
 #include "proof/pnsearch.h"
+#include "search/rootsearch.h"
+#include "search/search.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
 #include "tests/board_helpers.h"
@@ -152,17 +154,17 @@ TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
     // The position two plies on, after the winning move and the longest defence.
     const std::vector<std::string> line = printed_line(first);
     ASSERT_GE(line.size(), 3u);
-    std::vector<Move> made;
-    for (int i = 0; i < 2; ++i) {
-        made.push_back(board_test::generated_move(line[i]));
-        make_one_move(made.back());
-    }
-    ply = 1;
+    // The moves are made as game moves; the run below reuses the undo
+    // entries above its root, so the position comes back from a snapshot.
+    PositionSnapshot before;
+    save_position(before);
+    ply = 0;
+    for (int i = 0; i < 2; ++i) make_one_move(board_test::generated_move(line[i]));
     const std::string next = prove_output();
     EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << next;
     EXPECT_LT(dfpn_last_run.nodes * 20, first_nodes) << next;
-    ply = 3;
-    for (auto it = made.rbegin(); it != made.rend(); ++it) unmake_one_move(*it);
+    restore_position(before);
+    ply = 1;
 }
 
 TEST_F(TableProofSearch, TableSizeFollowsTheSettingAndBoundsTheSearchNotItsLength) {
@@ -201,9 +203,6 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
         // After 1. f3 e5 2. g4: Qh4 mates.
         {StyleName::Strong, "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2", 0, "d8h4"},
         {StyleName::Classic, "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2", 0, "!d8h4"},
-        // Too few nodes to prove anything: the alpha-beta search chooses,
-        // and the one capture is compulsory.
-        {StyleName::Strong, "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", 500, "e4d5"},
     };
     for (const Case& c : cases) {
         select_style(c.style);
@@ -223,6 +222,51 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
         else EXPECT_EQ(played, c.expected) << c.fen << "\n" << out;
         EXPECT_EQ(game_result, InProgress) << "no claim for a mate in losers\n" << out;
     }
+}
+
+// The alpha-beta search in losers (analysis, and a style that hands it the
+// move): the one legal capture is compulsory, and a root move that mates
+// scores as a win for the side giving it.
+TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
+    struct Case {
+        const char* fen;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", "e4d5"},
+        {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2", "d8h4"},
+    };
+    for (const Case& c : cases) {
+        set_up(Losers, c.fen);
+        ply = 0;
+        start_search_clock();
+        allotted_time = 1 << 30;
+        iteration_depth = 3;
+        testing::internal::CaptureStdout();
+        const Move m = root_search(-MATE, MATE, 3);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(coord(m), c.expected) << c.fen;
+        EXPECT_EQ(game_result, InProgress);
+    }
+}
+
+TEST_F(TableProofSearch, ThinkNeverPlaysAMoveProvenToLose) {
+    // About half of White's moves lose (the rook given to the king early).
+    set_up(Suicide, "8/8/8/4k3/8/8/P6R/8 w - - 0 1");
+    dfpn_node_budget = 300000;
+    ply = 0;
+    fixed_move_time = 100;
+    moves_per_control = 0;
+    book_line_plies = BOOK_PLY_LIMIT;
+    testing::internal::CaptureStdout();
+    const Move m = think();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ply = 0;
+    ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Unknown) << out;
+    EXPECT_GT(dfpn_last_run.losing_count, 0) << out;
+    EXPECT_LT(dfpn_last_run.losing_count, dfpn_last_run.root_moves) << out;
+    EXPECT_FALSE(dfpn_move_loses(m)) << coord(m) << "\n" << out;
+    EXPECT_NE(out.find("losing moves: "), std::string::npos) << out;
 }
 
 TEST_F(TableProofSearch, MatedInLosersTheEngineConcedes) {

@@ -6,9 +6,11 @@
 #include <gdbm.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +100,51 @@ TEST_F(SharedFolder, TwoEnginesLearningSideBySideLoseNoRecord) {
         EXPECT_EQ(r.key, key) << "slot " << slot;
         EXPECT_EQ(r.depth, 3) << "slot " << slot;
     }
+}
+
+// The same without the searches between the records: two processes write
+// records as fast as they can, started together, so that nearly every
+// update of one falls between the read and the write of the other.
+TEST_F(SharedFolder, TwoProcessesWritingRecordsAtOnceLoseNone) {
+    constexpr int RECORDS_EACH = 10000;
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int child = 0; child < 2; ++child) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(gate[1]);
+            if (chdir(dir_.c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(2);
+            open_learn_files();
+            char go;
+            if (read(gate[0], &go, 1) != 0) _exit(3);  // the parent closes the gate: both start
+            for (int i = 0; i < RECORDS_EACH; ++i) learn_position(i, child, 3 + child);
+            close_learn_files();
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    close(gate[0]);
+    usleep(100 * 1000);  // both children have opened the files
+    close(gate[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const std::vector<unsigned char> b_ = bytes("standard.lrn");
+    constexpr int RECORDS = 2 * RECORDS_EACH;
+    ASSERT_EQ(b_.size(), static_cast<size_t>(LEARN_HEADER_BYTES + LEARN_RECORD_BYTES * RECORDS));
+    EXPECT_EQ(get_u32_le(b_.data()), static_cast<uint32_t>(RECORDS)) << "count";
+    EXPECT_EQ(get_u32_le(b_.data() + 4), static_cast<uint32_t>(RECORDS)) << "last slot";
+    int per_child[2] = {0, 0};
+    for (int slot = 1; slot <= RECORDS; ++slot) {
+        const LearnRecord r = decode_learn_record(b_.data() + LEARN_HEADER_BYTES + LEARN_RECORD_BYTES * (slot - 1));
+        if (r.depth == 3 || r.depth == 4) ++per_child[r.depth - 3];
+    }
+    EXPECT_EQ(per_child[0], RECORDS_EACH);
+    EXPECT_EQ(per_child[1], RECORDS_EACH);
 }
 
 // While another process has the book open (for learning, or for a probe),

@@ -86,4 +86,41 @@ TEST(StrongTime, ClockPlanStaysWithinAThirdOfTheClock) {
     variant = static_cast<int>(saved[3]);
 }
 
+TEST(StrongTime, IterationsStartByTheTargetAndTheMovesStability) {
+    const TimePlan saved_plan = move_plan;
+    const int saved_allotted = allotted_time;
+    move_plan = {100, 250, 500};
+    allotted_time = 250;
+    const struct {
+        int depth;
+        int elapsed;
+        int stable;
+        bool changed;
+        bool starts;
+    } cases[] = {
+        {2, 900, 0, false, true},   // the first two iterations always run
+        {8, 59, 1, false, true},    // within 60 % of the target
+        {8, 60, 1, false, false},
+        {8, 89, 0, true, true},     // a move that just changed: 90 %
+        {8, 39, 3, false, true},    // kept three times: 40 %
+        {8, 40, 3, false, false},
+        {8, 24, 6, false, true},    // kept six times: 25 %
+        {8, 25, 6, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(strong_iteration_may_start(c.depth, c.elapsed, c.stable, c.changed), c.starts)
+            << c.depth << " " << c.elapsed << " " << c.stable << " " << c.changed;
+    // Without a clock plan (a fixed time per move) every iteration may start
+    // while time remains.
+    move_plan = {0, 0, 0};
+    EXPECT_TRUE(strong_iteration_may_start(12, 249, 9, false));
+    EXPECT_FALSE(strong_iteration_may_start(12, 250, 9, false));
+    // A fail low at the root lifts the stop to the plan's fail-low limit.
+    move_plan = {100, 250, 500};
+    extend_time_on_fail_low();
+    EXPECT_EQ(allotted_time, 500);
+    move_plan = saved_plan;
+    allotted_time = saved_allotted;
+}
+
 }  // namespace
