@@ -84,6 +84,20 @@ int main(int argc, char** argv) {
     std::printf("\nvs 1 thread ");
     for (int r = 0; r < RUNS; ++r) std::printf("  %9.2f", total[r] > 0 ? total[0] / total[r] : 0.0);
     std::printf("   (time to depth, 1 thread's time / this time)\n");
+    // The same ratio per group of variants: one slow position weighs less.
+    const char* group_names[3] = {"normal", "drops", "giveaway"};
+    for (int g = 0; g < 3; ++g) {
+        double t[RUNS] = {};
+        for (int i = 0; i < POSITION_COUNT; ++i) {
+            const int v = positions[i].variant;
+            const int group = v == Normal ? 0 : (v == Crazyhouse || v == Bughouse) ? 1 : 2;
+            if (group != g) continue;
+            for (int r = 0; r < RUNS; ++r) t[r] += secs[r][i];
+        }
+        std::printf("%-12s", group_names[g]);
+        for (int r = 0; r < RUNS; ++r) std::printf("  %9.2f", t[r] > 0 ? t[0] / t[r] : 0.0);
+        std::printf("\n");
+    }
     std::printf("nodes/s     ");
     for (int r = 0; r < RUNS; ++r)
         std::printf("  %8.2fM", total[r] > 0 ? total_nodes[r] / total[r] / 1e6 : 0.0);
