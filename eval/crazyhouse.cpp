@@ -90,7 +90,9 @@ constexpr CrazyhouseTables crazyhouse_tables(const CrazyhouseWeights& w, bool ha
 // tuned set has its own.
 constexpr CrazyhouseTables classic_tables =
     crazyhouse_tables(CLASSIC_WEIGHTS.crazyhouse, false, king_attack_table, tropism_table);
-constexpr TropismTables tuned_tropism = tropism_tables(TUNED_WEIGHTS.crazyhouse.tropism);
+// Built when the program starts: too many steps for every compiler to
+// evaluate at compile time.
+const TropismTables tuned_tropism = tropism_tables(TUNED_WEIGHTS.crazyhouse.tropism);
 constexpr CrazyhouseTables tuned_tables = crazyhouse_tables(
     TUNED_WEIGHTS.crazyhouse, true, TUNED_WEIGHTS.crazyhouse.king_attack,
     tuned_tropism.entry);

@@ -3,6 +3,8 @@
 // and the tuner's position records keep everything the evaluation reads.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -132,6 +134,48 @@ TEST_F(WeightSets, ARecordKeepsWhatTheEvaluationReads) {
         EXPECT_EQ(white_view_evaluation(phase), before) << line;
         EXPECT_EQ(records::position_line() + "0.5", line);
     }
+}
+
+// The record of the same position with the board flipped top to bottom and
+// the colours, side to move, castling and hands swapped.
+std::string mirrored_record(const std::string& line) {
+    char var[16], placement[100], side[4], whand[64], bhand[64];
+    int wc, bc;
+    unsigned long long moved;
+    std::sscanf(line.c_str(), "%15s %99s %3s %d %d %llx %63s %63s", var, placement, side, &wc, &bc, &moved,
+                whand, bhand);
+    std::string ranks[8], p = placement;
+    for (int r = 0; r < 8; ++r) {
+        const size_t slash = p.find('/');
+        ranks[r] = p.substr(0, slash);
+        p = slash == std::string::npos ? "" : p.substr(slash + 1);
+    }
+    auto swap_case = [](std::string t) {
+        for (char& c : t)
+            if (std::isalpha(static_cast<unsigned char>(c))) c = static_cast<char>(c ^ 32);
+        return t;
+    };
+    std::string flipped;
+    for (int r = 7; r >= 0; --r) flipped += swap_case(ranks[r]) + (r ? "/" : "");
+    unsigned long long flipped_moved = 0;
+    for (int r = 0; r < 8; ++r) flipped_moved |= ((moved >> (r * 8)) & 0xff) << ((7 - r) * 8);
+    char out[400];
+    std::snprintf(out, sizeof out, "%s %s %s %d %d %llx %s %s 0.5", var, flipped.c_str(), side[0] == 'w' ? "b" : "w",
+                  bc ? bc - 2 : 0, wc ? wc + 2 : 0, flipped_moved, swap_case(bhand).c_str(), swap_case(whand).c_str());
+    return out;
+}
+
+TEST_F(WeightSets, TheTunedSetScoresTheMirroredPositionAsTheNegation) {
+    select_weight_set(WeightSet::Tuned);
+    for (const Case& c : cases)
+        for (int phase : {Opening, Middlegame, Endgame}) {
+            set_up(c);
+            const int score = white_view_evaluation(phase);
+            const std::string mirror = mirrored_record(records::position_line());
+            records::set_up_line(mirror.c_str());
+            clear_eval_cache();
+            EXPECT_EQ(white_view_evaluation(phase), -score) << mirror << ", phase " << phase;
+        }
 }
 
 }  // namespace
