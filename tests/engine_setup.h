@@ -17,6 +17,7 @@
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/style.h"
+#include "search/threads.h"
 
 inline void prepare_engine_tables() {
     alloc_hash_tables();
@@ -27,8 +28,8 @@ inline void prepare_engine_tables() {
 // The engine as start-up leaves it before its first command, without a
 // torva.rc: default configuration and tables of its sizes, normal chess
 // from the initial position with an empty game record, the front end's,
-// the clocks' and the partner's start state, the classic style, no learn
-// file open. tests/main.cpp builds it before every test, so that no test
+// the clocks' and the partner's start state, the classic style on one
+// thread, no learn file open. tests/main.cpp builds it before every test, so that no test
 // reads what an earlier one left behind; a test sets up the rest itself.
 inline void fresh_engine_state() {
     close_learn_files();
@@ -39,6 +40,9 @@ inline void fresh_engine_state() {
     prepare_engine_tables();
     testing::internal::GetCapturedStdout();
     select_style(StyleName::Classic);
+    // One thread, and no helper of an earlier search counted in the nodes.
+    set_requested_threads(1);
+    { HelperThreads none(0); }
     select_normal_chess();
     set_up_first_game();
     reset_front_end_state();
