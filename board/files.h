@@ -10,3 +10,7 @@ enum class FileOpen { Opened, Missing, NotRegular };
 // Opens name for reading only when it is a regular file (a link to one will
 // do). *how tells why it was not opened; the result is null then.
 std::FILE* open_regular_file(const char* name, FileOpen* how);
+// The same guard for a descriptor opened with flags (O_RDONLY or O_RDWR):
+// a blocking descriptor of a regular file, or -1 with *how saying why (after
+// a failed open, errno is the open's).
+int open_regular_fd(const char* name, int flags, FileOpen* how);

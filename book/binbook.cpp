@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gdbm.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <ctime>
 
 #include "board/attacks.h"
+#include "board/files.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -52,18 +52,13 @@ constexpr int BOOK_LOCK_RETRY_MS = 5;
 GDBM_FILE open_book(int mode, bool* refused = nullptr) {
     const char* name = mode == GDBM_READER ? book_file_path(binary_book_name()) : binary_book_name();
     for (int waited = 0;; waited += BOOK_LOCK_RETRY_MS) {
-        const int fd = open(name, (mode == GDBM_READER ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
+        FileOpen how;
+        const int fd = open_regular_fd(name, mode == GDBM_READER ? O_RDONLY : O_RDWR, &how);
         if (fd < 0) {
-            if (refused) *refused = errno == EACCES || errno == EPERM || errno == EROFS;
+            if (refused && how == FileOpen::Missing)
+                *refused = errno == EACCES || errno == EPERM || errno == EROFS;
             return nullptr;
         }
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
-            return nullptr;
-        }
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         GDBM_FILE db = gdbm_fd_open(fd, name, BOOK_BLOCK_SIZE, mode | GDBM_CLOERROR, nullptr);
         if (db) return db;
         const bool locked = gdbm_errno == GDBM_CANT_BE_READER || gdbm_errno == GDBM_CANT_BE_WRITER;
