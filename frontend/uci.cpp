@@ -460,6 +460,7 @@ bool read_fen(const char* text, FenFields& f, const char** error) {
 }
 
 void set_hands(const char* hand) {
+    Position& pos = thread_position;
     for (const char* c = hand; *c; ++c) {
         const bool black = *c >= 'a' && *c <= 'z';
         int white_code = 0;
@@ -470,28 +471,30 @@ void set_hands(const char* hand) {
             case 'R': white_code = WhiteRook; break;
             default: white_code = WhiteQueen; break;
         }
-        hand_add(black ? white_code + 1 : white_code, black ? 1 : 0);
+        hand_add(pos, black ? white_code + 1 : white_code, black ? 1 : 0);
     }
 }
 
 // The checked FEN on the board, as a game starting there.
 void set_up_fen(const FenFields& f) {
+    Position& pos = thread_position;
     char text[3 * WORD_SIZE];
     std::snprintf(text, sizeof text, "%s %c %s %s", f.placement, f.side, f.castling, f.ep);
-    new_game_position();
-    set_board_from_fen(text);
+    new_game_position(pos);
+    set_board_from_fen(pos, text);
     set_hands(f.hand);
     // As after a game move: material counts the board, the hand values the hands.
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
     pos.fifty_count = f.halfmove > 100 ? 100 : static_cast<int>(f.halfmove);
-    compute_keys();
+    compute_keys(pos);
     start_game_record();
     book_line_plies = NO_BOOK_PLIES;
 }
 
 bool side_not_to_move_in_check() {
+    Position& pos = thread_position;
     pos.white_to_move ^= 1;
-    const bool check = side_in_check() != 0;
+    const bool check = side_in_check(pos) != 0;
     pos.white_to_move ^= 1;
     return check;
 }
@@ -500,10 +503,11 @@ bool side_not_to_move_in_check() {
 // legal (the reason goes to bad_move). A game of any length fits: the record
 // forgets its oldest moves when it must.
 bool play_moves(const char* s, char* bad_move, int size) {
+    Position& pos = thread_position;
     char word[WORD_SIZE];
     while (next_word(&s, word, sizeof word)) {
         Move m;
-        if (!match_input_move(word, &m)) {
+        if (!match_input_move(pos, word, &m)) {
             std::snprintf(bad_move, size, "illegal move %.60s", word);
             return false;
         }
@@ -514,12 +518,13 @@ bool play_moves(const char* s, char* bad_move, int size) {
 
 // The start position or a checked FEN; the text after it is left in *rest.
 bool set_up_start(const char* text, const char** rest, char* error, int error_size) {
+    Position& pos = thread_position;
     char word[WORD_SIZE];
     const char* s = text;
     next_word(&s, word, sizeof word);
     if (std::strcmp(word, "startpos") == 0) {
-        new_game_position();
-        compute_keys();
+        new_game_position(pos);
+        compute_keys(pos);
         start_game_record();
         *rest = s;
         return true;
@@ -616,13 +621,14 @@ bool read_go_number(const char* word, long* value) {
 // The moves after searchmoves, up to the next word of go: the legal ones
 // are kept, the others refused one by one.
 void read_searchmoves(const char** s, GoRequest& g, bool (*is_go_word)(const char*)) {
+    Position& pos = thread_position;
     g.searchmoves = true;
     char word[WORD_SIZE];
     const char* p = *s;
     while (next_word(&p, word, sizeof word) && !is_go_word(word)) {
         *s = p;
         Move m;
-        if (!match_input_move(word, &m)) {
+        if (!match_input_move(pos, word, &m)) {
             info_error("searchmoves names a move that is not legal here", word);
             continue;
         }
@@ -697,6 +703,7 @@ void read_go(const char* args, GoRequest& g) {
 // game is the longest own clock seen since ucinewgame; with movestogo the
 // time left is spread over the moves to go.
 void set_clocks(const GoRequest& g) {
+    Position& pos = thread_position;
     const long own = pos.white_to_move ? g.wtime : g.btime;
     const bool other_given = pos.white_to_move ? g.has_btime : g.has_wtime;
     const long other = pos.white_to_move ? g.btime : g.wtime;
@@ -716,6 +723,7 @@ void set_clocks(const GoRequest& g) {
 // count or mate) searches on the clock the engine last heard of, as the
 // xboard go does; only infinite and ponder wait for stop.
 void start_limits(const GoRequest& g) {
+    Position& pos = thread_position;
     const bool clock = pos.white_to_move ? g.has_wtime : g.has_btime;
     const bool limited = clock || g.has_movetime || g.has_depth || g.has_nodes || g.has_mate;
     uci_search = UciSearch{};
@@ -743,15 +751,16 @@ void start_limits(const GoRequest& g) {
 // The legal moves, with the capture obligations of the variant (the same
 // test the typed moves pass).
 int legal_moves(Move* out) {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
-    const int n = gen_count;
+    generate_moves(pos, list);
+    const int n = pos.gen_count;
     int count = 0;
     char text[MOVE_TEXT_SIZE];
     for (int i = 0; i < n; ++i) {
         format_coord(text, list[i]);
         Move m;
-        if (match_input_move(text, &m) && same_move(m, list[i])) out[count++] = m;
+        if (match_input_move(pos, text, &m) && same_move(m, list[i])) out[count++] = m;
     }
     return count;
 }
@@ -783,11 +792,12 @@ void set_root_choice(const GoRequest& g) {
 
 // The transposition table's move for the current position, when legal.
 bool table_move(Move* out) {
+    Position& pos = thread_position;
     int score = 0, index = NO_MOVE_INDEX, extend = 0;
     if (probe_hash(0, &score, &index, &extend) == HashMiss) return false;
     MoveList list;
-    generate_moves(list);
-    if (index < 0 || index >= gen_count || index == NO_MOVE_INDEX) return false;
+    generate_moves(pos, list);
+    if (index < 0 || index >= pos.gen_count || index == NO_MOVE_INDEX) return false;
     if (!is_legal(list[index])) return false;
     *out = list[index];
     return true;
@@ -809,8 +819,9 @@ Move move_to_play(const Move& found) {
 
 // The reply the search expects: the line's second move, else the table's.
 bool ponder_move(const Move& best, Move* out) {
+    Position& pos = thread_position;
     pos.ply = 0;
-    make_one_move(best);
+    make_one_move(pos, best);
     bool found = false;
     if (uci_line_length >= 2 && same_move(uci_line[0], best) && is_legal(uci_line[1])) {
         *out = uci_line[1];
@@ -818,7 +829,7 @@ bool ponder_move(const Move& best, Move* out) {
     } else {
         found = table_move(out);
     }
-    unmake_one_move(best);
+    unmake_one_move(pos, best);
     pos.ply = 0;
     return found;
 }
@@ -851,6 +862,7 @@ void answer_without_position() {
 }
 
 void cmd_go(const char* args) {
+    Position& pos = thread_position;
     GoRequest g;
     read_go(args, g);
     start_limits(g);
