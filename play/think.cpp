@@ -254,7 +254,7 @@ bool deepen(Deepening& d, int saved_ep) {
             if (!is_null_move(pass_move)) last_pass_move = pass_move;
         } while (aspiration_next(window, root_best_score, abort_search));
 
-        ep_square = saved_ep;
+        pos.ep_square = saved_ep;
         // A waiting line ends a background search at once; the own search
         // keeps what this iteration gave and then stops.
         bool stop_for_input = false;
@@ -312,14 +312,14 @@ void finish_think(const Deepening& d) {
 
 Move think() {
     reset_search_stats();
-    ply = 0;
+    pos.ply = 0;
     last_depth = 0;
     root_best_index = -1;
     proof_move = null_move;
 
     if (input_pending() && (analyze_mode || background_search)) return null_move;
 
-    const int saved_ep = ep_square;
+    const int saved_ep = pos.ep_square;
     start_search_clock();
     Deepening d;
     d.start_ms = clock_ms();
@@ -349,7 +349,7 @@ Move think() {
         if (decide_sit(d.last)) return d.accepted;
         if (increment != 0 && book_move.to != 0) {
             play_book_move(book_move);
-            ep_square = saved_ep;
+            pos.ep_square = saved_ep;
             return book_move;
         }
     }
