@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     if (!freopen("/dev/null", "w", stdout)) return 1;
     for (const BenchPosition& p : positions) {
         set_up(p);
-        prove_position();
+        prove_position(pos);
         figures[n] = pn_last_run;
         moves[n] = proof_move;
         ++n;

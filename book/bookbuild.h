@@ -3,6 +3,8 @@
 
 #include <gdbm.h>
 
+#include "board/types.h"
+
 #include <cstdint>
 
 // The record format shared with probing and learning: a 4-byte key and a
@@ -18,7 +20,7 @@ inline constexpr int PGN_TOKEN_CHARS = 255;
 // The book database of the current variant ("nbook.bin" and so on).
 const char* binary_book_name();
 // The position's book key: hash_key, XOR 1 with Black to move.
-uint32_t book_key();
+uint32_t book_key(Position& pos);
 
 void put_u32_le(unsigned char* out, uint32_t value);
 uint32_t get_u32_le(const unsigned char* in);
@@ -30,4 +32,4 @@ int store_book_record(GDBM_FILE db, uint32_t key, uint32_t count, int flag);
 // the games and writes the book; the board then holds a new game. A refused
 // KeyCache size ends the command with the old book untouched; the other
 // set-up failures end the program with status 1.
-void build_binary_book();
+void build_binary_book(Position& pos);

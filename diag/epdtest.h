@@ -2,8 +2,10 @@
 // solved when the engine plays the best move or avoids the wrong one.
 #pragma once
 
+#include "board/types.h"
+
 // Asks for the suite file and the seconds per move on standard input.
-void run_epd_test();
+void run_epd_test(Position& pos);
 
 // 1 when move_text solves the EPD line: the line names it after a bm marker,
 // or, without one, does not name it after an am marker. *has_marker is 0

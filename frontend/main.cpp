@@ -129,7 +129,7 @@ CommandLine read_command_line(int argc, char** argv) {
     long nodes = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const signature::BenchPosition& p : signature::positions)
-        nodes += signature::search_position(p, depths);
+        nodes += signature::search_position(pos, p, depths);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fflush(stdout);
     dup2(saved_stdout, STDOUT_FILENO);

@@ -43,8 +43,7 @@ const char* phase_name(int phase) {
 }
 
 // Legal and the only move generated: played without a search.
-bool single_reply(MoveList moves) {
-    Position& pos = thread_position;
+bool single_reply(Position& pos, MoveList moves) {
     generate_moves(pos, moves);
     return pos.gen_count == 1 && is_legal_move(pos, moves, 0);
 }
@@ -97,16 +96,16 @@ struct Deepening {
 
 // A book move, or null_move. Returns true when it is to be played at once
 // (in bughouse with an increment the position is still searched).
-bool book_move_now(Move* book_move) {
+bool book_move_now(Position& pos, Move* book_move) {
     if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search || root_choice_set())
         return false;
-    *book_move = choose_text_book_move();
-    if (book_move->to == 0) *book_move = choose_binary_book_move();
+    *book_move = choose_text_book_move(pos);
+    if (book_move->to == 0) *book_move = choose_binary_book_move(pos);
     return book_move->to != 0 && (variant != Bughouse || increment == 0);
 }
 
-void play_book_move(const Move& book_move) {
-    print_book_line(book_move);
+void play_book_move(Position& pos, const Move& book_move) {
+    print_book_line(pos, book_move);
     add_time_surplus(increment_centis());
 }
 
@@ -114,7 +113,7 @@ void play_book_move(const Move& book_move) {
 // time. A proven win is played at once, and so is the longest defence of a
 // proven loss; otherwise the alpha-beta search chooses with the rest of the
 // time among the moves not proven to lose.
-bool table_proof_decides(Deepening& d) {
+bool table_proof_decides(Position& pos, Deepening& d) {
     if (background_search) {
         if (analyze_mode) return false;
         d.accepted = null_move;
@@ -125,7 +124,7 @@ bool table_proof_decides(Deepening& d) {
     // hard stop.
     const int budget = move_plan.target > 0 ? move_plan.target : allotted_time;
     proof_time_budget = budget * losing.proof_time_percent / 100;
-    prove_position();
+    prove_position(pos);
     if (analyze_mode) return false;
     const DfpnRun& r = dfpn_last_run;
     if (game_result != InProgress) {
@@ -161,12 +160,12 @@ bool table_proof_decides(Deepening& d) {
 
 // Suicide and losers: the proof-number search chooses the own move; the
 // alpha-beta search runs for analysis and when the proof search had no room.
-bool proof_search_decides(Deepening& d) {
+bool proof_search_decides(Position& pos, Deepening& d) {
     if (!rules().proof_search || root_choice_set()) return false;
-    if (style().losing.table_proof_search) return table_proof_decides(d);
+    if (style().losing.table_proof_search) return table_proof_decides(pos, d);
     if (!background_search) {
         proof_time_budget = allotted_time;
-        prove_position();
+        prove_position(pos);
     }
     if (analyze_mode) return false;
     // A proof search that could not expand the root (no memory for its
@@ -181,7 +180,7 @@ enum class IterationEnd { Next, Stop, GiveUp };
 
 // Takes a finished iteration's move and score, unless its window could not
 // be settled or an abort left it untrustworthy.
-IterationEnd accept_iteration(Deepening& d, const Aspiration& window, const Move& pass_move) {
+IterationEnd accept_iteration(Position& pos, Deepening& d, const Aspiration& window, const Move& pass_move) {
     if (first_move_aborted) return IterationEnd::Next;
     if (window.fail) {
         // Cut short after its first move failed low, the iteration may still
@@ -192,7 +191,7 @@ IterationEnd accept_iteration(Deepening& d, const Aspiration& window, const Move
             d.accepted = pass_move;
             d.accepted_index = root_best_index;
             d.last = root_best_score;
-            build_whisper_pv();
+            build_whisper_pv(pos);
             return IterationEnd::Stop;
         }
         return IterationEnd::Next;
@@ -205,9 +204,9 @@ IterationEnd accept_iteration(Deepening& d, const Aspiration& window, const Move
     d.accepted = pass_move;
     d.accepted_index = root_best_index;
     d.last = root_best_score;
-    build_whisper_pv();
+    build_whisper_pv(pos);
     if (!abort_search) last_depth = static_cast<signed char>(iteration_depth);
-    if (iteration_depth >= 2) print_pv_line(d.last);
+    if (iteration_depth >= 2) print_pv_line(pos, d.last);
     // The mate is shorter than the depth already searched.
     if (d.last > MATE_FOUND && MATE - root_best_score < iteration_depth) return IterationEnd::Stop;
     return IterationEnd::Next;
@@ -217,8 +216,7 @@ IterationEnd accept_iteration(Deepening& d, const Aspiration& window, const Move
 // when the clock stopped every iteration before it could be accepted (a
 // window that never settled, a first move never finished): the best move
 // of the last root pass, else the first legal move.
-Move fallback_move(const Move& last_pass_move) {
-    Position& pos = thread_position;
+Move fallback_move(Position& pos, const Move& last_pass_move) {
     if (!is_null_move(last_pass_move)) return last_pass_move;
     MoveList moves;
     generate_moves(pos, moves);
@@ -230,8 +228,7 @@ Move fallback_move(const Move& last_pass_move) {
 
 // Iterative deepening with aspiration windows. False when think has to
 // answer null_move (input ended a background search, or no root move).
-bool deepen(Deepening& d, int saved_ep) {
-    Position& pos = thread_position;
+bool deepen(Position& pos, Deepening& d, int saved_ep) {
     d.searched = true;
     clear_pv_table();
     clear_ordering_tables();
@@ -240,7 +237,7 @@ bool deepen(Deepening& d, int saved_ep) {
     root_best_score = 0;
     Move last_pass_move = null_move;
     // The strong style's helpers search the same root until the loop ends.
-    HelperThreads helpers(iteration_limit);
+    HelperThreads helpers(pos, iteration_limit);
     for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
         d.elapsed_before_last_iteration = elapsed_cs();
         const bool may_start =
@@ -253,7 +250,7 @@ bool deepen(Deepening& d, int saved_ep) {
         aspiration_start(window, d.last, variant);
         Move pass_move;
         do {
-            pass_move = root_search(window.alpha, window.beta, iteration_depth);
+            pass_move = root_search(pos, window.alpha, window.beta, iteration_depth);
             if (!is_null_move(pass_move)) last_pass_move = pass_move;
         } while (aspiration_next(window, root_best_score, abort_search));
 
@@ -265,12 +262,12 @@ bool deepen(Deepening& d, int saved_ep) {
             if (background_search) return false;
             stop_for_input = !fast_mode;
         }
-        const IterationEnd end = accept_iteration(d, window, pass_move);
+        const IterationEnd end = accept_iteration(pos, d, window, pass_move);
         if (end == IterationEnd::GiveUp) return false;
         // Further lines from the first iteration whose line is shown.
         if (root_lines > 1 && iteration_depth >= 2 && !first_move_aborted && !window.fail &&
             !abort_search && !stop_for_input && !root_draw_found)
-            search_further_lines(iteration_depth, d.accepted);
+            search_further_lines(pos, iteration_depth, d.accepted);
         if (end == IterationEnd::Stop) break;
         // A draw found at the root is the same at every depth.
         if (abort_search || stop_for_input || root_draw_found) break;
@@ -280,14 +277,13 @@ bool deepen(Deepening& d, int saved_ep) {
     if (iteration_depth > iteration_limit) iteration_depth = iteration_limit;
     // A game the root found over (mate, stalemate, a draw) has no move to fall back on.
     if (is_null_move(d.accepted) && !background_search && game_result == InProgress)
-        d.accepted = fallback_move(last_pass_move);
+        d.accepted = fallback_move(pos, last_pass_move);
     return true;
 }
 
 // After the search: the time surplus, a mate the move gives, the server
 // lines, and learning.
-void finish_think(const Deepening& d) {
-    Position& pos = thread_position;
+void finish_think(Position& pos, const Deepening& d) {
     const int s = d.last;
     double elapsed_seconds = 0;
     if (is_null_move(proof_move)) elapsed_seconds = (clock_ms() - d.start_ms) * 0.001;
@@ -309,13 +305,12 @@ void finish_think(const Deepening& d) {
     }
     if (game_result == InProgress && last_depth >= 3 && is_null_move(proof_move) &&
         !background_search && variant != Bughouse)
-        learn_position(s, d.accepted_index, last_depth);
+        learn_position(pos, s, d.accepted_index, last_depth);
 }
 
 }  // namespace
 
-Move think() {
-    Position& pos = thread_position;
+Move think(Position& pos) {
     reset_search_stats();
     pos.ply = 0;
     last_depth = 0;
@@ -330,12 +325,12 @@ Move think() {
     d.start_ms = clock_ms();
     {
         MoveList moves;
-        if (single_reply(moves)) return moves[0];
+        if (single_reply(pos, moves)) return moves[0];
     }
 
     Move book_move = null_move;
-    if (book_move_now(&book_move)) {
-        play_book_move(book_move);
+    if (book_move_now(pos, &book_move)) {
+        play_book_move(pos, book_move);
         return book_move;
     }
 
@@ -344,16 +339,16 @@ Move think() {
     set_allotted_time();
 
     root_move_skipped = nullptr;
-    const bool decided = proof_search_decides(d);
-    const bool answered = decided || deepen(d, saved_ep);
+    const bool decided = proof_search_decides(pos, d);
+    const bool answered = decided || deepen(pos, d, saved_ep);
     root_move_skipped = nullptr;
     if (!answered) return null_move;
-    finish_think(d);
+    finish_think(pos, d);
 
     if (variant == Bughouse && !background_search) {
         if (decide_sit(d.last)) return d.accepted;
         if (increment != 0 && book_move.to != 0) {
-            play_book_move(book_move);
+            play_book_move(pos, book_move);
             pos.ep_square = saved_ep;
             return book_move;
         }

@@ -74,17 +74,17 @@ uint64_t killer_code(const Move& m) {
 // the variant's capture tables, the history shift of the iteration and the
 // killers of the ply.
 struct ListTerms {
+    const Position& pos;
     const PieceTable& victim = victim_table();
     const PieceTable& attacker = attacker_table();
     // The history weight shrinks as iterations deepen; from depth 32 on the
     // shift would reach the counter's width, and the term is simply 0.
     bool with_history = iteration_depth >= 0 && iteration_depth < 32;
     int shift = with_history ? iteration_depth : 0;
-    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[thread_position.ply][0].move), killer_code(killers[thread_position.ply][1].move),
-                                     killer_code(killers[thread_position.ply][2].move)};
+    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[pos.ply][0].move), killer_code(killers[pos.ply][1].move),
+                                     killer_code(killers[pos.ply][2].move)};
 
     int capture(const Move& m) const {
-        Position& pos = thread_position;
         return m.captured == Empty ? 0 : victim[m.captured] - attacker[pos.board[m.from]] + CAPTURE_BASE;
     }
     int history_term(const Move& m) const {
@@ -108,20 +108,20 @@ constexpr int STRONG_BAD_CAPTURE_BASE = 50000;
 constexpr int STRONG_BAD_DROP_BASE = 20000;
 
 struct StrongTerms {
+    Position& pos;
     const PieceTable& victim = victim_table();
     const PieceTable& attacker = attacker_table();
-    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[thread_position.ply][0].move), killer_code(killers[thread_position.ply][1].move),
-                                     killer_code(killers[thread_position.ply][2].move)};
-    uint64_t counter = killer_code(counter_move_at(thread_position.ply));
-    bool has_counter = !is_null_move(counter_move_at(thread_position.ply));
+    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[pos.ply][0].move), killer_code(killers[pos.ply][1].move),
+                                     killer_code(killers[pos.ply][2].move)};
+    uint64_t counter = killer_code(counter_move_at(pos, pos.ply));
+    bool has_counter = !is_null_move(counter_move_at(pos, pos.ply));
     bool exchange = style().search.exchange_ordering;
 
     int score(const Move& m) const {
-        Position& pos = thread_position;
         if (m.captured != Empty || (m.promoted == WhiteQueen && m.from != 0) ||
             (m.promoted == BlackQueen && m.from != 0)) {
             const int mvv = victim[m.captured] * 8 - attacker[pos.board[m.from]];
-            if (m.captured == Empty || !exchange || exchange_at_least(m, 0)) return STRONG_CAPTURE_BAND + mvv;
+            if (m.captured == Empty || !exchange || exchange_at_least(pos, m, 0)) return STRONG_CAPTURE_BAND + mvv;
             return STRONG_BAD_CAPTURE_BASE + mvv;
         }
         const uint64_t code = killer_code(m);
@@ -130,14 +130,13 @@ struct StrongTerms {
         if (has_counter && code == counter) return STRONG_KILLER_BAND;
         const int h = piece_history[moving_piece(m, pos.board)][m.to];
         // A drop onto a square where the opponent wins the piece comes last.
-        if (m.from == 0 && exchange && !exchange_at_least(m, 0)) return STRONG_BAD_DROP_BASE + h / 2 + HISTORY_LIMIT / 2;
+        if (m.from == 0 && exchange && !exchange_at_least(pos, m, 0)) return STRONG_BAD_DROP_BASE + h / 2 + HISTORY_LIMIT / 2;
         return STRONG_QUIET_BASE + h;
     }
 };
 
-void order_moves_strong(const MoveList moves, int* scores, int count, int hash_index) {
-    Position& pos = thread_position;
-    const StrongTerms terms;
+void order_moves_strong(Position& pos, const MoveList moves, int* scores, int count, int hash_index) {
+    const StrongTerms terms{pos};
     if (follow_pv) {
         follow_pv = 0;
         const Move& pv_move = pv_table[1][pos.ply];
@@ -156,8 +155,7 @@ void order_moves_strong(const MoveList moves, int* scores, int count, int hash_i
     for (int i = 0; i < count; ++i) scores[i] = i == hash_index ? PV_BONUS : terms.score(moves[i]);
 }
 
-void add_piece_history(const Move& m, int bonus) {
-    Position& pos = thread_position;
+void add_piece_history(Position& pos, const Move& m, int bonus) {
     int& h = piece_history[moving_piece(m, pos.board)][m.to];
     const int magnitude = bonus < 0 ? -bonus : bonus;
     h += bonus - h * magnitude / HISTORY_LIMIT;
@@ -165,34 +163,31 @@ void add_piece_history(const Move& m, int bonus) {
 
 }  // namespace
 
-int capture_score(const Move& move) { return ListTerms{}.capture(move); }
+int capture_score(const Position& pos, const Move& move) { return ListTerms{pos}.capture(move); }
 
-Move counter_move_at(int at_ply) {
-    Position& pos = thread_position;
+Move counter_move_at(Position& pos, int at_ply) {
     if (at_ply < 2) return null_move;
     const Move& previous = search_path[at_ply];
     if (previous.to == 0) return null_move;
     return counter_moves[pos.board[previous.to]][previous.to];
 }
 
-void reward_quiet_cutoff(const Move& move, int depth, const Move* tried, int tried_count) {
-    Position& pos = thread_position;
+void reward_quiet_cutoff(Position& pos, const Move& move, int depth, const Move* tried, int tried_count) {
     const int bonus = depth * depth > 400 ? 400 * 16 : depth * depth * 16;
-    add_piece_history(move, bonus);
-    for (int k = 0; k < tried_count; ++k) add_piece_history(tried[k], -bonus);
+    add_piece_history(pos, move, bonus);
+    for (int k = 0; k < tried_count; ++k) add_piece_history(pos, tried[k], -bonus);
     if (pos.ply >= 2 && search_path[pos.ply].to != 0) {
         const Move& previous = search_path[pos.ply];
         counter_moves[pos.board[previous.to]][previous.to] = move;
     }
 }
 
-void order_moves(const MoveList moves, int* scores, int count, int hash_index) {
-    Position& pos = thread_position;
+void order_moves(Position& pos, const MoveList moves, int* scores, int count, int hash_index) {
     if (style().search.history_ordering && (variant == Normal || variant == Crazyhouse || variant == Bughouse)) {
-        order_moves_strong(moves, scores, count, hash_index);
+        order_moves_strong(pos, moves, scores, count, hash_index);
         return;
     }
-    const ListTerms terms;
+    const ListTerms terms{pos};
     if (follow_pv) {
         follow_pv = 0;
         const Move& pv_move = pv_table[1][pos.ply];

@@ -11,13 +11,13 @@ extern char whisper_pv[WHISPER_PV_SIZE];
 // Depth, score, time, nodes, the root line and the hash continuation. The
 // root move may still be on the board (when the root search prints); it is
 // taken back for the printing and made again.
-void print_pv_line(int score);
+void print_pv_line(Position& pos, int score);
 // Appends up to n - 1 moves found by following the transposition table from
 // the current position, each as "<SAN> ", while they fit in text (of
 // capacity bytes).
-void append_hash_line(int n, char* text, int capacity);
+void append_hash_line(Position& pos, int n, char* text, int capacity);
 // Rebuilds whisper_pv from row 1 of the principal variation.
-void build_whisper_pv();
+void build_whisper_pv(Position& pos);
 
 // The root search's lines about one root move; san is its text.
 void print_new_best(int score, const char* san);
@@ -34,11 +34,11 @@ void begin_further_line(int number);
 void print_further_line(int score);
 
 void print_status_line();
-void print_book_line(const Move& move);
+void print_book_line(Position& pos, const Move& move);
 void print_mate_announcement(int score);
 // Summary of the search for the chess server: depth, score, line, counters,
 // time in centiseconds and the speed.
 void print_whisper(int score, int elapsed_centis, double elapsed_seconds);
 // The counters of the last search. The test suite prints the short form,
 // which ends with material and evaluation and leaves out hands and keys.
-void print_statistics_block(long elapsed_ms, bool short_form);
+void print_statistics_block(Position& pos, long elapsed_ms, bool short_form);

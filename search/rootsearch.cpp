@@ -143,11 +143,11 @@ void take_as_best(RootPass& r, const Move& move, int index, int s) {
 // Searches one legal root move already made; prints the lines the move's
 // score earns. The first move gets the full window, the others a null
 // window and a re-search when they land inside it.
-int search_root_move(RootPass& r, const Move& move, int index, const char* san) {
+int search_root_move(Position& pos, RootPass& r, const Move& move, int index, const char* san) {
     int s;
     if (r.first || iteration_depth < 2) {
         if (r.first) root_first_index = index;
-        s = -search(-r.beta, -r.alpha, r.depth - 1, 0);
+        s = -search(pos, -r.beta, -r.alpha, r.depth - 1, 0);
         // The best move so far failed low: the clock may give more time.
         if (r.first && s <= r.alpha && !abort_search && !background_search && iteration_depth >= 4)
             extend_time_on_fail_low();
@@ -159,18 +159,18 @@ int search_root_move(RootPass& r, const Move& move, int index, const char* san) 
                 print_fail_low(s, san);
             } else {
                 root_line_from(move);
-                print_pv_line(s);
+                print_pv_line(pos, s);
             }
         }
         return s;
     }
-    s = -search(-r.alpha - 1, -r.alpha, r.depth - 1, 0);
+    s = -search(pos, -r.alpha - 1, -r.alpha, r.depth - 1, 0);
     if (s > root_best_score && !abort_search) take_as_best(r, move, index, s);
     if (s > r.alpha) {
         if (s < r.beta && !abort_search) {
             root_line_from(move);
             print_new_best(s, san);
-            s = -search(-r.beta, -s, r.depth - 1, 0);
+            s = -search(pos, -r.beta, -s, r.depth - 1, 0);
         }
         if (s >= r.beta && !abort_search) print_fail_high(s, san);
     }
@@ -179,7 +179,7 @@ int search_root_move(RootPass& r, const Move& move, int index, const char* san) 
 
 // A move that raised alpha becomes the pass's move and line. True at a
 // fail high: the pass ends.
-bool raise_alpha(RootPass& r, const Move& move, int index, int s) {
+bool raise_alpha(Position& pos, RootPass& r, const Move& move, int index, int s) {
     update_killers(1, move);
     add_history(move, r.depth);
     r.result = move;
@@ -187,14 +187,13 @@ bool raise_alpha(RootPass& r, const Move& move, int index, int s) {
     r.alpha = root_best_score = s;
     root_line_from(move);
     if (s >= r.beta) return true;
-    if (post_mode && iteration_depth >= 2 && !helper_thread) print_pv_line(s);
+    if (post_mode && iteration_depth >= 2 && !helper_thread) print_pv_line(pos, s);
     return false;
 }
 
 // No legal move at the root: the game is over (not set by a background
 // search). In suicide the side that cannot move wins.
-void set_no_move_result(int in_check) {
-    Position& pos = thread_position;
+void set_no_move_result(Position& pos, int in_check) {
     if (background_search || helper_thread) return;
     // In suicide and losers the side without a move wins, mated or not
     // (the strong style: a mated side in losers has lost).
@@ -205,8 +204,7 @@ void set_no_move_result(int in_check) {
 
 }  // namespace
 
-Move root_search(int alpha, int beta, int depth) {
-    Position& pos = thread_position;
+Move root_search(Position& pos, int alpha, int beta, int depth) {
     pos.ply = 1;
     follow_pv = 1;
     abort_search = 0;
@@ -226,12 +224,12 @@ Move root_search(int alpha, int beta, int depth) {
     MoveList moves;
     int scores[MAX_MOVES];
     generate_moves(pos, moves);
-    const int count = keep_obliged_captures(moves, pos.gen_count);
+    const int count = keep_obliged_captures(pos, moves, pos.gen_count);
     // Past the fifty-move limit every line scores as a draw: unless the side
     // to move is mated or stalemated the game is over without a search.
     if (!background_search && pos.fifty_count > 100 && count_legal_moves(pos, moves, count, 1) > 0)
         return root_draw(FiftyMoveDraw);
-    order_moves(moves, scores, count, -1);
+    order_moves(pos, moves, scores, count, -1);
 
     RootPass r{alpha, beta, depth, null_move, true, thinking_output_on() && iteration_depth >= 2};
     char san[MOVE_TEXT_SIZE] = "";
@@ -256,7 +254,7 @@ Move root_search(int alpha, int beta, int depth) {
         }
         search_stats.nodes += 1;
         print_root_move_searched(move, ++searched);
-        const int s = search_root_move(r, move, i, san);
+        const int s = search_root_move(pos, r, move, i, san);
 
         // A pass cut short leaves a score of nothing: it counts only for
         // moves whose search finished.
@@ -269,15 +267,15 @@ Move root_search(int alpha, int beta, int depth) {
         pos.ep_square = child_ep;
         unmake_move(pos, moves, i);
         if (abort_search) return r.result;
-        if (s > r.alpha && raise_alpha(r, move, i, s)) return r.result;
+        if (s > r.alpha && raise_alpha(pos, r, move, i, s)) return r.result;
         r.first = false;
     }
 
-    if (no_legal_move && !passed_over) set_no_move_result(in_check);
+    if (no_legal_move && !passed_over) set_no_move_result(pos, in_check);
     return r.result;
 }
 
-void search_further_lines(int depth, const Move& first_move) {
+void search_further_lines(Position& pos, int depth, const Move& first_move) {
     Move first_line[MAX_PLY];
     const int first_length = pv_length[1];
     for (int c = 0; c < MAX_PLY; ++c) first_line[c] = pv_table[1][c];
@@ -290,7 +288,7 @@ void search_further_lines(int depth, const Move& first_move) {
         begin_further_line(line);
         // The full window makes every pass's best move raise alpha, so row 1
         // is that move's line.
-        const Move m = root_search(-MATE - 1, MATE + 1, depth);
+        const Move m = root_search(pos, -MATE - 1, MATE + 1, depth);
         if (abort_search || is_null_move(m)) break;
         print_further_line(root_best_score);
         root_choice.taken[root_choice.taken_count++] = m;

@@ -23,7 +23,7 @@ extern RootMoveSkip root_move_skipped;
 
 // One pass over the root moves; leaves its score in root_best_score and may
 // set game_result (no legal move, repetition, fifty-move rule).
-Move root_search(int alpha, int beta, int depth);
+Move root_search(Position& pos, int alpha, int beta, int depth);
 
 // The root moves a search chooses from. An interface may name them
 // (searchmoves; none named: every legal move) and may ask for more lines
@@ -50,7 +50,7 @@ bool root_choice_set();
 // each, printed as they are found. Ends early at an abort or when no move
 // is left; row 1 and the root's best score and index are left as the first
 // line gave them.
-void search_further_lines(int depth, const Move& first_move);
+void search_further_lines(Position& pos, int depth, const Move& first_move);
 
 // The aspiration windows of one iteration: a narrow window around the last
 // score, widened only after a fail. The driver runs root passes with the

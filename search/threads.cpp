@@ -25,8 +25,7 @@ int requested = 1;
 // started: the position and the line of game positions that repetition
 // looks back on.
 struct RootCopy {
-    PositionSnapshot position;
-    int ply;
+    Position position;
     int game_ply;
     uint32_t hash_history[MAX_GAME_PLY];
     uint8_t castle_history[MAX_GAME_PLY];
@@ -47,10 +46,8 @@ std::thread helpers[MAX_SEARCH_THREADS];
 int running_helpers = 0;  // the own thread's count of helpers to join
 int counted_helpers = 0;  // helpers of the last search whose nodes count
 
-void copy_root(int iteration_limit) {
-    Position& pos = thread_position;
-    save_position(pos, root_copy.position);
-    root_copy.ply = pos.ply;
+void copy_root(const Position& root, int iteration_limit) {
+    root_copy.position = root;
     root_copy.game_ply = game_ply;
     std::memcpy(root_copy.hash_history, hash_history, sizeof hash_history);
     std::memcpy(root_copy.castle_history, castle_history, sizeof castle_history);
@@ -59,10 +56,8 @@ void copy_root(int iteration_limit) {
     root_copy.iteration_limit = iteration_limit;
 }
 
-void take_root() {
-    Position& pos = thread_position;
-    restore_position(pos, root_copy.position);
-    pos.ply = root_copy.ply;
+void take_root(Position& pos) {
+    pos = root_copy.position;
     game_ply = root_copy.game_ply;
     std::memcpy(hash_history, root_copy.hash_history, sizeof hash_history);
     std::memcpy(castle_history, root_copy.castle_history, sizeof castle_history);
@@ -87,10 +82,10 @@ bool helper_skips(int index, int depth) {
 // A helper's iterative deepening: the own thread's, without its output,
 // its time checks and its decisions.
 void helper_search(int index) {
-    Position& pos = thread_position;
+    Position pos;  // the helper's own copy of the root
     helper_thread = true;
     helper_index = index;
-    take_root();
+    take_root(pos);
     const int saved_ep = pos.ep_square;
     int last = 0;
     for (int depth = 1; depth <= root_copy.iteration_limit; ++depth) {
@@ -99,7 +94,7 @@ void helper_search(int index) {
         Aspiration window;
         aspiration_start(window, last, variant);
         do {
-            root_search(window.alpha, window.beta, depth);
+            root_search(pos, window.alpha, window.beta, depth);
         } while (aspiration_next(window, root_best_score, abort_search));
         pos.ep_square = saved_ep;
         if (abort_search) break;
@@ -140,11 +135,11 @@ long searched_nodes() {
     return total;
 }
 
-HelperThreads::HelperThreads(int iteration_limit) {
+HelperThreads::HelperThreads(const Position& root, int iteration_limit) {
     const int count = threads_for_search() - 1;
     counted_helpers = count > 0 ? count : 0;
     if (count <= 0) return;
-    copy_root(iteration_limit);
+    copy_root(root, iteration_limit);
     stop_requested.store(false, std::memory_order_relaxed);
     for (int i = 1; i <= count; ++i) {
         helper_node_counts[i].nodes.store(0, std::memory_order_relaxed);

@@ -8,6 +8,8 @@
 // scores. The classic style always searches on one thread.
 #pragma once
 
+#include "board/types.h"
+
 // Upper bound of the threads a search may use, whatever the machine says.
 inline constexpr int MAX_SEARCH_THREADS = 256;
 
@@ -34,7 +36,7 @@ extern constinit thread_local bool helper_thread;
 // before it is made.
 class HelperThreads {
 public:
-    explicit HelperThreads(int iteration_limit);
+    HelperThreads(const Position& root, int iteration_limit);
     ~HelperThreads();
     HelperThreads(const HelperThreads&) = delete;
     HelperThreads& operator=(const HelperThreads&) = delete;

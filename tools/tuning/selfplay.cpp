@@ -111,7 +111,7 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
             iteration_limit = depth;
             fixed_move_time = centis;
             moves_per_control = 0;
-            m = think();
+            m = think(pos);
             pos.ply = 0;
             if (is_null_move(m)) return {0.5, p};
             const int score = root_best_score;
