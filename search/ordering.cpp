@@ -80,10 +80,11 @@ struct ListTerms {
     // shift would reach the counter's width, and the term is simply 0.
     bool with_history = iteration_depth >= 0 && iteration_depth < 32;
     int shift = with_history ? iteration_depth : 0;
-    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[pos.ply][0].move), killer_code(killers[pos.ply][1].move),
-                                     killer_code(killers[pos.ply][2].move)};
+    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[thread_position.ply][0].move), killer_code(killers[thread_position.ply][1].move),
+                                     killer_code(killers[thread_position.ply][2].move)};
 
     int capture(const Move& m) const {
+        Position& pos = thread_position;
         return m.captured == Empty ? 0 : victim[m.captured] - attacker[pos.board[m.from]] + CAPTURE_BASE;
     }
     int history_term(const Move& m) const {
@@ -109,13 +110,14 @@ constexpr int STRONG_BAD_DROP_BASE = 20000;
 struct StrongTerms {
     const PieceTable& victim = victim_table();
     const PieceTable& attacker = attacker_table();
-    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[pos.ply][0].move), killer_code(killers[pos.ply][1].move),
-                                     killer_code(killers[pos.ply][2].move)};
-    uint64_t counter = killer_code(counter_move_at(pos.ply));
-    bool has_counter = !is_null_move(counter_move_at(pos.ply));
+    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[thread_position.ply][0].move), killer_code(killers[thread_position.ply][1].move),
+                                     killer_code(killers[thread_position.ply][2].move)};
+    uint64_t counter = killer_code(counter_move_at(thread_position.ply));
+    bool has_counter = !is_null_move(counter_move_at(thread_position.ply));
     bool exchange = style().search.exchange_ordering;
 
     int score(const Move& m) const {
+        Position& pos = thread_position;
         if (m.captured != Empty || (m.promoted == WhiteQueen && m.from != 0) ||
             (m.promoted == BlackQueen && m.from != 0)) {
             const int mvv = victim[m.captured] * 8 - attacker[pos.board[m.from]];
@@ -134,6 +136,7 @@ struct StrongTerms {
 };
 
 void order_moves_strong(const MoveList moves, int* scores, int count, int hash_index) {
+    Position& pos = thread_position;
     const StrongTerms terms;
     if (follow_pv) {
         follow_pv = 0;
@@ -154,6 +157,7 @@ void order_moves_strong(const MoveList moves, int* scores, int count, int hash_i
 }
 
 void add_piece_history(const Move& m, int bonus) {
+    Position& pos = thread_position;
     int& h = piece_history[moving_piece(m, pos.board)][m.to];
     const int magnitude = bonus < 0 ? -bonus : bonus;
     h += bonus - h * magnitude / HISTORY_LIMIT;
@@ -164,6 +168,7 @@ void add_piece_history(const Move& m, int bonus) {
 int capture_score(const Move& move) { return ListTerms{}.capture(move); }
 
 Move counter_move_at(int at_ply) {
+    Position& pos = thread_position;
     if (at_ply < 2) return null_move;
     const Move& previous = search_path[at_ply];
     if (previous.to == 0) return null_move;
@@ -171,6 +176,7 @@ Move counter_move_at(int at_ply) {
 }
 
 void reward_quiet_cutoff(const Move& move, int depth, const Move* tried, int tried_count) {
+    Position& pos = thread_position;
     const int bonus = depth * depth > 400 ? 400 * 16 : depth * depth * 16;
     add_piece_history(move, bonus);
     for (int k = 0; k < tried_count; ++k) add_piece_history(tried[k], -bonus);
@@ -181,6 +187,7 @@ void reward_quiet_cutoff(const Move& move, int depth, const Move* tried, int tri
 }
 
 void order_moves(const MoveList moves, int* scores, int count, int hash_index) {
+    Position& pos = thread_position;
     if (style().search.history_ordering && (variant == Normal || variant == Crazyhouse || variant == Bughouse)) {
         order_moves_strong(moves, scores, count, hash_index);
         return;

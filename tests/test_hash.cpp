@@ -15,6 +15,7 @@ constexpr int SLOTS = 1009;
 class HashTables : public ::testing::Test {
 protected:
     void SetUp() override {
+        Position& pos = thread_position;
         tt_entries = SLOTS;
         ecache_entries = SLOTS;
         testing::internal::CaptureStdout();
@@ -28,6 +29,7 @@ protected:
     }
     // Puts the "position" the tables see: its keys and side to move.
     static void at(uint32_t key, int white, uint32_t hold = HOLD_KEY_START) {
+        Position& pos = thread_position;
         pos.hash_key = key;
         pos.white_to_move = white;
         pos.hold_key = hold;
@@ -103,6 +105,7 @@ TEST_F(HashTables, ExtendedEntryNeedsOneMorePly) {
 }
 
 TEST_F(HashTables, MateScoresCountFromTheStoringNode) {
+    Position& pos = thread_position;
     pos.ply = 3;
     store_hash(999998, 0, 1000000, 0, 0, 2);
     EXPECT_EQ(deep_table[KEY % SLOTS].score, 1000001);
@@ -187,6 +190,7 @@ TEST_F(HashTables, EntryMixedFromTwoWritesIsAMiss) {
 }
 
 TEST_F(HashTables, LearnedEntryIsExactAndUnconverted) {
+    Position& pos = thread_position;
     pos.ply = 4;
     store_learned_entry(KEY, 0xabcdef, 1, 17, 6, 999990);
     EXPECT_EQ(search_stats.tt_stores, 0);
@@ -222,22 +226,24 @@ TEST_F(HashTables, ClearingLeavesQuiescenceTable) {
 }
 
 TEST_F(HashTables, EvalCacheMatchesOnBoardKeyAlone) {
+    Position& pos = thread_position;
     int score = 0;
-    EXPECT_EQ(eval_cache_probe(&score), 0);
-    eval_cache_store(-77);
+    EXPECT_EQ(eval_cache_probe(pos, &score), 0);
+    eval_cache_store(pos, -77);
     at(KEY, 0, 0x5555);  // side and holdings are not part of the cache key
-    EXPECT_EQ(eval_cache_probe(&score), 1);
+    EXPECT_EQ(eval_cache_probe(pos, &score), 1);
     EXPECT_EQ(score, -77);
     at(SAME_SLOT, 1);
-    EXPECT_EQ(eval_cache_probe(&score), 0);
+    EXPECT_EQ(eval_cache_probe(pos, &score), 0);
     EXPECT_EQ(eval_cache_stats.probes, 3);
     EXPECT_EQ(eval_cache_stats.hits, 1);
     at(KEY, 1);
     clear_eval_cache();
-    EXPECT_EQ(eval_cache_probe(&score), 0);
+    EXPECT_EQ(eval_cache_probe(pos, &score), 0);
 }
 
 TEST(HashTablesBeforeAllocation, ProbesFindNothing) {
+    Position& pos = thread_position;
     free_hash_tables();
     free_eval_cache();
     pos.hash_key = 0x99;
@@ -246,7 +252,7 @@ TEST(HashTablesBeforeAllocation, ProbesFindNothing) {
     EXPECT_EQ(probe_hash(1, &score, &move, &extend), HashExact);
     pos.hash_key = 0x98;
     EXPECT_EQ(probe_hash(1, &score, &move, &extend), HashMiss);
-    EXPECT_EQ(eval_cache_probe(&score), 0);
+    EXPECT_EQ(eval_cache_probe(pos, &score), 0);
     clear_hash_tables();
     clear_eval_cache();
     pos.hash_key = 0x99;
