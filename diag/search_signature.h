@@ -114,8 +114,8 @@ inline long search_position(Position& pos, const BenchPosition& p, const Depths&
     clear_every_table();
     xboard_mode = 0;
     post_mode = 0;
-    fixed_move_time = 99999999;
-    moves_per_control = 0;
+    time_manager.limits.move_time = 99999999;
+    time_manager.limits.moves_to_go = 0;
     const bool analysis = p.variant == Suicide || p.variant == Losers;
     analyze_mode = analysis ? 1 : 0;
     background_search = analysis ? 1 : 0;
@@ -125,7 +125,7 @@ inline long search_position(Position& pos, const BenchPosition& p, const Depths&
     analyze_mode = 0;
     background_search = 0;
     iteration_limit = MAX_ITERATION;
-    fixed_move_time = 0;
+    time_manager.limits.move_time = 0;
     return search_stats.nodes;
 }
 
