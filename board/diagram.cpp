@@ -28,12 +28,12 @@ struct DiagramText {
 
 // One rank as it is shown: the rank number, then the squares in the order
 // the viewer reads them; the frame cells of the mailbox row are skipped.
-void write_rank(DiagramText& out, int rank, bool reversed) {
+void write_rank(const Position& pos, DiagramText& out, int rank, bool reversed) {
     out.add("%d |", rank + 1);
     int row_start = 12 * (rank + 2);
     for (int i = 0; i < 12; ++i) {
         int sq = reversed ? row_start + 11 - i : row_start + i;
-        int piece = board[sq];
+        int piece = pos.board[sq];
         if (piece == OffBoard || piece < 0 || piece >= PIECE_CODES) continue;
         out.add(" %s |", piece_glyphs[piece]);
     }
@@ -42,16 +42,16 @@ void write_rank(DiagramText& out, int rank, bool reversed) {
 
 }  // namespace
 
-void write_board(char* text, int orientation) {
+void write_board(const Position& pos, char* text, int orientation) {
     DiagramText out{text, 0};
     text[0] = '\0';
     bool white_at_bottom = (orientation & 1) != 0;
     out.add("  %s\n", BOARD_RULE);
     if (white_at_bottom) {
-        for (int rank = 7; rank >= 0; --rank) write_rank(out, rank, false);
+        for (int rank = 7; rank >= 0; --rank) write_rank(pos, out, rank, false);
         out.add("%s", "\n     a    b    c    d    e    f    g    h\n\n");
     } else {
-        for (int rank = 0; rank < 8; ++rank) write_rank(out, rank, true);
+        for (int rank = 0; rank < 8; ++rank) write_rank(pos, out, rank, true);
         out.add("%s", "\n     h    g    f    e    d    c    b    a\n\n");
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "board/notation.h"
+#include "board/position.h"
 #include "frontend/input.h"
 #include "search/output.h"
 
@@ -29,7 +30,7 @@ public:
     void further_line(int) override {}
     void book_move(const Move& move) override {
         char san[MOVE_TEXT_SIZE];
-        format_san(san, move);
+        format_san(thread_position, san, move);
         std::printf("0 0 0 0 %s (Book Move)\n", san);
     }
     void line(LineKind, const char* text) override { std::printf("%s\n", text); }

@@ -49,10 +49,11 @@ int counting_poll() {
 }
 
 Move move_from_text(const char* text) {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
+    generate_moves(pos, list);
     char buffer[MOVE_TEXT_SIZE];
-    for (int i = 0; i < gen_count; ++i) {
+    for (int i = 0; i < pos.gen_count; ++i) {
         format_coord(buffer, list[i]);
         if (std::string(buffer) == text) return list[i];
     }
@@ -70,7 +71,7 @@ TEST(Report, ASearchPrintsNothingAndReportsThroughTheInstalledPair) {
     iteration_limit = 4;
     testing::internal::CaptureStdout();
     const Move m = think();
-    ply = 0;
+    thread_position.ply = 0;
     const std::string printed = testing::internal::GetCapturedStdout();
     set_input_poll(nullptr);
     set_reporter(nullptr);
