@@ -340,7 +340,7 @@ Move think() {
         return book_move;
     }
 
-    game_phase = compute_game_phase();
+    game_phase = compute_game_phase(pos);
     report(LineKind::Note, "%s", phase_name(game_phase));
     set_allotted_time();
 

@@ -231,10 +231,10 @@ void print_statistics_block(long elapsed_ms, bool short_form) {
            s.razor_drops, s.razor_material);
     report(K, "Move ordering : %f%%", 100.0 * s.first_move_fail_highs / (s.fail_highs + 1));
     if (short_form) {
-        report(K, "Material score: %d   Eval : %d", pos.material, evaluate());
+        report(K, "Material score: %d   Eval : %d", pos.material, evaluate(pos));
         return;
     }
-    report(K, "Material score: %d   Eval : %d  White hand: %d  Black hand : %d", pos.material, evaluate(),
+    report(K, "Material score: %d   Eval : %d  White hand: %d  Black hand : %d", pos.material, evaluate(pos),
            pos.white_hand_value, pos.black_hand_value);
     report(K, "Hash : %X  HoldHash : %X", static_cast<unsigned>(pos.hash_key), static_cast<unsigned>(pos.hold_key));
 }
