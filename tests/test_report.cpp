@@ -67,7 +67,7 @@ TEST(Report, ASearchPrintsNothingAndReportsThroughTheInstalledPair) {
     set_input_poll(counting_poll);
     post_mode = 1;
     book_line_plies = BOOK_PLY_LIMIT;  // searched, not taken from a book
-    fixed_move_time = 1000;
+    time_manager.limits.move_time = 1000;
     iteration_limit = 4;
     testing::internal::CaptureStdout();
     const Move m = think();
