@@ -3,9 +3,11 @@
 #pragma once
 
 #include "board/types.h"
+#include "search/input.h"
 
-// Asks for the suite file and the seconds per move on standard input.
-void run_epd_test(Position& pos);
+// Asks for the suite file and the seconds per move; a line waiting before
+// a search is read (with ask) and dropped.
+void run_epd_test(Position& pos, AskUser ask);
 
 // 1 when move_text solves the EPD line: the line names it after a bm marker,
 // or, without one, does not name it after an am marker. *has_marker is 0

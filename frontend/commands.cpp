@@ -391,7 +391,7 @@ void cmd_perft(const char* line) {
 // The suite leaves its last position on the board: a game of its own.
 void cmd_test(const char*) {
     Position& pos = thread_position;
-    run_epd_test(pos);
+    run_epd_test(pos, ask_user);
     start_game_record();
 }
 
@@ -402,7 +402,7 @@ void cmd_speed(const char*) {
 
 void cmd_book(const char*) {
     Position& pos = thread_position;
-    build_binary_book(pos);
+    build_binary_book(pos, ask_user);
 }
 
 void cmd_prove(const char*) {

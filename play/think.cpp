@@ -7,6 +7,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "board/variant.h"
 #include "book/binbook.h"
@@ -35,9 +36,9 @@ namespace {
 constexpr int ABORT_TRUST_MARGIN = 50;
 
 const char* phase_name(int phase) {
-    if (phase == Middlegame) return "Middlegame phase.\n";
-    if (phase == Endgame) return "Endgame phase.\n";
-    return "Opening phase.\n";
+    if (phase == Middlegame) return "Middlegame phase.";
+    if (phase == Endgame) return "Endgame phase.";
+    return "Opening phase.";
 }
 
 // Legal and the only move generated: played without a search.
@@ -85,8 +86,8 @@ bool book_move_now(Position& pos, Move* book_move) {
     return book_move->to != 0 && (variant != Bughouse || time_manager.limits.increment_ms == 0);
 }
 
-void play_book_move(Position& pos, const Move& book_move) {
-    print_book_line(pos, book_move);
+void play_book_move(const Move& book_move) {
+    print_book_line(book_move);
     time_manager.book_move_played();
 }
 
@@ -178,7 +179,7 @@ IterationEnd accept_iteration(Position& pos, Deepening& d, const Aspiration& win
     d.last = root_best_score;
     build_whisper_pv(pos);
     if (!abort_search) last_depth = static_cast<signed char>(iteration_depth);
-    if (iteration_depth >= 2) print_pv_line(pos, d.last);
+    if (iteration_depth >= 2) print_pv_line(d.last);
     // The mate is shorter than the depth already searched.
     if (d.last > MATE_FOUND && MATE - root_best_score < iteration_depth) return IterationEnd::Stop;
     return IterationEnd::Next;
@@ -296,12 +297,12 @@ Move think(Position& pos) {
 
     Move book_move = null_move;
     if (book_move_now(pos, &book_move)) {
-        play_book_move(pos, book_move);
+        play_book_move(book_move);
         return book_move;
     }
 
     game_phase = compute_game_phase(pos);
-    std::fputs(phase_name(game_phase), stdout);
+    report(LineKind::Note, "%s", phase_name(game_phase));
     plan_the_search();
 
     root_move_skipped = nullptr;
@@ -314,7 +315,7 @@ Move think(Position& pos) {
     if (variant == Bughouse && !background_search) {
         if (decide_sit(d.last)) return d.accepted;
         if (time_manager.limits.increment_ms != 0 && book_move.to != 0) {
-            play_book_move(pos, book_move);
+            play_book_move(book_move);
             pos.ep_square = saved_ep;
             return book_move;
         }

@@ -159,7 +159,7 @@ int search_root_move(Position& pos, RootPass& r, const Move& move, int index, co
                 print_fail_low(s, san);
             } else {
                 root_line_from(move);
-                print_pv_line(pos, s);
+                print_pv_line(s);
             }
         }
         return s;
@@ -179,7 +179,7 @@ int search_root_move(Position& pos, RootPass& r, const Move& move, int index, co
 
 // A move that raised alpha becomes the pass's move and line. True at a
 // fail high: the pass ends.
-bool raise_alpha(Position& pos, RootPass& r, const Move& move, int index, int s) {
+bool raise_alpha(RootPass& r, const Move& move, int index, int s) {
     update_killers(1, move);
     add_history(move, r.depth);
     r.result = move;
@@ -187,7 +187,7 @@ bool raise_alpha(Position& pos, RootPass& r, const Move& move, int index, int s)
     r.alpha = root_best_score = s;
     root_line_from(move);
     if (s >= r.beta) return true;
-    if (post_mode && iteration_depth >= 2 && !helper_thread) print_pv_line(pos, s);
+    if (post_mode && iteration_depth >= 2 && !helper_thread) print_pv_line(s);
     return false;
 }
 
@@ -267,7 +267,7 @@ Move root_search(Position& pos, int alpha, int beta, int depth) {
         pos.ep_square = child_ep;
         unmake_move(pos, moves, i);
         if (abort_search) return r.result;
-        if (s > r.alpha && raise_alpha(pos, r, move, i, s)) return r.result;
+        if (s > r.alpha && raise_alpha(r, move, i, s)) return r.result;
         r.first = false;
     }
 

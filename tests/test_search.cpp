@@ -823,7 +823,7 @@ TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
     time_manager.start_clock();
     const uint32_t key = pos.hash_key;
     testing::internal::CaptureStdout();
-    print_pv_line(pos, 15);
+    print_pv_line(15);
     const std::string line = testing::internal::GetCapturedStdout();
     EXPECT_EQ(pos.hash_key, key);
     EXPECT_EQ(line.substr(0, 11), " 3      15 ");
