@@ -245,3 +245,29 @@ TEST_F(TimeBudget, EachFrontEndsLimitsGiveTheBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TimeBudget, APonderhitWaitingWhenTheSearchStartsGivesThePlainBudget) {
+    // The interface sent ponderhit right behind go ponder: the move is the
+    // engine's own from the start, the safety net counted from then too.
+    const char line[] = "ponderhit\n";
+    ASSERT_EQ(static_cast<ssize_t>(sizeof line - 1), write(input_fd, line, sizeof line - 1));
+    const Row row = {"uci, ponderhit before the search", Mode::Uci, false, Normal,
+                     "go ponder wtime 60000 btime 60000", nullptr, {300, 0, 5900}};
+    const Seen got = run(row);
+    EXPECT_EQ(300, got.budget);
+    EXPECT_EQ(5900, got.hard_limit);
+}
+
+TEST_F(TimeBudget, TheProofSearchOfASearchWithoutTimeLimitHasNoneEither) {
+    // The strong style gives the table proof search its share of the move's
+    // budget: of a go infinite, all of it, not an overflowed product.
+    const Row row = {"uci strong losers, infinite", Mode::Uci, true, Losers, "go infinite", "stop\n",
+                     {UNBOUNDED, 0, 0}};
+    const Seen got = run(row);
+    EXPECT_EQ(UNBOUNDED, got.budget);
+    EXPECT_EQ(time_manager.budget(), time_manager.proof_budget());
+}
+
+}  // namespace
