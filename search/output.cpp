@@ -12,6 +12,7 @@
 #include "board/state.h"
 #include "eval/cache.h"
 #include "eval/evaluate.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
@@ -48,7 +49,7 @@ bool room_for_text() { return ply <= LAST_EXPANDING_PLY - 1; }
 
 void print_prefix_into(LineText& line, int score) {
     char prefix[80];
-    std::snprintf(prefix, sizeof prefix, "%2d %7ld %5ld %8ld  ", iteration_depth,
+    std::snprintf(prefix, sizeof prefix, "%2d %7ld %5ld %8ld  ", own_context().iteration_depth,
                   static_cast<long>(score), static_cast<long>(elapsed_cs()),
                   searched_nodes());
     line.append(prefix);
@@ -66,8 +67,8 @@ bool root_move_on_board(const Move& m) {
 int write_root_line(LineText& line) {
     int made = 0;
     char san[MOVE_TEXT_SIZE + 2];
-    for (int c = 1; c < pv_length[1] && room_for_text(); ++c) {
-        const Move& m = pv_table[1][c];
+    for (int c = 1; c < own_context().pv_length[1] && room_for_text(); ++c) {
+        const Move& m = own_context().pv_table[1][c];
         format_san(san, m);
         std::strcat(san, " ");
         if (!line.append(san)) break;
@@ -79,10 +80,10 @@ int write_root_line(LineText& line) {
 
 // A line cut short (no room left in the text or the per-ply tables) ends
 // there: a hash move after it would pose as the next move of the line.
-bool whole_line_written(int made) { return made >= pv_length[1] - 1; }
+bool whole_line_written(int made) { return made >= own_context().pv_length[1] - 1; }
 
 void take_back_line(int made) {
-    for (int c = made; c >= 1; --c) unmake_one_move(pv_table[1][c]);
+    for (int c = made; c >= 1; --c) unmake_one_move(own_context().pv_table[1][c]);
 }
 
 // The first move of the hash continuation and, below it, the rest.
@@ -97,7 +98,7 @@ void append_hash_line(int n, char* text, int capacity) {
     int score = 0;
     int move_index = NO_MOVE_INDEX;
     int extend = 0;
-    if (probe_hash(0, &score, &move_index, &extend) == HashMiss) return;
+    if (probe_hash(own_context().stats, 0, &score, &move_index, &extend) == HashMiss) return;
     MoveList moves;
     generate_moves(moves);
     if (move_index < 0 || move_index >= gen_count || move_index == NO_MOVE_INDEX) return;
@@ -116,15 +117,14 @@ void append_hash_line(int n, char* text, int capacity) {
 }
 
 void print_pv_line(int score) {
-    if (helper_thread) return;
     if (uci_mode) return print_uci_info(score, UciExact, UciWholeLine);
     char buffer[LINE_SIZE];
     buffer[0] = '\0';
     LineText line{buffer, LINE_SIZE, 0};
     print_prefix_into(line, score);
 
-    const Move root = pv_table[1][1];
-    const bool root_made = pv_length[1] > 1 && root_move_on_board(root);
+    const Move root = own_context().pv_table[1][1];
+    const bool root_made = own_context().pv_length[1] > 1 && root_move_on_board(root);
     if (root_made) unmake_one_move(root);
     const int made = write_root_line(line);
 
@@ -161,34 +161,31 @@ void print_root_move_line(int score, const char* san, const char* mark) {
 // In UCI form the root move's line is a bound: a new best or a fail high
 // shows the move being searched with a lower bound, a fail low shows no move.
 void print_new_best(int score, const char* san) {
-    if (helper_thread) return;
     if (uci_mode) return print_uci_info(score, UciLowerBound, UciRootMove);
     print_root_move_line(score, san, "!");
 }
 void print_fail_high(int score, const char* san) {
-    if (helper_thread) return;
     if (uci_mode) return print_uci_info(score, UciLowerBound, UciRootMove);
     print_root_move_line(score, san, "!!");
 }
 void print_fail_low(int score, const char* san) {
-    if (helper_thread) return;
     if (uci_mode) return print_uci_info(score, UciUpperBound, UciNoLine);
     print_root_move_line(score, san, "??");
 }
 
 void print_root_move_searched(const Move& move, int number) {
-    if (uci_mode && !helper_thread) print_uci_current_move(move, number);
+    if (uci_mode) print_uci_current_move(move, number);
 }
 
 void begin_further_line(int number) { uci_further_line = number; }
 
 void print_further_line(int score) {
-    if (uci_mode && !helper_thread) print_uci_further_line(score);
+    if (uci_mode) print_uci_further_line(score);
 }
 
 void print_status_line() {
     std::printf("stat01: %ld %ld %d 0 0\n", static_cast<long>(elapsed_cs()), searched_nodes(),
-                iteration_depth);
+                own_context().iteration_depth);
 }
 
 void print_book_line(const Move& move) {
@@ -212,17 +209,17 @@ void print_mate_announcement(int score) {
 }
 
 void print_whisper(int score, int elapsed_centis, double elapsed_seconds) {
-    const SearchStats& st = search_stats;
+    const SearchStats& st = own_context().stats;
     const long nps = elapsed_seconds > 0 ? static_cast<long>(st.nodes / elapsed_seconds) : 0;
     std::printf(
         "tellics whisper d%d %+.2f %s n: %ld qp: %.0f%% fh: %.0f%% dc: %d time: %.2f nps: %ld\n",
-        last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
+        own_context().last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
         st.first_move_fail_highs * 100.0 / (st.fail_highs + 1), st.drop_cuts,
         elapsed_centis * 0.01, nps);
 }
 
 void print_statistics_block(long elapsed_ms, bool short_form) {
-    const SearchStats& s = search_stats;
+    const SearchStats& s = own_context().stats;
     // A move found without searching (book, single reply) has no nodes.
     double qnode_share = s.nodes ? 100.0 * static_cast<double>(s.qnodes) / s.nodes : 0.0;
     std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", s.nodes, qnode_share);

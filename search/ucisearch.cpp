@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/input.h"
 #include "search/style.h"
@@ -180,7 +181,7 @@ int uci_input_pending() {
     if (!uci_search.stop && !input_ended && (queued_count < KEPT_LINES || waits_for_stop) && stdin_has_byte())
         take_search_line();
     if (uci_search.stop) return 1;
-    if (uci_search.node_limit > 0 && search_stats.nodes >= uci_search.node_limit) return 1;
+    if (uci_search.node_limit > 0 && own_context().stats.nodes >= uci_search.node_limit) return 1;
     // The proof-number search keeps a budget of its own, set before the
     // ponderhit: the move's budget must end it as it ends a plain go.
     if (uci_search.budget_from_ponderhit && budget_elapsed_cs() >= allotted_time) return 1;

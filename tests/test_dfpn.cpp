@@ -241,9 +241,10 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
         ply = 0;
         start_search_clock();
         allotted_time = 1 << 30;
-        iteration_depth = 3;
+        SearchContext sc;
+        sc.iteration_depth = 3;
         testing::internal::CaptureStdout();
-        const Move m = root_search(-MATE, MATE, 3);
+        const Move m = root_search(sc, -MATE, MATE, 3);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(coord(m), c.expected) << c.fen;
         EXPECT_EQ(game_result, InProgress);

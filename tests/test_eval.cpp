@@ -20,6 +20,7 @@
 #include "eval/tropism.h"
 #include "frontend/config.h"
 #include "proof/pnsearch.h"
+#include "search/context.h"
 #include "search/hash.h"
 
 namespace {
@@ -311,7 +312,7 @@ TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
     // The cache keeps the board part computed for the first hand seen with
     // this board; only the hand totals are fresh.
     clear_eval_cache();
-    reset_search_stats();
+    reset_search_stats(own_context());
     white_hand_value = 0;
     EXPECT_EQ(evaluate(), 95);
     white_hand_value = 310;
