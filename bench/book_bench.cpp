@@ -41,7 +41,7 @@ void write_games(int games, int plies) {
     for (int g = 1; g <= games; ++g) {
         new_game_position();
         compute_keys();
-        ply = 0;
+        pos.ply = 0;
         std::fprintf(f, "[Event \"random game %d\"]\n[Result \"*\"]\n\n", g);
         for (int p = 0; p < plies; ++p) {
             Move m;
@@ -51,7 +51,7 @@ void write_games(int games, int plies) {
             if (p % 2 == 0) std::fprintf(f, "%d. ", p / 2 + 1);
             std::fprintf(f, "%s%s", san, p % 16 == 15 ? "\n" : " ");
             make_one_move(m);
-            ply = 0;
+            pos.ply = 0;
         }
         std::fputs("*\n\n", f);
     }

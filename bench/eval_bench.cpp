@@ -49,25 +49,25 @@ constexpr int CALLS = 1000000;
 void setup(const BenchPosition& p) {
     variant = p.variant;
     set_piece_values(p.variant);
-    std::memset(moved_count, 0, sizeof moved_count);
-    std::memset(holdings, 0, sizeof holdings);
+    std::memset(pos.moved_count, 0, sizeof pos.moved_count);
+    std::memset(pos.holdings, 0, sizeof pos.holdings);
     set_board_from_fen(p.fen);
-    white_hand_value = p.white_hand;
-    black_hand_value = p.black_hand;
+    pos.white_hand_value = p.white_hand;
+    pos.black_hand_value = p.black_hand;
     compute_keys();
     game_phase = p.phase;
 }
 
 // Returns evaluations per second; the checksum keeps the calls alive.
 double time_evaluations(long& checksum) {
-    uint32_t key = hash_key;
+    uint32_t key = pos.hash_key;
     auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < CALLS; ++n) {
         checksum += evaluate();
-        ++hash_key;
+        ++pos.hash_key;
     }
     auto end = std::chrono::steady_clock::now();
-    hash_key = key;
+    pos.hash_key = key;
     double seconds = std::chrono::duration<double>(end - start).count();
     return seconds > 0 ? CALLS / seconds : 0;
 }

@@ -34,8 +34,8 @@ void set_up(const BenchPosition& p) {
     compute_keys();
     rebuild_piece_list();
     game_ply = 0;
-    ply = 0;
-    hash_history[0] = hash_key;
+    pos.ply = 0;
+    hash_history[0] = pos.hash_key;
     game_result = InProgress;
 }
 

@@ -19,7 +19,7 @@ void print_rank(FILE* out, int rank, bool reversed) {
     int row_start = 12 * (rank + 2);
     for (int i = 0; i < 12; ++i) {
         int sq = reversed ? row_start + 11 - i : row_start + i;
-        int piece = board[sq];
+        int piece = pos.board[sq];
         if (piece == OffBoard || piece < 0 || piece >= PIECE_CODES) continue;
         std::fprintf(out, " %s |", piece_glyphs[piece]);
     }

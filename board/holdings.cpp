@@ -25,20 +25,20 @@ int hand_piece(char letter, int hand) {
     return hand ? white_code + 1 : white_code;
 }
 
-int& hand_total(int hand) { return hand == 0 ? white_hand_value : black_hand_value; }
+int& hand_total(int hand) { return hand == 0 ? pos.white_hand_value : pos.black_hand_value; }
 
 }  // namespace
 
 void clear_hands() {
-    std::memset(holdings, 0, sizeof holdings);
-    hold_key = HOLD_KEY_START;
-    white_hand_value = black_hand_value = 0;
+    std::memset(pos.holdings, 0, sizeof pos.holdings);
+    pos.hold_key = HOLD_KEY_START;
+    pos.white_hand_value = pos.black_hand_value = 0;
 }
 
 bool put_in_hand(int piece, int hand) {
-    if (holdings[hand][piece] >= HOLDING_COMMAND_LIMIT) return false;
-    int count = ++holdings[hand][piece];
-    hold_key ^= zobrist[piece][count];
+    if (pos.holdings[hand][piece] >= HOLDING_COMMAND_LIMIT) return false;
+    int count = ++pos.holdings[hand][piece];
+    pos.hold_key ^= zobrist[piece][count];
     return true;
 }
 
@@ -61,34 +61,34 @@ void parse_holding_command(const char* line) {
 
 void hand_add(int piece, int hand) {
     if (piece <= OffBoard || piece >= Empty || hand < 0 || hand > 1) return;
-    if (holdings[hand][piece] >= HAND_LIMIT) return;
-    int count = ++holdings[hand][piece];
-    hold_key ^= zobrist[piece][count];
+    if (pos.holdings[hand][piece] >= HAND_LIMIT) return;
+    int count = ++pos.holdings[hand][piece];
+    pos.hold_key ^= zobrist[piece][count];
     hand_total(hand) += hand_value[piece];
-    material += piece_value[piece];
+    pos.material += piece_value[piece];
 }
 
 void hand_remove(int piece, int hand) {
     if (piece <= OffBoard || piece >= Empty || hand < 0 || hand > 1) return;
-    if (holdings[hand][piece] <= 0) return;
-    hold_key ^= zobrist[piece][holdings[hand][piece]];
-    --holdings[hand][piece];
+    if (pos.holdings[hand][piece] <= 0) return;
+    pos.hold_key ^= zobrist[piece][pos.holdings[hand][piece]];
+    --pos.holdings[hand][piece];
     hand_total(hand) -= hand_value[piece];
-    material -= piece_value[piece];
+    pos.material -= piece_value[piece];
 }
 
 void save_hands(HandState& s) {
     for (int h = 0; h < 2; ++h)
-        for (int p = 0; p < 16; ++p) s.counts[h][p] = static_cast<unsigned char>(holdings[h][p]);
-    s.white_hand_value = white_hand_value;
-    s.black_hand_value = black_hand_value;
-    s.hold_key = hold_key;
+        for (int p = 0; p < 16; ++p) s.counts[h][p] = static_cast<unsigned char>(pos.holdings[h][p]);
+    s.white_hand_value = pos.white_hand_value;
+    s.black_hand_value = pos.black_hand_value;
+    s.hold_key = pos.hold_key;
 }
 
 void restore_hands(const HandState& s) {
     for (int h = 0; h < 2; ++h)
-        for (int p = 0; p < 16; ++p) holdings[h][p] = s.counts[h][p];
-    white_hand_value = s.white_hand_value;
-    black_hand_value = s.black_hand_value;
-    hold_key = s.hold_key;
+        for (int p = 0; p < 16; ++p) pos.holdings[h][p] = s.counts[h][p];
+    pos.white_hand_value = s.white_hand_value;
+    pos.black_hand_value = s.black_hand_value;
+    pos.hold_key = s.hold_key;
 }

@@ -42,7 +42,7 @@ bool find_rival(const Move& m, int piece, Move* rival) {
     const int n = gen_count;
     for (int i = 0; i < n; ++i) {
         const Move& r = list[i];
-        if (r.to != m.to || r.from == m.from || board[r.from] != piece) continue;
+        if (r.to != m.to || r.from == m.from || pos.board[r.from] != piece) continue;
         if (is_legal_move(list, i)) {
             *rival = r;
             return true;
@@ -73,14 +73,14 @@ void format_coord(char* out, const Move& m) {
 }
 
 void format_san(char* out, const Move& m) {
-    const int saved_ep = ep_square;
+    const int saved_ep = pos.ep_square;
     const int saved_captures_only = captures_only;
     // Rivals and replies are counted among all moves, not captures only.
     captures_only = 0;
     const int from = m.from;
     const int to = m.to;
-    const int p = board[cell(from)];
-    const bool capture = board[cell(to)] != Empty;
+    const int p = pos.board[cell(from)];
+    const bool capture = pos.board[cell(to)] != Empty;
 
     if (from == 0) {
         std::snprintf(out, MOVE_TEXT_SIZE, "%c@%c%d", letter_of(san_letter, m.promoted),
@@ -106,7 +106,7 @@ void format_san(char* out, const Move& m) {
         const char* x = capture ? "x" : "";
         Move rival;
         // Trying a rival makes a move: only where the undo stack has room.
-        if (ply < MAX_PLY && find_rival(m, p, &rival)) {
+        if (pos.ply < MAX_PLY && find_rival(m, p, &rival)) {
             if (file_of[rival.from] == file_of[cell(from)])
                 std::snprintf(out, MOVE_TEXT_SIZE, "%c%d%s%c%d", letter, rank_digit(from), x,
                               file_char(to), rank_digit(to));
@@ -118,8 +118,8 @@ void format_san(char* out, const Move& m) {
         }
     }
 
-    ep_square = saved_ep;
-    if (variant != Suicide && ply < MAX_PLY - 1) {
+    pos.ep_square = saved_ep;
+    if (variant != Suicide && pos.ply < MAX_PLY - 1) {
         make_one_move(m);
         if (side_in_check()) {
             const char* mark = side_has_legal_move() ? "+" : "#";

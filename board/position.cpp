@@ -8,31 +8,8 @@
 #include "board/state.h"
 #include "board/variant.h"
 
-constinit thread_local int board[BOARD_CELLS]{};
-constinit thread_local int white_to_move = 1;
-constinit thread_local int ep_square = 0;
-constinit thread_local int fifty_count = 0;
-constinit thread_local int ply = 0;
+constinit thread_local Position pos;
 constinit thread_local int game_ply = 0;
-constinit thread_local int moved_count[BOARD_CELLS]{};
-constinit thread_local int white_castled = 0;
-constinit thread_local int black_castled = 0;
-constinit thread_local int white_king_square = E1;
-constinit thread_local int black_king_square = E8;
-constinit thread_local int piece_squares[PIECE_SLOTS]{};
-constinit thread_local int piece_slot[BOARD_CELLS]{};
-constinit thread_local int piece_promoted[PIECE_SLOTS]{};
-constinit thread_local int piece_count = 0;
-constinit thread_local uint64_t colour_slots[2]{};
-constinit thread_local SquareSet colour_squares[2]{};
-constinit thread_local SquareSet piece_sets[PIECE_CODES]{};
-constinit thread_local int material = 0;
-constinit thread_local int holdings[2][16]{};
-constinit thread_local int white_hand_value = 0;
-constinit thread_local int black_hand_value = 0;
-constinit thread_local uint32_t hash_key = HASH_KEY_START;
-constinit thread_local uint32_t hold_key = HOLD_KEY_START;
-constinit thread_local MoveUndo undo_stack[MAX_PLY]{};
 constinit thread_local uint32_t hash_history[MAX_GAME_PLY]{};
 constinit thread_local uint8_t castle_history[MAX_GAME_PLY]{};
 
@@ -73,14 +50,14 @@ void init_zobrist() {
             uint32_t low = static_cast<uint32_t>(lcg_next());
             zobrist[row][sq] = (high << 16) + low;
         }
-    hash_key = HASH_KEY_START;
+    pos.hash_key = HASH_KEY_START;
 }
 
 void compute_keys() {
     uint32_t key = HASH_KEY_START;
-    for (int sq = 0; sq < BOARD_CELLS; ++sq) key ^= zobrist[board[sq]][sq];
-    hash_key = key;
-    hold_key = hold_key_of_hands();
+    for (int sq = 0; sq < BOARD_CELLS; ++sq) key ^= zobrist[pos.board[sq]][sq];
+    pos.hash_key = key;
+    pos.hold_key = hold_key_of_hands();
 }
 
 // With empty hands this is the start value; with pieces in hand (a set-up
@@ -90,7 +67,7 @@ uint32_t hold_key_of_hands() {
     uint32_t key = HOLD_KEY_START;
     for (int hand = 0; hand < 2; ++hand)
         for (int p = WhitePawn; p <= BlackBishop; ++p) {
-            int count = holdings[hand][p];
+            int count = pos.holdings[hand][p];
             if (count > HAND_LIMIT) count = HAND_LIMIT;
             for (int n = 1; n <= count; ++n) key ^= zobrist[p][n];
         }
@@ -103,7 +80,7 @@ constexpr int back_rank[8] = {WhiteRook, WhiteKnight, WhiteBishop, WhiteQueen,
                               WhiteKing, WhiteBishop, WhiteKnight, WhiteRook};
 
 void fill_frame_and_empty() {
-    for (int sq = 0; sq < BOARD_CELLS; ++sq) board[sq] = on_board(sq) ? Empty : OffBoard;
+    for (int sq = 0; sq < BOARD_CELLS; ++sq) pos.board[sq] = on_board(sq) ? Empty : OffBoard;
 }
 
 }  // namespace
@@ -111,29 +88,29 @@ void fill_frame_and_empty() {
 void new_game_position() {
     fill_frame_and_empty();
     for (int f = 0; f < 8; ++f) {
-        board[make_square(f, 0)] = back_rank[f];
-        board[make_square(f, 1)] = WhitePawn;
-        board[make_square(f, 6)] = BlackPawn;
-        board[make_square(f, 7)] = back_rank[f] + 1;
+        pos.board[make_square(f, 0)] = back_rank[f];
+        pos.board[make_square(f, 1)] = WhitePawn;
+        pos.board[make_square(f, 6)] = BlackPawn;
+        pos.board[make_square(f, 7)] = back_rank[f] + 1;
     }
-    std::memset(moved_count, 0, sizeof moved_count);
-    std::memset(piece_promoted, 0, sizeof piece_promoted);
-    std::memset(holdings, 0, sizeof holdings);
-    white_to_move = 1;
-    ep_square = 0;
-    white_king_square = E1;
-    black_king_square = E8;
-    white_castled = black_castled = 0;
+    std::memset(pos.moved_count, 0, sizeof pos.moved_count);
+    std::memset(pos.piece_promoted, 0, sizeof pos.piece_promoted);
+    std::memset(pos.holdings, 0, sizeof pos.holdings);
+    pos.white_to_move = 1;
+    pos.ep_square = 0;
+    pos.white_king_square = E1;
+    pos.black_king_square = E8;
+    pos.white_castled = pos.black_castled = 0;
     game_result = InProgress;
     captures_only = 0;
-    piece_count = 32;
-    material = 0;
-    white_hand_value = black_hand_value = 0;
+    pos.piece_count = 32;
+    pos.material = 0;
+    pos.white_hand_value = pos.black_hand_value = 0;
     rebuild_piece_list();
     book_learn_key = 0;
     book_line_plies = 0;
     book_line[0] = 0;
-    fifty_count = 0;
+    pos.fifty_count = 0;
     game_phase = Opening;
 }
 
@@ -210,7 +187,7 @@ const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BO
         }
         if (c == '~') {
             // Only a piece a pawn can become carries the mark.
-            int p = last_placed ? board[last_placed] : 0;
+            int p = last_placed ? pos.board[last_placed] : 0;
             if (p && !is_pawn(p) && !is_king(p)) promoted_on[last_placed] = true;
             continue;
         }
@@ -223,7 +200,7 @@ const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BO
             else add_fen_hand_letter(hand, c, well_formed);
         } else if (c >= '0' && c <= '9') {
             for (int n = c - '0'; n > 0; --n, ++file) {
-                if (file < 8 && rank < 8) board[rank_starts[rank] + file] = Empty;
+                if (file < 8 && rank < 8) pos.board[rank_starts[rank] + file] = Empty;
                 else well_formed = false;
             }
         } else if (c == '/') {
@@ -238,13 +215,13 @@ const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BO
             } else if (piece) {
                 int sq = rank_starts[rank] + file;
                 if (pieces < MAX_PIECES) {
-                    board[sq] = piece;
+                    pos.board[sq] = piece;
                     last_placed = sq;
                     ++pieces;
-                    if (piece == WhiteKing) white_king_square = sq;
-                    if (piece == BlackKing) black_king_square = sq;
+                    if (piece == WhiteKing) pos.white_king_square = sq;
+                    if (piece == BlackKing) pos.black_king_square = sq;
                 } else {
-                    board[sq] = Empty;
+                    pos.board[sq] = Empty;
                     well_formed = false;
                 }
             }
@@ -259,15 +236,15 @@ const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BO
 // over it stands in front of it, the square it came from and the square
 // itself are empty, and the rank fits the side to move.
 bool en_passant_square_fits(int sq) {
-    const int forward = white_to_move ? 12 : -12;  // the side to move's direction
-    const int pawn = white_to_move ? BlackPawn : WhitePawn;
-    const int rank = white_to_move ? 6 : 3;
-    return rank_of[sq] == rank && board[sq] == Empty && board[sq + forward] == Empty &&
-           board[sq - forward] == pawn;
+    const int forward = pos.white_to_move ? 12 : -12;  // the side to move's direction
+    const int pawn = pos.white_to_move ? BlackPawn : WhitePawn;
+    const int rank = pos.white_to_move ? 6 : 3;
+    return rank_of[sq] == rank && pos.board[sq] == Empty && pos.board[sq + forward] == Empty &&
+           pos.board[sq - forward] == pawn;
 }
 
 const char* read_en_passant(const char* s, bool& well_formed) {
-    ep_square = 0;
+    pos.ep_square = 0;
     if (!*s) {
         well_formed = false;
         return s;
@@ -277,7 +254,7 @@ const char* read_en_passant(const char* s, bool& well_formed) {
     int rank = s[1] ? s[1] - '1' : -1;
     if (file >= 0 && file < 8 && rank >= 0 && rank < 8 &&
         en_passant_square_fits(make_square(file, rank)))
-        ep_square = make_square(file, rank);
+        pos.ep_square = make_square(file, rank);
     else
         well_formed = false;
     return s[1] ? s + 2 : s + 1;
@@ -308,8 +285,8 @@ void take_fen_hand(const FenHand& hand) {
 
 int set_board_from_fen(const char* text) {
     bool well_formed = true;
-    std::memset(board, 0, sizeof board);
-    white_castled = black_castled = 0;
+    std::memset(pos.board, 0, sizeof pos.board);
+    pos.white_castled = pos.black_castled = 0;
     book_line_plies = NO_BOOK_PLIES;
 
     bool promoted_on[BOARD_CELLS] = {};
@@ -319,91 +296,91 @@ int set_board_from_fen(const char* text) {
     // Inner squares the placement never reached stay playable as empty
     // squares; the frame stays OffBoard.
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
-        if (on_board(sq) && board[sq] == OffBoard) board[sq] = Empty;
+        if (on_board(sq) && pos.board[sq] == OffBoard) pos.board[sq] = Empty;
 
     s = skip_spaces(s);
     if (*s) {
-        white_to_move = (*s == 'w') ? 1 : 0;
+        pos.white_to_move = (*s == 'w') ? 1 : 0;
         ++s;
     } else {
         well_formed = false;
     }
 
-    moved_count[E1] = moved_count[H1] = moved_count[A1] = 1;
-    moved_count[E8] = moved_count[H8] = moved_count[A8] = 1;
+    pos.moved_count[E1] = pos.moved_count[H1] = pos.moved_count[A1] = 1;
+    pos.moved_count[E8] = pos.moved_count[H8] = pos.moved_count[A8] = 1;
     s = skip_spaces(s);
     if (!*s) well_formed = false;
     for (; *s && *s != ' '; ++s) {
         switch (*s) {
-            case 'K': moved_count[H1] = moved_count[E1] = 0; break;
-            case 'Q': moved_count[A1] = moved_count[E1] = 0; break;
-            case 'k': moved_count[H8] = moved_count[E8] = 0; break;
-            case 'q': moved_count[A8] = moved_count[E8] = 0; break;
+            case 'K': pos.moved_count[H1] = pos.moved_count[E1] = 0; break;
+            case 'Q': pos.moved_count[A1] = pos.moved_count[E1] = 0; break;
+            case 'k': pos.moved_count[H8] = pos.moved_count[E8] = 0; break;
+            case 'q': pos.moved_count[A8] = pos.moved_count[E8] = 0; break;
             default: break;
         }
     }
 
     s = read_en_passant(skip_spaces(s), well_formed);
-    fifty_count = read_half_moves(s);
+    pos.fifty_count = read_half_moves(s);
     take_fen_hand(hand);
     // Promotion marks of the previous position belong to other pieces.
-    std::memset(piece_promoted, 0, sizeof piece_promoted);
+    std::memset(pos.piece_promoted, 0, sizeof pos.piece_promoted);
     rebuild_piece_list();
     for (int slot = 1; slot < PIECE_SLOTS; ++slot)
-        if (piece_squares[slot] && promoted_on[piece_squares[slot]]) piece_promoted[slot] = 1;
+        if (pos.piece_squares[slot] && promoted_on[pos.piece_squares[slot]]) pos.piece_promoted[slot] = 1;
     return well_formed ? 1 : 0;
 }
 
 void rebuild_piece_list() {
     bool promoted_on[BOARD_CELLS] = {};
     for (int slot = 1; slot < PIECE_SLOTS; ++slot)
-        if (piece_squares[slot] && piece_promoted[slot]) promoted_on[piece_squares[slot]] = true;
-    std::memset(piece_squares, 0, sizeof piece_squares);
-    std::memset(piece_promoted, 0, sizeof piece_promoted);
-    piece_count = 0;
-    material = 0;
+        if (pos.piece_squares[slot] && pos.piece_promoted[slot]) promoted_on[pos.piece_squares[slot]] = true;
+    std::memset(pos.piece_squares, 0, sizeof pos.piece_squares);
+    std::memset(pos.piece_promoted, 0, sizeof pos.piece_promoted);
+    pos.piece_count = 0;
+    pos.material = 0;
     int white_king_seen = 0, black_king_seen = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
-        int p = board[sq];
+        int p = pos.board[sq];
         if (p == WhiteKing && !white_king_seen) white_king_seen = sq;
         if (p == BlackKing && !black_king_seen) black_king_seen = sq;
-        if (is_piece(p) && piece_count < MAX_PIECES) {
-            int slot = ++piece_count;
-            piece_squares[slot] = sq;
-            piece_slot[sq] = slot;
-            material += piece_value[p];
-            piece_promoted[slot] = promoted_on[sq] ? 1 : 0;
+        if (is_piece(p) && pos.piece_count < MAX_PIECES) {
+            int slot = ++pos.piece_count;
+            pos.piece_squares[slot] = sq;
+            pos.piece_slot[sq] = slot;
+            pos.material += piece_value[p];
+            pos.piece_promoted[slot] = promoted_on[sq] ? 1 : 0;
         } else {
-            piece_slot[sq] = 0;
+            pos.piece_slot[sq] = 0;
         }
     }
-    colour_slots[0] = colour_slots[1] = 0;
-    colour_squares[0] = colour_squares[1] = 0;
-    for (SquareSet& set : piece_sets) set = 0;
-    for (int slot = 1; slot <= piece_count; ++slot) {
-        const int sq = piece_squares[slot];
-        const int c = is_white_piece(board[sq]) ? 0 : 1;
-        colour_slots[c] |= uint64_t{1} << slot;
-        colour_squares[c] |= square_bit[sq];
-        piece_sets[board[sq]] |= square_bit[sq];
+    pos.colour_slots[0] = pos.colour_slots[1] = 0;
+    pos.colour_squares[0] = pos.colour_squares[1] = 0;
+    for (SquareSet& set : pos.piece_sets) set = 0;
+    for (int slot = 1; slot <= pos.piece_count; ++slot) {
+        const int sq = pos.piece_squares[slot];
+        const int c = is_white_piece(pos.board[sq]) ? 0 : 1;
+        pos.colour_slots[c] |= uint64_t{1} << slot;
+        pos.colour_squares[c] |= square_bit[sq];
+        pos.piece_sets[pos.board[sq]] |= square_bit[sq];
     }
     // A king square left behind by edit mode (the king removed, another one
     // placed) points at the king that is actually there.
-    if (white_king_seen && board[white_king_square] != WhiteKing) white_king_square = white_king_seen;
-    if (black_king_seen && board[black_king_square] != BlackKing) black_king_square = black_king_seen;
+    if (white_king_seen && pos.board[pos.white_king_square] != WhiteKing) pos.white_king_square = white_king_seen;
+    if (black_king_seen && pos.board[pos.black_king_square] != BlackKing) pos.black_king_square = black_king_seen;
 }
 
 void clear_board() {
     fill_frame_and_empty();
-    std::memset(moved_count, 0, sizeof moved_count);
-    ep_square = 0;
-    piece_count = 0;
-    material = 0;
-    std::memset(piece_promoted, 0, sizeof piece_promoted);
-    std::memset(holdings, 0, sizeof holdings);
-    white_hand_value = black_hand_value = 0;
+    std::memset(pos.moved_count, 0, sizeof pos.moved_count);
+    pos.ep_square = 0;
+    pos.piece_count = 0;
+    pos.material = 0;
+    std::memset(pos.piece_promoted, 0, sizeof pos.piece_promoted);
+    std::memset(pos.holdings, 0, sizeof pos.holdings);
+    pos.white_hand_value = pos.black_hand_value = 0;
     book_learn_key = 0;
-    fifty_count = 0;
+    pos.fifty_count = 0;
     rebuild_piece_list();
 }
 
@@ -411,7 +388,7 @@ namespace {
 
 int pieces_on_board() {
     int n = 0;
-    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += is_piece(board[sq]);
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += is_piece(pos.board[sq]);
     return n;
 }
 
@@ -433,12 +410,12 @@ int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
     }
     if (colour && piece != Empty) piece += 1;
     // The piece list holds MAX_PIECES; a board that is full keeps its pieces.
-    if (is_piece(piece) && !is_piece(board[sq]) && pieces_on_board() >= MAX_PIECES) return sq;
+    if (is_piece(piece) && !is_piece(pos.board[sq]) && pieces_on_board() >= MAX_PIECES) return sq;
     // The new piece is no promoted one, whatever stood there before.
-    if (piece_slot[sq]) piece_promoted[piece_slot[sq]] = 0;
-    board[sq] = piece;
-    if (piece == WhiteKing) white_king_square = sq;
-    if (piece == BlackKing) black_king_square = sq;
+    if (pos.piece_slot[sq]) pos.piece_promoted[pos.piece_slot[sq]] = 0;
+    pos.board[sq] = piece;
+    if (piece == WhiteKing) pos.white_king_square = sq;
+    if (piece == BlackKing) pos.black_king_square = sq;
     return sq;
 }
 
@@ -446,8 +423,8 @@ bool has_surplus_king() {
     if (rules().kings_ordinary) return false;
     int white_kings = 0, black_kings = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
-        white_kings += board[sq] == WhiteKing;
-        black_kings += board[sq] == BlackKing;
+        white_kings += pos.board[sq] == WhiteKing;
+        black_kings += pos.board[sq] == BlackKing;
     }
     return white_kings > 1 || black_kings > 1;
 }
@@ -464,8 +441,8 @@ void copy_array(T (&to)[N], const T (&from)[N]) {
 namespace {
 
 bool right_open(int king_square, int king, int rook_square, int rook) {
-    return board[king_square] == king && !moved_count[king_square] && board[rook_square] == rook &&
-           !moved_count[rook_square];
+    return pos.board[king_square] == king && !pos.moved_count[king_square] && pos.board[rook_square] == rook &&
+           !pos.moved_count[rook_square];
 }
 
 }  // namespace
@@ -478,114 +455,114 @@ int castling_rights() {
 }
 
 void record_history_entry(int index) {
-    hash_history[index] = hash_key;
+    hash_history[index] = pos.hash_key;
     castle_history[index] = static_cast<uint8_t>(castling_rights());
 }
 
 void save_position(PositionSnapshot& s) {
-    copy_array(s.board, board);
-    s.white_to_move = white_to_move;
-    s.ep_square = ep_square;
-    s.fifty_count = fifty_count;
-    copy_array(s.moved_count, moved_count);
-    s.white_castled = white_castled;
-    s.black_castled = black_castled;
-    s.white_king_square = white_king_square;
-    s.black_king_square = black_king_square;
-    copy_array(s.piece_squares, piece_squares);
-    copy_array(s.piece_slot, piece_slot);
-    copy_array(s.piece_promoted, piece_promoted);
-    s.piece_count = piece_count;
-    s.material = material;
-    copy_array(s.colour_slots, colour_slots);
-    copy_array(s.colour_squares, colour_squares);
-    copy_array(s.piece_sets, piece_sets);
-    std::memcpy(s.holdings, holdings, sizeof holdings);
-    s.white_hand_value = white_hand_value;
-    s.black_hand_value = black_hand_value;
-    s.hash_key = hash_key;
-    s.hold_key = hold_key;
+    copy_array(s.board, pos.board);
+    s.white_to_move = pos.white_to_move;
+    s.ep_square = pos.ep_square;
+    s.fifty_count = pos.fifty_count;
+    copy_array(s.moved_count, pos.moved_count);
+    s.white_castled = pos.white_castled;
+    s.black_castled = pos.black_castled;
+    s.white_king_square = pos.white_king_square;
+    s.black_king_square = pos.black_king_square;
+    copy_array(s.piece_squares, pos.piece_squares);
+    copy_array(s.piece_slot, pos.piece_slot);
+    copy_array(s.piece_promoted, pos.piece_promoted);
+    s.piece_count = pos.piece_count;
+    s.material = pos.material;
+    copy_array(s.colour_slots, pos.colour_slots);
+    copy_array(s.colour_squares, pos.colour_squares);
+    copy_array(s.piece_sets, pos.piece_sets);
+    std::memcpy(s.holdings, pos.holdings, sizeof pos.holdings);
+    s.white_hand_value = pos.white_hand_value;
+    s.black_hand_value = pos.black_hand_value;
+    s.hash_key = pos.hash_key;
+    s.hold_key = pos.hold_key;
 }
 
 void restore_position(const PositionSnapshot& s) {
-    copy_array(board, s.board);
-    white_to_move = s.white_to_move;
-    ep_square = s.ep_square;
-    fifty_count = s.fifty_count;
-    copy_array(moved_count, s.moved_count);
-    white_castled = s.white_castled;
-    black_castled = s.black_castled;
-    white_king_square = s.white_king_square;
-    black_king_square = s.black_king_square;
-    copy_array(piece_squares, s.piece_squares);
-    copy_array(piece_slot, s.piece_slot);
-    copy_array(piece_promoted, s.piece_promoted);
-    piece_count = s.piece_count;
-    material = s.material;
-    copy_array(colour_slots, s.colour_slots);
-    copy_array(colour_squares, s.colour_squares);
-    copy_array(piece_sets, s.piece_sets);
-    std::memcpy(holdings, s.holdings, sizeof holdings);
-    white_hand_value = s.white_hand_value;
-    black_hand_value = s.black_hand_value;
-    hash_key = s.hash_key;
-    hold_key = s.hold_key;
+    copy_array(pos.board, s.board);
+    pos.white_to_move = s.white_to_move;
+    pos.ep_square = s.ep_square;
+    pos.fifty_count = s.fifty_count;
+    copy_array(pos.moved_count, s.moved_count);
+    pos.white_castled = s.white_castled;
+    pos.black_castled = s.black_castled;
+    pos.white_king_square = s.white_king_square;
+    pos.black_king_square = s.black_king_square;
+    copy_array(pos.piece_squares, s.piece_squares);
+    copy_array(pos.piece_slot, s.piece_slot);
+    copy_array(pos.piece_promoted, s.piece_promoted);
+    pos.piece_count = s.piece_count;
+    pos.material = s.material;
+    copy_array(pos.colour_slots, s.colour_slots);
+    copy_array(pos.colour_squares, s.colour_squares);
+    copy_array(pos.piece_sets, s.piece_sets);
+    std::memcpy(pos.holdings, s.holdings, sizeof pos.holdings);
+    pos.white_hand_value = s.white_hand_value;
+    pos.black_hand_value = s.black_hand_value;
+    pos.hash_key = s.hash_key;
+    pos.hold_key = s.hold_key;
 }
 
 // The first check the derived fields fail, by name; nullptr when all hold.
 const char* position_fault() {
     for (int sq = 0; sq < BOARD_CELLS; ++sq) {
-        int p = board[sq];
+        int p = pos.board[sq];
         if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) return "a cell holds no valid code";
     }
-    if (piece_count < 0 || piece_count > MAX_PIECES || piece_squares[0] != 0) return "piece count";
+    if (pos.piece_count < 0 || pos.piece_count > MAX_PIECES || pos.piece_squares[0] != 0) return "piece count";
     int live = 0;
     for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
-        int sq = piece_squares[slot];
+        int sq = pos.piece_squares[slot];
         if (!sq) continue;
         ++live;
-        if (!on_board(sq) || !is_piece(board[sq]) || piece_slot[sq] != slot) return "a piece slot and its square disagree";
+        if (!on_board(sq) || !is_piece(pos.board[sq]) || pos.piece_slot[sq] != slot) return "a piece slot and its square disagree";
     }
-    if (live != piece_count) return "live slots and piece count";
+    if (live != pos.piece_count) return "live slots and piece count";
     uint64_t slots[2] = {0, 0};
     SquareSet squares[2] = {0, 0};
     SquareSet sets[PIECE_CODES] = {};
     for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
-        const int sq = piece_squares[slot];
+        const int sq = pos.piece_squares[slot];
         if (!sq) continue;
-        const int c = is_white_piece(board[sq]) ? 0 : 1;
+        const int c = is_white_piece(pos.board[sq]) ? 0 : 1;
         slots[c] |= uint64_t{1} << slot;
         squares[c] |= square_bit[sq];
-        sets[board[sq]] |= square_bit[sq];
+        sets[pos.board[sq]] |= square_bit[sq];
     }
     for (int c = 0; c < 2; ++c)
-        if (slots[c] != colour_slots[c] || squares[c] != colour_squares[c]) return "colour sets";
+        if (slots[c] != pos.colour_slots[c] || squares[c] != pos.colour_squares[c]) return "colour sets";
     for (int p = 0; p < PIECE_CODES; ++p)
-        if (sets[p] != piece_sets[p]) return "piece sets";
+        if (sets[p] != pos.piece_sets[p]) return "piece sets";
     int white_kings = 0, black_kings = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
-        if (!on_board(sq) || !is_piece(board[sq])) continue;
-        int slot = piece_slot[sq];
-        if (slot < 1 || slot >= PIECE_SLOTS || piece_squares[slot] != sq) return "a piece on the board has no slot";
-        white_kings += board[sq] == WhiteKing;
-        black_kings += board[sq] == BlackKing;
+        if (!on_board(sq) || !is_piece(pos.board[sq])) continue;
+        int slot = pos.piece_slot[sq];
+        if (slot < 1 || slot >= PIECE_SLOTS || pos.piece_squares[slot] != sq) return "a piece on the board has no slot";
+        white_kings += pos.board[sq] == WhiteKing;
+        black_kings += pos.board[sq] == BlackKing;
     }
     // Suicide promotes to kings and captures them, so its king squares are
     // not kept.
     if (variant != Suicide) {
-        if (white_kings && board[white_king_square] != WhiteKing) return "white king square";
-        if (black_kings && board[black_king_square] != BlackKing) return "black king square";
+        if (white_kings && pos.board[pos.white_king_square] != WhiteKing) return "white king square";
+        if (black_kings && pos.board[pos.black_king_square] != BlackKing) return "black king square";
     }
     for (int hand = 0; hand < 2; ++hand)
         for (int p = 0; p < 16; ++p) {
-            int count = holdings[hand][p];
+            int count = pos.holdings[hand][p];
             if (count < 0 || count > HAND_LIMIT) return "hand count";
             bool own_code = hand == 0 ? is_white_piece(p) : is_black_piece(p);
             if (count && (!own_code || is_king(p) || p > BlackBishop)) return "a hand holds a piece it may not";
         }
-    if (hold_key != hold_key_of_hands()) return "hold key";
-    if (ep_square && rank_of[ep_square] != 3 && rank_of[ep_square] != 6) return "en-passant square";
-    if (ply < 0 || ply > MAX_PLY) return "ply";
+    if (pos.hold_key != hold_key_of_hands()) return "hold key";
+    if (pos.ep_square && rank_of[pos.ep_square] != 3 && rank_of[pos.ep_square] != 6) return "en-passant square";
+    if (pos.ply < 0 || pos.ply > MAX_PLY) return "ply";
     return nullptr;
 }
 

@@ -8,38 +8,50 @@
 #include "board/bitboard.h"
 #include "board/types.h"
 
-// ---- The position (defined in position.cpp) ----------------------------
-extern constinit thread_local int board[BOARD_CELLS];
-extern constinit thread_local int white_to_move;       // 1 white, 0 black
-extern constinit thread_local int ep_square;           // square an en-passant capture lands on, 0 none
-extern constinit thread_local int fifty_count;         // plies since the last capture or pawn move
-extern constinit thread_local int ply;                 // index into undo_stack
+inline constexpr uint32_t HASH_KEY_START = 0xdeadbeef;
+inline constexpr uint32_t HOLD_KEY_START = 0xc0ffee00;
+
+// ---- The position ------------------------------------------------------
+// Everything a move changes: the board, side to move, en passant, the fifty
+// count, castling state, keys, the piece list and its sets, material, the
+// hands and the undo stack with its index ply.
+struct Position {
+    int board[BOARD_CELLS]{};
+    int white_to_move = 1;       // 1 white, 0 black
+    int ep_square = 0;           // square an en-passant capture lands on, 0 none
+    int fifty_count = 0;         // plies since the last capture or pawn move
+    int ply = 0;                 // index into undo_stack
+    int moved_count[BOARD_CELLS]{};
+    int white_castled = 0;       // 0, 1 or 2
+    int black_castled = 0;       // 0, 3 or 4
+    int white_king_square = E1;
+    int black_king_square = E8;
+    int piece_squares[PIECE_SLOTS]{};   // slot -> square, 0 = free slot
+    int piece_slot[BOARD_CELLS]{};      // square -> slot, 0 = none
+    int piece_promoted[PIECE_SLOTS]{};  // slot came from a promotion
+    int piece_count = 0;
+    // Derived from the piece list and kept in step with it by make/unmake
+    // and the rebuild, so that generation and evaluation need not walk every
+    // slot: the live slots (bit = slot number) and the occupied squares of
+    // each colour, index 0 white, 1 black.
+    uint64_t colour_slots[2]{};
+    SquareSet colour_squares[2]{};
+    // The squares of each piece code, kept the same way (OffBoard and Empty
+    // stay empty sets).
+    SquareSet piece_sets[PIECE_CODES]{};
+    int material = 0;
+    int holdings[2][16]{};       // [hand: 0 white, 1 black][piece code]
+    int white_hand_value = 0;
+    int black_hand_value = 0;    // negative
+    uint32_t hash_key = HASH_KEY_START;
+    uint32_t hold_key = HOLD_KEY_START;
+    MoveUndo undo_stack[MAX_PLY]{};
+};
+
+// The thread's position (defined in position.cpp).
+extern constinit thread_local Position pos;
+
 extern constinit thread_local int game_ply;            // game moves recorded in hash_history
-extern constinit thread_local int moved_count[BOARD_CELLS];
-extern constinit thread_local int white_castled;       // 0, 1 or 2
-extern constinit thread_local int black_castled;       // 0, 3 or 4
-extern constinit thread_local int white_king_square;
-extern constinit thread_local int black_king_square;
-extern constinit thread_local int piece_squares[PIECE_SLOTS];   // slot -> square, 0 = free slot
-extern constinit thread_local int piece_slot[BOARD_CELLS];      // square -> slot, 0 = none
-extern constinit thread_local int piece_promoted[PIECE_SLOTS];  // slot came from a promotion
-extern constinit thread_local int piece_count;
-// Derived from the piece list and kept in step with it by make/unmake and the
-// rebuild, so that generation and evaluation need not walk every slot: the
-// live slots (bit = slot number) and the occupied squares of each colour,
-// index 0 white, 1 black.
-extern constinit thread_local uint64_t colour_slots[2];
-extern constinit thread_local SquareSet colour_squares[2];
-// The squares of each piece code, kept the same way (OffBoard and Empty stay
-// empty sets).
-extern constinit thread_local SquareSet piece_sets[PIECE_CODES];
-extern constinit thread_local int material;
-extern constinit thread_local int holdings[2][16];     // [hand: 0 white, 1 black][piece code]
-extern constinit thread_local int white_hand_value;
-extern constinit thread_local int black_hand_value;    // negative
-extern constinit thread_local uint32_t hash_key;
-extern constinit thread_local uint32_t hold_key;
-extern constinit thread_local MoveUndo undo_stack[MAX_PLY];
 extern constinit thread_local uint32_t hash_history[MAX_GAME_PLY];
 // The castling rights of each game position (castling_rights()), beside its
 // key: the key leaves them out, and a position repeats only with the same
@@ -50,12 +62,9 @@ extern int variant;             // a Variant
 extern int piece_value[PIECE_CODES];
 extern int hand_value[PIECE_CODES];
 
-inline constexpr uint32_t HASH_KEY_START = 0xdeadbeef;
-inline constexpr uint32_t HOLD_KEY_START = 0xc0ffee00;
-
 // The result when the side to move is mated, and when it mates.
-inline int mate_result_against_side_to_move() { return white_to_move ? BlackMates : WhiteMates; }
-inline int mate_result_for_side_to_move() { return white_to_move ? WhiteMates : BlackMates; }
+inline int mate_result_against_side_to_move() { return pos.white_to_move ? BlackMates : WhiteMates; }
+inline int mate_result_for_side_to_move() { return pos.white_to_move ? WhiteMates : BlackMates; }
 
 // ---- Fixed tables ---------------------------------------------------------
 inline constexpr std::array<int, BOARD_CELLS> rank_of = [] {

@@ -90,8 +90,8 @@ int collect_candidates(GDBM_FILE db) {
     int cut = 0;
     // Moves are tried one ply below the root, as the search does, so that
     // the repetition test sees the game record the same way.
-    const int saved_ply = ply;
-    ply = 1;
+    const int saved_ply = pos.ply;
+    pos.ply = 1;
     for (int i = 0; i < count; ++i) {
         make_move(moves, i);
         if (!move_was_legal(moves, i)) {
@@ -102,7 +102,7 @@ int collect_candidates(GDBM_FILE db) {
             book_line_plies = NO_BOOK_PLIES;
             std::fputs("Anti-book-rep-trick...\n", stdout);
             unmake_move(moves, i);
-            ply = saved_ply;
+            pos.ply = saved_ply;
             return -1;
         }
         bool found = false;
@@ -115,7 +115,7 @@ int collect_candidates(GDBM_FILE db) {
         std::printf("Move %s: %ld times played\n", coord, static_cast<long>(n));
         if (n >= BOOK_MIN_COUNT) candidates[cut++] = {moves[i], n};
     }
-    ply = saved_ply;
+    pos.ply = saved_ply;
     std::printf("Book moves: raw: %d cut : %d\n", raw, cut);
     return cut;
 }
@@ -152,8 +152,8 @@ Move pick_binary_book_move() {
     gdbm_close(db);
     if (n <= 0) return null_move;
 
-    book_learn_key = hash_key;
-    book_learn_black = white_to_move ? 0 : 1;
+    book_learn_key = pos.hash_key;
+    book_learn_black = pos.white_to_move ? 0 : 1;
     uint32_t counts[MAX_MOVES];
     for (int i = 0; i < n; ++i) counts[i] = candidates[i].count;
     return candidates[pick_weighted(counts, n)].move;

@@ -181,7 +181,7 @@ void store_book_position() {
 void read_pgn_game() {
     new_game_position();
     compute_keys();
-    ply = 0;
+    pos.ply = 0;
     std::fputs(".", stdout);
     int plies = 0;
     char token[PGN_TOKEN_CHARS + 1];
@@ -242,7 +242,7 @@ int weed_book() {
 void start_new_game() {
     new_game_position();
     compute_keys();
-    ply = 0;
+    pos.ply = 0;
     game_ply = 0;
     record_history_entry(0);
 }
@@ -258,7 +258,7 @@ const char* binary_book_name() {
     }
 }
 
-uint32_t book_key() { return hash_key ^ (white_to_move ? 0u : 1u); }
+uint32_t book_key() { return pos.hash_key ^ (pos.white_to_move ? 0u : 1u); }
 
 void put_u32_le(unsigned char* out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));

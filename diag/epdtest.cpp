@@ -70,7 +70,7 @@ int set_up_suite_position(const char* line) {
     }
     compute_keys();
     game_ply = 0;
-    ply = 0;
+    pos.ply = 0;
     record_history_entry(0);
     game_result = InProgress;
     return 1;
@@ -79,7 +79,7 @@ int set_up_suite_position(const char* line) {
 // Searches one suite position and prints its statistics and verdict.
 // Returns 1 when the engine's move solves the line.
 int search_suite_position(const char* line, int move_time) {
-    pn_attacker = white_to_move ? 0 : 1;
+    pn_attacker = pos.white_to_move ? 0 : 1;
     clear_hash_tables();
     print_board(stdout, 1);
     if (input_pending()) {
@@ -91,7 +91,7 @@ int search_suite_position(const char* line, int move_time) {
     long start = processor_ms();
     Move m = think();
     long end = processor_ms();
-    ply = 0;
+    pos.ply = 0;
     print_statistics_block(end - start, true);
     std::fputs("\n", stdout);
 

@@ -111,9 +111,9 @@ bool read_depth(const char* line) {
 void perft_command(const char* line) {
     if (!read_depth(line)) return;
     perft_count = 0;
-    const int saved_ep = ep_square;
+    const int saved_ep = pos.ep_square;
     perft(perft_depth);
-    ep_square = saved_ep;
+    pos.ep_square = saved_ep;
     std::printf("Raw nodes for depth %d: %ld\n", perft_depth, perft_count);
     std::fflush(stdout);
 }

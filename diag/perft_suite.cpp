@@ -78,7 +78,7 @@ void set_up_perft_position(int for_variant, const char* fen, const char* white_h
     std::snprintf(holding, sizeof holding, "holding [%s] [%s]", white_hand, black_hand);
     parse_holding_command(holding);
     compute_keys();
-    ply = 0;
+    pos.ply = 0;
     game_ply = 0;
     captures_only = 0;
     record_history_entry(0);

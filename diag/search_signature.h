@@ -92,15 +92,15 @@ inline void set_up(const BenchPosition& p) {
     // a FEN does not reset.
     captures_only = 0;
     capture_found = 0;
-    fifty_count = 0;
-    std::memset(holdings, 0, sizeof holdings);
-    white_hand_value = black_hand_value = 0;
+    pos.fifty_count = 0;
+    std::memset(pos.holdings, 0, sizeof pos.holdings);
+    pos.white_hand_value = pos.black_hand_value = 0;
     if (p.holding[0]) parse_holding_command(p.holding);
     compute_keys();
     rebuild_piece_list();
     game_ply = 0;
-    ply = 0;
-    hash_history[0] = hash_key;
+    pos.ply = 0;
+    hash_history[0] = pos.hash_key;
     game_result = InProgress;
     game_phase = Opening;
     book_line_plies = BOOK_PLY_LIMIT;
@@ -123,7 +123,7 @@ inline long search_position(const BenchPosition& p, const Depths& d) {
     background_search = analysis ? 1 : 0;
     iteration_limit = depth_for(p.variant, d);
     think();
-    ply = 0;
+    pos.ply = 0;
     analyze_mode = 0;
     background_search = 0;
     iteration_limit = MAX_ITERATION;

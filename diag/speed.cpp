@@ -60,15 +60,15 @@ void speed_command() {
     // key is put back afterwards rather than recomputed: the game record
     // holds the keys the moves gave, and a recomputed one would not match
     // them, so repetitions through this position would go unseen.
-    const uint32_t game_key = hash_key;
+    const uint32_t game_key = pos.hash_key;
     eval_cache[0].key = 0;
     start = processor_ms();
     for (int n = 0; n < EVAL_LOOPS; ++n) {
         evaluate();
-        ++hash_key;
+        ++pos.hash_key;
     }
     end = processor_ms();
     std::printf("Eval speed: %d/s\n", rate_per_second(EVAL_LOOPS, start, end));
 
-    hash_key = game_key;
+    pos.hash_key = game_key;
 }

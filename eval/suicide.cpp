@@ -23,9 +23,9 @@ constexpr MailboxTable centre_table = white_view({
 // Kings already weigh 1000 each in the material balance; their square
 // counts only half.
 int suicide_score() {
-    int score = material;
+    int score = pos.material;
     for_each_piece([&](int sq) {
-        int p = board[sq];
+        int p = pos.board[sq];
         int value = centre_table[sq];
         if (is_king(p)) value >>= 1;  // arithmetic: -5 becomes -3
         score += is_white_piece(p) ? value : -value;
@@ -49,18 +49,18 @@ namespace {
 constexpr int LOSING_GAME_PIECE = 100;
 
 int pieces_to_lose(int colour) {
-    SquareSet s = colour_squares[colour];
-    if (variant == Losers) s &= ~piece_sets[colour == 0 ? WhiteKing : BlackKing];
+    SquareSet s = pos.colour_squares[colour];
+    if (variant == Losers) s &= ~pos.piece_sets[colour == 0 ? WhiteKing : BlackKing];
     return __builtin_popcountll(s);
 }
 
 // Moves the side (1 White, 0 Black) could make if it were to move, the
 // captures alone when it has one (pseudo-legal: legality is the search's).
 int choices_of(int white) {
-    const int saved_side = white_to_move, saved_ep = ep_square, saved_captures_only = captures_only;
+    const int saved_side = pos.white_to_move, saved_ep = pos.ep_square, saved_captures_only = captures_only;
     const int saved_count = gen_count, saved_capture = capture_found, saved_king = king_capture_found;
-    if (white != white_to_move) ep_square = 0;
-    white_to_move = white;
+    if (white != pos.white_to_move) pos.ep_square = 0;
+    pos.white_to_move = white;
     MoveList list;
     captures_only = 0;
     generate_moves(list);
@@ -70,8 +70,8 @@ int choices_of(int white) {
         for (int i = 0; i < n; ++i) captures += list[i].captured != Empty;
         if (captures > 0) n = captures;
     }
-    white_to_move = saved_side;
-    ep_square = saved_ep;
+    pos.white_to_move = saved_side;
+    pos.ep_square = saved_ep;
     captures_only = saved_captures_only;
     gen_count = saved_count;
     capture_found = saved_capture;

@@ -117,9 +117,9 @@ void cmd_easy(const char*) { ponder_enabled = 0; }
 // position becomes the start of a new game record, and the en-passant
 // square, which belonged to the side that had the move, goes.
 void set_side_to_move(int white) {
-    if (white_to_move == white) return;
-    white_to_move = white;
-    ep_square = 0;
+    if (pos.white_to_move == white) return;
+    pos.white_to_move = white;
+    pos.ep_square = 0;
     start_game_record();
 }
 
@@ -136,7 +136,7 @@ void cmd_black(const char*) {
 void cmd_force(const char*) { force_mode = 1; }
 
 void cmd_go(const char*) {
-    engine_side = white_to_move;
+    engine_side = pos.white_to_move;
     force_mode = 0;
 }
 
@@ -148,7 +148,7 @@ void cmd_analyze(const char*) {
     if (!xboard_mode || edit_mode) return;
     background_search = 1;
     think();
-    ply = 0;
+    pos.ply = 0;
     background_search = 0;
 }
 
@@ -245,7 +245,7 @@ void cmd_variant(const char* line) {
     }
     // Material is counted in the piece values of the variant in force.
     rebuild_piece_list();
-    const uint32_t incremental_key = hash_key;
+    const uint32_t incremental_key = pos.hash_key;
     compute_keys();
     if (variant != previous) {
         start_game_record();
@@ -253,7 +253,7 @@ void cmd_variant(const char* line) {
         // The recomputed key differs from the incremental one by a constant,
         // so the same change applied to the game's history keeps
         // repetitions and take-backs exact.
-        const uint32_t change = incremental_key ^ hash_key;
+        const uint32_t change = incremental_key ^ pos.hash_key;
         for (int k = 0; k <= game_ply; ++k) hash_history[k] ^= change;
     }
     // Suicide generation leaves its captures-only answer behind; in any
@@ -348,12 +348,12 @@ void cmd_leave_edit(const char*) {
         restore_position(before_edit);
         report_illegal_position(SURPLUS_KING);
     }
-    if (white_king_square == E1) white_castled = 0;
-    if (black_king_square == E8) black_castled = 0;
+    if (pos.white_king_square == E1) pos.white_castled = 0;
+    if (pos.black_king_square == E8) pos.black_castled = 0;
     std::memset(book_line, 0, sizeof book_line);
     clear_hash_tables();
     book_line_plies = NO_BOOK_PLIES;
-    ep_square = 0;
+    pos.ep_square = 0;
     game_ply = 0;
     compute_keys();
     start_game_record();
@@ -400,7 +400,7 @@ void cmd_prove(const char*) {
     prove_position();
     // Like think, the proof search leaves ply at its root's 1; between
     // commands game moves are made at ply 0.
-    ply = 0;
+    pos.ply = 0;
 }
 
 void cmd_partner(const char* line) { partner_command(line); }

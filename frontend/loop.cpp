@@ -94,11 +94,11 @@ void forget_oldest_moves() {
 // Makes a game move at ply 0 and records it with the undo record it wrote.
 void record_game_move(const Move& m) {
     if (game_ply >= GAME_RECORD_PLIES) forget_oldest_moves();
-    ply = 0;
+    pos.ply = 0;
     game_moves[game_ply] = m;
     save_hands(hands_before[game_ply]);
     make_one_move(m);
-    game_undos[game_ply] = undo_stack[0];
+    game_undos[game_ply] = pos.undo_stack[0];
     save_hands(hands_after[game_ply]);
     game_ply += 1;
     record_history_entry(game_ply);
@@ -111,8 +111,8 @@ void play_engine_move(const Move& m) {
         format_coord(text, m);
         record_game_move(m);
         if (is_draw_by_repetition()) game_result = RepetitionDraw;
-        else if (fifty_count > 100) game_result = FiftyMoveDraw;
-        ply = 0;
+        else if (pos.fifty_count > 100) game_result = FiftyMoveDraw;
+        pos.ply = 0;
         rebuild_piece_list();
         extend_book_line(text);
     }
@@ -128,7 +128,7 @@ void play_typed_move(const Move& m) {
 }
 
 bool engine_to_move() {
-    return !edit_mode && white_to_move == engine_side && !force_mode && !sit_mode &&
+    return !edit_mode && pos.white_to_move == engine_side && !force_mode && !sit_mode &&
            game_result == InProgress && !engine_passed;
 }
 
@@ -138,7 +138,7 @@ void engine_turn() {
     think_start = processor_ms();
     Move m = think();
     think_end = processor_ms();
-    ply = 0;
+    pos.ply = 0;
     if (sit_mode) return;
 
     int r = game_result;
@@ -175,7 +175,7 @@ int read_next_line() {
             background_search = 1;
             think();
             background_search = 0;
-            ply = 0;
+            pos.ply = 0;
         }
     } else {
         show_board_if_wanted();
@@ -209,10 +209,10 @@ void reset_front_end_state() {
     show_diagram = SHOW_DIAGRAM_DEFAULT;
     ponder_enabled = PONDER_DEFAULT;
     start_game_record();
-    hold_key = HOLD_KEY_START;
+    pos.hold_key = HOLD_KEY_START;
 
     book_learn_key = 0;
-    ply = 0;
+    pos.ply = 0;
     keep_hash = 0;
     reset_clock_state();
     iteration_limit = MAX_ITERATION;
@@ -252,7 +252,7 @@ void play_opponent_move(const Move& m) {
     char text[MOVE_TEXT_SIZE] = "";
     format_coord(text, m);
     record_game_move(m);
-    ply = 0;
+    pos.ply = 0;
     rebuild_piece_list();
     extend_book_line(text);
 }
@@ -293,11 +293,11 @@ void start_game_record() {
 void take_back_move() {
     if (game_ply <= 0) return;
     game_ply -= 1;
-    undo_stack[0] = game_undos[game_ply];
+    pos.undo_stack[0] = game_undos[game_ply];
     restore_hands(hands_after[game_ply]);
-    ply = 1;
+    pos.ply = 1;
     unmake_one_move(game_moves[game_ply]);
-    ply = 0;
+    pos.ply = 0;
     restore_hands(hands_before[game_ply]);
     rebuild_piece_list();
     game_result = InProgress;

@@ -484,16 +484,16 @@ void set_up_fen(const FenFields& f) {
     set_hands(f.hand);
     // As after a game move: material counts the board, the hand values the hands.
     rebuild_piece_list();
-    fifty_count = f.halfmove > 100 ? 100 : static_cast<int>(f.halfmove);
+    pos.fifty_count = f.halfmove > 100 ? 100 : static_cast<int>(f.halfmove);
     compute_keys();
     start_game_record();
     book_line_plies = NO_BOOK_PLIES;
 }
 
 bool side_not_to_move_in_check() {
-    white_to_move ^= 1;
+    pos.white_to_move ^= 1;
     const bool check = side_in_check() != 0;
-    white_to_move ^= 1;
+    pos.white_to_move ^= 1;
     return check;
 }
 
@@ -698,10 +698,10 @@ void read_go(const char* args, GoRequest& g) {
 // game is the longest own clock seen since ucinewgame; with movestogo the
 // time left is spread over the moves to go.
 void set_clocks(const GoRequest& g) {
-    const long own = white_to_move ? g.wtime : g.btime;
-    const bool other_given = white_to_move ? g.has_btime : g.has_wtime;
-    const long other = white_to_move ? g.btime : g.wtime;
-    const long inc = white_to_move ? g.winc : g.binc;
+    const long own = pos.white_to_move ? g.wtime : g.btime;
+    const bool other_given = pos.white_to_move ? g.has_btime : g.has_wtime;
+    const long other = pos.white_to_move ? g.btime : g.wtime;
+    const long inc = pos.white_to_move ? g.winc : g.binc;
     engine_time = own / 10;
     opponent_time = other_given ? other / 10 : engine_time;
     increment = (inc < DAY_MS ? inc : DAY_MS) / 1000;
@@ -717,7 +717,7 @@ void set_clocks(const GoRequest& g) {
 // count or mate) searches on the clock the engine last heard of, as the
 // xboard go does; only infinite and ponder wait for stop.
 void start_limits(const GoRequest& g) {
-    const bool clock = white_to_move ? g.has_wtime : g.has_btime;
+    const bool clock = pos.white_to_move ? g.has_wtime : g.has_btime;
     const bool limited = clock || g.has_movetime || g.has_depth || g.has_nodes || g.has_mate;
     uci_search = UciSearch{};
     uci_search.infinite = g.infinite;
@@ -811,7 +811,7 @@ Move move_to_play(const Move& found) {
 
 // The reply the search expects: the line's second move, else the table's.
 bool ponder_move(const Move& best, Move* out) {
-    ply = 0;
+    pos.ply = 0;
     make_one_move(best);
     bool found = false;
     if (uci_line_length >= 2 && same_move(uci_line[0], best) && is_legal(uci_line[1])) {
@@ -821,7 +821,7 @@ bool ponder_move(const Move& best, Move* out) {
         found = table_move(out);
     }
     unmake_one_move(best);
-    ply = 0;
+    pos.ply = 0;
     return found;
 }
 
@@ -864,7 +864,7 @@ void cmd_go(const char* args) {
     game_result = InProgress;
     uci_line_length = 0;
     const Move found = think();
-    ply = 0;
+    pos.ply = 0;
     iteration_limit = MAX_ITERATION;
     // go infinite and go ponder answer only when told to.
     uci_wait_for_stop();

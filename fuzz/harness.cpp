@@ -49,7 +49,7 @@ constexpr int MAX_SESSION_LINES = 2000;
 [[noreturn]] void fail(const char* after, const char* what) {
     std::fprintf(stderr, "\n==== position check failed after \"%s\": %s\n", after, what);
     std::fprintf(stderr, "fen %s\n%s\nvariant %d ply %d game_ply %d edit %d\n",
-                 position_fen().c_str(), holding_line().c_str(), variant, ply, game_ply, edit_mode);
+                 position_fen().c_str(), holding_line().c_str(), variant, pos.ply, game_ply, edit_mode);
     std::abort();
 }
 
@@ -66,7 +66,7 @@ struct Snapshot {
 };
 
 #define FUZZ_GAME_FIELDS(X) \
-    X(ply) X(game_ply) X(hash_history) X(undo_stack) X(game_result) X(book_line_plies) X(game_phase) \
+    X(pos.ply) X(game_ply) X(hash_history) X(pos.undo_stack) X(game_result) X(book_line_plies) X(game_phase) \
     X(captures_only) X(book_learn_key)
 
 void take(Snapshot& s) {
@@ -85,7 +85,7 @@ void put_back(const Snapshot& s) {
 
 int count_on_board(int piece) {
     int n = 0;
-    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += board[sq] == piece;
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += pos.board[sq] == piece;
     return n;
 }
 
@@ -96,23 +96,23 @@ const char* first_difference(const Snapshot& s) {
     const PositionSnapshot& p = s.position;
 #define FUZZ_SAME(f) \
     if (std::memcmp(&p.f, &f, sizeof p.f) != 0) return #f;
-    FUZZ_SAME(board) FUZZ_SAME(white_to_move) FUZZ_SAME(ep_square) FUZZ_SAME(fifty_count)
-    FUZZ_SAME(moved_count) FUZZ_SAME(white_castled)
-    FUZZ_SAME(black_castled) FUZZ_SAME(piece_squares) FUZZ_SAME(piece_slot)
-    FUZZ_SAME(piece_promoted) FUZZ_SAME(piece_count) FUZZ_SAME(material)
-    FUZZ_SAME(colour_slots) FUZZ_SAME(colour_squares) FUZZ_SAME(piece_sets)
-    FUZZ_SAME(holdings)
-    FUZZ_SAME(white_hand_value) FUZZ_SAME(black_hand_value) FUZZ_SAME(hash_key)
-    FUZZ_SAME(hold_key)
+    FUZZ_SAME(pos.board) FUZZ_SAME(pos.white_to_move) FUZZ_SAME(pos.ep_square) FUZZ_SAME(pos.fifty_count)
+    FUZZ_SAME(pos.moved_count) FUZZ_SAME(pos.white_castled)
+    FUZZ_SAME(pos.black_castled) FUZZ_SAME(pos.piece_squares) FUZZ_SAME(pos.piece_slot)
+    FUZZ_SAME(pos.piece_promoted) FUZZ_SAME(pos.piece_count) FUZZ_SAME(pos.material)
+    FUZZ_SAME(pos.colour_slots) FUZZ_SAME(pos.colour_squares) FUZZ_SAME(pos.piece_sets)
+    FUZZ_SAME(pos.holdings)
+    FUZZ_SAME(pos.white_hand_value) FUZZ_SAME(pos.black_hand_value) FUZZ_SAME(pos.hash_key)
+    FUZZ_SAME(pos.hold_key)
     // Suicide generation answers through captures_only, and its kings are
     // ordinary pieces whose squares are not kept. With several kings of one
     // colour (a set-up position) the square follows whichever moved last.
     if (variant != Suicide) {
-        if (count_on_board(WhiteKing) == 1) FUZZ_SAME(white_king_square)
-        if (count_on_board(BlackKing) == 1) FUZZ_SAME(black_king_square)
+        if (count_on_board(WhiteKing) == 1) FUZZ_SAME(pos.white_king_square)
+        if (count_on_board(BlackKing) == 1) FUZZ_SAME(pos.black_king_square)
     }
 #undef FUZZ_SAME
-    if (s.ply != ply) return "ply";
+    if (s.ply != pos.ply) return "ply";
     if (s.game_ply != game_ply) return "game_ply";
     if (s.game_result != game_result) return "game_result";
     if (variant != Suicide && s.captures_only != captures_only) return "captures_only";
@@ -128,9 +128,9 @@ constexpr char piece_letters[] = ".PpNnKkRrQqBb";
 struct TreeInputs {
     int board[BOARD_CELLS];
     int moved_count[BOARD_CELLS];
-    int piece_squares[PIECE_SLOTS], piece_promoted[PIECE_SLOTS];
+    int piece_squares[PIECE_SLOTS], pos.piece_promoted[PIECE_SLOTS];
     int holdings[2][16];
-    int white_to_move, ep_square, white_king_square, black_king_square, variant;
+    int white_to_move, pos.ep_square, pos.white_king_square, pos.black_king_square, variant;
 };
 TreeInputs last_walked;
 bool walked_any = false;
@@ -138,15 +138,15 @@ bool walked_any = false;
 bool same_tree_as_last_walk() {
     TreeInputs now;
     std::memset(&now, 0, sizeof now);
-    std::memcpy(now.board, board, sizeof board);
-    std::memcpy(now.moved_count, moved_count, sizeof moved_count);
-    std::memcpy(now.piece_squares, piece_squares, sizeof piece_squares);
-    std::memcpy(now.piece_promoted, piece_promoted, sizeof piece_promoted);
-    std::memcpy(now.holdings, holdings, sizeof holdings);
-    now.white_to_move = white_to_move;
-    now.ep_square = ep_square;
-    now.white_king_square = white_king_square;
-    now.black_king_square = black_king_square;
+    std::memcpy(now.board, pos.board, sizeof pos.board);
+    std::memcpy(now.moved_count, pos.moved_count, sizeof pos.moved_count);
+    std::memcpy(now.piece_squares, pos.piece_squares, sizeof pos.piece_squares);
+    std::memcpy(now.piece_promoted, pos.piece_promoted, sizeof pos.piece_promoted);
+    std::memcpy(now.holdings, pos.holdings, sizeof pos.holdings);
+    now.white_to_move = pos.white_to_move;
+    now.ep_square = pos.ep_square;
+    now.white_king_square = pos.white_king_square;
+    now.black_king_square = pos.black_king_square;
     now.variant = variant;
     bool same = walked_any && std::memcmp(&now, &last_walked, sizeof now) == 0;
     last_walked = now;
@@ -181,13 +181,13 @@ void compare_with_rebuilt(const char* after) {
     set_board_from_fen(fen.c_str());
     parse_holding_command(hands.c_str());
     compute_keys();
-    ply = 0;
+    pos.ply = 0;
     game_ply = 0;
-    hash_history[0] = hash_key;
+    hash_history[0] = pos.hash_key;
     // Text cannot say which square a side's king stands on when it has none
     // or several: those king squares come from the position itself.
-    white_king_square = live.position.white_king_square;
-    black_king_square = live.position.black_king_square;
+    pos.white_king_square = live.position.white_king_square;
+    pos.black_king_square = live.position.black_king_square;
     long rebuilt_count = perft_total(depth);
     put_back(live);
     if (rebuilt_count != live_count) {
@@ -200,18 +200,18 @@ void compare_with_rebuilt(const char* after) {
 
 void check_board_and_hands(const char* after) {
     for (int sq = 0; sq < BOARD_CELLS; ++sq) {
-        int p = board[sq];
+        int p = pos.board[sq];
         if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) fail(after, "board cell");
     }
     for (int hand = 0; hand < 2; ++hand)
         for (int p = 0; p < 16; ++p)
-            if (holdings[hand][p] < 0 || holdings[hand][p] > HAND_LIMIT) fail(after, "hand count");
+            if (pos.holdings[hand][p] < 0 || pos.holdings[hand][p] > HAND_LIMIT) fail(after, "hand count");
 }
 
 int board_material() {
     int sum = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
-        if (on_board(sq) && is_piece(board[sq])) sum += piece_value[board[sq]];
+        if (on_board(sq) && is_piece(pos.board[sq])) sum += piece_value[pos.board[sq]];
     return sum;
 }
 
@@ -342,13 +342,13 @@ void run_session() {
 void check_position(const char* after) {
     check_board_and_hands(after);
     if (edit_mode) return;
-    if (hold_key != hold_key_of_hands()) fail(after, "hold key");
+    if (pos.hold_key != hold_key_of_hands()) fail(after, "hold key");
     if (const char* fault = position_fault()) fail(after, fault);
-    if (ply != 0) fail(after, "ply is not 0");
+    if (pos.ply != 0) fail(after, "ply is not 0");
     if (captures_only != 0 && variant != Suicide) fail(after, "captures-only generation left on");
     if (game_ply < 0 || game_ply > GAME_RECORD_PLIES) fail(after, "game record length");
-    if (hash_history[game_ply] != hash_key) fail(after, "repetition key of the position");
-    if (material != board_material()) fail(after, "material");
+    if (hash_history[game_ply] != pos.hash_key) fail(after, "repetition key of the position");
+    if (pos.material != board_material()) fail(after, "material");
     compare_with_rebuilt(after);
 }
 
@@ -358,7 +358,7 @@ std::string position_fen() {
         int empty = 0;
         for (int file = 0; file < 8; ++file) {
             int sq = make_square(file, rank);
-            int p = board[sq];
+            int p = pos.board[sq];
             if (!is_piece(p)) {
                 ++empty;
                 continue;
@@ -366,24 +366,24 @@ std::string position_fen() {
             if (empty) fen += static_cast<char>('0' + empty);
             empty = 0;
             fen += piece_letters[p];
-            int slot = piece_slot[sq];
-            if (slot > 0 && slot < PIECE_SLOTS && piece_squares[slot] == sq && piece_promoted[slot])
+            int slot = pos.piece_slot[sq];
+            if (slot > 0 && slot < PIECE_SLOTS && pos.piece_squares[slot] == sq && pos.piece_promoted[slot])
                 fen += '~';
         }
         if (empty) fen += static_cast<char>('0' + empty);
         if (rank) fen += '/';
     }
-    fen += white_to_move ? " w " : " b ";
+    fen += pos.white_to_move ? " w " : " b ";
     std::string rights;
-    if (!moved_count[E1] && !moved_count[H1]) rights += 'K';
-    if (!moved_count[E1] && !moved_count[A1]) rights += 'Q';
-    if (!moved_count[E8] && !moved_count[H8]) rights += 'k';
-    if (!moved_count[E8] && !moved_count[A8]) rights += 'q';
+    if (!pos.moved_count[E1] && !pos.moved_count[H1]) rights += 'K';
+    if (!pos.moved_count[E1] && !pos.moved_count[A1]) rights += 'Q';
+    if (!pos.moved_count[E8] && !pos.moved_count[H8]) rights += 'k';
+    if (!pos.moved_count[E8] && !pos.moved_count[A8]) rights += 'q';
     fen += rights.empty() ? "-" : rights;
     fen += ' ';
-    if (ep_square && on_board(ep_square)) {
-        fen += static_cast<char>('a' + file_of[ep_square] - 1);
-        fen += static_cast<char>('0' + rank_of[ep_square]);
+    if (pos.ep_square && on_board(pos.ep_square)) {
+        fen += static_cast<char>('a' + file_of[pos.ep_square] - 1);
+        fen += static_cast<char>('0' + rank_of[pos.ep_square]);
     } else {
         fen += '-';
     }
@@ -397,7 +397,7 @@ std::string holding_line() {
         line += " [";
         for (int kind : kinds) {
             int code = kind + hand;
-            for (int n = 0; n < holdings[hand][code]; ++n) line += piece_letters[kind];
+            for (int n = 0; n < pos.holdings[hand][code]; ++n) line += piece_letters[kind];
         }
         line += ']';
     }

@@ -47,9 +47,9 @@ int mate_in_one() {
 // Whether one more piece of the kind in the side to move's hand gives it a
 // mate at once; a kind it already holds counts as no mate.
 int extra_piece_mates(int kind) {
-    const int hand = white_to_move ? 0 : 1;
-    const int code = white_to_move ? kind : kind + 1;
-    if (holdings[hand][code] > 0) return 0;
+    const int hand = pos.white_to_move ? 0 : 1;
+    const int code = pos.white_to_move ? kind : kind + 1;
+    if (pos.holdings[hand][code] > 0) return 0;
     hand_add(code, hand);
     const int mates = mate_in_one();
     hand_remove(code, hand);

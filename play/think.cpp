@@ -255,7 +255,7 @@ bool deepen(SearchContext& c, Deepening& d, int saved_ep) {
             if (!is_null_move(pass_move)) last_pass_move = pass_move;
         } while (aspiration_next(window, c.root_best_score, c.abort_search));
 
-        ep_square = saved_ep;
+        pos.ep_square = saved_ep;
         // A waiting line ends a background search at once; the own search
         // keeps what this iteration gave and then stops.
         bool stop_for_input = false;
@@ -314,14 +314,14 @@ void finish_think(const SearchContext& c, const Deepening& d) {
 Move think() {
     SearchContext& c = own_context();
     reset_search_stats(c);
-    ply = 0;
+    pos.ply = 0;
     c.last_depth = 0;
     c.root_best_index = -1;
     proof_move = null_move;
 
     if (input_pending() && (analyze_mode || background_search)) return null_move;
 
-    const int saved_ep = ep_square;
+    const int saved_ep = pos.ep_square;
     start_search_clock();
     Deepening d;
     d.start_ms = clock_ms();
@@ -351,7 +351,7 @@ Move think() {
         if (decide_sit(d.last)) return d.accepted;
         if (increment != 0 && book_move.to != 0) {
             play_book_move(book_move);
-            ep_square = saved_ep;
+            pos.ep_square = saved_ep;
             return book_move;
         }
     }

@@ -135,19 +135,19 @@ int attacker;  // 0 White, 1 Black: the side whose win this search tries to prov
 // the attacker: a 64-bit key of the squares of every piece kind.
 uint64_t node_key() {
     uint64_t h = 0x6a09e667f3bcc908ULL ^ (static_cast<uint64_t>(variant) << 3) ^
-                 (static_cast<uint64_t>(attacker) << 1) ^ static_cast<uint64_t>(white_to_move != 0);
-    for (int p = WhitePawn; p <= BlackBishop; ++p) h = mix(h ^ piece_sets[p]) + static_cast<uint64_t>(p);
-    h = mix(h ^ (static_cast<uint64_t>(castling_rights()) << 8) ^ static_cast<uint64_t>(ep_square) << 16);
+                 (static_cast<uint64_t>(attacker) << 1) ^ static_cast<uint64_t>(pos.white_to_move != 0);
+    for (int p = WhitePawn; p <= BlackBishop; ++p) h = mix(h ^ pos.piece_sets[p]) + static_cast<uint64_t>(p);
+    h = mix(h ^ (static_cast<uint64_t>(castling_rights()) << 8) ^ static_cast<uint64_t>(pos.ep_square) << 16);
     return h ? h : 1;
 }
 
-int mover() { return white_to_move ? 0 : 1; }
+int mover() { return pos.white_to_move ? 0 : 1; }
 bool or_node() { return mover() == attacker; }
 
 // A side's pieces, the king left out in losers (a bare king has won).
 bool no_pieces_left(int colour) {
-    SquareSet s = colour_squares[colour];
-    if (variant == Losers) s &= ~piece_sets[colour == 0 ? WhiteKing : BlackKing];
+    SquareSet s = pos.colour_squares[colour];
+    if (variant == Losers) s &= ~pos.piece_sets[colour == 0 ? WhiteKing : BlackKing];
     return s == 0;
 }
 
@@ -184,7 +184,7 @@ uint64_t path_keys[MAX_PLY];
 int path_base;      // ply of the root
 
 bool repeats_on_path(uint64_t key) {
-    for (int p = path_base; p < ply; ++p)
+    for (int p = path_base; p < pos.ply; ++p)
         if (path_keys[p] == key) return true;
     return false;
 }
@@ -213,7 +213,7 @@ struct Child {
 void judge_child(Child& c) {
     c.fixed = true;
     // A repetition of the line, or a fifty-move draw, is no win for the attacker.
-    if (repeats_on_path(c.key) || fifty_count >= 100 || ply >= PN_MAX_EXPAND_PLY) {
+    if (repeats_on_path(c.key) || pos.fifty_count >= 100 || pos.ply >= PN_MAX_EXPAND_PLY) {
         c.proof = INF;
         c.disproof = 0;
         return;
@@ -268,7 +268,7 @@ void mid(uint64_t key, uint32_t proof_limit, uint32_t disproof_limit, uint32_t* 
     nodes += 1;
     const long long first_node = nodes;
     check_clock();
-    path_keys[ply] = key;
+    path_keys[pos.ply] = key;
     Child kids[MAX_MOVES];
     const int n = make_children(kids);
     if (n == 0) {
@@ -348,7 +348,7 @@ void search_side(Side& s, long long slice) {
     attacker = s.attacker;
     node_limit = nodes + slice;
     stopped = false;
-    path_base = ply;
+    path_base = pos.ply;
     mid(s.key, INF, INF, &s.proof, &s.disproof);
 }
 
@@ -371,9 +371,9 @@ Look look_at_child(uint64_t key) {
 // other side's. Ends where the table no longer knows the way.
 int proven_line(Move* line) {
     int length = 0;
-    path_base = ply;
-    while (length < MAX_PLY - 8 && ply < PN_MAX_EXPAND_PLY && standing_by_pieces() == 0) {
-        path_keys[ply] = node_key();  // a line that comes back ends
+    path_base = pos.ply;
+    while (length < MAX_PLY - 8 && pos.ply < PN_MAX_EXPAND_PLY && standing_by_pieces() == 0) {
+        path_keys[pos.ply] = node_key();  // a line that comes back ends
         MoveList list;
         const int count = pn_node_moves(list);
         const bool attacker_moves = or_node();
@@ -434,8 +434,8 @@ void read_root(const Side& win, const Side& loss) {
     r.likeliest = null_move;
     double ratios[MAX_MOVES];
     Move moves[MAX_MOVES];
-    path_base = ply;
-    path_keys[ply] = 0;
+    path_base = pos.ply;
+    path_keys[pos.ply] = 0;
     MoveList list;
     const int count = pn_node_moves(list);
     for (int i = 0; i < count; ++i) {
@@ -490,7 +490,7 @@ void read_root(const Side& win, const Side& loss) {
 
 void report_standing_win() {
     std::fputs("This position is WON.\nPV: \n", stdout);
-    game_result = white_to_move ? WhiteMates : BlackMates;
+    game_result = pos.white_to_move ? WhiteMates : BlackMates;
     std::fputs(game_result == WhiteMates ? "\n1-0 {White mates}\n" : "\n0-1 {Black mates}\n", stdout);
     std::fputs("\n", stdout);
 }
@@ -509,7 +509,7 @@ bool root_standing() {
         report_standing_win();
     } else {
         dfpn_last_run.verdict = DfpnVerdict::Lost;
-        game_result = white_to_move ? BlackMates : WhiteMates;
+        game_result = pos.white_to_move ? BlackMates : WhiteMates;
         std::fputs("This position is LOST.\n", stdout);
     }
     return true;
@@ -582,7 +582,7 @@ void prove_position_dfpn() {
     const int saved_captures_only = captures_only;
     const long long start_ms = clock_ms();
     run_start = read_clock();
-    ply = 1;
+    pos.ply = 1;
     proof_move = null_move;
     pn_attacker = mover();
     DfpnRun& r = dfpn_last_run;
@@ -595,7 +595,7 @@ void prove_position_dfpn() {
     if (root_standing() || !open_table()) {
         r.elapsed_ms = clock_ms() - start_ms;
         captures_only = saved_captures_only;
-        ply = 1;
+        pos.ply = 1;
         return;
     }
     Side win, loss;
@@ -629,5 +629,5 @@ void prove_position_dfpn() {
     if (r.verdict == DfpnVerdict::Won) proof_move = r.move;
     pn_attacker = mover();
     captures_only = saved_captures_only;
-    ply = 1;
+    pos.ply = 1;
 }

@@ -65,7 +65,7 @@ int greatest_ply;
 
 // ---- Position helpers -------------------------------------------------------
 
-bool is_or_node() { return (white_to_move ? 0 : 1) == pn_attacker; }
+bool is_or_node() { return (pos.white_to_move ? 0 : 1) == pn_attacker; }
 
 int capped_sum(int a, int b) {
     const long long s = static_cast<long long>(a) + b;
@@ -76,9 +76,9 @@ int capped_sum(int a, int b) {
 int pieces_of(int colour, bool count_king) {
     int n = 0;
     for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
-        const int sq = piece_squares[slot];
+        const int sq = pos.piece_squares[slot];
         if (!sq) continue;
-        const int p = board[sq];
+        const int p = pos.board[sq];
         const bool white = is_white_piece(p);
         if (!is_piece(p) || white != (colour == 0)) continue;
         if (count_king || !is_king(p)) ++n;
@@ -129,8 +129,8 @@ void set_numbers(PnNode* node, int proof, int disproof) {
 // as a draw, otherwise the move count says how hard the node is to settle
 // (deeper nodes look harder in the orthodox variants).
 void set_initial_numbers(PnNode* node) {
-    for (int i = 1; i < ply; ++i) {
-        if (pn_path_keys[i] == hash_key) {
+    for (int i = 1; i < pos.ply; ++i) {
+        if (pn_path_keys[i] == pos.hash_key) {
             set_numbers(node, PN_DRAW_NUMBER, PN_DRAW_NUMBER);
             return;
         }
@@ -143,7 +143,7 @@ void set_initial_numbers(PnNode* node) {
         return;
     }
     const bool losing_game = variant == Suicide || variant == Losers;
-    const int k = losing_game ? 0 : ply / 6;
+    const int k = losing_game ? 0 : pos.ply / 6;
     const int one = losing_game ? 1 : k + 1;
     const int many = losing_game ? n : k + n;
     if (is_or_node()) set_numbers(node, one, many);
@@ -178,9 +178,9 @@ PnNode* descend(PnNode* root) {
     PnNode* node = root;
     while (node->expanded) {
         PnNode* next = most_proving_child(node);
-        pn_path_keys[ply] = hash_key;
+        pn_path_keys[pos.ply] = pos.hash_key;
         make_one_move(next->move);
-        if (ply > greatest_ply) greatest_ply = ply;
+        if (pos.ply > greatest_ply) greatest_ply = pos.ply;
         node = next;
     }
     return node;
@@ -191,7 +191,7 @@ PnNode* descend(PnNode* root) {
 // back to) or the arena had no room.
 bool develop(PnNode* node) {
     if (node->evaluated && node->status != PnUnknown) return false;
-    if (ply > PN_MAX_EXPAND_PLY) {
+    if (pos.ply > PN_MAX_EXPAND_PLY) {
         node->evaluated = 1;
         node->status = PnDraw;
         return true;
@@ -305,7 +305,7 @@ void finish_run(const long long start_ms, int saved_captures_only) {
     pn_last_run.elapsed_ms = clock_ms() - start_ms;
     pn_arena_close();
     captures_only = saved_captures_only;
-    ply = 1;
+    pos.ply = 1;
 }
 
 }  // namespace
@@ -339,7 +339,7 @@ void evaluate_pn_node(PnNode* node) {
     node->evaluated = 1;
     node->status = PnUnknown;
     auto won_by = [node](int colour) { node->status = colour == pn_attacker ? PnWon : PnLost; };
-    const int mover = white_to_move ? 0 : 1;
+    const int mover = pos.white_to_move ? 0 : 1;
     switch (variant) {
         case Suicide:
             // The side without pieces has won.
@@ -392,7 +392,7 @@ void expand_pn_node(PnNode* node) {
     MoveList list;
     const int count = node_moves(list);
     if (arena.size - arena.used < expansion_bytes(count)) return;
-    pn_path_keys[ply] = hash_key;
+    pn_path_keys[pos.ply] = pos.hash_key;
     PnNode** slots = static_cast<PnNode**>(carve(static_cast<size_t>(count) * sizeof(PnNode*)));
     int made = 0;
     for (int i = 0; i < count; ++i) {
@@ -439,11 +439,11 @@ void prove_position() {
         return;
     }
     const int saved_captures_only = captures_only;
-    pn_attacker = white_to_move ? 0 : 1;
+    pn_attacker = pos.white_to_move ? 0 : 1;
     node_total = 1;
     move_total = 0;
     iteration_count = 0;
-    ply = 1;
+    pos.ply = 1;
     greatest_ply = 0;
     const ClockReading start = read_clock();
     const long long start_ms = clock_ms();

@@ -66,7 +66,7 @@ uint64_t killer_code(const Move& m) {
 
 // Victim value minus attacker rank plus CAPTURE_BASE; 0 for a non-capture.
 int capture_term(const PieceTable& victim, const PieceTable& attacker, const Move& m) {
-    return m.captured == Empty ? 0 : victim[m.captured] - attacker[board[m.from]] + CAPTURE_BASE;
+    return m.captured == Empty ? 0 : victim[m.captured] - attacker[pos.board[m.from]] + CAPTURE_BASE;
 }
 
 // What the scores of one list depend on, looked up once for all its moves:
@@ -81,9 +81,9 @@ struct ListTerms {
     // shift would reach the counter's width, and the term is simply 0.
     bool with_history = ctx.iteration_depth >= 0 && ctx.iteration_depth < 32;
     int shift = with_history ? ctx.iteration_depth : 0;
-    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[ply].killers[0].move),
-                                     killer_code(ctx.stack[ply].killers[1].move),
-                                     killer_code(ctx.stack[ply].killers[2].move)};
+    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[pos.ply].killers[0].move),
+                                     killer_code(ctx.stack[pos.ply].killers[1].move),
+                                     killer_code(ctx.stack[pos.ply].killers[2].move)};
 
     int capture(const Move& m) const { return capture_term(victim, attacker, m); }
     int history_term(const Move& m) const {
@@ -111,17 +111,17 @@ struct StrongTerms {
     const SearchContext& ctx;
     const PieceTable& victim = victim_table();
     const PieceTable& attacker = attacker_table();
-    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[ply].killers[0].move),
-                                     killer_code(ctx.stack[ply].killers[1].move),
-                                     killer_code(ctx.stack[ply].killers[2].move)};
-    uint64_t counter = killer_code(counter_move_at(ctx, ply));
-    bool has_counter = !is_null_move(counter_move_at(ctx, ply));
+    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[pos.ply].killers[0].move),
+                                     killer_code(ctx.stack[pos.ply].killers[1].move),
+                                     killer_code(ctx.stack[pos.ply].killers[2].move)};
+    uint64_t counter = killer_code(counter_move_at(ctx, pos.ply));
+    bool has_counter = !is_null_move(counter_move_at(ctx, pos.ply));
     bool exchange = style().search.exchange_ordering;
 
     int score(const Move& m) const {
         if (m.captured != Empty || (m.promoted == WhiteQueen && m.from != 0) ||
             (m.promoted == BlackQueen && m.from != 0)) {
-            const int mvv = victim[m.captured] * 8 - attacker[board[m.from]];
+            const int mvv = victim[m.captured] * 8 - attacker[pos.board[m.from]];
             if (m.captured == Empty || !exchange || exchange_at_least(m, 0)) return STRONG_CAPTURE_BAND + mvv;
             return STRONG_BAD_CAPTURE_BASE + mvv;
         }
@@ -129,7 +129,7 @@ struct StrongTerms {
         for (int k = 0; k < KILLER_SLOTS; ++k)
             if (code == killer[k]) return STRONG_KILLER_BAND + STRONG_KILLER_BONUS[k];
         if (has_counter && code == counter) return STRONG_KILLER_BAND;
-        const int h = ctx.piece_history[moving_piece(m, board)][m.to];
+        const int h = ctx.piece_history[moving_piece(m, pos.board)][m.to];
         // A drop onto a square where the opponent wins the piece comes last.
         if (m.from == 0 && exchange && !exchange_at_least(m, 0)) return STRONG_BAD_DROP_BASE + h / 2 + HISTORY_LIMIT / 2;
         return STRONG_QUIET_BASE + h;
@@ -140,7 +140,7 @@ void order_moves_strong(SearchContext& c, const MoveList moves, int* scores, int
     const StrongTerms terms(c);
     if (c.follow_pv) {
         c.follow_pv = 0;
-        const Move& pv_move = c.pv_table[1][ply];
+        const Move& pv_move = c.pv_table[1][pos.ply];
         for (int i = 0; i < count; ++i) {
             if (same_killer(moves[i], pv_move)) {
                 c.follow_pv = 1;
@@ -157,7 +157,7 @@ void order_moves_strong(SearchContext& c, const MoveList moves, int* scores, int
 }
 
 void add_piece_history(SearchContext& c, const Move& m, int bonus) {
-    int& h = c.piece_history[moving_piece(m, board)][m.to];
+    int& h = c.piece_history[moving_piece(m, pos.board)][m.to];
     const int magnitude = bonus < 0 ? -bonus : bonus;
     h += bonus - h * magnitude / HISTORY_LIMIT;
 }
@@ -170,16 +170,16 @@ Move counter_move_at(const SearchContext& c, int at_ply) {
     if (at_ply < 2) return null_move;
     const Move& previous = c.stack[at_ply].move;
     if (previous.to == 0) return null_move;
-    return c.counter_moves[board[previous.to]][previous.to];
+    return c.counter_moves[pos.board[previous.to]][previous.to];
 }
 
 void reward_quiet_cutoff(SearchContext& c, const Move& move, int depth, const Move* tried, int tried_count) {
     const int bonus = depth * depth > 400 ? 400 * 16 : depth * depth * 16;
     add_piece_history(c, move, bonus);
     for (int k = 0; k < tried_count; ++k) add_piece_history(c, tried[k], -bonus);
-    if (ply >= 2 && c.stack[ply].move.to != 0) {
-        const Move& previous = c.stack[ply].move;
-        c.counter_moves[board[previous.to]][previous.to] = move;
+    if (pos.ply >= 2 && c.stack[pos.ply].move.to != 0) {
+        const Move& previous = c.stack[pos.ply].move;
+        c.counter_moves[pos.board[previous.to]][previous.to] = move;
     }
 }
 
@@ -191,7 +191,7 @@ void order_moves(SearchContext& c, const MoveList moves, int* scores, int count,
     const ListTerms terms(c);
     if (c.follow_pv) {
         c.follow_pv = 0;
-        const Move& pv_move = c.pv_table[1][ply];
+        const Move& pv_move = c.pv_table[1][pos.ply];
         for (int i = 0; i < count; ++i) {
             long long s = terms.capture(moves[i]);
             if (same_killer(moves[i], pv_move)) {

@@ -45,7 +45,7 @@ struct LineText {
 
 // Writing SAN makes the move and, for a check, each reply: the plies they
 // use must still be inside the per-ply tables.
-bool room_for_text() { return ply <= LAST_EXPANDING_PLY - 1; }
+bool room_for_text() { return pos.ply <= LAST_EXPANDING_PLY - 1; }
 
 void print_prefix_into(LineText& line, int score) {
     char prefix[80];
@@ -59,7 +59,7 @@ void print_prefix_into(LineText& line, int score) {
 // drop: when its target is occupied).
 bool root_move_on_board(const Move& m) {
     if (is_null_move(m)) return false;
-    return m.from == 0 ? board[m.to] != Empty : board[m.from] == Empty;
+    return m.from == 0 ? pos.board[m.to] != Empty : pos.board[m.from] == Empty;
 }
 
 // Plays the line of row 1 from column 1 while writing it; returns how many
@@ -238,11 +238,11 @@ void print_statistics_block(long elapsed_ms, bool short_form) {
                 s.check_extensions, s.razor_drops, s.razor_material);
     std::printf("Move ordering : %f%%\n", 100.0 * s.first_move_fail_highs / (s.fail_highs + 1));
     if (short_form) {
-        std::printf("Material score: %d   Eval : %d\n", material, evaluate());
+        std::printf("Material score: %d   Eval : %d\n", pos.material, evaluate());
         return;
     }
-    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
-                evaluate(), white_hand_value, black_hand_value);
-    std::printf("Hash : %X  HoldHash : %X\n", static_cast<unsigned>(hash_key),
-                static_cast<unsigned>(hold_key));
+    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", pos.material,
+                evaluate(), pos.white_hand_value, pos.black_hand_value);
+    std::printf("Hash : %X  HoldHash : %X\n", static_cast<unsigned>(pos.hash_key),
+                static_cast<unsigned>(pos.hold_key));
 }

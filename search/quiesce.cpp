@@ -47,11 +47,11 @@ bool delta_pruned(const Move& move, int delta, int capture_factor) {
 }  // namespace
 
 int quiesce(SearchContext& c, int alpha, int beta, int qdepth) {
-    c.pv_length[ply] = ply;
-    if (ply > c.stats.deepest_ply) c.stats.deepest_ply = ply;
+    c.pv_length[pos.ply] = pos.ply;
+    if (pos.ply > c.stats.deepest_ply) c.stats.deepest_ply = pos.ply;
     // The depth limit, and the end of the per-ply tables, take back the
     // count the caller made for this node.
-    if (qdepth <= 0 || ply > LAST_EXPANDING_PLY) {
+    if (qdepth <= 0 || pos.ply > LAST_EXPANDING_PLY) {
         c.stats.qnodes -= 1;
         return evaluate();
     }
@@ -142,7 +142,7 @@ int quiesce(SearchContext& c, int alpha, int beta, int qdepth) {
             }
             alpha = s;
             best_index = i;
-            extend_pv(c, ply, move);
+            extend_pv(c, pos.ply, move);
         }
     }
 

@@ -198,7 +198,7 @@ void set_no_move_result(const SearchContext& c, int in_check) {
 }  // namespace
 
 Move root_search(SearchContext& c, int alpha, int beta, int depth) {
-    ply = 1;
+    pos.ply = 1;
     c.follow_pv = 1;
     c.abort_search = 0;
     c.first_move_aborted = 0;
@@ -220,7 +220,7 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
     const int count = keep_obliged_captures(moves, gen_count);
     // Past the fifty-move limit every line scores as a draw: unless the side
     // to move is mated or stalemated the game is over without a search.
-    if (!background_search && fifty_count > 100 && count_legal_moves(moves, count, 1) > 0)
+    if (!background_search && pos.fifty_count > 100 && count_legal_moves(moves, count, 1) > 0)
         return root_draw(c, FiftyMoveDraw);
     order_moves(c, moves, scores, count, -1);
 
@@ -238,9 +238,9 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
         // The root move's text has to be written before the move is made.
         if (c.iteration_depth >= 2) format_san(san, move);
         make_move(moves, i);
-        if (game_ply + ply - 1 < MAX_GAME_PLY) hash_history[game_ply + ply - 1] = hash_key;
-        c.stack[ply].move = move;
-        const int child_ep = ep_square;
+        if (game_ply + pos.ply - 1 < MAX_GAME_PLY) hash_history[game_ply + pos.ply - 1] = pos.hash_key;
+        c.stack[pos.ply].move = move;
+        const int child_ep = pos.ep_square;
         if (!move_was_legal(moves, i) || (root_move_skipped && root_move_skipped(move))) {
             unmake_move(moves, i);
             continue;
@@ -258,7 +258,7 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
             take_as_best(c, r, move, i, s);
         }
         no_legal_move = false;
-        ep_square = child_ep;
+        pos.ep_square = child_ep;
         unmake_move(moves, i);
         if (c.abort_search) return r.result;
         if (s > r.alpha && raise_alpha(c, r, move, i, s)) return r.result;

@@ -34,7 +34,7 @@ constexpr int EXTENSION_PLY_LIMIT = 41;
 // still holds a zero move, whose OffBoard "capture" is no capture.
 constexpr int capture_class[PIECE_CODES] = {0, 1, 1, 2, 2, 5, 5, 3, 3, 4, 4, 2, 2, 0};
 
-int side_material() { return white_to_move ? material : -material; }
+int side_material() { return pos.white_to_move ? pos.material : -pos.material; }
 
 // The variants the strong style's pruning and reductions are made for; in
 // suicide and losers material means something else, and those keep the
@@ -59,8 +59,8 @@ int null_move_depth(int depth) {
 constexpr int ILLEGAL_CHILD = -KING_CAPTURE_SCORE;
 
 void record_line_key() {
-    int index = game_ply + ply - 1;
-    if (index >= 0 && index < MAX_GAME_PLY) hash_history[index] = hash_key;
+    int index = game_ply + pos.ply - 1;
+    if (index >= 0 && index < MAX_GAME_PLY) hash_history[index] = pos.hash_key;
 }
 
 }  // namespace
@@ -136,29 +136,29 @@ int node_eval(Node& n) {
 // The side to move has a piece besides king and pawns (on the board, or in
 // hand where pieces drop): a null move is then rarely worse than any move.
 bool has_pieces_to_move() {
-    const int side = white_to_move ? 1 : 0;
+    const int side = pos.white_to_move ? 1 : 0;
     for (int p = WhiteKnight; p <= BlackBishop; ++p) {
         if (p == WhiteKing || p == BlackKing || (p & 1) != side) continue;
-        if (piece_sets[p] != 0) return true;
-        if (rules().drops && holdings[white_to_move ? 0 : 1][p] > 0) return true;
+        if (pos.piece_sets[p] != 0) return true;
+        if (rules().drops && pos.holdings[pos.white_to_move ? 0 : 1][p] > 0) return true;
     }
     return false;
 }
 
 // The move into this node and the one before it captured pieces of one class.
 bool is_recapture(const SearchContext& c) {
-    return is_piece(c.stack[ply].move.captured) &&
-           capture_class[c.stack[ply].move.captured] == capture_class[c.stack[ply - 1].move.captured];
+    return is_piece(c.stack[pos.ply].move.captured) &&
+           capture_class[c.stack[pos.ply].move.captured] == capture_class[c.stack[pos.ply - 1].move.captured];
 }
 
 // The check extension, else the recapture extension (normal chess).
 void extend_node(SearchContext& c, Node& n) {
-    if (ply >= EXTENSION_PLY_LIMIT) return;
-    if (n.in_check && (variant == Normal || ply < 2 * c.iteration_depth)) {
+    if (pos.ply >= EXTENSION_PLY_LIMIT) return;
+    if (n.in_check && (variant == Normal || pos.ply < 2 * c.iteration_depth)) {
         n.depth += 1;
         c.stats.check_extensions += 1;
         n.extensions = 1;
-    } else if (variant == Normal && ply > 2 && ply <= 2 * c.iteration_depth && is_recapture(c)) {
+    } else if (variant == Normal && pos.ply > 2 && pos.ply <= 2 * c.iteration_depth && is_recapture(c)) {
         n.depth += 1;
         n.extensions = 1;
     }
@@ -233,7 +233,7 @@ bool static_futility_cuts(Node& n, int* score) {
 // The null move's child is probed right after this node's own entry: its
 // entries start loading first, so that the two fetches overlap.
 void prefetch_null_child(const Node& n) {
-    const uint32_t key = hash_key ^ NULL_MOVE_KEY;
+    const uint32_t key = pos.hash_key ^ NULL_MOVE_KEY;
     if (null_move_depth(n.depth) <= 0) prefetch_quiesce_probes(key);
     else prefetch_search_probes(key);
 }
@@ -244,22 +244,22 @@ bool null_move_cuts(SearchContext& c, Node& n, int null_child, int* score) {
     if (!null_move_allowed(n, null_child)) return false;
     const bool adaptive = tuning().adaptive_null_move && strong_rules();
     if (adaptive && node_eval(n) < n.beta) return false;
-    const int saved_ep = ep_square;
-    white_to_move ^= 1;
-    ep_square = 0;
-    ply += 1;
+    const int saved_ep = pos.ep_square;
+    pos.white_to_move ^= 1;
+    pos.ep_square = 0;
+    pos.ply += 1;
     // The null move is the path's move at this ply, so that the recapture
     // extension below it never pairs a capture with the move a sibling
     // searched before.
-    c.stack[ply].move = null_move;
-    fifty_count += 1;
-    hash_key ^= NULL_MOVE_KEY;
+    c.stack[pos.ply].move = null_move;
+    pos.fifty_count += 1;
+    pos.hash_key ^= NULL_MOVE_KEY;
     int s = -search(c, -n.beta, -n.beta + 1, null_move_depth(n.depth), 1);
-    hash_key ^= NULL_MOVE_KEY;
-    fifty_count -= 1;
-    ply -= 1;
-    white_to_move ^= 1;
-    ep_square = saved_ep;
+    pos.hash_key ^= NULL_MOVE_KEY;
+    pos.fifty_count -= 1;
+    pos.ply -= 1;
+    pos.white_to_move ^= 1;
+    pos.ep_square = saved_ep;
     if (c.abort_search) {
         *score = 0;
         return true;
@@ -271,7 +271,7 @@ bool null_move_cuts(SearchContext& c, Node& n, int null_child, int* score) {
         // confirms the cutoff.
         if (s >= MATE_FOUND) s = n.beta;
         if (game_phase == Endgame && variant == Normal && n.depth > 4) {
-            c.stack[ply].known_check = 0;
+            c.stack[pos.ply].known_check = 0;
             const int v = search(c, n.beta - 1, n.beta, null_move_depth(n.depth), 1);
             if (c.abort_search) {
                 *score = 0;
@@ -311,7 +311,7 @@ void set_up_futility(Node& n) {
 // check (the child's check extension applies then).
 int pawn_extension(const Move& move, int gives_check) {
     if (gives_check || rules().drops) return 0;
-    const int piece = board[move.to];
+    const int piece = pos.board[move.to];
     if ((piece == WhitePawn && rank_of[move.to] == 7) || (piece == BlackPawn && rank_of[move.to] == 2))
         return 1;
     return 0;
@@ -348,7 +348,7 @@ bool prunes_move(SearchContext& c, const Node& n, const Move& move, int gives_ch
 // done with. Checking builds make it anyway and compare.
 bool futility_prunes_unmade(SearchContext& c, const Node& n, const MoveList moves, int i, int* legal_moves) {
     const Move& move = moves[i];
-    if (!n.futility || n.in_check || !is_plain_quiet_move(move, board[move.from])) return false;
+    if (!n.futility || n.in_check || !is_plain_quiet_move(move, pos.board[move.from])) return false;
     const QuietMoveOutcome o = quiet_move_outcome(move);
 #ifdef TORVA_DEBUG
     make_move(moves, i);
@@ -374,18 +374,18 @@ bool futility_prunes_unmade(SearchContext& c, const Node& n, const MoveList move
 // A reduced move is tried first at the reduced depth; only a score above
 // alpha sends it on to the full depth.
 int search_child(SearchContext& c, Node& n, int child_depth, bool first, int gives_check, int reduction) {
-    c.stack[ply].known_check = gives_check;
+    c.stack[pos.ply].known_check = gives_check;
     if (first) return -search(c, -n.beta, -n.alpha, child_depth, 0);
     if (reduction > 0) {
         const int r = -search(c, -n.alpha - 1, -n.alpha, child_depth - reduction, 0);
         if (c.abort_search || r <= n.alpha) return r;
-        c.stack[ply].known_check = gives_check;
+        c.stack[pos.ply].known_check = gives_check;
     }
     int s = -search(c, -n.alpha - 1, -n.alpha, child_depth, 0);
     if (s > n.best_score && !c.abort_search && s != ILLEGAL_CHILD) {
         n.best_score = s;
         if (n.alpha < s && s < n.beta) {
-            c.stack[ply].known_check = gives_check;
+            c.stack[pos.ply].known_check = gives_check;
             s = -search(c, -n.beta, -s, child_depth, 0);
         }
     }
@@ -399,17 +399,17 @@ int finish_node(SearchContext& c, const Node& n, int legal_moves, int best_index
         // In losers a side that is mated or stalemated wins, as one that
         // cannot move at all does.
         if (rules().no_move_wins && !no_move_loses(n.in_check)) {
-            store_hash(c.stats, MATE - ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
-            return MATE - ply;
+            store_hash(c.stats, MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+            return MATE - pos.ply;
         }
         if (variant != Suicide && n.in_check) {
-            store_hash(c.stats, ply - MATE, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
-            return ply - MATE;
+            store_hash(c.stats, pos.ply - MATE, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+            return pos.ply - MATE;
         }
         store_hash(c.stats, 0, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
         return 0;
     }
-    if (fifty_count > 100) return 0;
+    if (pos.fifty_count > 100) return 0;
 
     const int stored_index = best_index < 0 ? NO_MOVE_INDEX : best_index;
     if (n.best_score <= n.alpha_at_entry) {
@@ -451,7 +451,7 @@ int late_move_reduction(const SearchContext& c, const Node& n, const Move& move,
         return 0;
     int r = reduction_table[n.depth < 63 ? n.depth : 63][move_number < 63 ? move_number : 63];
     if (n.pv) r -= 1;
-    r -= c.piece_history[board[move.to]][move.to] / 8000;
+    r -= c.piece_history[pos.board[move.to]][move.to] / 8000;
     if (r > n.depth - 2) r = n.depth - 2;
     return r > 0 ? r : 0;
 }
@@ -464,8 +464,8 @@ int search_moves(SearchContext& c, Node& n) {
     const int count = keep_obliged_captures(moves, gen_count);
     if (count == 1 && static_losing_game()) n.depth += 1;
     if (count == 0 && rules().no_move_wins && !no_move_loses(n.in_check)) {
-        store_hash(c.stats, MATE - ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
-        return MATE - ply;
+        store_hash(c.stats, MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+        return MATE - pos.ply;
     }
 
     // The move after the current one is picked ahead (the scores do not
@@ -508,7 +508,7 @@ int search_moves(SearchContext& c, Node& n) {
         if (futility_prunes_unmade(c, n, moves, i, &legal_moves)) continue;
         make_move(moves, i);
         record_line_key();
-        c.stack[ply].move = move;
+        c.stack[pos.ply].move = move;
         const int gives_check = move_gives_check(move);
         int extension = pawn_extension(move, gives_check);
         if (!move_was_legal_after(moves, i, n.in_check)) {
@@ -543,7 +543,7 @@ int search_moves(SearchContext& c, Node& n) {
                 } else if (is_quiet(move)) {
                     reward_quiet_cutoff(c, move, n.depth, tried, tried_count);
                 }
-                if (move.captured == Empty) update_killers(c, ply, move);
+                if (move.captured == Empty) update_killers(c, pos.ply, move);
                 if (first) c.stats.first_move_fail_highs += 1;
                 c.stats.fail_highs += 1;
                 store_hash(c.stats, s, n.alpha_at_entry, n.beta, i, n.extend, n.depth);
@@ -551,7 +551,7 @@ int search_moves(SearchContext& c, Node& n) {
             }
             n.alpha = s;
             best_index = i;
-            extend_pv(c, ply, move);
+            extend_pv(c, pos.ply, move);
         }
         if (reward && is_quiet(move) && tried_count < 64) tried[tried_count++] = move;
         first = false;
@@ -585,20 +585,20 @@ bool no_move_loses(int in_check) {
 }
 
 int search(SearchContext& c, int alpha, int beta, int depth, int null_child) {
-    const int known_check = c.stack[ply].known_check;
-    c.stack[ply].known_check = -1;
+    const int known_check = c.stack[pos.ply].known_check;
+    c.stack[pos.ply].known_check = -1;
     if (search_stops_here(c)) return 0;
     // The per-ply tables and the line's key history end here; a node this
     // deep is scored statically.
-    if (ply > LAST_EXPANDING_PLY || game_ply + ply - 1 >= MAX_GAME_PLY) {
-        c.pv_length[ply] = ply;
+    if (pos.ply > LAST_EXPANDING_PLY || game_ply + pos.ply - 1 >= MAX_GAME_PLY) {
+        c.pv_length[pos.ply] = pos.ply;
         return evaluate();
     }
 
     Node n{alpha, beta, alpha, depth, 0, 0, -1, 0, -MATE, false, 0};
     n.pv = beta - alpha > 1;
-    c.pv_length[ply] = ply;
-    if (ply > c.stats.deepest_ply) c.stats.deepest_ply = ply;
+    c.pv_length[pos.ply] = pos.ply;
+    if (pos.ply > c.stats.deepest_ply) c.stats.deepest_ply = pos.ply;
     if (is_draw_by_repetition()) return 0;
 
     n.in_check = known_check >= 0 ? known_check : side_in_check();
@@ -626,13 +626,13 @@ int search(SearchContext& c, int alpha, int beta, int depth, int null_child) {
 }
 
 bool drop_is_unsafe(int square) {
-    const int attackers = count_attackers(square, white_to_move);
-    const int defenders = count_attackers(square, !white_to_move);
+    const int attackers = count_attackers(square, pos.white_to_move);
+    const int defenders = count_attackers(square, !pos.white_to_move);
     return attackers - defenders > 0;
 }
 
 int count_attackers(int square, int white) {
-    if (square < 0 || square >= BOARD_CELLS || board[square] == OffBoard) return 0;
+    if (square < 0 || square >= BOARD_CELLS || pos.board[square] == OffBoard) return 0;
     const int king = white ? WhiteKing : BlackKing;
     const int rook = white ? WhiteRook : BlackRook;
     const int queen = white ? WhiteQueen : BlackQueen;
@@ -643,26 +643,26 @@ int count_attackers(int square, int white) {
 
     for (int dir : rook_dirs) {
         int sq = square + dir;
-        if (board[sq] == king) {
+        if (pos.board[sq] == king) {
             count += 1;
             break;
         }
-        while (board[sq] == Empty) sq += dir;
-        if (board[sq] == rook || board[sq] == queen) count += 1;
+        while (pos.board[sq] == Empty) sq += dir;
+        if (pos.board[sq] == rook || pos.board[sq] == queen) count += 1;
     }
     for (int dir : bishop_dirs) {
         int sq = square + dir;
         // A White pawn attacks from below-left or below-right, a Black one
         // from above.
         const bool pawn_attacks = white ? (dir == -11 || dir == -13) : (dir == 11 || dir == 13);
-        if ((board[sq] == pawn && pawn_attacks) || board[sq] == king) {
+        if ((pos.board[sq] == pawn && pawn_attacks) || pos.board[sq] == king) {
             count += 1;
             break;
         }
-        while (board[sq] == Empty) sq += dir;
-        if (board[sq] == bishop || board[sq] == queen) count += 1;
+        while (pos.board[sq] == Empty) sq += dir;
+        if (pos.board[sq] == bishop || pos.board[sq] == queen) count += 1;
     }
     for (int offset : knight_dirs)
-        if (board[square + offset] == knight) count += 1;
+        if (pos.board[square + offset] == knight) count += 1;
     return count;
 }

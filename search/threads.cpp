@@ -47,7 +47,7 @@ int counted_helpers = 0;  // helpers of the last search whose nodes count
 void copy_root(int iteration_limit) {
     const RootChoice& choice = own_context().root_choice;
     save_position(root_copy.position);
-    root_copy.ply = ply;
+    root_copy.ply = pos.ply;
     root_copy.game_ply = game_ply;
     std::memcpy(root_copy.hash_history, hash_history, sizeof hash_history);
     std::memcpy(root_copy.castle_history, castle_history, sizeof castle_history);
@@ -58,7 +58,7 @@ void copy_root(int iteration_limit) {
 
 void take_root(RootChoice& choice) {
     restore_position(root_copy.position);
-    ply = root_copy.ply;
+    pos.ply = root_copy.ply;
     game_ply = root_copy.game_ply;
     std::memcpy(hash_history, root_copy.hash_history, sizeof hash_history);
     std::memcpy(castle_history, root_copy.castle_history, sizeof castle_history);
@@ -87,7 +87,7 @@ void helper_search(int index) {
     SearchContext& c = *context;
     c.helper = index;
     take_root(c.root_choice);
-    const int saved_ep = ep_square;
+    const int saved_ep = pos.ep_square;
     int last = 0;
     for (int depth = 1; depth <= root_copy.iteration_limit; ++depth) {
         if (helper_skips(index, depth)) continue;
@@ -97,7 +97,7 @@ void helper_search(int index) {
         do {
             root_search(c, window.alpha, window.beta, depth);
         } while (aspiration_next(window, c.root_best_score, c.abort_search));
-        ep_square = saved_ep;
+        pos.ep_square = saved_ep;
         if (c.abort_search) break;
         // No legal move, or a draw found at the root: nothing to deepen.
         if (c.root_best_score == -MATE || c.root_draw_found) break;

@@ -149,7 +149,7 @@ TEST(MoveGen, DropsFollowPieceMovesInSquareOrder) {
 TEST(MoveGen, NoDropIntoAFullPieceList) {
     const char* full = "rnbqkbnr/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/RNBQK3 w - -";
     set_up(Crazyhouse, full, "N", "");
-    EXPECT_EQ(piece_count, MAX_PIECES);
+    EXPECT_EQ(pos.piece_count, MAX_PIECES);
     EXPECT_TRUE(drops_of(generated_texts()).empty());
     set_up(Crazyhouse, "rnbqkbnr/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/RNBQ4 w - -",
            "N", "");
@@ -159,7 +159,7 @@ TEST(MoveGen, NoDropIntoAFullPieceList) {
 TEST(MoveGen, EnPassantAfterDoubleStep) {
     set_up(Normal, "rnbqkbnr/pppppppp/8/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq -");
     play("d7d5");
-    EXPECT_EQ(ep_square, make_square(3, 5));
+    EXPECT_EQ(pos.ep_square, make_square(3, 5));
     Move m = generated_move("e5d6");
     EXPECT_EQ(m.ep, 1);
     EXPECT_EQ(m.captured, BlackPawn);
@@ -205,34 +205,34 @@ TEST(MoveGen, CastlingIsGeneratedAndCheckedAfterTheMove) {
 
 TEST(MakeMove, PawnAndPieceMovesSetEnPassantAndFiftyCount) {
     set_up(Normal, START);
-    fifty_count = 5;
+    pos.fifty_count = 5;
     play("e2e4");
-    EXPECT_EQ(ep_square, 54);
-    EXPECT_EQ(fifty_count, 0);
+    EXPECT_EQ(pos.ep_square, 54);
+    EXPECT_EQ(pos.fifty_count, 0);
     play("g8f6");
-    EXPECT_EQ(ep_square, 0);
-    EXPECT_EQ(fifty_count, 1);
-    EXPECT_EQ(ply, 2);
-    EXPECT_EQ(white_to_move, 1);
+    EXPECT_EQ(pos.ep_square, 0);
+    EXPECT_EQ(pos.fifty_count, 1);
+    EXPECT_EQ(pos.ply, 2);
+    EXPECT_EQ(pos.white_to_move, 1);
 }
 
 TEST(MakeMove, CastlingMovesKingAndRook) {
     set_up(Normal, "4k3/8/8/8/8/8/8/4K2R w K -");
     const Move m = generated_move("e1g1");
     make_one_move(m);
-    EXPECT_EQ(board[E1], Empty);
-    EXPECT_EQ(board[H1], Empty);
-    EXPECT_EQ(board[G1], WhiteKing);
-    EXPECT_EQ(board[F1], WhiteRook);
-    EXPECT_EQ(white_castled, 1);
-    EXPECT_EQ(white_king_square, 32);
-    for (int sq : {E1, F1, G1, H1}) EXPECT_EQ(moved_count[sq], 1) << sq;
+    EXPECT_EQ(pos.board[E1], Empty);
+    EXPECT_EQ(pos.board[H1], Empty);
+    EXPECT_EQ(pos.board[G1], WhiteKing);
+    EXPECT_EQ(pos.board[F1], WhiteRook);
+    EXPECT_EQ(pos.white_castled, 1);
+    EXPECT_EQ(pos.white_king_square, 32);
+    for (int sq : {E1, F1, G1, H1}) EXPECT_EQ(pos.moved_count[sq], 1) << sq;
     unmake_one_move(m);
-    EXPECT_EQ(white_castled, 0);
-    EXPECT_EQ(board[H1], WhiteRook);
-    EXPECT_EQ(board[E1], WhiteKing);
-    EXPECT_EQ(white_king_square, E1);
-    for (int sq : {E1, F1, G1, H1}) EXPECT_EQ(moved_count[sq], 0) << sq;
+    EXPECT_EQ(pos.white_castled, 0);
+    EXPECT_EQ(pos.board[H1], WhiteRook);
+    EXPECT_EQ(pos.board[E1], WhiteKing);
+    EXPECT_EQ(pos.white_king_square, E1);
+    for (int sq : {E1, F1, G1, H1}) EXPECT_EQ(pos.moved_count[sq], 0) << sq;
 }
 
 TEST(MakeMove, CapturesCreditTheCapturerByVariant) {
@@ -260,41 +260,41 @@ TEST(MakeMove, CapturesCreditTheCapturerByVariant) {
     };
     for (const Case& c : cases) {
         set_up(c.variant, c.fen);
-        const int material_before = material;
+        const int material_before = pos.material;
         const Move m = generated_move(c.move);
         make_one_move(m);
         std::string what = std::string(c.fen) + " " + c.move + " variant " + std::to_string(c.variant);
-        EXPECT_EQ(holdings[0][WhitePawn], c.white_pawns_in_hand) << what;
-        EXPECT_EQ(holdings[0][WhiteQueen], 0) << what;
-        EXPECT_EQ(hold_key, c.white_pawns_in_hand ? HOLD_KEY_START ^ zobrist[WhitePawn][1] : HOLD_KEY_START)
+        EXPECT_EQ(pos.holdings[0][WhitePawn], c.white_pawns_in_hand) << what;
+        EXPECT_EQ(pos.holdings[0][WhiteQueen], 0) << what;
+        EXPECT_EQ(pos.hold_key, c.white_pawns_in_hand ? HOLD_KEY_START ^ zobrist[WhitePawn][1] : HOLD_KEY_START)
             << what;
-        EXPECT_EQ(white_hand_value, c.hand_gain) << what;
-        EXPECT_EQ(black_hand_value, 0) << what;
-        EXPECT_EQ(material - material_before, c.material_gain) << what;
+        EXPECT_EQ(pos.white_hand_value, c.hand_gain) << what;
+        EXPECT_EQ(pos.black_hand_value, 0) << what;
+        EXPECT_EQ(pos.material - material_before, c.material_gain) << what;
         unmake_one_move(m);
-        EXPECT_EQ(material, material_before) << what;
-        EXPECT_EQ(hold_key, HOLD_KEY_START) << what;
+        EXPECT_EQ(pos.material, material_before) << what;
+        EXPECT_EQ(pos.hold_key, HOLD_KEY_START) << what;
     }
 }
 
 TEST(MakeMove, DropTakesAFreeSlotAndCountsAsAQuietPly) {
     set_up(Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - -", "N", "");
-    fifty_count = 3;
-    const int material_before = material;
+    pos.fifty_count = 3;
+    const int material_before = pos.material;
     const Move m = generated_move("N@e5");
     make_one_move(m);
-    EXPECT_EQ(board[make_square(4, 4)], WhiteKnight);
-    EXPECT_EQ(piece_count, 3);
-    EXPECT_EQ(holdings[0][WhiteKnight], 0);
-    EXPECT_EQ(white_hand_value, -210);
-    EXPECT_EQ(material, material_before);
-    EXPECT_EQ(fifty_count, 4);
-    EXPECT_EQ(hold_key, HOLD_KEY_START);
+    EXPECT_EQ(pos.board[make_square(4, 4)], WhiteKnight);
+    EXPECT_EQ(pos.piece_count, 3);
+    EXPECT_EQ(pos.holdings[0][WhiteKnight], 0);
+    EXPECT_EQ(pos.white_hand_value, -210);
+    EXPECT_EQ(pos.material, material_before);
+    EXPECT_EQ(pos.fifty_count, 4);
+    EXPECT_EQ(pos.hold_key, HOLD_KEY_START);
     EXPECT_TRUE(piece_list_matches_board());
     unmake_one_move(m);
-    EXPECT_EQ(holdings[0][WhiteKnight], 1);
-    EXPECT_EQ(hold_key, HOLD_KEY_START ^ zobrist[WhiteKnight][1]);
-    EXPECT_EQ(piece_count, 2);
+    EXPECT_EQ(pos.holdings[0][WhiteKnight], 1);
+    EXPECT_EQ(pos.hold_key, HOLD_KEY_START ^ zobrist[WhiteKnight][1]);
+    EXPECT_EQ(pos.piece_count, 2);
 }
 
 TEST(MakeMove, GameMoveTakenBackAfterARebuild) {
@@ -305,15 +305,15 @@ TEST(MakeMove, GameMoveTakenBackAfterARebuild) {
         set_up(v, "4k3/5p2/8/8/2B5/8/8/R3K3 w - -");
         const Move m = generated_move("c4f7");
         make_one_move(m);
-        const MoveUndo record = undo_stack[0];
+        const MoveUndo record = pos.undo_stack[0];
         rebuild_piece_list();
-        ply = 1;
-        undo_stack[0] = record;
+        pos.ply = 1;
+        pos.undo_stack[0] = record;
         unmake_one_move(m);
         EXPECT_TRUE(piece_list_matches_board()) << v;
-        EXPECT_EQ(board[make_square(5, 6)], BlackPawn);
-        EXPECT_EQ(board[make_square(2, 3)], WhiteBishop);
-        EXPECT_EQ(hold_key, HOLD_KEY_START);
+        EXPECT_EQ(pos.board[make_square(5, 6)], BlackPawn);
+        EXPECT_EQ(pos.board[make_square(2, 3)], WhiteBishop);
+        EXPECT_EQ(pos.hold_key, HOLD_KEY_START);
     }
 }
 
@@ -321,11 +321,11 @@ TEST(MakeMove, SuicidePromotionToKing) {
     set_up(Suicide, "8/P7/8/8/8/8/8/k6K w - -");
     const Move m = generated_move("a7a8k");
     make_one_move(m);
-    EXPECT_EQ(board[A8], WhiteKing);
-    EXPECT_EQ(white_king_square, H1);
+    EXPECT_EQ(pos.board[A8], WhiteKing);
+    EXPECT_EQ(pos.white_king_square, H1);
     unmake_one_move(m);
-    EXPECT_EQ(board[make_square(0, 6)], WhitePawn);
-    EXPECT_EQ(board[A8], Empty);
+    EXPECT_EQ(pos.board[make_square(0, 6)], WhitePawn);
+    EXPECT_EQ(pos.board[A8], Empty);
 }
 
 // ---- Attacks, check and legality ----------------------------------------------
@@ -375,15 +375,15 @@ TEST(Legal, CountsOnlyMovesThatKeepTheKingSafeAndLeavesThePosition) {
     };
     for (const Case& c : cases) {
         set_up(Normal, c.fen);
-        const uint32_t key = hash_key;
+        const uint32_t key = pos.hash_key;
         MoveList list;
         generate_moves(list);
         const int n = gen_count;
         EXPECT_EQ(count_legal_moves(list, n), c.legal) << c.fen;
         EXPECT_EQ(count_legal_moves(list, n, 1), c.legal > 0 ? 1 : 0) << c.fen;
         EXPECT_EQ(side_has_legal_move(), c.legal > 0) << c.fen;
-        EXPECT_EQ(hash_key, key);
-        EXPECT_EQ(ply, 0);
+        EXPECT_EQ(pos.hash_key, key);
+        EXPECT_EQ(pos.ply, 0);
     }
 }
 
@@ -409,13 +409,13 @@ namespace {
 void play_in_search(const Texts& line) {
     for (const std::string& m : line) {
         play(m);
-        record_history_entry(game_ply + ply - 1);
+        record_history_entry(game_ply + pos.ply - 1);
     }
 }
 
 void start_search_at(const char* fen) {
     set_up(Normal, fen);
-    ply = 1;
+    pos.ply = 1;
     record_history_entry(game_ply);
 }
 
@@ -424,13 +424,13 @@ void start_search_at(const char* fen) {
 TEST(Repetition, SearchLineReturningToTheRoot) {
     start_search_at(START);
     play_in_search({"g1f3", "g8f6", "f3g1"});
-    EXPECT_EQ(fifty_count, 3);
+    EXPECT_EQ(pos.fifty_count, 3);
     EXPECT_EQ(is_draw_by_repetition(), 0);
     play_in_search({"f6g8"});
-    EXPECT_EQ(ply, 5);
+    EXPECT_EQ(pos.ply, 5);
     EXPECT_EQ(is_draw_by_repetition(), 1);
     // Below four quiet plies nothing counts, whatever the history holds.
-    fifty_count = 3;
+    pos.fifty_count = 3;
     EXPECT_EQ(is_draw_by_repetition(), 0);
 }
 
@@ -438,7 +438,7 @@ TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
     set_up(Normal, START);
     // The game: the start position occurs at entries 0 and 4, and once more
     // now at the root (entry 8).
-    const uint32_t start_key = hash_key;
+    const uint32_t start_key = pos.hash_key;
     const Texts shuffle = {"g1f3", "g8f6", "f3g1", "f6g8"};
     record_history_entry(0);
     int k = 0;
@@ -447,10 +447,10 @@ TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
             play(m);
             record_history_entry(++k);
         }
-    EXPECT_EQ(hash_key, start_key);
+    EXPECT_EQ(pos.hash_key, start_key);
     game_ply = 8;
-    ply = 1;
-    fifty_count = 8;
+    pos.ply = 1;
+    pos.fifty_count = 8;
     EXPECT_EQ(is_draw_by_repetition(), 1);
     // One earlier occurrence in the game is not enough.
     hash_history[0] = 12345;
@@ -462,7 +462,7 @@ TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
     // Black can no longer castle, so the start does not count towards a
     // threefold repetition (interfaces forfeit such a claim).
     set_up(Normal, "4k2r/8/8/8/8/8/8/4K3 w k - 0 1");
-    const uint32_t start_key = hash_key;
+    const uint32_t start_key = pos.hash_key;
     const Texts shuffle = {"e1d1", "h8g8", "d1e1", "g8h8"};
     record_history_entry(0);
     int k = 0;
@@ -474,14 +474,14 @@ TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
     };
     play_round();
     play_round();
-    EXPECT_EQ(hash_key, start_key);
+    EXPECT_EQ(pos.hash_key, start_key);
     game_ply = k;
-    ply = 1;
-    fifty_count = k;
+    pos.ply = 1;
+    pos.fifty_count = k;
     EXPECT_EQ(is_draw_by_repetition(), 0);
     play_round();
     game_ply = k;
-    fifty_count = k;
+    pos.fifty_count = k;
     EXPECT_EQ(is_draw_by_repetition(), 1);
 }
 
@@ -491,11 +491,11 @@ TEST(Repetition, NeverReadsOutsideTheHistory) {
     for (int gp : {0, 1, 300, MAX_GAME_PLY - 1, MAX_GAME_PLY + 50}) {
         for (int p : {0, 1, 2, 99}) {
             game_ply = gp;
-            ply = p;
-            fifty_count = 1000;
+            pos.ply = p;
+            pos.fifty_count = 1000;
             EXPECT_EQ(is_draw_by_repetition(), 0) << gp << " " << p;
         }
     }
     game_ply = 0;
-    ply = 0;
+    pos.ply = 0;
 }

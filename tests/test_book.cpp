@@ -57,9 +57,9 @@ protected:
 void play(const char* text) {
     Move m;
     ASSERT_TRUE(match_input_move(text, &m)) << text;
-    ply = 0;
+    pos.ply = 0;
     make_one_move(m);
-    ply = 0;
+    pos.ply = 0;
     game_ply += 1;
     record_history_entry(game_ply);
     std::strcat(book_line, text);
@@ -193,13 +193,13 @@ void write_book(const std::vector<std::pair<const char*, uint32_t>>& records) {
     for (const auto& r : records) {
         Move m;
         ASSERT_TRUE(match_input_move(r.first, &m));
-        const int saved_ply = ply;
+        const int saved_ply = pos.ply;
         make_one_move(m);
         unsigned char key[4], value[4];
         put_u32_le(key, book_key());
         put_u32_le(value, r.second);
         unmake_one_move(m);
-        ply = saved_ply;
+        pos.ply = saved_ply;
         datum k = {reinterpret_cast<char*>(key), 4};
         datum v = {reinterpret_cast<char*>(value), 4};
         gdbm_store(db, k, v, GDBM_REPLACE);
@@ -230,7 +230,7 @@ TEST_F(BookTest, ProbingListsHitsAndCutsBelowFive) {
     EXPECT_NE(out.find("Move g1f3: 4 times played\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Book moves: raw: 3 cut : 2\n"), std::string::npos) << out;
     EXPECT_TRUE(coord_text(m) == "e2e4" || coord_text(m) == "d2d4");
-    EXPECT_EQ(book_learn_key, hash_key);
+    EXPECT_EQ(book_learn_key, pos.hash_key);
     EXPECT_EQ(book_learn_black, 0);
 
     // Over many seeds the second wins only when its bonus beats the first's
@@ -282,7 +282,7 @@ TEST_F(BookTest, ProbingStopsTheBooksWhenAMoveWouldRepeat) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Anti-book-rep-trick...\n");
     EXPECT_EQ(m.to, 0);
     EXPECT_EQ(book_line_plies, 50);
-    EXPECT_EQ(ply, 0);
+    EXPECT_EQ(pos.ply, 0);
 }
 
 TEST_F(BookTest, MissingDamagedOrForeignBooksAreNotFound) {
@@ -343,13 +343,13 @@ TEST_F(BookTest, ResultLearningUpdatesTheRememberedPosition) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     // Black to move: the stored key is hash_key XOR 1.
-    book_learn_key = hash_key;
+    book_learn_key = pos.hash_key;
     book_learn_black = 1;
-    ASSERT_EQ(after_e4, hash_key ^ 1u);
+    ASSERT_EQ(after_e4, pos.hash_key ^ 1u);
     testing::internal::CaptureStdout();
     learn_from_result(0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Learning opening " + std::to_string(hash_key) + ", old 50, new 30\n");
+              "Learning opening " + std::to_string(pos.hash_key) + ", old 50, new 30\n");
     EXPECT_EQ(stored_count(after_e4), 30u);
 
     book_learn_black = 0;  // that key is not in the book
@@ -410,7 +410,7 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     testing::internal::CaptureStdout();
     learn_position(-35, 7, 12);
     char hash_text[16];
-    std::snprintf(hash_text, sizeof hash_text, "%X", hash_key);
+    std::snprintf(hash_text, sizeof hash_text, "%X", pos.hash_key);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               std::string("Learning score: -35  best: 7  depth:12  hash: ") + hash_text + "\n");
     std::vector<unsigned char> b = file_bytes("standard.lrn");
@@ -419,8 +419,8 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     EXPECT_EQ(u32_at(b, 4), 1u);
     const unsigned char expected[20] = {140, 0, 0, 0, 7, 0, 0, 0};
     EXPECT_EQ(std::memcmp(b.data() + 8, expected, 8), 0);
-    EXPECT_EQ(u32_at(b, 16), hash_key);
-    EXPECT_EQ(u32_at(b, 20), hold_key);
+    EXPECT_EQ(u32_at(b, 16), pos.hash_key);
+    EXPECT_EQ(u32_at(b, 20), pos.hold_key);
     EXPECT_EQ(static_cast<int32_t>(u32_at(b, 24)), -35);
 
     // A full ring: the next record overwrites slot 1 and the count stops at
@@ -518,7 +518,7 @@ TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
             ++count;
             new_game_position();
             compute_keys();
-            ply = 0;
+            pos.ply = 0;
             std::istringstream words(text);
             int at = 0;
             for (std::string word; words >> word; ++at) {
@@ -535,7 +535,7 @@ TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
                     if (!played) unmake_move(list, i);
                 }
                 ASSERT_TRUE(played) << l.file << " line " << count << " move " << at + 1 << " " << word;
-                ply = 0;
+                pos.ply = 0;
             }
         }
         EXPECT_GT(count, 20) << l.file;
@@ -554,14 +554,14 @@ TEST_F(BookTest, ShippedTextBooksHoldLegalLines) {
         for (int i = 0; i < text_book.line_count; ++i) {
             new_game_position();
             compute_keys();
-            ply = 0;
+            pos.ply = 0;
             const std::string line = text_book.lines[i];
             ASSERT_EQ(line.size() % 4, 0u) << line;
             for (size_t at = 0; at < line.size(); at += 4) {
                 Move m;
                 ASSERT_TRUE(match_input_move(line.substr(at, 4).c_str(), &m)) << v << ": " << line;
                 make_one_move(m);
-                ply = 0;
+                pos.ply = 0;
             }
         }
     }

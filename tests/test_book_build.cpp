@@ -88,7 +88,7 @@ std::map<uint32_t, uint32_t> records_of(const std::string& file) {
 std::vector<uint32_t> keys_along(const std::vector<const char*>& moves) {
     new_game_position();
     compute_keys();
-    ply = 0;
+    pos.ply = 0;
     std::vector<uint32_t> keys;
     for (const char* text : moves) {
         Move m;
@@ -96,7 +96,7 @@ std::vector<uint32_t> keys_along(const std::vector<const char*>& moves) {
         make_one_move(m);
         keys.push_back(book_key());
     }
-    ply = 0;
+    pos.ply = 0;
     return keys;
 }
 
@@ -184,7 +184,7 @@ TEST_F(BookBuildRun, PositionsSharingAKeyCacheSlotShareItsFreeHits) {
 TEST_F(BookBuildRun, OnlyTheFirstFortyPliesOfAGameCount) {
     new_game_position();
     compute_keys();
-    ply = 0;
+    pos.ply = 0;
     std::string text;
     std::vector<uint32_t> keys;
     std::vector<std::string> coords;
@@ -203,7 +203,7 @@ TEST_F(BookBuildRun, OnlyTheFirstFortyPliesOfAGameCount) {
         make_one_move(m);
         keys.push_back(book_key());
     }
-    ply = 0;
+    pos.ply = 0;
     for (size_t i = 0; i < keys.size(); ++i)
         for (size_t j = 0; j < i; ++j) ASSERT_NE(keys[i], keys[j]) << "ply " << i;
     std::string pgn;
@@ -290,7 +290,7 @@ TEST_F(BookBuildRun, OwnSearchesLeaveLearnRecordsOfTheirPositions) {
     EXPECT_EQ(u32_at(b, 4), 2u);
     new_game_position();
     compute_keys();
-    EXPECT_EQ(reported[0], hash_key);
+    EXPECT_EQ(reported[0], pos.hash_key);
     for (int i = 0; i < 2; ++i) {
         const size_t at = 8 + 20 * i;
         EXPECT_GE(b[at] & 127, 3) << "depth";

@@ -48,13 +48,13 @@ protected:
         game_result = InProgress;
         fixed_move_time = 0;
         iteration_limit = MAX_ITERATION;
-        ply = 0;
+        pos.ply = 0;
         game_ply = 0;
     }
 
     static void set_up(int v, const char* fen) {
         board_test::set_up(v, fen);
-        ply = 1;
+        pos.ply = 1;
     }
 
     static std::string prove_output() {
@@ -99,9 +99,9 @@ protected:
         }
         bool won = false;
         if (legal) {
-            const int mover = white_to_move ? 0 : 1;
-            SquareSet left = colour_squares[winner];
-            if (variant == Losers) left &= ~piece_sets[winner == 0 ? WhiteKing : BlackKing];
+            const int mover = pos.white_to_move ? 0 : 1;
+            SquareSet left = pos.colour_squares[winner];
+            if (variant == Losers) left &= ~pos.piece_sets[winner == 0 ? WhiteKing : BlackKing];
             // The winner has nothing left to lose, or is to move with no move.
             won = left == 0 || (mover == winner && !has_legal_move());
         }
@@ -137,7 +137,7 @@ TEST_F(TableProofSearch, ProvesWinsAndLossesWithTheirLines) {
         EXPECT_TRUE(line_wins(line, c.winner)) << c.fen << "\n" << out;
         if (c.verdict == DfpnVerdict::Won) EXPECT_EQ(coord(proof_move), line[0]);
         else EXPECT_TRUE(is_null_move(proof_move));
-        EXPECT_EQ(ply, 1);
+        EXPECT_EQ(pos.ply, 1);
     }
 }
 
@@ -158,13 +158,13 @@ TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
     // entries above its root, so the position comes back from a snapshot.
     PositionSnapshot before;
     save_position(before);
-    ply = 0;
+    pos.ply = 0;
     for (int i = 0; i < 2; ++i) make_one_move(board_test::generated_move(line[i]));
     const std::string next = prove_output();
     EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << next;
     EXPECT_LT(dfpn_last_run.nodes * 20, first_nodes) << next;
     restore_position(before);
-    ply = 1;
+    pos.ply = 1;
 }
 
 TEST_F(TableProofSearch, TableSizeFollowsTheSettingAndBoundsTheSearchNotItsLength) {
@@ -208,7 +208,7 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
         select_style(c.style);
         dfpn_node_budget = c.node_budget;
         set_up(Losers, c.fen);
-        ply = 0;
+        pos.ply = 0;
         fixed_move_time = 100;
         iteration_limit = 4;
         moves_per_control = 0;
@@ -216,7 +216,7 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
         testing::internal::CaptureStdout();
         const Move m = think();
         const std::string out = testing::internal::GetCapturedStdout();
-        ply = 0;
+        pos.ply = 0;
         const std::string played = coord(m);
         if (c.expected[0] == '!') EXPECT_NE(played, c.expected + 1) << c.fen << "\n" << out;
         else EXPECT_EQ(played, c.expected) << c.fen << "\n" << out;
@@ -238,7 +238,7 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
     };
     for (const Case& c : cases) {
         set_up(Losers, c.fen);
-        ply = 0;
+        pos.ply = 0;
         start_search_clock();
         allotted_time = 1 << 30;
         SearchContext sc;
@@ -255,14 +255,14 @@ TEST_F(TableProofSearch, ThinkNeverPlaysAMoveProvenToLose) {
     // About half of White's moves lose (the rook given to the king early).
     set_up(Suicide, "8/8/8/4k3/8/8/P6R/8 w - - 0 1");
     dfpn_node_budget = 300000;
-    ply = 0;
+    pos.ply = 0;
     fixed_move_time = 100;
     moves_per_control = 0;
     book_line_plies = BOOK_PLY_LIMIT;
     testing::internal::CaptureStdout();
     const Move m = think();
     const std::string out = testing::internal::GetCapturedStdout();
-    ply = 0;
+    pos.ply = 0;
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Unknown) << out;
     EXPECT_GT(dfpn_last_run.losing_count, 0) << out;
     EXPECT_LT(dfpn_last_run.losing_count, dfpn_last_run.root_moves) << out;

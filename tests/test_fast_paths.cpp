@@ -60,7 +60,7 @@ void walk_and_compare(int depth, const std::string& where) {
     const int n = gen_count;
     const int in_check = side_in_check();
     const LegalityHint hint = legality_hint();
-    for (SquareSet b = king_reach[white_king_square] | king_reach[black_king_square]; b; b &= b - 1) {
+    for (SquareSet b = king_reach[pos.white_king_square] | king_reach[pos.black_king_square]; b; b &= b - 1) {
         const int sq = square_of_bit[lowest_bit(b)];
         for (int by = 0; by < 2; ++by)
             ASSERT_EQ((attacked_among(square_bit[sq], by) != 0), square_attacked(sq, by) != 0) << where;
@@ -69,10 +69,10 @@ void walk_and_compare(int depth, const std::string& where) {
         const Move m = list[i];
         const uint32_t predicted = key_after_move(m);
         const bool sure = move_surely_legal(m, hint) != 0;
-        const bool quiet = !in_check && is_plain_quiet_move(m, board[m.from]);
+        const bool quiet = !in_check && is_plain_quiet_move(m, pos.board[m.from]);
         const QuietMoveOutcome before = quiet ? quiet_move_outcome(m) : QuietMoveOutcome{};
         make_move(list, i);
-        ASSERT_EQ(predicted, hash_key) << where << " " << board_test::coord(m);
+        ASSERT_EQ(predicted, pos.hash_key) << where << " " << board_test::coord(m);
         const int legal = move_was_legal(list, i);
         ASSERT_EQ(move_was_legal_after(list, i, in_check), legal) << where << " " << board_test::coord(m);
         if (sure) {

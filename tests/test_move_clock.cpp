@@ -118,7 +118,7 @@ protected:
         opponent_time = 0;
         increment = 0;
         time_surplus = 0;
-        ply = 0;
+        pos.ply = 0;
     }
 
     static void set_position(const char* fen) {
@@ -132,7 +132,7 @@ protected:
         testing::internal::CaptureStdout();
         alloc_hash_tables();
         think();
-        ply = 0;
+        pos.ply = 0;
         testing::internal::GetCapturedStdout();
         return test_time_cs();
     }

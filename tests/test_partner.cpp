@@ -189,15 +189,15 @@ struct Snapshot {
     int material, white_total, black_total, side;
     std::array<std::array<int, 16>, 2> hands;
     bool operator==(const Snapshot& o) const {
-        return hash == o.hash && hold == o.hold && material == o.material && white_total == o.white_total &&
+        return hash == o.hash && hold == o.hold && pos.material == o.material && white_total == o.white_total &&
                black_total == o.black_total && side == o.side && hands == o.hands;
     }
 };
 
 Snapshot snapshot() {
-    Snapshot s{hash_key, hold_key, material, white_hand_value, black_hand_value, white_to_move, {}};
+    Snapshot s{pos.hash_key, pos.hold_key, pos.material, pos.white_hand_value, pos.black_hand_value, pos.white_to_move, {}};
     for (int h = 0; h < 2; ++h)
-        for (int p = 0; p < 16; ++p) s.hands[h][p] = holdings[h][p];
+        for (int p = 0; p < 16; ++p) s.hands[h][p] = pos.holdings[h][p];
     return s;
 }
 
@@ -304,7 +304,7 @@ TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
         testing::internal::CaptureStdout();
         think();
         testing::internal::GetCapturedStdout();
-        ply = 0;
+        pos.ply = 0;
         EXPECT_EQ(allotted_time, c.budget) << c.fast << " " << c.fixed;
     }
     fast_mode = 0;

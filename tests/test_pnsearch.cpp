@@ -34,8 +34,8 @@ protected:
     // The node at ply 1 is the root; the children are made at ply 2.
     static void set_up(int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {
         board_test::set_up(v, fen, white_hand, black_hand);
-        ply = 1;
-        pn_attacker = white_to_move ? 0 : 1;
+        pos.ply = 1;
+        pn_attacker = pos.white_to_move ? 0 : 1;
     }
 
     static std::set<std::string> child_moves(const PnNode& node) {
@@ -98,11 +98,11 @@ TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
     for (int i = 0; i < 2; ++i) {
         Move m = board_test::generated_move(i == 0 ? "a1a2" : "a1b1");
         make_one_move(m);
-        keys[i] = hash_key;
+        keys[i] = pos.hash_key;
         unmake_one_move(m);
     }
     ASSERT_TRUE(pn_arena_open(PN_NODE_CAPACITY_DEFAULT));
-    ply = 3;
+    pos.ply = 3;
     pn_path_keys[1] = keys[0];
     pn_path_keys[2] = keys[1];
     PnNode node{};
@@ -181,7 +181,7 @@ TEST_F(ProofSearch, SummaryMemoryIsNodesTimesTheRecordAndTheTreeStaysInItsArena)
     EXPECT_LT(pn_last_run.arena_bytes_total - pn_last_run.arena_bytes_used,
               static_cast<size_t>(PN_FREE_BLOCKS_RESERVE) * sizeof(PnNode));
     EXPECT_NE(out.find("This position is UNKNOWN."), std::string::npos);
-    EXPECT_EQ(ply, 1);
+    EXPECT_EQ(pos.ply, 1);
     EXPECT_EQ(legal_moves().count(coord(proof_move)), 1u);
 }
 
@@ -220,14 +220,14 @@ TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
         EXPECT_EQ(out.rfind("P: 1 D: 20 N: 1 S: 0 Mem: 0.00M Iters: 0\n", 0), 0u) << out;
         EXPECT_TRUE(is_null_move(proof_move));
 
-        ply = 0;
+        pos.ply = 0;
         fixed_move_time = 100;
         iteration_limit = 2;
         moves_per_control = 0;
         testing::internal::CaptureStdout();
         const Move m = think();
         testing::internal::GetCapturedStdout();
-        ply = 0;
+        pos.ply = 0;
         EXPECT_EQ(legal_moves().count(coord(m)), 1u) << "capacity " << capacity;
     }
 }
@@ -244,14 +244,14 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
     };
     for (const Case& c : cases) {
         set_up(c.variant, c.fen);
-        ply = 0;
+        pos.ply = 0;
         fixed_move_time = 100;
         moves_per_control = 0;
         book_line_plies = BOOK_PLY_LIMIT;
         testing::internal::CaptureStdout();
         const Move m = think();
         const std::string out = testing::internal::GetCapturedStdout();
-        ply = 0;
+        pos.ply = 0;
         EXPECT_NE(out.find("P: "), std::string::npos) << out;
         EXPECT_TRUE(same_move(m, proof_move)) << c.fen;
         EXPECT_EQ(legal_moves().count(coord(m)), 1u) << c.fen;
@@ -280,7 +280,7 @@ TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
         set_up(Losers, "rnbqkbnr/pppp1ppp/4p3/8/8/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
         prove_position();
         if (!is_null_move(proof_move)) _exit(3);
-        ply = 0;
+        pos.ply = 0;
         fixed_move_time = 100;
         iteration_limit = 2;
         moves_per_control = 0;

@@ -78,12 +78,12 @@ bool legal_after(const std::vector<std::string>& moves, const std::string& word)
     set_piece_values(Normal);
     new_game_position();
     compute_keys();
-    ply = 0;
+    pos.ply = 0;
     for (const std::string& m : moves) {
         Move found;
         if (!match_input_move(m.c_str(), &found)) return false;
         make_one_move(found);
-        ply = 0;
+        pos.ply = 0;
     }
     Move found;
     return match_input_move(word.c_str(), &found) == 1;
@@ -217,8 +217,8 @@ std::vector<std::string> quiet_non_repeating_plies(const char* fen) {
     new_game_position();
     set_board_from_fen(fen);
     compute_keys();
-    ply = 0;
-    std::set<uint32_t> seen{hash_key};
+    pos.ply = 0;
+    std::set<uint32_t> seen{pos.hash_key};
     std::vector<std::string> line;
     for (int n = 0; n < 101; ++n) {
         MoveList list;
@@ -226,15 +226,15 @@ std::vector<std::string> quiet_non_repeating_plies(const char* fen) {
         const int count = gen_count;
         bool played = false;
         for (int i = 0; i < count && !played; ++i) {
-            if (list[i].captured != Empty || is_pawn(board[list[i].from])) continue;
+            if (list[i].captured != Empty || is_pawn(pos.board[list[i].from])) continue;
             make_move(list, i);
-            const bool fresh = move_was_legal(list, i) && !seen.count(hash_key);
+            const bool fresh = move_was_legal(list, i) && !seen.count(pos.hash_key);
             if (fresh) {
-                seen.insert(hash_key);
+                seen.insert(pos.hash_key);
                 char text[MOVE_TEXT_SIZE];
                 format_coord(text, list[i]);
                 line.push_back(text);
-                ply = 0;
+                pos.ply = 0;
                 played = true;
             } else {
                 unmake_move(list, i);

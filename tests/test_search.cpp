@@ -53,9 +53,9 @@ protected:
         ASSERT_EQ(set_board_from_fen(fen), 1) << fen;
         compute_keys();
         game_ply = 0;
-        ply = 0;
+        pos.ply = 0;
         record_history_entry(0);
-        fifty_count = 0;
+        pos.fifty_count = 0;
         game_result = InProgress;
         game_phase = Opening;
         clear_hash_tables();
@@ -77,11 +77,11 @@ protected:
         MoveList list;
         int i = find_move(list, text);
         ASSERT_GE(i, 0) << text;
-        ply = 0;
+        pos.ply = 0;
         make_move(list, i);
         game_ply += 1;
         record_history_entry(game_ply);
-        ply = 0;
+        pos.ply = 0;
     }
 
     static std::string coord(const Move& m) {
@@ -109,7 +109,7 @@ protected:
         allotted_time = 999999;
         start_search_clock();
         for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
-        ply = at_ply;
+        pos.ply = at_ply;
         return *context_;
     }
 
@@ -134,16 +134,16 @@ TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
     fixed_move_time = 60000;
     for (const Case& c : cases) {
         set_position(c.fen);
-        const uint32_t key = hash_key;
+        const uint32_t key = pos.hash_key;
         Move m = think();
-        ply = 0;
-        EXPECT_EQ(hash_key, key) << c.fen;
+        pos.ply = 0;
+        EXPECT_EQ(pos.hash_key, key) << c.fen;
         ASSERT_FALSE(is_null_move(m)) << c.fen;
         EXPECT_EQ(sc.root_best_score, MATE - 2 * c.mate_in) << c.fen;
         // The iterations end at the first depth that covers the mate.
         EXPECT_EQ(sc.last_depth, 2 * c.mate_in + 1) << c.fen;
         if (c.mate_in == 1) {
-            EXPECT_EQ(game_result, white_to_move ? WhiteMates : BlackMates) << c.fen;
+            EXPECT_EQ(game_result, pos.white_to_move ? WhiteMates : BlackMates) << c.fen;
             make_one_move(m);
             EXPECT_EQ(side_in_check(), 1);
             EXPECT_EQ(legal_replies(), 0);
@@ -189,7 +189,7 @@ TEST_F(Search, ThreefoldRepetitionAtTheRootIsADraw) {
 
 TEST_F(Search, FiftyMoveRuleAtTheRootIsADraw) {
     set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    fifty_count = 101;
+    pos.fifty_count = 101;
     fixed_move_time = 30;
     EXPECT_TRUE(is_null_move(think()));
     EXPECT_EQ(game_result, FiftyMoveDraw);
@@ -220,10 +220,10 @@ TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
     set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     set_position("5rnq/r1nq4/pr3qR1/nRRqRRRR/p2q4/r2q4/p6r/8 b - - 0 1");
     fixed_move_time = 20;
-    const uint32_t key = hash_key;
+    const uint32_t key = pos.hash_key;
     Move m = think();
-    ply = 0;
-    EXPECT_EQ(hash_key, key);
+    pos.ply = 0;
+    EXPECT_EQ(pos.hash_key, key);
     EXPECT_FALSE(is_null_move(m));
     EXPECT_LT(sc.stats.nodes, 1000000);
 }
@@ -235,34 +235,35 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     sc.iteration_depth = 6;
     allotted_time = 999999;
     start_search_clock();
-    const uint32_t key = hash_key;
+    const uint32_t key = pos.hash_key;
     for (int start : {MAX_PLY - 8, MAX_PLY - 2, MAX_PLY - 1}) {
-        ply = start;
+        pos.ply = start;
         const int s = search(sc, -MATE, MATE, 6, 0);
-        EXPECT_EQ(ply, start);
-        EXPECT_EQ(hash_key, key);
+        EXPECT_EQ(pos.ply, start);
+        EXPECT_EQ(pos.hash_key, key);
         EXPECT_LE(sc.pv_length[start], MAX_PLY);
         // Past the last expanding ply a node is its static evaluation.
         if (start > LAST_EXPANDING_PLY) {
             EXPECT_EQ(s, evaluate());
         }
         captures_only = 1;
-        ply = start;
+        pos.ply = start;
         const int q = quiesce(sc, -MATE, MATE, 18);
         captures_only = 0;
-        EXPECT_EQ(ply, start);
-        EXPECT_EQ(hash_key, key);
+        EXPECT_EQ(pos.ply, start);
+        EXPECT_EQ(pos.hash_key, key);
         if (start > LAST_EXPANDING_PLY) {
             EXPECT_EQ(q, evaluate());
         }
     }
-    ply = 0;
+    pos.ply = 0;
     // A game near the end of its record: the search line has no room left.
     game_ply = MAX_GAME_PLY - 3;
     record_history_entry(game_ply);
     fixed_move_time = 20;
     EXPECT_FALSE(is_null_move(think()));
 }
+
 
 TEST_F(Search, InLosersBeingMatedOrStalematedWins) {
     SearchContext& sc = fresh_context();
@@ -275,7 +276,7 @@ TEST_F(Search, InLosersBeingMatedOrStalematedWins) {
         EXPECT_TRUE(is_null_move(root_search(sc, -MATE, MATE, 1))) << fen;
         EXPECT_EQ(game_result, BlackMates) << fen;
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
@@ -304,7 +305,7 @@ TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
         search(sc, -MATE, MATE, 0, 0);
         EXPECT_EQ(sc.stats.nodes > 1, c.extends) << c.what;
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
@@ -318,7 +319,7 @@ TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
     search(sc, -100, -99, 3, 0);
     EXPECT_EQ(sc.stats.null_cuts, 1);
     EXPECT_TRUE(is_null_move(sc.stack[3].move));
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
@@ -328,7 +329,7 @@ TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
     set_position("4k3/q7/8/8/8/8/1P6/7K w - - 0 1");
     game_phase = Middlegame;
     ASSERT_EQ(material_razoring, 1);
-    ASSERT_EQ(material, -800);
+    ASSERT_EQ(pos.material, -800);
     // -800 + 900 <= 100: depth 3 becomes 2, and -800 + 500 is the base.
     prepare_node(2, 4);
     EXPECT_EQ(search(sc, 100, 101, 3, 1), -300);
@@ -339,7 +340,7 @@ TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
     prepare_node(2, 4);
     search(sc, 99, 100, 3, 1);
     EXPECT_GT(sc.stats.nodes, 4);
-    ply = 0;
+    pos.ply = 0;
 }
 
 // The stored depth of the table entry for the current position, -1 without
@@ -359,13 +360,13 @@ int stored_depth() {
 
 // The table entry of the reply to a null move from the current position.
 int null_reply_depth() {
-    white_to_move ^= 1;
-    hash_key ^= NULL_MOVE_KEY;
-    ply += 1;
+    pos.white_to_move ^= 1;
+    pos.hash_key ^= NULL_MOVE_KEY;
+    pos.ply += 1;
     const int d = stored_depth();
-    ply -= 1;
-    hash_key ^= NULL_MOVE_KEY;
-    white_to_move ^= 1;
+    pos.ply -= 1;
+    pos.hash_key ^= NULL_MOVE_KEY;
+    pos.white_to_move ^= 1;
     return d;
 }
 
@@ -385,7 +386,7 @@ TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
         set_position("4k3/pp6/8/8/8/8/PPP5/4K3 w - - 0 1", c.variant);
         game_phase = Middlegame;
         prepare_node(2, c.depth);
-        const int up = material;
+        const int up = pos.material;
         EXPECT_GE(search(sc, up - 51, up - 50, c.depth, 0), up - 50) << c.depth;
         EXPECT_GE(sc.stats.null_cuts, 1) << c.depth;
         EXPECT_EQ(null_reply_depth(), c.reply_depth) << c.variant << " depth " << c.depth;
@@ -398,7 +399,7 @@ TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
         search(sc, up - 51, up - 50, c.depth, 0);
         EXPECT_EQ(sc.stats.null_tries, 0);
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
@@ -409,7 +410,7 @@ TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
     set_position("r5k1/8/8/7N/7B/8/5PPP/6K1 w - - 0 1");
     game_phase = Middlegame;
     prepare_node(2, 4);
-    const int up = material;
+    const int up = pos.material;
     search(sc, up - 201, up - 200, 4, 0);
     EXPECT_GE(sc.stats.threat_extensions, 1);
     // The node's entry carries the flag: it needs a ply more when it returns.
@@ -419,7 +420,7 @@ TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
     ASSERT_NE(probe_hash(sc.stats, 0, &score, &move_index, &extend), HashMiss);
     EXPECT_EQ(extend, 1);
     EXPECT_EQ(stored_depth(), 4 + 1);  // searched a ply deeper
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, FiftyMoveRuleBelowTheRootScoresADraw) {
@@ -429,13 +430,13 @@ TEST_F(Search, FiftyMoveRuleBelowTheRootScoresADraw) {
     set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     game_phase = Endgame;
     prepare_node(2, 3);
-    fifty_count = 101;
+    pos.fifty_count = 101;
     EXPECT_EQ(search(sc, -MATE, MATE, 2, 0), 0);
     prepare_node(2, 3);
-    fifty_count = 60;
+    pos.fifty_count = 60;
     EXPECT_GT(search(sc, -MATE, MATE, 2, 0), 500);
-    fifty_count = 0;
-    ply = 0;
+    pos.fifty_count = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
@@ -446,7 +447,7 @@ TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
         set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
         game_phase = Endgame;
         prepare_node(1, 6);
-        fifty_count = 10;
+        pos.fifty_count = 10;
         MoveList lists[4];
         int made[4];
         const char* line[4] = {"d1d2", "e8d8", "d2d1", last};
@@ -454,15 +455,15 @@ TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
             made[k] = find_move(lists[k], line[k]);
             ASSERT_GE(made[k], 0) << line[k];
             make_move(lists[k], made[k]);
-            record_history_entry(game_ply + ply - 1);
+            record_history_entry(game_ply + pos.ply - 1);
         }
         const int score = search(sc, -MATE, MATE, 2, 0);
         if (last[2] == 'e') EXPECT_EQ(score, 0);
         else EXPECT_GT(score, 500);
         for (int k = 3; k >= 0; --k) unmake_move(lists[k], made[k]);
     }
-    fifty_count = 0;
-    ply = 0;
+    pos.fifty_count = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, SuicideAndLosersSidesWithoutMovesWin) {
@@ -470,7 +471,7 @@ TEST_F(Search, SuicideAndLosersSidesWithoutMovesWin) {
     set_position("8/8/8/8/8/1p6/1P6/8 w - - 0 1", Suicide);
     prepare_node(4, 3);
     EXPECT_EQ(search(sc, -MATE, MATE, 2, 0), MATE - 4);
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
@@ -499,7 +500,7 @@ TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
     search(sc, -MATE, MATE, 1, 0);
     EXPECT_GT(sc.stats.drop_cuts, 0);
     unsafe_drop_pruning = 0;
-    ply = 0;
+    pos.ply = 0;
 }
 
 // The stored depth of the child position after a move given as text.
@@ -537,7 +538,7 @@ TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
         EXPECT_EQ(sc.stats.razor_drops > 0, reduce == 1);
     }
     drop_reduction = 1;
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
@@ -564,7 +565,7 @@ TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
         EXPECT_EQ(sc.stats.check_extensions, c.extends ? 1 : 0) << c.variant << " ply " << c.at_ply;
         EXPECT_EQ(sc.stats.nodes > 1, c.extends) << c.variant << " ply " << c.at_ply;
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
@@ -586,7 +587,7 @@ TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
     prepare_node(2, 3);
     search(sc, -MATE, MATE, 1, 1);
     EXPECT_EQ(child_depth_after("a3a2"), 1);
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, ANodeWithASingleReplyIsMarkedToBeSearchedDeeper) {
@@ -611,7 +612,7 @@ TEST_F(Search, ANodeWithASingleReplyIsMarkedToBeSearchedDeeper) {
         ASSERT_NE(probe_hash(sc.stats, 0, &score, &move_index, &extend), HashMiss) << c.fen;
         EXPECT_EQ(extend, c.extend) << c.fen;
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, SuicideSearchesASingleGeneratedMoveAPlyDeeper) {
@@ -622,7 +623,7 @@ TEST_F(Search, SuicideSearchesASingleGeneratedMoveAPlyDeeper) {
     search(sc, -MATE, MATE, 1, 0);
     EXPECT_EQ(stored_depth(), 2);
     EXPECT_EQ(sc.stats.null_tries, 0);
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
@@ -636,7 +637,7 @@ TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
         set_position("4k2r/8/8/8/8/1p6/P7/4K3 w - - 0 1", which);
         game_phase = Middlegame;
         prepare_node(2, 3);
-        const int m = material;
+        const int m = pos.material;
         const int s = search(sc, m + 399, m + 400, 1, 1);
         if (which == Normal) {
             EXPECT_EQ(s, m + 100);
@@ -647,7 +648,7 @@ TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
             EXPECT_GT(sc.stats.nodes, 1);
         }
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
@@ -672,13 +673,13 @@ TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
         captures_only = 0;
         EXPECT_EQ(sc.stats.delta_cuts, c.pruned ? 1 : 0) << c.variant << " " << c.below;
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, CapturesAreScoredByVictimAndAttacker) {
     set_position("4k3/8/8/3q4/4P3/8/8/3QK3 w - - 0 1");
     const Move pawn_takes_queen = {E1 - 4 + 12 * 3 + 4, D1 + 12 * 4, BlackQueen, 0, 0, 0};
-    EXPECT_EQ(board[pawn_takes_queen.from], WhitePawn);
+    EXPECT_EQ(pos.board[pawn_takes_queen.from], WhitePawn);
     EXPECT_EQ(capture_score(pawn_takes_queen), 50000 + 900 - 1);
     set_position("4k3/8/8/8/8/8/3p4/3QK3 w - - 0 1");
     const Move queen_takes_pawn = {D1, D1 + 12, BlackPawn, 0, 0, 0};
@@ -694,7 +695,7 @@ TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
     SearchContext& sc = fresh_context();
     set_position("4k3/8/8/3p4/4P3/8/8/R3K3 w - - 0 1");
     sc.iteration_depth = 5;
-    ply = 2;
+    pos.ply = 2;
     MoveList list;
     const int capture = find_move(list, "e4d5");
     const int killer = find_move(list, "a1a5");
@@ -724,7 +725,7 @@ TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
     sc.history[list[historic].from][list[historic].to] = 0xffffffffu;
     order_moves(sc, list, scores, count, -1);
     EXPECT_EQ(scores[historic], 0);
-    ply = 0;
+    pos.ply = 0;
 }
 
 // The picker sorts what is left after its first picks; it must give exactly
@@ -785,7 +786,7 @@ TEST_F(Search, AttackersAreCountedWithTheFirstKingOrPawnEndingTheScan) {
 TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
     SearchContext& sc = own_context();
     set_position(START_FEN);
-    ply = 1;
+    pos.ply = 1;
     MoveList first;
     const int e4 = find_move(first, "e2e4");
     const Move e2e4 = first[e4];
@@ -808,7 +809,7 @@ TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
     unmake_move(third, nf3);
     unmake_move(second, e5);
     unmake_move(first, e4);
-    ASSERT_EQ(ply, 1);
+    ASSERT_EQ(pos.ply, 1);
 
     sc.pv_table[1][1] = e2e4;
     sc.pv_table[1][2] = e7e5;
@@ -816,18 +817,18 @@ TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
     sc.iteration_depth = 3;
     sc.stats.nodes = 4242;
     start_search_clock();
-    const uint32_t key = hash_key;
+    const uint32_t key = pos.hash_key;
     testing::internal::CaptureStdout();
     print_pv_line(15);
     const std::string line = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(hash_key, key);
+    EXPECT_EQ(pos.hash_key, key);
     EXPECT_EQ(line.substr(0, 11), " 3      15 ");
     EXPECT_EQ(line.substr(16), "     4242  e4 e5 <Nf3> <Nc6> \n");
 
     build_whisper_pv();
     EXPECT_STREQ(whisper_pv, "e4 e5 <Nf3> <Nc6> ");
-    EXPECT_EQ(hash_key, key);
-    ply = 0;
+    EXPECT_EQ(pos.hash_key, key);
+    pos.ply = 0;
 }
 
 TEST_F(Search, RootMoveLinesAndServerLines) {

@@ -63,7 +63,7 @@ uint32_t start_position_key() {
     init_zobrist();
     new_game_position();
     compute_keys();
-    return hash_key;
+    return pos.hash_key;
 }
 
 // Two engines search the same position to the same depth at the same time,

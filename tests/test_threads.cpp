@@ -78,7 +78,7 @@ protected:
         select_style(StyleName::Classic);
         set_requested_threads(1);
         fixed_move_time = 0;
-        ply = 0;
+        pos.ply = 0;
         game_ply = 0;
         iteration_limit = MAX_ITERATION;
         game_result = InProgress;
@@ -99,18 +99,18 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
     for (const signature::BenchPosition& p : signature::positions) {
         for (int round = 0; round < 2; ++round) {
             signature::set_up(p);
-            const uint32_t key = hash_key;
+            const uint32_t key = pos.hash_key;
             fixed_move_time = 4;
             const Move m = think();
-            ply = 0;
-            EXPECT_EQ(hash_key, key) << p.fen;
+            pos.ply = 0;
+            EXPECT_EQ(pos.hash_key, key) << p.fen;
             if (game_result == InProgress) {
                 EXPECT_TRUE(is_legal_here(m)) << p.fen;
             }
             EXPECT_EQ(settled_threads(before), before) << p.fen;
 
             EXPECT_GT(signature::search_position(p, signature::Depths{4, 3, 4}), 0) << p.fen;
-            EXPECT_EQ(hash_key, key) << p.fen;
+            EXPECT_EQ(pos.hash_key, key) << p.fen;
             EXPECT_EQ(settled_threads(before), before) << p.fen;
         }
     }

@@ -54,11 +54,11 @@ void set_up(const Case& c) {
     for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
     clear_hands();
     set_board_from_fen(c.fen);
-    std::memset(moved_count, 0, sizeof moved_count);
+    std::memset(pos.moved_count, 0, sizeof pos.moved_count);
     for (const char* m = c.moved; *m; m += m[2] ? 3 : 2)
-        moved_count[make_square(m[0] - 'a', m[1] - '1')] = 1;
-    white_castled = c.white_castled;
-    black_castled = c.black_castled;
+        pos.moved_count[make_square(m[0] - 'a', m[1] - '1')] = 1;
+    pos.white_castled = c.white_castled;
+    pos.black_castled = c.black_castled;
     for (const char* h = c.white_hand; *h; ++h) hand_add(records::piece_code(*h), 0);
     for (const char* h = c.black_hand; *h; ++h) hand_add(records::piece_code(static_cast<char>(*h + 32)), 1);
     compute_keys();
@@ -68,7 +68,7 @@ void set_up(const Case& c) {
 int white_view_evaluation(int phase) {
     game_phase = phase;
     const int s = evaluate();
-    return white_to_move ? s : -s;
+    return pos.white_to_move ? s : -s;
 }
 
 class WeightSets : public ::testing::Test {
@@ -88,7 +88,7 @@ protected:
         set_piece_values(Normal);
         clear_hands();
         game_phase = Opening;
-        white_castled = black_castled = 0;
+        pos.white_castled = pos.black_castled = 0;
     }
 };
 

@@ -63,7 +63,7 @@ bool insufficient_material() {
     for (int p = WhitePawn; p <= BlackBishop; ++p) {
         if (p == WhiteKing || p == BlackKing) continue;
         int n = 0;
-        for (SquareSet b = piece_sets[p]; b; b &= b - 1) ++n;
+        for (SquareSet b = pos.piece_sets[p]; b; b &= b - 1) ++n;
         if (n == 0) continue;
         if (p == WhiteKnight || p == BlackKnight || p == WhiteBishop || p == BlackBishop) minors += n;
         else return false;
@@ -98,10 +98,10 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
     for (int p = 0;; ++p) {
         const int n = legal_moves(list, index);
         if (n == 0) {
-            if (side_in_check()) return {white_to_move ? 0.0 : 1.0, p};
+            if (side_in_check()) return {pos.white_to_move ? 0.0 : 1.0, p};
             return {0.5, p};
         }
-        if (fifty_count >= 100 || is_draw_by_repetition() || insufficient_material() || p >= 400)
+        if (pos.fifty_count >= 100 || is_draw_by_repetition() || insufficient_material() || p >= 400)
             return {0.5, p};
         Move m;
         if (p < random_plies) {
@@ -111,7 +111,7 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
             fixed_move_time = centis;
             moves_per_control = 0;
             m = think();
-            ply = 0;
+            pos.ply = 0;
             if (is_null_move(m)) return {0.5, p};
             const int score = own_context().root_best_score;
             const bool capture = m.captured != Empty && m.captured != 0;
@@ -119,7 +119,7 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
             const bool quiet = !side_in_check() && !capture && !promotion && m.ep == 0;
             if (quiet && score > -MATE_FOUND && score < MATE_FOUND) lines.push_back(records::position_line());
             // Both sides see a decisive score for several plies: adjudicated.
-            const int white_score = white_to_move ? score : -score;
+            const int white_score = pos.white_to_move ? score : -score;
             const int sign = white_score > 1200 ? 1 : white_score < -1200 ? -1 : 0;
             decided = sign != 0 && sign == decided_sign ? decided + 1 : sign != 0;
             decided_sign = sign;
