@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"

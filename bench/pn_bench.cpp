@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "board/notation.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "proof/pnsearch.h"

@@ -123,15 +123,7 @@ uint32_t hold_key_of_hands();
 void new_game_position();
 // The position new_game_position sets up, as FEN.
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-// Reads placement, side, castling, en-passant and half-move fields, and in
-// crazyhouse and bughouse the hand (bracketed, or as a ninth rank) when the
-// text has one; without one the hands stay as they are. fifty_count is the
-// half-move field, 0 when there is none. An en-passant field is kept only
-// when a pawn really just passed over that empty square. Malformed text never
-// writes outside the board; more than MAX_PIECES pieces are not placed.
-// Returns 1 when the text was well formed, 0 when something had to be skipped
-// (the position is then whatever could be read).
-int set_board_from_fen(const char* text);
+// Set-up text is read by board/fen.h.
 // True when one colour has more than one king outside suicide, where kings
 // are ordinary pieces: such a position has no defined king square.
 bool has_surplus_king();

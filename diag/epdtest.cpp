@@ -7,6 +7,7 @@
 #include "board/diagram.h"
 #include "board/files.h"
 #include "board/notation.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "play/think.h"

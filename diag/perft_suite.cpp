@@ -6,6 +6,7 @@
 
 #include "board/holdings.h"
 #include "board/movegen.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "diag/perft.h"
 

@@ -10,6 +10,7 @@
 
 #include "board/holdings.h"
 #include "board/movegen.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "board/attacks.h"
+#include "board/fen.h"
 #include "board/holdings.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -312,180 +313,9 @@ void cmd_setoption(const char* args) {
 
 // ---- Positions ---------------------------------------------------------------
 
-// The fields of a FEN as UCI sends it, checked; the board part may carry
-// the crazyhouse hand in brackets and "~" after promoted pieces.
-struct FenFields {
-    char grid[8][8];            // [rank 8 first][file a first], 0 empty
-    char placement[WORD_SIZE];  // without the hand
-    char hand[WORD_SIZE];
-    char side;
-    char castling[8];
-    char ep[4];
-    long halfmove;
-};
-
-bool fen_piece_letter(char c) { return c && std::strchr("pnbrqkPNBRQK", c) != nullptr; }
-
-// Board part: eight ranks of eight squares, each "~" after a piece letter.
-bool read_placement(const char* text, FenFields& f, const char** error) {
-    std::memset(f.grid, 0, sizeof f.grid);
-    int rank = 0, file = 0, n = 0;
-    char last = 0;
-    const char* s = text;
-    for (; *s && *s != '['; ++s) {
-        const char c = *s;
-        if (c == '/') {
-            if (file != 8 || rank == 7) return *error = "a rank of the board is not 8 squares", false;
-            ++rank;
-            file = 0;
-        } else if (c >= '1' && c <= '8') {
-            file += c - '0';
-            if (file > 8) return *error = "a rank of the board is longer than 8 squares", false;
-        } else if (fen_piece_letter(c)) {
-            if (file >= 8) return *error = "a rank of the board is longer than 8 squares", false;
-            f.grid[rank][file++] = c;
-        } else if (c == '~') {
-            if (!fen_piece_letter(last)) return *error = "a promotion mark follows no piece", false;
-        } else {
-            return *error = "the board holds a character that is no piece", false;
-        }
-        last = c;
-        if (n < WORD_SIZE - 1) f.placement[n++] = c;
-    }
-    f.placement[n] = 0;
-    if (rank != 7 || file != 8) return *error = "the board does not have 8 ranks of 8 squares", false;
-
-    f.hand[0] = 0;
-    if (*s == '[') {
-        int h = 0;
-        for (++s; *s && *s != ']'; ++s) {
-            if (*s == '-') continue;
-            if (!std::strchr("PNBRQpnbrq", *s)) return *error = "the hand holds a letter that is no piece", false;
-            if (h < WORD_SIZE - 1) f.hand[h++] = *s;
-        }
-        f.hand[h] = 0;
-        if (*s != ']' || s[1]) return *error = "the hand has no closing bracket", false;
-    }
-    return true;
-}
-
-bool grid_holds(const FenFields& f, int file, int rank_number, char piece) {
-    return f.grid[8 - rank_number][file] == piece;
-}
-
-// Castling rights the board cannot have (king or rook away from home) are
-// dropped; anything but K, Q, k, q and "-" is refused.
-bool read_castling(const char* text, FenFields& f, const char** error) {
-    int n = 0;
-    if (std::strcmp(text, "-") != 0) {
-        for (const char* c = text; *c; ++c) {
-            bool keep = false;
-            switch (*c) {
-                case 'K': keep = grid_holds(f, 4, 1, 'K') && grid_holds(f, 7, 1, 'R'); break;
-                case 'Q': keep = grid_holds(f, 4, 1, 'K') && grid_holds(f, 0, 1, 'R'); break;
-                case 'k': keep = grid_holds(f, 4, 8, 'k') && grid_holds(f, 7, 8, 'r'); break;
-                case 'q': keep = grid_holds(f, 4, 8, 'k') && grid_holds(f, 0, 8, 'r'); break;
-                default: return *error = "the castling field is not made of K, Q, k and q", false;
-            }
-            if (keep && n < 4 && !std::strchr(f.castling, *c)) {
-                f.castling[n++] = *c;
-                f.castling[n] = 0;
-            }
-        }
-    }
-    if (n == 0) std::snprintf(f.castling, sizeof f.castling, "-");
-    return true;
-}
-
-// An en-passant square is kept only when a pawn that has just made a double
-// step stands in front of it, with the squares it crossed empty.
-bool read_ep(const char* text, FenFields& f, const char** error) {
-    std::snprintf(f.ep, sizeof f.ep, "-");
-    if (std::strcmp(text, "-") == 0) return true;
-    if (std::strlen(text) != 2 || text[0] < 'a' || text[0] > 'h' || (text[1] != '3' && text[1] != '6'))
-        return *error = "the en-passant square is not a square of the third or sixth rank", false;
-    const int file = text[0] - 'a';
-    const bool white = f.side == 'w';
-    const bool right_rank = white ? text[1] == '6' : text[1] == '3';
-    const bool pawn = white ? grid_holds(f, file, 5, 'p') : grid_holds(f, file, 4, 'P');
-    const bool crossed_empty = white ? !f.grid[8 - 6][file] && !f.grid[8 - 7][file]
-                                     : !f.grid[8 - 3][file] && !f.grid[8 - 2][file];
-    if (right_rank && pawn && crossed_empty) std::snprintf(f.ep, sizeof f.ep, "%s", text);
-    return true;
-}
-
-// Pieces the rules of the variant need: one king a side (any number in
-// suicide), no pawn on the first or last rank, room in the piece list.
-bool check_pieces(const FenFields& f, const char** error) {
-    int kings[2] = {0, 0};
-    int pieces = 0;
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) {
-            const char p = f.grid[r][c];
-            if (!p) continue;
-            ++pieces;
-            if (p == 'K') ++kings[0];
-            if (p == 'k') ++kings[1];
-            if ((p == 'P' || p == 'p') && (r == 0 || r == 7))
-                return *error = "a pawn stands on the first or last rank", false;
-        }
-    if (pieces > MAX_PIECES) return *error = "too many pieces", false;
-    if (variant != Suicide && (kings[0] != 1 || kings[1] != 1))
-        return *error = "each side needs exactly one king", false;
-    if (f.hand[0] && variant != Crazyhouse && variant != Bughouse)
-        return *error = "a hand of pieces in a variant without drops", false;
-    return true;
-}
-
-bool read_fen(const char* text, FenFields& f, const char** error) {
-    char word[WORD_SIZE];
-    const char* s = text;
-    if (!next_word(&s, word, sizeof word)) return *error = "the FEN is empty", false;
-    if (!read_placement(word, f, error)) return false;
-    if (!next_word(&s, word, sizeof word) || (std::strcmp(word, "w") != 0 && std::strcmp(word, "b") != 0))
-        return *error = "the side to move is not w or b", false;
-    f.side = word[0];
-    f.castling[0] = 0;
-    const bool has_castling = next_word(&s, word, sizeof word);
-    if (!read_castling(has_castling ? word : "-", f, error)) return false;
-    const bool has_ep = next_word(&s, word, sizeof word);
-    if (!read_ep(has_ep ? word : "-", f, error)) return false;
-    f.halfmove = 0;
-    if (next_word(&s, word, sizeof word) && (!read_number(word, &f.halfmove) || f.halfmove < 0))
-        return *error = "the halfmove clock is not a number", false;
-    long fullmove;
-    if (next_word(&s, word, sizeof word) && (!read_number(word, &fullmove) || fullmove < 0))
-        return *error = "the move number is not a number", false;
-    if (next_word(&s, word, sizeof word)) return *error = "text after the FEN", false;
-    return check_pieces(f, error);
-}
-
-void set_hands(const char* hand) {
-    for (const char* c = hand; *c; ++c) {
-        const bool black = *c >= 'a' && *c <= 'z';
-        int white_code = 0;
-        switch (black ? *c - 'a' + 'A' : *c) {
-            case 'P': white_code = WhitePawn; break;
-            case 'N': white_code = WhiteKnight; break;
-            case 'B': white_code = WhiteBishop; break;
-            case 'R': white_code = WhiteRook; break;
-            default: white_code = WhiteQueen; break;
-        }
-        hand_add(black ? white_code + 1 : white_code, black ? 1 : 0);
-    }
-}
-
 // The checked FEN on the board, as a game starting there.
-void set_up_fen(const FenFields& f) {
-    char text[3 * WORD_SIZE];
-    std::snprintf(text, sizeof text, "%s %c %s %s", f.placement, f.side, f.castling, f.ep);
-    new_game_position();
-    set_board_from_fen(text);
-    set_hands(f.hand);
-    // As after a game move: material counts the board, the hand values the hands.
-    rebuild_piece_list();
-    pos.fifty_count = f.halfmove > 100 ? 100 : static_cast<int>(f.halfmove);
-    compute_keys();
+void set_up_fen(const CheckedFen& f) {
+    set_board_from_checked_fen(f);
     start_game_record();
     book_line_plies = NO_BOOK_PLIES;
 }
@@ -537,9 +367,8 @@ bool set_up_start(const char* text, const char** rest, char* error, int error_si
         return false;
     }
     std::snprintf(fen, sizeof fen, "%.*s", fen_length, s);
-    FenFields f{};
-    const char* why = "";
-    if (!read_fen(fen, f, &why)) {
+    CheckedFen f;
+    if (const char* why = read_checked_fen(fen, f)) {
         std::snprintf(error, error_size, "bad FEN (%s)", why);
         return false;
     }

@@ -12,6 +12,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/learn.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/fen.h"
 #include "board/holdings.h"
 #include "board_helpers.h"
 
@@ -183,6 +184,62 @@ TEST(Setup, FenHandIsReadInEitherFormAndNeverPlaced) {
     set_up(Normal, START);
     set_board_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Nn] w KQkq - 0 1");
     EXPECT_EQ(pos.holdings[0][WhiteKnight], 0);
+}
+
+// The strict reading (UCI's position fen) refuses what the lenient one
+// skips, with the first reason; the two agree on what a sound text holds.
+TEST(Setup, StrictFenReadingNamesTheFirstFault) {
+    struct Case {
+        int variant;
+        const char* fen;
+        const char* reason;  // nullptr: accepted
+    } cases[] = {
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", nullptr},
+        {Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn-] w KQkq -", nullptr},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[-] w KQkq -", nullptr},
+        {Normal, "", "the FEN is empty"},
+        {Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/Nn w KQkq -", "a rank of the board is not 8 squares"},
+        {Normal, "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "the board holds a character that is no piece"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq -", "a rank of the board is longer than 8 squares"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq -", "the board does not have 8 ranks of 8 squares"},
+        {Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ~~KBNR w KQkq -", "a promotion mark follows no piece"},
+        {Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Nk] w KQkq -", "the hand holds a letter that is no piece"},
+        {Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[N]n w KQkq -", "the hand has no closing bracket"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[N] w KQkq -", "a hand of pieces in a variant without drops"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -", "the side to move is not w or b"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx -", "the castling field is not made of K, Q, k and q"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4", "the en-passant square is not a square of the third or sixth rank"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - x", "the halfmove clock is not a number"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 -1", "the move number is not a number"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 x", "text after the FEN"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNP w KQkq -", "a pawn stands on the first or last rank"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w KQkq -", "each side needs exactly one king"},
+        {Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w - -", nullptr},
+        {Crazyhouse, "kqqqqqqq/qqqqqqqq/qqqqqqqq/qqqqqqqq/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQKQQQ w - -", "too many pieces"},
+    };
+    for (const Case& c : cases) {
+        set_up(c.variant, START);
+        CheckedFen f;
+        const char* reason = read_checked_fen(c.fen, f);
+        if (!c.reason) EXPECT_EQ(reason, nullptr) << c.fen << ": " << reason;
+        else EXPECT_STREQ(reason ? reason : "(accepted)", c.reason) << c.fen;
+    }
+    // Rights the board cannot have and an en-passant square no pawn passed
+    // are dropped; the rest is set up as the lenient reading sets it up.
+    set_up(Crazyhouse, START);
+    CheckedFen f;
+    ASSERT_EQ(read_checked_fen("r3k3/8/8/3pP3/8/8/8/4K2R[Qq] w KQkq d6 250 9", f), nullptr);
+    EXPECT_STREQ(f.castling, "Kq");
+    EXPECT_STREQ(f.ep, "d6");
+    set_board_from_checked_fen(f);
+    EXPECT_EQ(pos.fifty_count, 100);
+    EXPECT_EQ(pos.ep_square, make_square(3, 5));
+    EXPECT_EQ(pos.holdings[0][WhiteQueen], 1);
+    EXPECT_EQ(pos.holdings[1][BlackQueen], 1);
+    EXPECT_EQ(castling_rights(), 1 | 8);
+    EXPECT_TRUE(piece_list_matches_board());
+    ASSERT_EQ(read_checked_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d3", f), nullptr);
+    EXPECT_STREQ(f.ep, "-");
 }
 
 TEST(Setup, DropFromAFenHandIsLegal) {

@@ -13,6 +13,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "engine_process.h"
 

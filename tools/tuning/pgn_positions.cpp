@@ -18,6 +18,7 @@
 #include "board/legal.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "eval/cache.h"

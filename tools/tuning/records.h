@@ -17,6 +17,7 @@
 #include <string>
 
 #include "board/holdings.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/types.h"
 
