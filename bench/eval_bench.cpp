@@ -48,19 +48,21 @@ const BenchPosition positions[] = {
 constexpr int CALLS = 1000000;
 
 void setup(const BenchPosition& p) {
+    Position& pos = thread_position;
     variant = p.variant;
     set_piece_values(p.variant);
     std::memset(pos.moved_count, 0, sizeof pos.moved_count);
     std::memset(pos.holdings, 0, sizeof pos.holdings);
-    set_board_from_fen(p.fen);
+    set_board_from_fen(pos, p.fen);
     pos.white_hand_value = p.white_hand;
     pos.black_hand_value = p.black_hand;
-    compute_keys();
+    compute_keys(pos);
     game_phase = p.phase;
 }
 
 // Returns evaluations per second; the checksum keeps the calls alive.
 double time_evaluations(long& checksum) {
+    Position& pos = thread_position;
     uint32_t key = pos.hash_key;
     auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < CALLS; ++n) {
@@ -76,8 +78,9 @@ double time_evaluations(long& checksum) {
 }  // namespace
 
 int main() {
+    Position& pos = thread_position;
     read_configuration();
-    init_zobrist();
+    init_zobrist(pos);
     long checksum = 0;
     double total_seconds = 0;
     for (const BenchPosition& p : positions) {
@@ -92,8 +95,8 @@ int main() {
 
     variant = Normal;
     set_piece_values(Normal);
-    new_game_position();
-    compute_keys();
+    new_game_position(pos);
+    compute_keys(pos);
     game_phase = Opening;
     std::printf("speed on the initial position:\n");
     speed_command();

@@ -29,11 +29,12 @@ constexpr BenchPosition positions[] = {
 };
 
 void set_up(const BenchPosition& p) {
+    Position& pos = thread_position;
     variant = p.variant;
     set_piece_values(p.variant);
-    set_board_from_fen(p.fen);
-    compute_keys();
-    rebuild_piece_list();
+    set_board_from_fen(pos, p.fen);
+    compute_keys(pos);
+    rebuild_piece_list(pos);
     game_ply = 0;
     pos.ply = 0;
     hash_history[0] = pos.hash_key;
@@ -49,8 +50,9 @@ int read_capacity(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     pn_node_capacity = argc > 1 ? read_capacity(argv[1]) : PN_NODE_CAPACITY_DEFAULT;
-    init_zobrist();
+    init_zobrist(pos);
     xboard_mode = 0;  // no input polling: every run ends by memory or proof
     post_mode = 0;
     proof_time_budget = 1 << 30;

@@ -28,6 +28,7 @@ int read_depth(const char* text, int fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     using namespace signature;
     const bool signature_file = argc > 1 && std::strcmp(argv[1], "signature") == 0;
     int first_depth = signature_file ? argc : 1;
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     // The allocation lines and every thinking line go to /dev/null.
     const int saved_stdout = dup(1);
     if (!freopen("/dev/null", "w", stdout)) return 1;
-    init_zobrist();
+    init_zobrist(pos);
     alloc_hash_tables();
     alloc_eval_cache();
 

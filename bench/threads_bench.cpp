@@ -31,6 +31,7 @@ constexpr int RUNS = sizeof THREAD_COUNTS / sizeof THREAD_COUNTS[0];
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     using namespace signature;
     Depths depths = {10, 8, 8};
     int hash_mb = 64;
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
 
     const int saved_stdout = dup(1);
     if (!freopen("/dev/null", "w", stdout)) return 1;
-    init_zobrist();
+    init_zobrist(pos);
     table_sizes_for_megabytes(hash_mb, &tt_entries, &ecache_entries);
     alloc_hash_tables();
     alloc_eval_cache();

@@ -181,7 +181,7 @@ bool en_passant_fits(const char grid[8][8], bool white_to_move, int file, int ra
 
 // Puts the placement's pieces on the board: the first MAX_PIECES of them in
 // the order of the text, the rest skipped.
-void place_pieces(const Placement& p, bool& well_formed, bool promoted_on[BOARD_CELLS]) {
+void place_pieces(Position& pos, const Placement& p, bool& well_formed, bool promoted_on[BOARD_CELLS]) {
     int pieces = 0;
     for (int r = 0; r < 8; ++r)
         for (int f = 0; f < 8; ++f) {
@@ -201,7 +201,7 @@ void place_pieces(const Placement& p, bool& well_formed, bool promoted_on[BOARD_
         }
 }
 
-const char* read_en_passant(const char* s, bool& well_formed) {
+const char* read_en_passant(Position& pos, const char* s, bool& well_formed) {
     pos.ep_square = 0;
     if (!*s) {
         well_formed = false;
@@ -238,12 +238,12 @@ int read_half_moves(const char* s) {
 }
 
 // Hands are kept only where pieces are dropped.
-void take_fen_hand(const Placement& p) {
+void take_fen_hand(Position& pos, const Placement& p) {
     if (!p.has_hand || !rules().drops) return;
-    clear_hands();
+    clear_hands(pos);
     for (int h = 0; h < 2; ++h)
         for (int piece = WhitePawn; piece <= BlackBishop; ++piece)
-            for (int n = 0; n < p.hand[h][piece]; ++n) put_in_hand(piece, h);
+            for (int n = 0; n < p.hand[h][piece]; ++n) put_in_hand(pos, piece, h);
 }
 
 // ---- Strict ----------------------------------------------------------------
@@ -343,7 +343,7 @@ const char* check_pieces(const CheckedFen& f) {
 
 }  // namespace
 
-int set_board_from_fen(const char* text) {
+int set_board_from_fen(Position& pos, const char* text) {
     bool well_formed = true;
     std::memset(pos.board, 0, sizeof pos.board);
     pos.white_castled = pos.black_castled = 0;
@@ -358,7 +358,7 @@ int set_board_from_fen(const char* text) {
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
         if (on_board(sq)) pos.board[sq] = Empty;
     bool promoted_on[BOARD_CELLS] = {};
-    place_pieces(placement, well_formed, promoted_on);
+    place_pieces(pos, placement, well_formed, promoted_on);
 
     s = skip_spaces(s);
     if (*s) {
@@ -382,12 +382,12 @@ int set_board_from_fen(const char* text) {
         }
     }
 
-    s = read_en_passant(skip_spaces(s), well_formed);
+    s = read_en_passant(pos, skip_spaces(s), well_formed);
     pos.fifty_count = read_half_moves(s);
-    take_fen_hand(placement);
+    take_fen_hand(pos, placement);
     // Promotion marks of the previous position belong to other pieces.
     std::memset(pos.piece_promoted, 0, sizeof pos.piece_promoted);
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
     for (int slot = 1; slot < PIECE_SLOTS; ++slot)
         if (pos.piece_squares[slot] && promoted_on[pos.piece_squares[slot]]) pos.piece_promoted[slot] = 1;
     return well_formed ? 1 : 0;
@@ -426,16 +426,16 @@ const char* read_checked_fen(const char* text, CheckedFen& f) {
     return check_pieces(f);
 }
 
-void set_board_from_checked_fen(const CheckedFen& f) {
+void set_board_from_checked_fen(Position& pos, const CheckedFen& f) {
     char text[4 * FEN_WORD_SIZE];
     std::snprintf(text, sizeof text, "%s %c %s %s", f.placement, f.side, f.castling, f.ep);
-    new_game_position();
-    set_board_from_fen(text);
+    new_game_position(pos);
+    set_board_from_fen(pos, text);
     for (int h = 0; h < 2; ++h)
         for (int piece = WhitePawn; piece <= BlackBishop; ++piece)
-            for (int n = 0; n < f.hand[h][piece]; ++n) hand_add(piece, h);
+            for (int n = 0; n < f.hand[h][piece]; ++n) hand_add(pos, piece, h);
     // As after a game move: material counts the board, the hand values the hands.
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
     pos.fifty_count = f.halfmove > CHECKED_FIFTY_LIMIT ? CHECKED_FIFTY_LIMIT : static_cast<int>(f.halfmove);
-    compute_keys();
+    compute_keys(pos);
 }

@@ -4,6 +4,8 @@
 // position fen, which refuses the text with the first reason it finds.
 #pragma once
 
+#include "board/types.h"
+
 // ---- Lenient: setboard, EPD lines, the test and tool positions -------------
 // Reads placement, side, castling, en-passant and half-move fields, and in
 // crazyhouse and bughouse the hand (bracketed, or as a ninth rank) when the
@@ -13,7 +15,7 @@
 // writes outside the board; more than MAX_PIECES pieces are not placed.
 // Returns 1 when the text was well formed, 0 when something had to be skipped
 // (the position is then whatever could be read).
-int set_board_from_fen(const char* text);
+int set_board_from_fen(Position& pos, const char* text);
 
 // ---- Strict: UCI's position fen ---------------------------------------------
 // A word of the text is read up to this many characters less one.
@@ -42,4 +44,4 @@ const char* read_checked_fen(const char* text, CheckedFen& f);
 // A checked FEN on the board as a new game starts there: the hands are the
 // FEN's hand, material counts board and hands, the fifty count is the
 // half-move clock (at most 100), the keys are computed afresh.
-void set_board_from_checked_fen(const CheckedFen& f);
+void set_board_from_checked_fen(Position& pos, const CheckedFen& f);

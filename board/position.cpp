@@ -8,7 +8,7 @@
 #include "board/state.h"
 #include "board/variant.h"
 
-constinit thread_local Position pos;
+constinit thread_local Position thread_position;
 constinit thread_local int game_ply = 0;
 constinit thread_local uint32_t hash_history[MAX_GAME_PLY]{};
 constinit thread_local uint8_t castle_history[MAX_GAME_PLY]{};
@@ -42,7 +42,7 @@ int lcg_next() {
 void seed_random(uint32_t seed) { lcg_state = seed; }
 int next_random() { return lcg_next(); }
 
-void init_zobrist() {
+void init_zobrist(Position& pos) {
     lcg_state = 1234;
     for (int row = 0; row < ZOBRIST_ROWS; ++row)
         for (int sq = 0; sq < BOARD_CELLS; ++sq) {
@@ -53,17 +53,17 @@ void init_zobrist() {
     pos.hash_key = HASH_KEY_START;
 }
 
-void compute_keys() {
+void compute_keys(Position& pos) {
     uint32_t key = HASH_KEY_START;
     for (int sq = 0; sq < BOARD_CELLS; ++sq) key ^= zobrist[pos.board[sq]][sq];
     pos.hash_key = key;
-    pos.hold_key = hold_key_of_hands();
+    pos.hold_key = hold_key_of_hands(pos);
 }
 
 // With empty hands this is the start value; with pieces in hand (a set-up
 // position in a running crazyhouse game) the key still describes the hands,
 // so transposition entries never mix positions with different hands.
-uint32_t hold_key_of_hands() {
+uint32_t hold_key_of_hands(const Position& pos) {
     uint32_t key = HOLD_KEY_START;
     for (int hand = 0; hand < 2; ++hand)
         for (int p = WhitePawn; p <= BlackBishop; ++p) {
@@ -79,14 +79,14 @@ namespace {
 constexpr int back_rank[8] = {WhiteRook, WhiteKnight, WhiteBishop, WhiteQueen,
                               WhiteKing, WhiteBishop, WhiteKnight, WhiteRook};
 
-void fill_frame_and_empty() {
+void fill_frame_and_empty(Position& pos) {
     for (int sq = 0; sq < BOARD_CELLS; ++sq) pos.board[sq] = on_board(sq) ? Empty : OffBoard;
 }
 
 }  // namespace
 
-void new_game_position() {
-    fill_frame_and_empty();
+void new_game_position(Position& pos) {
+    fill_frame_and_empty(pos);
     for (int f = 0; f < 8; ++f) {
         pos.board[make_square(f, 0)] = back_rank[f];
         pos.board[make_square(f, 1)] = WhitePawn;
@@ -102,11 +102,10 @@ void new_game_position() {
     pos.black_king_square = E8;
     pos.white_castled = pos.black_castled = 0;
     game_result = InProgress;
-    captures_only = 0;
     pos.piece_count = 32;
     pos.material = 0;
     pos.white_hand_value = pos.black_hand_value = 0;
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
     book_learn_key = 0;
     book_line_plies = 0;
     book_line[0] = 0;
@@ -114,7 +113,7 @@ void new_game_position() {
     game_phase = Opening;
 }
 
-void rebuild_piece_list() {
+void rebuild_piece_list(Position& pos) {
     bool promoted_on[BOARD_CELLS] = {};
     for (int slot = 1; slot < PIECE_SLOTS; ++slot)
         if (pos.piece_squares[slot] && pos.piece_promoted[slot]) promoted_on[pos.piece_squares[slot]] = true;
@@ -153,8 +152,8 @@ void rebuild_piece_list() {
     if (black_king_seen && pos.board[pos.black_king_square] != BlackKing) pos.black_king_square = black_king_seen;
 }
 
-void clear_board() {
-    fill_frame_and_empty();
+void clear_board(Position& pos) {
+    fill_frame_and_empty(pos);
     std::memset(pos.moved_count, 0, sizeof pos.moved_count);
     pos.ep_square = 0;
     pos.piece_count = 0;
@@ -164,12 +163,12 @@ void clear_board() {
     pos.white_hand_value = pos.black_hand_value = 0;
     book_learn_key = 0;
     pos.fifty_count = 0;
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
 }
 
 namespace {
 
-int pieces_on_board() {
+int pieces_on_board(const Position& pos) {
     int n = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += is_piece(pos.board[sq]);
     return n;
@@ -177,7 +176,7 @@ int pieces_on_board() {
 
 }  // namespace
 
-int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
+int edit_place_piece(Position& pos, int colour, int letter, int file_letter, int rank_digit) {
     if (file_letter < 'a' || file_letter > 'h' || rank_digit < '1' || rank_digit > '8') return 0;
     int sq = make_square(file_letter - 'a', rank_digit - '1');
     int piece = 0;
@@ -193,7 +192,7 @@ int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
     }
     if (colour && piece != Empty) piece += 1;
     // The piece list holds MAX_PIECES; a board that is full keeps its pieces.
-    if (is_piece(piece) && !is_piece(pos.board[sq]) && pieces_on_board() >= MAX_PIECES) return sq;
+    if (is_piece(piece) && !is_piece(pos.board[sq]) && pieces_on_board(pos) >= MAX_PIECES) return sq;
     // The new piece is no promoted one, whatever stood there before.
     if (pos.piece_slot[sq]) pos.piece_promoted[pos.piece_slot[sq]] = 0;
     pos.board[sq] = piece;
@@ -202,7 +201,7 @@ int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
     return sq;
 }
 
-bool has_surplus_king() {
+bool has_surplus_king(const Position& pos) {
     if (rules().kings_ordinary) return false;
     int white_kings = 0, black_kings = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
@@ -223,26 +222,26 @@ void copy_array(T (&to)[N], const T (&from)[N]) {
 
 namespace {
 
-bool right_open(int king_square, int king, int rook_square, int rook) {
+bool right_open(const Position& pos, int king_square, int king, int rook_square, int rook) {
     return pos.board[king_square] == king && !pos.moved_count[king_square] && pos.board[rook_square] == rook &&
            !pos.moved_count[rook_square];
 }
 
 }  // namespace
 
-int castling_rights() {
-    return (right_open(E1, WhiteKing, H1, WhiteRook) ? 1 : 0) |
-           (right_open(E1, WhiteKing, A1, WhiteRook) ? 2 : 0) |
-           (right_open(E8, BlackKing, H8, BlackRook) ? 4 : 0) |
-           (right_open(E8, BlackKing, A8, BlackRook) ? 8 : 0);
+int castling_rights(const Position& pos) {
+    return (right_open(pos, E1, WhiteKing, H1, WhiteRook) ? 1 : 0) |
+           (right_open(pos, E1, WhiteKing, A1, WhiteRook) ? 2 : 0) |
+           (right_open(pos, E8, BlackKing, H8, BlackRook) ? 4 : 0) |
+           (right_open(pos, E8, BlackKing, A8, BlackRook) ? 8 : 0);
 }
 
-void record_history_entry(int index) {
+void record_history_entry(const Position& pos, int index) {
     hash_history[index] = pos.hash_key;
-    castle_history[index] = static_cast<uint8_t>(castling_rights());
+    castle_history[index] = static_cast<uint8_t>(castling_rights(pos));
 }
 
-void save_position(PositionSnapshot& s) {
+void save_position(const Position& pos, PositionSnapshot& s) {
     copy_array(s.board, pos.board);
     s.white_to_move = pos.white_to_move;
     s.ep_square = pos.ep_square;
@@ -267,7 +266,7 @@ void save_position(PositionSnapshot& s) {
     s.hold_key = pos.hold_key;
 }
 
-void restore_position(const PositionSnapshot& s) {
+void restore_position(Position& pos, const PositionSnapshot& s) {
     copy_array(pos.board, s.board);
     pos.white_to_move = s.white_to_move;
     pos.ep_square = s.ep_square;
@@ -293,7 +292,7 @@ void restore_position(const PositionSnapshot& s) {
 }
 
 // The first check the derived fields fail, by name; nullptr when all hold.
-const char* position_fault() {
+const char* position_fault(const Position& pos) {
     for (int sq = 0; sq < BOARD_CELLS; ++sq) {
         int p = pos.board[sq];
         if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) return "a cell holds no valid code";
@@ -343,10 +342,10 @@ const char* position_fault() {
             bool own_code = hand == 0 ? is_white_piece(p) : is_black_piece(p);
             if (count && (!own_code || is_king(p) || p > BlackBishop)) return "a hand holds a piece it may not";
         }
-    if (pos.hold_key != hold_key_of_hands()) return "hold key";
+    if (pos.hold_key != hold_key_of_hands(pos)) return "hold key";
     if (pos.ep_square && rank_of[pos.ep_square] != 3 && rank_of[pos.ep_square] != 6) return "en-passant square";
     if (pos.ply < 0 || pos.ply > MAX_PLY) return "ply";
     return nullptr;
 }
 
-bool position_ok() { return position_fault() == nullptr; }
+bool position_ok(const Position& pos) { return position_fault(pos) == nullptr; }

@@ -132,19 +132,20 @@ bool may_be_written_as(const Move& m, const char* token) {
 // Plays the legal move whose algebraic text is the token. A token that names
 // only illegal moves, or no move at all, ends the game's contribution.
 bool play_token(const char* token) {
+    Position& pos = thread_position;
     MoveList moves;
-    generate_moves(moves);
-    const int count = gen_count;
+    generate_moves(pos, moves);
+    const int count = pos.gen_count;
     char san[MOVE_TEXT_SIZE];
     for (int i = 0; i < count; ++i) {
         if (!may_be_written_as(moves[i], token)) continue;
-        format_san(san, moves[i]);
+        format_san(pos, san, moves[i]);
         if (std::strcmp(san, token) != 0) continue;
-        make_move(moves, i);
-        if (move_was_legal(moves, i)) return true;
+        make_move(pos, moves, i);
+        if (move_was_legal(pos, moves, i)) return true;
         std::fputs("Illegal move from PGN!\n", stdout);
         std::printf("Game: %d Move: %s\n", build.game, token);
-        unmake_move(moves, i);
+        unmake_move(pos, moves, i);
     }
     return false;
 }
@@ -179,8 +180,9 @@ void store_book_position() {
 }
 
 void read_pgn_game() {
-    new_game_position();
-    compute_keys();
+    Position& pos = thread_position;
+    new_game_position(pos);
+    compute_keys(pos);
     pos.ply = 0;
     std::fputs(".", stdout);
     int plies = 0;
@@ -240,11 +242,12 @@ int weed_book() {
 // The replays leave the last game of the collection on the board; the
 // engine goes on from a new game instead, with an empty game record.
 void start_new_game() {
-    new_game_position();
-    compute_keys();
+    Position& pos = thread_position;
+    new_game_position(pos);
+    compute_keys(pos);
     pos.ply = 0;
     game_ply = 0;
-    record_history_entry(0);
+    record_history_entry(pos, 0);
 }
 
 }  // namespace
@@ -258,7 +261,10 @@ const char* binary_book_name() {
     }
 }
 
-uint32_t book_key() { return pos.hash_key ^ (pos.white_to_move ? 0u : 1u); }
+uint32_t book_key() {
+    Position& pos = thread_position;
+    return pos.hash_key ^ (pos.white_to_move ? 0u : 1u);
+}
 
 void put_u32_le(unsigned char* out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));

@@ -165,6 +165,7 @@ FILE* learn_file_of_variant() {
 }
 
 void learn_position(int score, int best, int depth) {
+    Position& pos = thread_position;
     std::printf("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best, depth, pos.hash_key);
     FILE* f = learn_file_of_variant();
     if (!f) return;

@@ -71,18 +71,18 @@ int read_perft_table(const char* path, PerftRow* rows, int capacity) {
 
 void set_up_perft_position(int for_variant, const char* fen, const char* white_hand,
                            const char* black_hand) {
+                               Position& pos = thread_position;
     variant = for_variant;
     set_piece_values(for_variant);
-    new_game_position();
-    set_board_from_fen(fen);
+    new_game_position(pos);
+    set_board_from_fen(pos, fen);
     char holding[2 * PERFT_TEXT + 16];
     std::snprintf(holding, sizeof holding, "holding [%s] [%s]", white_hand, black_hand);
-    parse_holding_command(holding);
-    compute_keys();
+    parse_holding_command(pos, holding);
+    compute_keys(pos);
     pos.ply = 0;
     game_ply = 0;
-    captures_only = 0;
-    record_history_entry(0);
+    record_history_entry(pos, 0);
 }
 
 long perft_leaves(int depth) {

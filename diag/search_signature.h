@@ -85,20 +85,19 @@ inline void clear_every_table() {
 }
 
 inline void set_up(const BenchPosition& p) {
+    Position& pos = thread_position;
     variant = p.variant;
     set_piece_values(p.variant);
     for (int i = 0; i < PIECE_CODES; ++i) hand_value[i] = hand_value_default[i];
-    set_board_from_fen(p.fen);
+    set_board_from_fen(pos, p.fen);
     // A suicide search can leave the generator in captures-only mode, which
     // a FEN does not reset.
-    captures_only = 0;
-    capture_found = 0;
     pos.fifty_count = 0;
     std::memset(pos.holdings, 0, sizeof pos.holdings);
     pos.white_hand_value = pos.black_hand_value = 0;
-    if (p.holding[0]) parse_holding_command(p.holding);
-    compute_keys();
-    rebuild_piece_list();
+    if (p.holding[0]) parse_holding_command(pos, p.holding);
+    compute_keys(pos);
+    rebuild_piece_list(pos);
     game_ply = 0;
     pos.ply = 0;
     hash_history[0] = pos.hash_key;
@@ -113,6 +112,7 @@ inline void set_up(const BenchPosition& p) {
 // Returns the nodes searched. The caller has allocated the tables and filled
 // the keys; thinking output goes to standard output.
 inline long search_position(const BenchPosition& p, const Depths& d) {
+    Position& pos = thread_position;
     set_up(p);
     clear_every_table();
     xboard_mode = 0;

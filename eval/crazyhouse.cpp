@@ -120,6 +120,7 @@ int shifted(int value, int shift) { return value >> shift; }
 // One side's pieces other than the king, read from the piece sets.
 template <const CrazyhouseTables& T>
 int side_pieces_term(const int (&codes)[5], int s, int enemy_king) {
+    Position& pos = thread_position;
     int score = 0;
     for (int p : codes) {
         const auto& squares = T.square_value[p];
@@ -136,6 +137,7 @@ int side_pieces_term(const int (&codes)[5], int s, int enemy_king) {
 
 template <const CrazyhouseTables& T>
 int pieces_term(const int shift[2]) {
+    Position& pos = thread_position;
     static constexpr int white_codes[5] = {WhitePawn, WhiteKnight, WhiteRook, WhiteQueen, WhiteBishop};
     static constexpr int black_codes[5] = {BlackPawn, BlackKnight, BlackRook, BlackQueen, BlackBishop};
     return side_pieces_term<T>(white_codes, shift[WHITE], pos.black_king_square) -
@@ -143,9 +145,10 @@ int pieces_term(const int shift[2]) {
 }
 
 int attacked_king_neighbours(int king_square, int by_white) {
+    Position& pos = thread_position;
     if (!on_board(king_square)) return 0;
     int count = 0;
-    for (SquareSet hit = attacked_among(king_reach[king_square], by_white); hit; hit &= hit - 1)
+    for (SquareSet hit = attacked_among(pos, king_reach[king_square], by_white); hit; hit &= hit - 1)
         ++count;
     return count;
 }
@@ -162,6 +165,7 @@ int king_danger(int king_square, int by_white, int opponent_hand) {
 
 template <const CrazyhouseTables& T>
 int blocked_centre_term() {
+    Position& pos = thread_position;
     int score = 0;
     for (int sq : {D1 + 12, E1 + 12})
         if (pos.moved_count[sq] == 0 && pos.board[sq + 12] != Empty) score -= T.blocked_centre;
@@ -174,6 +178,7 @@ int blocked_centre_term() {
 // the cached part may come from another hand.
 template <const CrazyhouseTables& T>
 int board_score() {
+    Position& pos = thread_position;
     int shift[2] = {hand_shift(pos.white_hand_value), hand_shift(-pos.black_hand_value)};
     int score = pieces_term<T>(shift);
     // A king's placement matters as much as the opponent can drop.
@@ -190,6 +195,7 @@ int board_score() {
 // The tuned set's hand values, beside the hand totals kept with the moves.
 template <const CrazyhouseTables& T>
 int hand_term() {
+    Position& pos = thread_position;
     if (!T.hand_terms) return 0;
     int score = 0;
     for (int p = WhitePawn; p <= BlackBishop; ++p)
@@ -199,6 +205,7 @@ int hand_term() {
 
 template <const CrazyhouseTables& T>
 int evaluate_with() {
+    Position& pos = thread_position;
     int score;
     if (!eval_cache_probe(&score)) {
         score = board_score<T>();
@@ -221,5 +228,6 @@ void set_trial_crazyhouse(const CrazyhouseWeights& w) {
 }
 
 int trial_crazyhouse_score() {
+    Position& pos = thread_position;
     return board_score<trial_tables>() + pos.white_hand_value + pos.black_hand_value + hand_term<trial_tables>();
 }

@@ -23,6 +23,7 @@ int evaluate() {
 // Pieces other than pawns, kings included. Opening lasts while enough of
 // them remain and a king still stands at home, unless both sides castled.
 int compute_game_phase() {
+    Position& pos = thread_position;
     int pieces = 0;
     for_each_piece([&](int sq) { pieces += !is_pawn(pos.board[sq]); });
     bool king_at_home = pos.board[E1] == WhiteKing || pos.board[E8] == BlackKing;

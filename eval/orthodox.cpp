@@ -198,6 +198,7 @@ int rook_term(int sq, const PawnFiles& pf) {
 
 template <int C>
 bool minor_piece_home_unmoved() {
+    Position& pos = thread_position;
     return pos.moved_count[relative<C>(B1)] == 0 || pos.moved_count[relative<C>(C1)] == 0 ||
            pos.moved_count[relative<C>(F1)] == 0 || pos.moved_count[relative<C>(G1)] == 0;
 }
@@ -221,6 +222,7 @@ int shelter_term(int king_rank, int f, int per_rank, const PawnFiles& pf) {
 
 template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int king_term(int sq, const PawnFiles& pf) {
+    Position& pos = thread_position;
     const int f = file_of[sq];
     const int r = own_rank<C>(sq);
     int score = T.king[C][sq];
@@ -295,6 +297,7 @@ int bit_count(SquareSet s) {
 }
 
 PieceCounts piece_counts() {
+    Position& pos = thread_position;
     PieceCounts pc;
     pc.knights[WHITE] = bit_count(pos.piece_sets[WhiteKnight]);
     pc.knights[BLACK] = bit_count(pos.piece_sets[BlackKnight]);
@@ -311,6 +314,7 @@ PieceCounts piece_counts() {
 // The knights and bishops: material and square value, White's view.
 template <const OrthodoxTables& T>
 int minor_pieces_term() {
+    Position& pos = thread_position;
     int score = 0;
     for (int p : {WhiteKnight, BlackKnight, WhiteBishop, BlackBishop})
         for (SquareSet b = pos.piece_sets[p]; b; b &= b - 1) score += T.minor[p][square_of_bit[lowest_bit(b)]];
@@ -320,6 +324,7 @@ int minor_pieces_term() {
 // Second pass: the rooks, queens and kings of one side.
 template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int file_terms(const PawnFiles& pf) {
+    Position& pos = thread_position;
     constexpr int rook = C == WHITE ? WhiteRook : BlackRook;
     constexpr int queen = C == WHITE ? WhiteQueen : BlackQueen;
     constexpr int king = C == WHITE ? WhiteKing : BlackKing;
@@ -338,6 +343,7 @@ int file_terms(const PawnFiles& pf) {
 // pieces behind it.
 template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int blocked_centre_term() {
+    Position& pos = thread_position;
     int score = 0;
     for (int sq : {D2, E2}) {
         const int home = relative<C>(sq);
@@ -408,6 +414,7 @@ bool drawn_ending(const PieceCounts& pc) {
 
 template <const OrthodoxTables& T, const PhaseWeights& W, bool Cached>
 int orthodox_score(int tag) {
+    Position& pos = thread_position;
     const PieceCounts pc = piece_counts();
     const SquareSet pawn_sets[2] = {pos.piece_sets[WhitePawn], pos.piece_sets[BlackPawn]};
     const PawnEntry pawns = pawn_structure<T, W, Cached>(pawn_sets, tag);
@@ -439,6 +446,7 @@ constexpr int pawn_tag(int phase, WeightSet set) { return 1 + phase + 3 * static
 
 template <const OrthodoxTables& T, const PhaseWeights& W>
 int evaluate_phase(int tag) {
+    Position& pos = thread_position;
     // The pawn entry starts loading while the cache is probed.
     prefetch_line(reinterpret_cast<const char*>(&pawn_entries[pawn_slot(pos.piece_sets[WhitePawn], pos.piece_sets[BlackPawn])]));
     int score;

@@ -118,6 +118,7 @@ void cmd_easy(const char*) { ponder_enabled = 0; }
 // position becomes the start of a new game record, and the en-passant
 // square, which belonged to the side that had the move, goes.
 void set_side_to_move(int white) {
+    Position& pos = thread_position;
     if (pos.white_to_move == white) return;
     pos.white_to_move = white;
     pos.ep_square = 0;
@@ -137,6 +138,7 @@ void cmd_black(const char*) {
 void cmd_force(const char*) { force_mode = 1; }
 
 void cmd_go(const char*) {
+    Position& pos = thread_position;
     engine_side = pos.white_to_move;
     force_mode = 0;
 }
@@ -145,6 +147,7 @@ void cmd_go(const char*) {
 // search watches for: at the console the mode is set but nothing searches,
 // since a search there could not be stopped.
 void cmd_analyze(const char*) {
+    Position& pos = thread_position;
     analyze_mode = 1;
     if (!xboard_mode || edit_mode) return;
     background_search = 1;
@@ -186,9 +189,10 @@ void cmd_help(const char*) { print_help(); }
 // What new and reset share: normal chess from the initial position, the
 // engine playing black, an empty game record.
 void start_fresh_game(bool clear_tables) {
+    Position& pos = thread_position;
     select_normal_values(variant);
-    new_game_position();
-    compute_keys();
+    new_game_position(pos);
+    compute_keys(pos);
     if (clear_tables) {
         clear_hash_tables();
         load_text_book();
@@ -202,12 +206,13 @@ void start_fresh_game(bool clear_tables) {
 }
 
 void cmd_new(const char*) {
+    Position& pos = thread_position;
     if (xboard_mode) std::fputs("tellics set 1 Torva 8.5.1.Quill.2 (5-11-2006)\n", stdout);
     if (analyze_mode) {
         // The analysis goes on from the new position, so its keys must
         // describe that position.
-        new_game_position();
-        compute_keys();
+        new_game_position(pos);
+        compute_keys(pos);
         start_game_record();
         return;
     }
@@ -236,6 +241,7 @@ constexpr VariantKeyword variant_keywords[] = {
 // another's (captures fill the hand only in crazyhouse), so a change of
 // variant starts a new game record from the current position.
 void cmd_variant(const char* line) {
+    Position& pos = thread_position;
     const int previous = variant;
     for (const VariantKeyword& k : variant_keywords) {
         if (!std::strstr(line, k.word)) continue;
@@ -245,9 +251,9 @@ void cmd_variant(const char* line) {
         break;
     }
     // Material is counted in the piece values of the variant in force.
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
     const uint32_t incremental_key = pos.hash_key;
-    compute_keys();
+    compute_keys(pos);
     if (variant != previous) {
         start_game_record();
     } else {
@@ -259,7 +265,6 @@ void cmd_variant(const char* line) {
     }
     // Suicide generation leaves its captures-only answer behind; in any
     // other variant that flag is an order and would hide the quiet moves.
-    captures_only = 0;
     clear_hash_tables();
     clear_eval_cache();
 }
@@ -275,19 +280,23 @@ constexpr const char* SURPLUS_KING = "more than one king of a colour";
 // taken back into it. A position with two kings of a colour has no king to
 // protect and is refused; the previous position stays.
 void cmd_setboard(const char* line) {
+    Position& pos = thread_position;
     PositionSnapshot previous;
-    save_position(previous);
-    set_board_from_fen(argument_at(line, 9));
-    if (has_surplus_king()) {
-        restore_position(previous);
+    save_position(pos, previous);
+    set_board_from_fen(pos, argument_at(line, 9));
+    if (has_surplus_king(pos)) {
+        restore_position(pos, previous);
         report_illegal_position(SURPLUS_KING);
         return;
     }
-    compute_keys();
+    compute_keys(pos);
     start_game_record();
 }
 
-void cmd_holding(const char* line) { parse_holding_command(line); }
+void cmd_holding(const char* line) {
+    Position& pos = thread_position;
+    parse_holding_command(pos, line);
+}
 
 void cmd_undo(const char*) {
     std::printf("Move number : %d\n", game_move_number());
@@ -329,13 +338,15 @@ PositionSnapshot before_edit;
 // material, king squares and keys in step with the board. Moves made before
 // the edit cannot be taken back into the edited board.
 void sync_edited_position() {
-    rebuild_piece_list();
-    compute_keys();
+    Position& pos = thread_position;
+    rebuild_piece_list(pos);
+    compute_keys(pos);
     start_game_record();
 }
 
 void cmd_edit(const char*) {
-    if (!edit_mode) save_position(before_edit);
+    Position& pos = thread_position;
+    if (!edit_mode) save_position(pos, before_edit);
     edit_mode = 1;
     edit_color = 0;
     start_game_record();
@@ -344,9 +355,10 @@ void cmd_edit(const char*) {
 // Back to play with the edited position as the start of the game; the books
 // stay closed for the rest of it.
 void cmd_leave_edit(const char*) {
+    Position& pos = thread_position;
     edit_mode = 0;
-    if (has_surplus_king()) {
-        restore_position(before_edit);
+    if (has_surplus_king(pos)) {
+        restore_position(pos, before_edit);
         report_illegal_position(SURPLUS_KING);
     }
     if (pos.white_king_square == E1) pos.white_castled = 0;
@@ -356,20 +368,22 @@ void cmd_leave_edit(const char*) {
     book_line_plies = NO_BOOK_PLIES;
     pos.ep_square = 0;
     game_ply = 0;
-    compute_keys();
+    compute_keys(pos);
     start_game_record();
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
 }
 
 void cmd_edit_colour(const char*) { edit_color = !edit_color; }
 
 void cmd_edit_clear(const char*) {
-    clear_board();
+    Position& pos = thread_position;
+    clear_board(pos);
     sync_edited_position();
 }
 
 void cmd_edit_place(const char* line) {
-    edit_place_piece(edit_color, line[0], line[1], line[2]);
+    Position& pos = thread_position;
+    edit_place_piece(pos, edit_color, line[0], line[1], line[2]);
     sync_edited_position();
 }
 
@@ -388,6 +402,7 @@ void cmd_speed(const char*) { speed_command(); }
 void cmd_book(const char*) { build_binary_book(); }
 
 void cmd_prove(const char*) {
+    Position& pos = thread_position;
     char answer[INPUT_LINE_SIZE];
     std::fputs("\nMax time to search (s): ", stdout);
     start_search_clock();

@@ -315,14 +315,16 @@ void cmd_setoption(const char* args) {
 
 // The checked FEN on the board, as a game starting there.
 void set_up_fen(const CheckedFen& f) {
-    set_board_from_checked_fen(f);
+    Position& pos = thread_position;
+    set_board_from_checked_fen(pos, f);
     start_game_record();
     book_line_plies = NO_BOOK_PLIES;
 }
 
 bool side_not_to_move_in_check() {
+    Position& pos = thread_position;
     pos.white_to_move ^= 1;
-    const bool check = side_in_check() != 0;
+    const bool check = side_in_check(pos) != 0;
     pos.white_to_move ^= 1;
     return check;
 }
@@ -331,10 +333,11 @@ bool side_not_to_move_in_check() {
 // legal (the reason goes to bad_move). A game of any length fits: the record
 // forgets its oldest moves when it must.
 bool play_moves(const char* s, char* bad_move, int size) {
+    Position& pos = thread_position;
     char word[WORD_SIZE];
     while (next_word(&s, word, sizeof word)) {
         Move m;
-        if (!match_input_move(word, &m)) {
+        if (!match_input_move(pos, word, &m)) {
             std::snprintf(bad_move, size, "illegal move %.60s", word);
             return false;
         }
@@ -345,12 +348,13 @@ bool play_moves(const char* s, char* bad_move, int size) {
 
 // The start position or a checked FEN; the text after it is left in *rest.
 bool set_up_start(const char* text, const char** rest, char* error, int error_size) {
+    Position& pos = thread_position;
     char word[WORD_SIZE];
     const char* s = text;
     next_word(&s, word, sizeof word);
     if (std::strcmp(word, "startpos") == 0) {
-        new_game_position();
-        compute_keys();
+        new_game_position(pos);
+        compute_keys(pos);
         start_game_record();
         *rest = s;
         return true;
@@ -446,13 +450,14 @@ bool read_go_number(const char* word, long* value) {
 // The moves after searchmoves, up to the next word of go: the legal ones
 // are kept, the others refused one by one.
 void read_searchmoves(const char** s, GoRequest& g, bool (*is_go_word)(const char*)) {
+    Position& pos = thread_position;
     g.searchmoves = true;
     char word[WORD_SIZE];
     const char* p = *s;
     while (next_word(&p, word, sizeof word) && !is_go_word(word)) {
         *s = p;
         Move m;
-        if (!match_input_move(word, &m)) {
+        if (!match_input_move(pos, word, &m)) {
             info_error("searchmoves names a move that is not legal here", word);
             continue;
         }
@@ -527,6 +532,7 @@ void read_go(const char* args, GoRequest& g) {
 // game is the longest own clock seen since ucinewgame; with movestogo the
 // time left is spread over the moves to go.
 void set_clocks(const GoRequest& g) {
+    Position& pos = thread_position;
     const long own = pos.white_to_move ? g.wtime : g.btime;
     const bool other_given = pos.white_to_move ? g.has_btime : g.has_wtime;
     const long other = pos.white_to_move ? g.btime : g.wtime;
@@ -546,6 +552,7 @@ void set_clocks(const GoRequest& g) {
 // count or mate) searches on the clock the engine last heard of, as the
 // xboard go does; only infinite and ponder wait for stop.
 void start_limits(const GoRequest& g) {
+    Position& pos = thread_position;
     const bool clock = pos.white_to_move ? g.has_wtime : g.has_btime;
     const bool limited = clock || g.has_movetime || g.has_depth || g.has_nodes || g.has_mate;
     uci_search = UciSearch{};
@@ -573,15 +580,16 @@ void start_limits(const GoRequest& g) {
 // The legal moves, with the capture obligations of the variant (the same
 // test the typed moves pass).
 int legal_moves(Move* out) {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
-    const int n = gen_count;
+    generate_moves(pos, list);
+    const int n = pos.gen_count;
     int count = 0;
     char text[MOVE_TEXT_SIZE];
     for (int i = 0; i < n; ++i) {
         format_coord(text, list[i]);
         Move m;
-        if (match_input_move(text, &m) && same_move(m, list[i])) out[count++] = m;
+        if (match_input_move(pos, text, &m) && same_move(m, list[i])) out[count++] = m;
     }
     return count;
 }
@@ -614,11 +622,12 @@ void set_root_choice(const GoRequest& g) {
 
 // The transposition table's move for the current position, when legal.
 bool table_move(Move* out) {
+    Position& pos = thread_position;
     int score = 0, index = NO_MOVE_INDEX, extend = 0;
     if (probe_hash(own_context().stats, 0, &score, &index, &extend) == HashMiss) return false;
     MoveList list;
-    generate_moves(list);
-    if (index < 0 || index >= gen_count || index == NO_MOVE_INDEX) return false;
+    generate_moves(pos, list);
+    if (index < 0 || index >= pos.gen_count || index == NO_MOVE_INDEX) return false;
     if (!is_legal(list[index])) return false;
     *out = list[index];
     return true;
@@ -640,8 +649,9 @@ Move move_to_play(const Move& found) {
 
 // The reply the search expects: the line's second move, else the table's.
 bool ponder_move(const Move& best, Move* out) {
+    Position& pos = thread_position;
     pos.ply = 0;
-    make_one_move(best);
+    make_one_move(pos, best);
     bool found = false;
     if (uci_line_length >= 2 && same_move(uci_line[0], best) && is_legal(uci_line[1])) {
         *out = uci_line[1];
@@ -649,7 +659,7 @@ bool ponder_move(const Move& best, Move* out) {
     } else {
         found = table_move(out);
     }
-    unmake_one_move(best);
+    unmake_one_move(pos, best);
     pos.ply = 0;
     return found;
 }
@@ -682,6 +692,7 @@ void answer_without_position() {
 }
 
 void cmd_go(const char* args) {
+    Position& pos = thread_position;
     GoRequest g;
     read_go(args, g);
     start_limits(g);

@@ -26,6 +26,7 @@ const ValueTable& values() { return variant == Normal ? normal_values : drop_val
 // Pieces taken off the board (set Empty) no longer attack, and sliders
 // behind them now do.
 int cheapest_attacker(int square, int white, const ValueTable& v) {
+    Position& pos = thread_position;
     const int pawn = white ? WhitePawn : BlackPawn;
     const int down = white ? -12 : 12;
     if (pos.board[square + down - 1] == pawn) return square + down - 1;
@@ -67,6 +68,7 @@ int cheapest_attacker(int square, int white, const ValueTable& v) {
 int exchange_value(int piece) { return values()[piece]; }
 
 int static_exchange(const Move& m) {
+    Position& pos = thread_position;
     if (m.ep) return 0;
     const ValueTable& v = values();
     const bool drop = m.from == 0;
@@ -110,6 +112,7 @@ int static_exchange(const Move& m) {
 }
 
 bool exchange_at_least(const Move& m, int threshold) {
+    Position& pos = thread_position;
     if (m.from != 0 && !m.ep && m.captured != Empty) {
         const ValueTable& v = values();
         if (v[m.captured] - v[pos.board[m.from]] >= threshold) return true;

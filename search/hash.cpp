@@ -24,7 +24,10 @@ QuiesceEntry idle_quiesce[1];
 // allocation will use.
 SlotIndex tt_slots;
 
-uint32_t tt_slot() { return tt_slots.of(pos.hash_key); }
+uint32_t tt_slot() {
+    Position& pos = thread_position;
+    return tt_slots.of(pos.hash_key);
+}
 
 // make_move fetches a child's entries early from what is entered here.
 void register_tables() {
@@ -45,7 +48,10 @@ int bound_of(int score, int alpha, int beta) {
     return HashExact;
 }
 
-uint32_t side_bit() { return pos.white_to_move == 0 ? 1u : 0u; }
+uint32_t side_bit() {
+    Position& pos = thread_position;
+    return pos.white_to_move == 0 ? 1u : 0u;
+}
 
 // The check of an entry: a hash of every field but the check itself (the
 // low halves of the first two words, the keys and the score). A zeroed entry
@@ -88,6 +94,7 @@ Entry snapshot(const Entry& slot) {
 // The copy holds the current position and is one write, not a mix of two.
 template <typename Entry>
 bool matches(const Entry& e) {
+    Position& pos = thread_position;
     if (e.key != pos.hash_key || e.hold_key != pos.hold_key || e.black_to_move() != side_bit()) return false;
     const uint32_t check = (e.head >> CHECK_SHIFT) | (e.flags & ~LOW_HALF);
     return check == entry_check(e.head, e.flags, e.key, e.hold_key, e.score);
@@ -143,6 +150,7 @@ void free_hash_tables() {
 // Deep results are protected from shallower ones, which go to the
 // always-replace table; a background search never disturbs the deep table.
 void store_hash(SearchStats& stats, int score, int alpha, int beta, int move_index, int extend, int depth) {
+    Position& pos = thread_position;
     ++stats.tt_stores;
     uint32_t i = tt_slot();
     const int deep_depth = static_cast<int8_t>(load_relaxed(deep_table[i].head) & 0xff);
@@ -157,6 +165,7 @@ void store_hash(SearchStats& stats, int score, int alpha, int beta, int move_ind
 namespace {
 
 int answer_from(SearchStats& stats, const HashEntry& e, int depth, int* score, int* move_index, int* extend) {
+    Position& pos = thread_position;
     ++stats.tt_hits;
     *move_index = e.move_index();
     *extend = static_cast<int>(e.extend());
@@ -188,6 +197,7 @@ void store_learned_entry(uint32_t key, uint32_t hold, int black_to_move, int mov
 }
 
 void store_quiesce(SearchStats& stats, int score, int alpha, int beta, int move_index) {
+    Position& pos = thread_position;
     ++stats.tt_stores;
     const uint32_t head = static_cast<uint8_t>(move_index);
     const uint32_t flags = side_bit() | static_cast<uint32_t>(bound_of(score, alpha, beta)) << 1;
@@ -195,6 +205,7 @@ void store_quiesce(SearchStats& stats, int score, int alpha, int beta, int move_
 }
 
 int probe_quiesce(SearchStats& stats, int* score, int* move_index) {
+    Position& pos = thread_position;
     ++stats.tt_probes;
     const QuiesceEntry e = snapshot(quiesce_table[tt_slot()]);
     if (!matches(e)) return HashMiss;

@@ -66,7 +66,7 @@ uint64_t killer_code(const Move& m) {
 
 // Victim value minus attacker rank plus CAPTURE_BASE; 0 for a non-capture.
 int capture_term(const PieceTable& victim, const PieceTable& attacker, const Move& m) {
-    return m.captured == Empty ? 0 : victim[m.captured] - attacker[pos.board[m.from]] + CAPTURE_BASE;
+    return m.captured == Empty ? 0 : victim[m.captured] - attacker[thread_position.board[m.from]] + CAPTURE_BASE;
 }
 
 // What the scores of one list depend on, looked up once for all its moves:
@@ -81,9 +81,9 @@ struct ListTerms {
     // shift would reach the counter's width, and the term is simply 0.
     bool with_history = ctx.iteration_depth >= 0 && ctx.iteration_depth < 32;
     int shift = with_history ? ctx.iteration_depth : 0;
-    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[pos.ply].killers[0].move),
-                                     killer_code(ctx.stack[pos.ply].killers[1].move),
-                                     killer_code(ctx.stack[pos.ply].killers[2].move)};
+    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[thread_position.ply].killers[0].move),
+                                     killer_code(ctx.stack[thread_position.ply].killers[1].move),
+                                     killer_code(ctx.stack[thread_position.ply].killers[2].move)};
 
     int capture(const Move& m) const { return capture_term(victim, attacker, m); }
     int history_term(const Move& m) const {
@@ -111,14 +111,15 @@ struct StrongTerms {
     const SearchContext& ctx;
     const PieceTable& victim = victim_table();
     const PieceTable& attacker = attacker_table();
-    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[pos.ply].killers[0].move),
-                                     killer_code(ctx.stack[pos.ply].killers[1].move),
-                                     killer_code(ctx.stack[pos.ply].killers[2].move)};
-    uint64_t counter = killer_code(counter_move_at(ctx, pos.ply));
-    bool has_counter = !is_null_move(counter_move_at(ctx, pos.ply));
+    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[thread_position.ply].killers[0].move),
+                                     killer_code(ctx.stack[thread_position.ply].killers[1].move),
+                                     killer_code(ctx.stack[thread_position.ply].killers[2].move)};
+    uint64_t counter = killer_code(counter_move_at(ctx, thread_position.ply));
+    bool has_counter = !is_null_move(counter_move_at(ctx, thread_position.ply));
     bool exchange = style().search.exchange_ordering;
 
     int score(const Move& m) const {
+        Position& pos = thread_position;
         if (m.captured != Empty || (m.promoted == WhiteQueen && m.from != 0) ||
             (m.promoted == BlackQueen && m.from != 0)) {
             const int mvv = victim[m.captured] * 8 - attacker[pos.board[m.from]];
@@ -137,6 +138,7 @@ struct StrongTerms {
 };
 
 void order_moves_strong(SearchContext& c, const MoveList moves, int* scores, int count, int hash_index) {
+    Position& pos = thread_position;
     const StrongTerms terms(c);
     if (c.follow_pv) {
         c.follow_pv = 0;
@@ -157,6 +159,7 @@ void order_moves_strong(SearchContext& c, const MoveList moves, int* scores, int
 }
 
 void add_piece_history(SearchContext& c, const Move& m, int bonus) {
+    Position& pos = thread_position;
     int& h = c.piece_history[moving_piece(m, pos.board)][m.to];
     const int magnitude = bonus < 0 ? -bonus : bonus;
     h += bonus - h * magnitude / HISTORY_LIMIT;
@@ -167,6 +170,7 @@ void add_piece_history(SearchContext& c, const Move& m, int bonus) {
 int capture_score(const Move& move) { return capture_term(victim_table(), attacker_table(), move); }
 
 Move counter_move_at(const SearchContext& c, int at_ply) {
+    Position& pos = thread_position;
     if (at_ply < 2) return null_move;
     const Move& previous = c.stack[at_ply].move;
     if (previous.to == 0) return null_move;
@@ -174,6 +178,7 @@ Move counter_move_at(const SearchContext& c, int at_ply) {
 }
 
 void reward_quiet_cutoff(SearchContext& c, const Move& move, int depth, const Move* tried, int tried_count) {
+    Position& pos = thread_position;
     const int bonus = depth * depth > 400 ? 400 * 16 : depth * depth * 16;
     add_piece_history(c, move, bonus);
     for (int k = 0; k < tried_count; ++k) add_piece_history(c, tried[k], -bonus);
@@ -184,6 +189,7 @@ void reward_quiet_cutoff(SearchContext& c, const Move& move, int depth, const Mo
 }
 
 void order_moves(SearchContext& c, const MoveList moves, int* scores, int count, int hash_index) {
+    Position& pos = thread_position;
     if (style().search.history_ordering && (variant == Normal || variant == Crazyhouse || variant == Bughouse)) {
         order_moves_strong(c, moves, scores, count, hash_index);
         return;

@@ -187,17 +187,19 @@ bool raise_alpha(SearchContext& c, RootPass& r, const Move& move, int index, int
 // No legal move at the root: the game is over (not set by a background
 // search). In suicide the side that cannot move wins.
 void set_no_move_result(const SearchContext& c, int in_check) {
+    Position& pos = thread_position;
     if (background_search || c.helper) return;
     // In suicide and losers the side without a move wins, mated or not
     // (the strong style: a mated side in losers has lost).
-    if (rules().no_move_wins && !no_move_loses(in_check)) game_result = mate_result_for_side_to_move();
-    else if (in_check) game_result = mate_result_against_side_to_move();
+    if (rules().no_move_wins && !no_move_loses(in_check)) game_result = mate_result_for_side_to_move(pos);
+    else if (in_check) game_result = mate_result_against_side_to_move(pos);
     else game_result = Draw;
 }
 
 }  // namespace
 
 Move root_search(SearchContext& c, int alpha, int beta, int depth) {
+    Position& pos = thread_position;
     pos.ply = 1;
     c.follow_pv = 1;
     c.abort_search = 0;
@@ -205,10 +207,10 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
     c.root_first_index = -1;
     c.root_best_score = -MATE;
     c.root_draw_found = false;
-    if (is_draw_by_repetition()) return root_draw(c, RepetitionDraw);
+    if (is_draw_by_repetition(pos)) return root_draw(c, RepetitionDraw);
 
     c.pv_length[1] = 1;
-    const int in_check = side_in_check();
+    const int in_check = side_in_check(pos);
     if (in_check) {
         c.stats.check_extensions += 1;
         depth += 1;
@@ -216,11 +218,11 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
 
     MoveList moves;
     int scores[MAX_MOVES];
-    generate_moves(moves);
-    const int count = keep_obliged_captures(moves, gen_count);
+    generate_moves(pos, moves);
+    const int count = keep_obliged_captures(moves, pos.gen_count);
     // Past the fifty-move limit every line scores as a draw: unless the side
     // to move is mated or stalemated the game is over without a search.
-    if (!background_search && pos.fifty_count > 100 && count_legal_moves(moves, count, 1) > 0)
+    if (!background_search && pos.fifty_count > 100 && count_legal_moves(pos, moves, count, 1) > 0)
         return root_draw(c, FiftyMoveDraw);
     order_moves(c, moves, scores, count, -1);
 
@@ -236,13 +238,13 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
             continue;
         }
         // The root move's text has to be written before the move is made.
-        if (c.iteration_depth >= 2) format_san(san, move);
-        make_move(moves, i);
+        if (c.iteration_depth >= 2) format_san(pos, san, move);
+        make_move(pos, moves, i);
         if (game_ply + pos.ply - 1 < MAX_GAME_PLY) hash_history[game_ply + pos.ply - 1] = pos.hash_key;
         c.stack[pos.ply].move = move;
         const int child_ep = pos.ep_square;
-        if (!move_was_legal(moves, i) || (root_move_skipped && root_move_skipped(move))) {
-            unmake_move(moves, i);
+        if (!move_was_legal(pos, moves, i) || (root_move_skipped && root_move_skipped(move))) {
+            unmake_move(pos, moves, i);
             continue;
         }
         c.stats.nodes += 1;
@@ -259,7 +261,7 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
         }
         no_legal_move = false;
         pos.ep_square = child_ep;
-        unmake_move(moves, i);
+        unmake_move(pos, moves, i);
         if (c.abort_search) return r.result;
         if (s > r.alpha && raise_alpha(c, r, move, i, s)) return r.result;
         r.first = false;

@@ -34,7 +34,10 @@ constexpr int EXTENSION_PLY_LIMIT = 41;
 // still holds a zero move, whose OffBoard "capture" is no capture.
 constexpr int capture_class[PIECE_CODES] = {0, 1, 1, 2, 2, 5, 5, 3, 3, 4, 4, 2, 2, 0};
 
-int side_material() { return pos.white_to_move ? pos.material : -pos.material; }
+int side_material() {
+    Position& pos = thread_position;
+    return pos.white_to_move ? pos.material : -pos.material;
+}
 
 // The variants the strong style's pruning and reductions are made for; in
 // suicide and losers material means something else, and those keep the
@@ -59,6 +62,7 @@ int null_move_depth(int depth) {
 constexpr int ILLEGAL_CHILD = -KING_CAPTURE_SCORE;
 
 void record_line_key() {
+    Position& pos = thread_position;
     int index = game_ply + pos.ply - 1;
     if (index >= 0 && index < MAX_GAME_PLY) hash_history[index] = pos.hash_key;
 }
@@ -136,6 +140,7 @@ int node_eval(Node& n) {
 // The side to move has a piece besides king and pawns (on the board, or in
 // hand where pieces drop): a null move is then rarely worse than any move.
 bool has_pieces_to_move() {
+    Position& pos = thread_position;
     const int side = pos.white_to_move ? 1 : 0;
     for (int p = WhiteKnight; p <= BlackBishop; ++p) {
         if (p == WhiteKing || p == BlackKing || (p & 1) != side) continue;
@@ -147,12 +152,14 @@ bool has_pieces_to_move() {
 
 // The move into this node and the one before it captured pieces of one class.
 bool is_recapture(const SearchContext& c) {
+    Position& pos = thread_position;
     return is_piece(c.stack[pos.ply].move.captured) &&
            capture_class[c.stack[pos.ply].move.captured] == capture_class[c.stack[pos.ply - 1].move.captured];
 }
 
 // The check extension, else the recapture extension (normal chess).
 void extend_node(SearchContext& c, Node& n) {
+    Position& pos = thread_position;
     if (pos.ply >= EXTENSION_PLY_LIMIT) return;
     if (n.in_check && (variant == Normal || pos.ply < 2 * c.iteration_depth)) {
         n.depth += 1;
@@ -167,9 +174,7 @@ void extend_node(SearchContext& c, Node& n) {
 // A leaf, scored by the capture search (suicide: statically).
 int leaf_score(SearchContext& c, const Node& n) {
     if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game() : evaluate();
-    captures_only = 1;
     int value = quiesce(c, n.alpha, n.beta, 3 * c.iteration_depth);
-    captures_only = 0;
     return value;
 }
 
@@ -233,6 +238,7 @@ bool static_futility_cuts(Node& n, int* score) {
 // The null move's child is probed right after this node's own entry: its
 // entries start loading first, so that the two fetches overlap.
 void prefetch_null_child(const Node& n) {
+    Position& pos = thread_position;
     const uint32_t key = pos.hash_key ^ NULL_MOVE_KEY;
     if (null_move_depth(n.depth) <= 0) prefetch_quiesce_probes(key);
     else prefetch_search_probes(key);
@@ -241,6 +247,7 @@ void prefetch_null_child(const Node& n) {
 // The null move, where allowed. True when the node is done (a cutoff
 // or an abort), with its score; a mate threat sets the extend flag.
 bool null_move_cuts(SearchContext& c, Node& n, int null_child, int* score) {
+    Position& pos = thread_position;
     if (!null_move_allowed(n, null_child)) return false;
     const bool adaptive = tuning().adaptive_null_move && strong_rules();
     if (adaptive && node_eval(n) < n.beta) return false;
@@ -310,6 +317,7 @@ void set_up_futility(Node& n) {
 // A pawn reaching its seventh rank is searched a ply deeper, unless it gives
 // check (the child's check extension applies then).
 int pawn_extension(const Move& move, int gives_check) {
+    Position& pos = thread_position;
     if (gives_check || rules().drops) return 0;
     const int piece = pos.board[move.to];
     if ((piece == WhitePawn && rank_of[move.to] == 7) || (piece == BlackPawn && rank_of[move.to] == 2))
@@ -347,14 +355,15 @@ bool prunes_move(SearchContext& c, const Node& n, const Move& move, int gives_ch
 // counted (when legal) and pruned without being made. True when the move is
 // done with. Checking builds make it anyway and compare.
 bool futility_prunes_unmade(SearchContext& c, const Node& n, const MoveList moves, int i, int* legal_moves) {
+    Position& pos = thread_position;
     const Move& move = moves[i];
     if (!n.futility || n.in_check || !is_plain_quiet_move(move, pos.board[move.from])) return false;
-    const QuietMoveOutcome o = quiet_move_outcome(move);
+    const QuietMoveOutcome o = quiet_move_outcome(pos, move);
 #ifdef TORVA_DEBUG
-    make_move(moves, i);
-    const bool same = o.gives_check == move_gives_check(move) &&
-                      o.legal == move_was_legal_after(moves, i, n.in_check);
-    unmake_move(moves, i);
+    make_move(pos, moves, i);
+    const bool same = o.gives_check == move_gives_check(pos, move) &&
+                      o.legal == move_was_legal_after(pos, moves, i, n.in_check);
+    unmake_move(pos, moves, i);
     if (!same) {
         std::fputs("quiet_move_outcome differs from the answers after the move\n", stderr);
         std::abort();
@@ -374,18 +383,19 @@ bool futility_prunes_unmade(SearchContext& c, const Node& n, const MoveList move
 // A reduced move is tried first at the reduced depth; only a score above
 // alpha sends it on to the full depth.
 int search_child(SearchContext& c, Node& n, int child_depth, bool first, int gives_check, int reduction) {
-    c.stack[pos.ply].known_check = gives_check;
+    PlyState& child = c.stack[thread_position.ply];
+    child.known_check = gives_check;
     if (first) return -search(c, -n.beta, -n.alpha, child_depth, 0);
     if (reduction > 0) {
         const int r = -search(c, -n.alpha - 1, -n.alpha, child_depth - reduction, 0);
         if (c.abort_search || r <= n.alpha) return r;
-        c.stack[pos.ply].known_check = gives_check;
+        child.known_check = gives_check;
     }
     int s = -search(c, -n.alpha - 1, -n.alpha, child_depth, 0);
     if (s > n.best_score && !c.abort_search && s != ILLEGAL_CHILD) {
         n.best_score = s;
         if (n.alpha < s && s < n.beta) {
-            c.stack[pos.ply].known_check = gives_check;
+            child.known_check = gives_check;
             s = -search(c, -n.beta, -s, child_depth, 0);
         }
     }
@@ -395,6 +405,7 @@ int search_child(SearchContext& c, Node& n, int child_depth, bool first, int giv
 // The score of a node whose moves were all tried, stored in the table unless
 // the fifty-move rule or futility says otherwise.
 int finish_node(SearchContext& c, const Node& n, int legal_moves, int best_index) {
+    Position& pos = thread_position;
     if (legal_moves == 0) {
         // In losers a side that is mated or stalemated wins, as one that
         // cannot move at all does.
@@ -446,6 +457,7 @@ int move_count_limit(int depth) {
 // strong style (0: searched at full depth).
 int late_move_reduction(const SearchContext& c, const Node& n, const Move& move, int order_score, int extension,
                         int gives_check, int move_number) {
+                            Position& pos = thread_position;
     if (n.depth < 3 || n.in_check || gives_check || extension != 0 || !is_quiet(move) ||
         order_score >= STRONG_KILLER_BAND)
         return 0;
@@ -458,10 +470,11 @@ int late_move_reduction(const SearchContext& c, const Node& n, const Move& move,
 
 // Generates the moves, then tries each in picking order.
 int search_moves(SearchContext& c, Node& n) {
+    Position& pos = thread_position;
     MoveList moves;
     int scores[MAX_MOVES];
-    generate_moves(moves);
-    const int count = keep_obliged_captures(moves, gen_count);
+    generate_moves(pos, moves);
+    const int count = keep_obliged_captures(moves, pos.gen_count);
     if (count == 1 && static_losing_game()) n.depth += 1;
     if (count == 0 && rules().no_move_wins && !no_move_loses(n.in_check)) {
         store_hash(c.stats, MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
@@ -478,7 +491,7 @@ int search_moves(SearchContext& c, Node& n) {
         // child is almost never searched, and its entries are not fetched.
         const Move& m = moves[k];
         if (n.futility && m.captured == Empty && m.promoted == 0) return;
-        const uint32_t key = key_after_move(m);
+        const uint32_t key = key_after_move(pos, m);
         if (quiesce_children) prefetch_quiesce_probes(key);
         else prefetch_search_probes(key);
     };
@@ -506,24 +519,24 @@ int search_moves(SearchContext& c, Node& n) {
         if (next >= 0) prefetch_child(next);
         const Move& move = moves[i];
         if (futility_prunes_unmade(c, n, moves, i, &legal_moves)) continue;
-        make_move(moves, i);
+        make_move(pos, moves, i);
         record_line_key();
         c.stack[pos.ply].move = move;
-        const int gives_check = move_gives_check(move);
+        const int gives_check = move_gives_check(pos, move);
         int extension = pawn_extension(move, gives_check);
-        if (!move_was_legal_after(moves, i, n.in_check)) {
-            unmake_move(moves, i);
+        if (!move_was_legal_after(pos, moves, i, n.in_check)) {
+            unmake_move(pos, moves, i);
             continue;
         }
         legal_moves += 1;
         if (prunes_move(c, n, move, gives_check, &extension)) {
-            unmake_move(moves, i);
+            unmake_move(pos, moves, i);
             continue;
         }
         if (count_prune && !first && !gives_check && is_quiet(move) && n.best_score > -MATE_FOUND &&
             legal_moves > move_count_limit(n.depth)) {
             c.stats.razor_material += 1;
-            unmake_move(moves, i);
+            unmake_move(pos, moves, i);
             continue;
         }
         const int reduction =
@@ -533,7 +546,7 @@ int search_moves(SearchContext& c, Node& n) {
         c.stats.nodes += 1;
         const int s = search_child(c, n, n.depth + extension - 1, first, gives_check, reduction);
         if (s > n.best_score) n.best_score = s;
-        unmake_move(moves, i);
+        unmake_move(pos, moves, i);
         if (c.abort_search) return 0;
 
         if (s > n.alpha) {
@@ -569,13 +582,14 @@ bool static_losing_game() {
 }
 
 int keep_obliged_captures(MoveList moves, int count) {
+    Position& pos = thread_position;
     if (variant != Losers || !style().losing.losing_game_search) return count;
     int kept = 0;
     for (int i = 0; i < count; ++i)
         if (moves[i].captured != Empty) moves[kept++] = moves[i];
-    if (kept == 0 || count_legal_moves(moves, kept, 1) == 0) {
-        generate_moves(moves);
-        return gen_count;
+    if (kept == 0 || count_legal_moves(pos, moves, kept, 1) == 0) {
+        generate_moves(pos, moves);
+        return pos.gen_count;
     }
     return kept;
 }
@@ -585,6 +599,7 @@ bool no_move_loses(int in_check) {
 }
 
 int search(SearchContext& c, int alpha, int beta, int depth, int null_child) {
+    Position& pos = thread_position;
     const int known_check = c.stack[pos.ply].known_check;
     c.stack[pos.ply].known_check = -1;
     if (search_stops_here(c)) return 0;
@@ -599,11 +614,11 @@ int search(SearchContext& c, int alpha, int beta, int depth, int null_child) {
     n.pv = beta - alpha > 1;
     c.pv_length[pos.ply] = pos.ply;
     if (pos.ply > c.stats.deepest_ply) c.stats.deepest_ply = pos.ply;
-    if (is_draw_by_repetition()) return 0;
+    if (is_draw_by_repetition(pos)) return 0;
 
-    n.in_check = known_check >= 0 ? known_check : side_in_check();
+    n.in_check = known_check >= 0 ? known_check : side_in_check(pos);
 #ifdef TORVA_DEBUG
-    if (known_check >= 0 && known_check != side_in_check()) {
+    if (known_check >= 0 && known_check != side_in_check(pos)) {
         std::fputs("the in-check state handed to a node differs from the position\n", stderr);
         std::abort();
     }
@@ -626,12 +641,14 @@ int search(SearchContext& c, int alpha, int beta, int depth, int null_child) {
 }
 
 bool drop_is_unsafe(int square) {
+    Position& pos = thread_position;
     const int attackers = count_attackers(square, pos.white_to_move);
     const int defenders = count_attackers(square, !pos.white_to_move);
     return attackers - defenders > 0;
 }
 
 int count_attackers(int square, int white) {
+    Position& pos = thread_position;
     if (square < 0 || square >= BOARD_CELLS || pos.board[square] == OffBoard) return 0;
     const int king = white ? WhiteKing : BlackKing;
     const int rook = white ? WhiteRook : BlackRook;

@@ -45,8 +45,9 @@ int running_helpers = 0;  // the own thread's count of helpers to join
 int counted_helpers = 0;  // helpers of the last search whose nodes count
 
 void copy_root(int iteration_limit) {
+    Position& pos = thread_position;
     const RootChoice& choice = own_context().root_choice;
-    save_position(root_copy.position);
+    save_position(pos, root_copy.position);
     root_copy.ply = pos.ply;
     root_copy.game_ply = game_ply;
     std::memcpy(root_copy.hash_history, hash_history, sizeof hash_history);
@@ -57,7 +58,8 @@ void copy_root(int iteration_limit) {
 }
 
 void take_root(RootChoice& choice) {
-    restore_position(root_copy.position);
+    Position& pos = thread_position;
+    restore_position(pos, root_copy.position);
     pos.ply = root_copy.ply;
     game_ply = root_copy.game_ply;
     std::memcpy(hash_history, root_copy.hash_history, sizeof hash_history);
@@ -83,6 +85,7 @@ bool helper_skips(int index, int depth) {
 // A helper's iterative deepening: the own thread's, without its output,
 // its time checks and its decisions, in a fresh context of its own.
 void helper_search(int index) {
+    Position& pos = thread_position;
     const auto context = std::make_unique<SearchContext>();
     SearchContext& c = *context;
     c.helper = index;

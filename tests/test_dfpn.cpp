@@ -41,6 +41,7 @@ protected:
     }
 
     void TearDown() override {
+        Position& pos = thread_position;
         select_style(StyleName::Classic);
         dfpn_node_budget = 0;
         dfpn_table_megabytes = 0;
@@ -53,6 +54,7 @@ protected:
     }
 
     static void set_up(int v, const char* fen) {
+        Position& pos = thread_position;
         board_test::set_up(v, fen);
         pos.ply = 1;
     }
@@ -73,15 +75,17 @@ protected:
     }
 
     static bool has_legal_move() {
+        Position& pos = thread_position;
         MoveList list;
         const int n = pn_node_moves(list);
-        return count_legal_moves(list, n, 1) > 0;
+        return count_legal_moves(pos, list, n, 1) > 0;
     }
 
     // Plays the line (each move legal under the variant's obligations) and
     // tells whether it ends with the game won by winner (0 White, 1 Black);
     // the position is restored.
     static bool line_wins(const std::vector<std::string>& line, int winner) {
+        Position& pos = thread_position;
         std::vector<Move> made;
         bool legal = true;
         for (const std::string& text : line) {
@@ -89,12 +93,12 @@ protected:
             const int n = pn_node_moves(list);
             Move found = null_move;
             for (int i = 0; i < n; ++i)
-                if (coord(list[i]) == text && is_legal_move(list, i)) found = list[i];
+                if (coord(list[i]) == text && is_legal_move(pos, list, i)) found = list[i];
             if (is_null_move(found)) {
                 legal = false;
                 break;
             }
-            make_one_move(found);
+            make_one_move(pos, found);
             made.push_back(found);
         }
         bool won = false;
@@ -105,12 +109,13 @@ protected:
             // The winner has nothing left to lose, or is to move with no move.
             won = left == 0 || (mover == winner && !has_legal_move());
         }
-        for (auto it = made.rbegin(); it != made.rend(); ++it) unmake_one_move(*it);
+        for (auto it = made.rbegin(); it != made.rend(); ++it) unmake_one_move(pos, *it);
         return won;
     }
 };
 
 TEST_F(TableProofSearch, ProvesWinsAndLossesWithTheirLines) {
+    Position& pos = thread_position;
     struct Case {
         int variant;
         const char* fen;
@@ -142,6 +147,7 @@ TEST_F(TableProofSearch, ProvesWinsAndLossesWithTheirLines) {
 }
 
 TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
+    Position& pos = thread_position;
     set_up(Suicide, "8/5N2/8/7Q/8/2n5/7P/8 w - - 0 1");
     const std::string first = prove_output();
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << first;
@@ -157,13 +163,13 @@ TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
     // The moves are made as game moves; the run below reuses the undo
     // entries above its root, so the position comes back from a snapshot.
     PositionSnapshot before;
-    save_position(before);
+    save_position(pos, before);
     pos.ply = 0;
-    for (int i = 0; i < 2; ++i) make_one_move(board_test::generated_move(line[i]));
+    for (int i = 0; i < 2; ++i) make_one_move(pos, board_test::generated_move(line[i]));
     const std::string next = prove_output();
     EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << next;
     EXPECT_LT(dfpn_last_run.nodes * 20, first_nodes) << next;
-    restore_position(before);
+    restore_position(pos, before);
     pos.ply = 1;
 }
 
@@ -193,6 +199,7 @@ TEST_F(TableProofSearch, ANodeBudgetEndsTheRunUnproven) {
 // gives it (xboard's referee never lets the mated side win), and its
 // alpha-beta search obeys the capture obligation.
 TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
+    Position& pos = thread_position;
     struct Case {
         StyleName style;
         const char* fen;
@@ -228,6 +235,7 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
 // move): the one legal capture is compulsory, and a root move that mates
 // scores as a win for the side giving it.
 TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         const char* expected;
@@ -252,6 +260,7 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
 }
 
 TEST_F(TableProofSearch, ThinkNeverPlaysAMoveProvenToLose) {
+    Position& pos = thread_position;
     // About half of White's moves lose (the rook given to the king early).
     set_up(Suicide, "8/8/8/4k3/8/8/P6R/8 w - - 0 1");
     dfpn_node_budget = 300000;

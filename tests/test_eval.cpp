@@ -41,17 +41,19 @@ protected:
 // Puts a FEN position on the board with nothing moved but what the castling
 // field says, empty hands and an empty cache.
 void setup(const char* fen, int for_variant = Normal) {
+    Position& pos = thread_position;
     variant = for_variant;
     set_piece_values(for_variant);
     std::memset(pos.moved_count, 0, sizeof pos.moved_count);
     std::memset(pos.holdings, 0, sizeof pos.holdings);
     pos.white_hand_value = pos.black_hand_value = 0;
-    set_board_from_fen(fen);
-    compute_keys();
+    set_board_from_fen(pos, fen);
+    compute_keys(pos);
     clear_eval_cache();
 }
 
 int white_view_score(int phase) {
+    Position& pos = thread_position;
     game_phase = phase;
     int score = evaluate();
     return pos.white_to_move ? score : -score;
@@ -60,6 +62,7 @@ int white_view_score(int phase) {
 // The same position with the board flipped top to bottom, colours and side
 // to move swapped, and every derived field to match.
 void mirror_position() {
+    Position& pos = thread_position;
     int old_board[BOARD_CELLS];
     int old_moved[BOARD_CELLS];
     std::memcpy(old_board, pos.board, sizeof pos.board);
@@ -77,8 +80,8 @@ void mirror_position() {
     pos.white_king_square = mirror_square[pos.black_king_square];
     pos.black_king_square = mirror_square[wk];
     pos.white_to_move ^= 1;
-    rebuild_piece_list();
-    compute_keys();
+    rebuild_piece_list(pos);
+    compute_keys(pos);
     clear_eval_cache();
 }
 
@@ -91,6 +94,7 @@ struct Scenario {
 };
 
 void setup(const Scenario& s, int for_variant = Normal) {
+    Position& pos = thread_position;
     setup(s.fen, for_variant);
     pos.white_castled = s.white_castled;
     pos.black_castled = s.black_castled;
@@ -138,9 +142,10 @@ TEST_F(Evaluation, MirroredPositionScoresTheNegationInEveryPhase) {
 }
 
 TEST_F(Evaluation, InitialPositionIsLevelInEveryVariantAndPhase) {
+    Position& pos = thread_position;
     for (int v : {Normal, Crazyhouse, Bughouse, Suicide, Losers})
         for (int phase : {Opening, Middlegame, Endgame}) {
-            new_game_position();
+            new_game_position(pos);
             setup(START_FEN, v);
             game_phase = phase;
             EXPECT_EQ(evaluate(), 0) << "variant " << v << ", phase " << phase;
@@ -247,6 +252,7 @@ TEST_F(Evaluation, EndgameDrawRules) {
 }
 
 TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
+    Position& pos = thread_position;
     setup("6k1/5pp1/7p/8/8/8/5PPP/3R2K1 w - - 0 1");
     pos.white_castled = 1;
     pos.black_castled = 3;
@@ -263,6 +269,7 @@ TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
 }
 
 TEST_F(Evaluation, GamePhase) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         int white_castled, black_castled;
@@ -297,6 +304,7 @@ TEST_F(Evaluation, GamePhase) {
 const char* const CRAZY_FEN = "6k1/1b6/8/8/4P3/5N2/8/6K1 w - - 0 1";
 
 TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
+    Position& pos = thread_position;
     setup(CRAZY_FEN, Crazyhouse);
     EXPECT_EQ(evaluate(), 95);
     pos.white_to_move = 0;
@@ -322,6 +330,7 @@ TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
 }
 
 TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
+    Position& pos = thread_position;
     // White Kg1 Nf3, Black Kg8: with White's hand h the board part is
     //   Nf3 210 + 25>>s + 2>>s, kings 7>>2 - 7>>s, safety +5 + row(h/100)[0].
     struct Case {
@@ -347,6 +356,7 @@ TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
 }
 
 TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
+    Position& pos = thread_position;
     // Black's queen on g3 attacks f2, g2 and h2 beside White's Kg1.
     //   Qg3: 450 + (-30)>>2 (-8, rounded down) + queen tropism at distance
     //   2, 60>>2 (15) = 457; safety: -table[row][3] for White, -5 for Black.
@@ -400,26 +410,28 @@ TEST_F(Evaluation, SuicideKingsCountHalf) {
 }
 
 TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
+    Position& pos = thread_position;
     setup("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", Suicide);
     // material 50 + 1000 - 1000 - 150; e4 30 against d5 30; kings -5 each.
     EXPECT_EQ(evaluate(), -100);
     MoveList list;
-    generate_moves(list);
+    generate_moves(pos, list);
     int capture = -1;
-    for (int i = 0; i < gen_count; ++i)
+    for (int i = 0; i < pos.gen_count; ++i)
         if (list[i].from == square('e', 4) && list[i].to == square('d', 5)) capture = i;
     ASSERT_GE(capture, 0);
-    make_move(list, capture);
+    make_move(pos, list, capture);
     EXPECT_EQ(pos.material, 200);
     // 200 + pawn on d5 (30); Black to move.
     EXPECT_EQ(evaluate(), -230);
-    unmake_move(list, capture);
+    unmake_move(pos, list, capture);
     EXPECT_EQ(pos.material, -100);
 }
 
 // ---- Speed test -----------------------------------------------------------
 
 TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
+    Position& pos = thread_position;
     // White has no piece at all, so there is nothing to make and unmake.
     setup("k7/8/8/8/8/8/8/8 w - - 0 1");
     // The keys the game record knows come back, not recomputed ones.

@@ -15,6 +15,7 @@ constexpr int SLOTS = 1009;
 class HashTables : public ::testing::Test {
 protected:
     void SetUp() override {
+        Position& pos = thread_position;
         tt_entries = SLOTS;
         ecache_entries = SLOTS;
         testing::internal::CaptureStdout();
@@ -27,6 +28,7 @@ protected:
     }
     // Puts the "position" the tables see: its keys and side to move.
     static void at(uint32_t key, int white, uint32_t hold = HOLD_KEY_START) {
+        Position& pos = thread_position;
         pos.hash_key = key;
         pos.white_to_move = white;
         pos.hold_key = hold;
@@ -104,6 +106,7 @@ TEST_F(HashTables, ExtendedEntryNeedsOneMorePly) {
 }
 
 TEST_F(HashTables, MateScoresCountFromTheStoringNode) {
+    Position& pos = thread_position;
     pos.ply = 3;
     store_hash(stats, 999998, 0, 1000000, 0, 0, 2);
     EXPECT_EQ(deep_table[KEY % SLOTS].score, 1000001);
@@ -188,6 +191,7 @@ TEST_F(HashTables, EntryMixedFromTwoWritesIsAMiss) {
 }
 
 TEST_F(HashTables, LearnedEntryIsExactAndUnconverted) {
+    Position& pos = thread_position;
     pos.ply = 4;
     store_learned_entry(KEY, 0xabcdef, 1, 17, 6, 999990);
     EXPECT_EQ(stats.tt_stores, 0);
@@ -239,6 +243,7 @@ TEST_F(HashTables, EvalCacheMatchesOnBoardKeyAlone) {
 }
 
 TEST(HashTablesBeforeAllocation, ProbesFindNothing) {
+    Position& pos = thread_position;
     free_hash_tables();
     free_eval_cache();
     pos.hash_key = 0x99;

@@ -98,6 +98,7 @@ protected:
     }
 
     void TearDown() override {
+        Position& pos = thread_position;
         set_clock_source(nullptr);
         dup2(saved_stdin_, 0);
         close(saved_stdin_);
@@ -129,6 +130,7 @@ protected:
     // think on the current position from empty tables (the capture search's
     // too); the clock when it ends.
     static long think_from_empty_tables() {
+        Position& pos = thread_position;
         testing::internal::CaptureStdout();
         alloc_hash_tables();
         think();

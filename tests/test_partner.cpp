@@ -189,12 +189,13 @@ struct Snapshot {
     int material, white_total, black_total, side;
     std::array<std::array<int, 16>, 2> hands;
     bool operator==(const Snapshot& o) const {
-        return hash == o.hash && hold == o.hold && pos.material == o.material && white_total == o.white_total &&
+        return hash == o.hash && hold == o.hold && material == o.material && white_total == o.white_total &&
                black_total == o.black_total && side == o.side && hands == o.hands;
     }
 };
 
 Snapshot snapshot() {
+    Position& pos = thread_position;
     Snapshot s{pos.hash_key, pos.hold_key, pos.material, pos.white_hand_value, pos.black_hand_value, pos.white_to_move, {}};
     for (int h = 0; h < 2; ++h)
         for (int p = 0; p < 16; ++p) s.hands[h][p] = pos.holdings[h][p];
@@ -286,6 +287,7 @@ TEST_F(Partner, SitDecisionByScore) {
 // The partner's hurry: the own move's budget is capped, a fixed time per
 // move is not.
 TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
+    Position& pos = thread_position;
     prepare_engine_tables();
     set_up(Bughouse, "k7/8/8/8/8/8/P7/7K w - -");
     reset_partner_state();

@@ -54,6 +54,7 @@ TEST(Perft, CommandPrintsRunningSumAndKeepsDepth) {
 }
 
 TEST(Perft, CommandLeavesPositionAsFound) {
+    Position& pos = thread_position;
     set_up(Normal, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
     const uint32_t key = pos.hash_key;
     EXPECT_EQ(run_perft_command("perft 2"), "Raw nodes for depth 2: 738\n");

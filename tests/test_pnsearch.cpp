@@ -33,6 +33,7 @@ protected:
 
     // The node at ply 1 is the root; the children are made at ply 2.
     static void set_up(int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {
+        Position& pos = thread_position;
         board_test::set_up(v, fen, white_hand, black_hand);
         pos.ply = 1;
         pn_attacker = pos.white_to_move ? 0 : 1;
@@ -45,13 +46,14 @@ protected:
     }
 
     static std::set<std::string> legal_moves() {
+        Position& pos = thread_position;
         MoveList list;
-        generate_moves(list);
+        generate_moves(pos, list);
         std::set<std::string> out;
-        for (int i = 0, n = gen_count; i < n; ++i) {
-            make_move(list, i);
-            if (move_was_legal(list, i)) out.insert(coord(list[i]));
-            unmake_move(list, i);
+        for (int i = 0, n = pos.gen_count; i < n; ++i) {
+            make_move(pos, list, i);
+            if (move_was_legal(pos, list, i)) out.insert(coord(list[i]));
+            unmake_move(pos, list, i);
         }
         return out;
     }
@@ -91,15 +93,16 @@ TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
 }
 
 TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
+    Position& pos = thread_position;
     // Two legal moves, Ka2 and Kb1; put their positions on the path.
     set_up(Normal, "8/8/8/8/8/2q5/8/K6k w - - 0 1");
     ASSERT_EQ(legal_moves(), (std::set<std::string>{"a1a2", "a1b1"}));
     uint32_t keys[2];
     for (int i = 0; i < 2; ++i) {
         Move m = board_test::generated_move(i == 0 ? "a1a2" : "a1b1");
-        make_one_move(m);
+        make_one_move(pos, m);
         keys[i] = pos.hash_key;
-        unmake_one_move(m);
+        unmake_one_move(pos, m);
     }
     ASSERT_TRUE(pn_arena_open(PN_NODE_CAPACITY_DEFAULT));
     pos.ply = 3;
@@ -163,6 +166,7 @@ TEST_F(ProofSearch, RootMoveIsTheProvenChildOrTheGreatestRatioFirstAmongEquals) 
 }
 
 TEST_F(ProofSearch, SummaryMemoryIsNodesTimesTheRecordAndTheTreeStaysInItsArena) {
+    Position& pos = thread_position;
     set_up(Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     const std::string out = prove_output();
     int p = 0, d = 0, n = 0, iters = 0;
@@ -213,6 +217,7 @@ TEST_F(ProofSearch, ZeroBudgetStopsAtTheFirstTimeCheck) {
 }
 
 TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
+    Position& pos = thread_position;
     for (int capacity : {1, PN_FREE_BLOCKS_RESERVE}) {
         pn_node_capacity = capacity;
         set_up(Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
@@ -233,6 +238,7 @@ TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
 }
 
 TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
+    Position& pos = thread_position;
     struct Case {
         int variant;
         const char* fen;
@@ -262,6 +268,7 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
 // and think still given a move. Runs in a child with a small address space
 // (not under the address sanitizer, which needs a huge one).
 TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
+    Position& pos = thread_position;
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address-space limits do not work with the address sanitizer";
 #else

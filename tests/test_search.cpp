@@ -49,13 +49,14 @@ protected:
     }
 
     static void set_position(const char* fen, int which = Normal) {
+        Position& pos = thread_position;
         variant = which;
         set_piece_values(which);
-        ASSERT_EQ(set_board_from_fen(fen), 1) << fen;
-        compute_keys();
+        ASSERT_EQ(set_board_from_fen(pos, fen), 1) << fen;
+        compute_keys(pos);
         game_ply = 0;
         pos.ply = 0;
-        record_history_entry(0);
+        record_history_entry(pos, 0);
         pos.fifty_count = 0;
         game_result = InProgress;
         game_phase = Opening;
@@ -64,9 +65,10 @@ protected:
 
     // Index of the move with this coordinate text in a fresh list, or -1.
     static int find_move(MoveList list, const char* text) {
-        generate_moves(list);
+        Position& pos = thread_position;
+        generate_moves(pos, list);
         char buffer[MOVE_TEXT_SIZE];
-        for (int i = 0; i < gen_count; ++i) {
+        for (int i = 0; i < pos.gen_count; ++i) {
             format_coord(buffer, list[i]);
             if (std::strcmp(buffer, text) == 0) return i;
         }
@@ -75,13 +77,14 @@ protected:
 
     // Plays a move as the command loop records game moves.
     static void play(const char* text) {
+        Position& pos = thread_position;
         MoveList list;
         int i = find_move(list, text);
         ASSERT_GE(i, 0) << text;
         pos.ply = 0;
-        make_move(list, i);
+        make_move(pos, list, i);
         game_ply += 1;
-        record_history_entry(game_ply);
+        record_history_entry(pos, game_ply);
         pos.ply = 0;
     }
 
@@ -92,9 +95,10 @@ protected:
     }
 
     static int legal_replies() {
+        Position& pos = thread_position;
         MoveList list;
-        generate_moves(list);
-        return count_legal_moves(list, gen_count);
+        generate_moves(pos, list);
+        return count_legal_moves(pos, list, pos.gen_count);
     }
 
     // The test's own search context, for what it searches directly.
@@ -110,7 +114,7 @@ protected:
         allotted_time = 999999;
         start_search_clock();
         for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
-        pos.ply = at_ply;
+        thread_position.ply = at_ply;
         return *context_;
     }
 
@@ -119,6 +123,7 @@ private:
 };
 
 TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
+    Position& pos = thread_position;
     SearchContext& sc = own_context();
     struct Case {
         const char* fen;
@@ -145,10 +150,10 @@ TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
         EXPECT_EQ(sc.last_depth, 2 * c.mate_in + 1) << c.fen;
         if (c.mate_in == 1) {
             EXPECT_EQ(game_result, pos.white_to_move ? WhiteMates : BlackMates) << c.fen;
-            make_one_move(m);
-            EXPECT_EQ(side_in_check(), 1);
+            make_one_move(pos, m);
+            EXPECT_EQ(side_in_check(pos), 1);
             EXPECT_EQ(legal_replies(), 0);
-            unmake_one_move(m);
+            unmake_one_move(pos, m);
         } else {
             EXPECT_EQ(game_result, InProgress) << c.fen;
         }
@@ -189,6 +194,7 @@ TEST_F(Search, ThreefoldRepetitionAtTheRootIsADraw) {
 }
 
 TEST_F(Search, FiftyMoveRuleAtTheRootIsADraw) {
+    Position& pos = thread_position;
     set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     pos.fifty_count = 101;
     fixed_move_time = 30;
@@ -213,6 +219,7 @@ TEST_F(Search, ASingleGeneratedMoveIsPlayedWithoutASearch) {
 }
 
 TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
+    Position& pos = thread_position;
     SearchContext& sc = own_context();
     // No kings: the king squares stay those of the start position, so the
     // empty squares e1 and e8, under attack by the heavy pieces, count as
@@ -230,6 +237,7 @@ TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
 }
 
 TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // A search and a capture search started near the end of the tables.
     set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
@@ -247,10 +255,8 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
         if (start > LAST_EXPANDING_PLY) {
             EXPECT_EQ(s, evaluate());
         }
-        captures_only = 1;
         pos.ply = start;
         const int q = quiesce(sc, -MATE, MATE, 18);
-        captures_only = 0;
         EXPECT_EQ(pos.ply, start);
         EXPECT_EQ(pos.hash_key, key);
         if (start > LAST_EXPANDING_PLY) {
@@ -260,13 +266,13 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     pos.ply = 0;
     // A game near the end of its record: the search line has no room left.
     game_ply = MAX_GAME_PLY - 3;
-    record_history_entry(game_ply);
+    record_history_entry(pos, game_ply);
     fixed_move_time = 20;
     EXPECT_FALSE(is_null_move(think()));
 }
 
-
 TEST_F(Search, InLosersBeingMatedOrStalematedWins) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     const char* fens[] = {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"};
     for (const char* fen : fens) {
@@ -281,6 +287,7 @@ TEST_F(Search, InLosersBeingMatedOrStalematedWins) {
 }
 
 TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // No captures anywhere: a leaf goes straight to the capture search and
     // counts no node, an extended one searches its moves.
@@ -310,6 +317,7 @@ TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
 }
 
 TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // A sibling searched before left its capture at the next ply; the null
     // move must replace it, or the recapture extension would pair that
@@ -324,6 +332,7 @@ TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
 }
 
 TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // White is a queen down (material -800) with four quiet moves, none a
     // check: Kg2, Kh2, b3, b4.
@@ -361,6 +370,7 @@ int stored_depth() {
 
 // The table entry of the reply to a null move from the current position.
 int null_reply_depth() {
+    Position& pos = thread_position;
     pos.white_to_move ^= 1;
     pos.hash_key ^= NULL_MOVE_KEY;
     pos.ply += 1;
@@ -372,6 +382,7 @@ int null_reply_depth() {
 }
 
 TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     struct Case {
         int variant;
@@ -404,6 +415,7 @@ TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
 }
 
 TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // White is a knight and a bishop up, but if it passed, Ra1 would mate.
     // The window sits below White's material, so Black's other replies to
@@ -425,6 +437,7 @@ TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
 }
 
 TEST_F(Search, FiftyMoveRuleBelowTheRootScoresADraw) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // A queen up, no capture or pawn move anywhere: past the limit every line
     // is a draw.
@@ -441,6 +454,7 @@ TEST_F(Search, FiftyMoveRuleBelowTheRootScoresADraw) {
 }
 
 TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // Four plies into the search the line is back at the root position; a
     // queen up, any other line wins.
@@ -455,19 +469,20 @@ TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
         for (int k = 0; k < 4; ++k) {
             made[k] = find_move(lists[k], line[k]);
             ASSERT_GE(made[k], 0) << line[k];
-            make_move(lists[k], made[k]);
-            record_history_entry(game_ply + pos.ply - 1);
+            make_move(pos, lists[k], made[k]);
+            record_history_entry(pos, game_ply + pos.ply - 1);
         }
         const int score = search(sc, -MATE, MATE, 2, 0);
         if (last[2] == 'e') EXPECT_EQ(score, 0);
         else EXPECT_GT(score, 500);
-        for (int k = 3; k >= 0; --k) unmake_move(lists[k], made[k]);
+        for (int k = 3; k >= 0; --k) unmake_move(pos, lists[k], made[k]);
     }
     pos.fifty_count = 0;
     pos.ply = 0;
 }
 
 TEST_F(Search, SuicideAndLosersSidesWithoutMovesWin) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     set_position("8/8/8/8/8/1p6/1P6/8 w - - 0 1", Suicide);
     prepare_node(4, 3);
@@ -476,20 +491,21 @@ TEST_F(Search, SuicideAndLosersSidesWithoutMovesWin) {
 }
 
 TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // e4 is attacked by the rook e8 and the bishop b7 and defended by the
     // rook e1 only; g5 is attacked and defended once each.
     set_position("4r1rk/1b6/8/8/8/8/8/2K1R1R1 w - - 0 1", Crazyhouse);
-    parse_holding_command("holding [N] []");
-    compute_keys();
-    rebuild_piece_list();
+    parse_holding_command(pos, "holding [N] []");
+    compute_keys(pos);
+    rebuild_piece_list(pos);
     MoveList list;
     for (const auto& [text, unsafe] : {std::pair<const char*, bool>{"N@e4", true}, {"N@g5", false}}) {
         const int i = find_move(list, text);
         ASSERT_GE(i, 0) << text;
-        make_move(list, i);
+        make_move(pos, list, i);
         EXPECT_EQ(drop_is_unsafe(list[i].to), unsafe) << text;
-        unmake_move(list, i);
+        unmake_move(pos, list, i);
     }
     game_phase = Endgame;
     ASSERT_EQ(unsafe_drop_pruning, 0);
@@ -506,30 +522,32 @@ TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
 
 // The stored depth of the child position after a move given as text.
 int child_depth_after(const char* text) {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
+    generate_moves(pos, list);
     char buffer[MOVE_TEXT_SIZE];
-    for (int i = 0; i < gen_count; ++i) {
+    for (int i = 0; i < pos.gen_count; ++i) {
         format_coord(buffer, list[i]);
         if (std::strcmp(buffer, text) != 0) continue;
-        make_move(list, i);
+        make_move(pos, list, i);
         const int d = stored_depth();
-        unmake_move(list, i);
+        unmake_move(pos, list, i);
         return d;
     }
     return -2;
 }
 
 TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // At depth 3 a drop is searched at depth 1 (3 - 1 - 1), a board move at
     // depth 2; without the reduction both at depth 2.
     for (int reduce : {1, 0}) {
         set_position("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
                      Crazyhouse);
-        parse_holding_command("holding [P] [N]");
-        compute_keys();
-        rebuild_piece_list();
+        parse_holding_command(pos, "holding [P] [N]");
+        compute_keys(pos);
+        rebuild_piece_list(pos);
         game_phase = Middlegame;
         drop_reduction = reduce;
         prepare_node(2, 4);
@@ -543,6 +561,7 @@ TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
 }
 
 TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // White is in check and nothing can be captured: an extended leaf
     // searches its king moves, an unextended one goes to the capture search.
@@ -570,6 +589,7 @@ TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
 }
 
 TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // At depth 1 the push a6-a7 is searched at depth 1, a king move goes to
     // the capture search (no table entry); in crazyhouse there is no pawn
@@ -592,6 +612,7 @@ TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
 }
 
 TEST_F(Search, ANodeWithASingleReplyIsMarkedToBeSearchedDeeper) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     struct Case {
         const char* fen;
@@ -617,6 +638,7 @@ TEST_F(Search, ANodeWithASingleReplyIsMarkedToBeSearchedDeeper) {
 }
 
 TEST_F(Search, SuicideSearchesASingleGeneratedMoveAPlyDeeper) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // The capture e4xd5 is compulsory and the only move.
     set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", Suicide);
@@ -628,6 +650,7 @@ TEST_F(Search, SuicideSearchesASingleGeneratedMoveAPlyDeeper) {
 }
 
 TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // White: king and a pawn that can take on b3; Black a rook and that pawn
     // more. Alpha is 399 above White's material: in normal chess the margin
@@ -653,6 +676,7 @@ TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
 }
 
 TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     // The only capture is Rxh8, a rook. Normal chess prunes it when the
     // stand pat is more than 100 + 300 below alpha (its rook counts 300);
@@ -669,15 +693,14 @@ TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
         set_position("k6r/8/8/8/8/8/8/K6R w - - 0 1", c.variant);
         prepare_node(2, 3);
         const int stand_pat = evaluate();
-        captures_only = 1;
         quiesce(sc, stand_pat + c.below, stand_pat + c.below + 1, 5);
-        captures_only = 0;
         EXPECT_EQ(sc.stats.delta_cuts, c.pruned ? 1 : 0) << c.variant << " " << c.below;
     }
     pos.ply = 0;
 }
 
 TEST_F(Search, CapturesAreScoredByVictimAndAttacker) {
+    Position& pos = thread_position;
     set_position("4k3/8/8/3q4/4P3/8/8/3QK3 w - - 0 1");
     const Move pawn_takes_queen = {E1 - 4 + 12 * 3 + 4, D1 + 12 * 4, BlackQueen, 0, 0, 0};
     EXPECT_EQ(pos.board[pawn_takes_queen.from], WhitePawn);
@@ -693,6 +716,7 @@ TEST_F(Search, CapturesAreScoredByVictimAndAttacker) {
 }
 
 TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
+    Position& pos = thread_position;
     SearchContext& sc = fresh_context();
     set_position("4k3/8/8/3p4/4P3/8/8/R3K3 w - - 0 1");
     sc.iteration_depth = 5;
@@ -703,7 +727,7 @@ TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
     const int historic = find_move(list, "a1a3");
     const int hashed = find_move(list, "e1f1");
     const int plain = find_move(list, "e1d1");
-    const int count = gen_count;
+    const int count = pos.gen_count;
     sc.stack[2].killers[0] = {list[killer], 1};
     sc.history[list[historic].from][list[historic].to] = 100;
     int scores[MAX_MOVES];
@@ -785,31 +809,32 @@ TEST_F(Search, AttackersAreCountedWithTheFirstKingOrPawnEndingTheScan) {
 }
 
 TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
+    Position& pos = thread_position;
     SearchContext& sc = own_context();
     set_position(START_FEN);
     pos.ply = 1;
     MoveList first;
     const int e4 = find_move(first, "e2e4");
     const Move e2e4 = first[e4];
-    make_move(first, e4);
+    make_move(pos, first, e4);
     MoveList second;
     const int e5 = find_move(second, "e7e5");
     const Move e7e5 = second[e5];
-    make_move(second, e5);
+    make_move(pos, second, e5);
     // Table entries after the line: Nf3, then Nc6, then a null-move cut.
     MoveList third;
     const int nf3 = find_move(third, "g1f3");
     store_hash(sc.stats, 20, -MATE, MATE, nf3, 0, 3);
-    make_move(third, nf3);
+    make_move(pos, third, nf3);
     MoveList fourth;
     const int nc6 = find_move(fourth, "b8c6");
     store_hash(sc.stats, -20, -MATE, MATE, nc6, 0, 2);
-    make_move(fourth, nc6);
+    make_move(pos, fourth, nc6);
     store_hash(sc.stats, 20, -MATE, MATE, NO_MOVE_INDEX, 0, 1);
-    unmake_move(fourth, nc6);
-    unmake_move(third, nf3);
-    unmake_move(second, e5);
-    unmake_move(first, e4);
+    unmake_move(pos, fourth, nc6);
+    unmake_move(pos, third, nf3);
+    unmake_move(pos, second, e5);
+    unmake_move(pos, first, e4);
     ASSERT_EQ(pos.ply, 1);
 
     sc.pv_table[1][1] = e2e4;

@@ -60,9 +60,10 @@ std::string transcript(const EngineProcess& e) {
 }
 
 uint32_t start_position_key() {
-    init_zobrist();
-    new_game_position();
-    compute_keys();
+    Position& pos = thread_position;
+    init_zobrist(pos);
+    new_game_position(pos);
+    compute_keys(pos);
     return pos.hash_key;
 }
 

@@ -49,11 +49,12 @@ int settled_threads(int expected) {
 }
 
 bool is_legal_here(const Move& m) {
+    Position& pos = thread_position;
     MoveList moves;
-    generate_moves(moves);
-    const int n = gen_count;
+    generate_moves(pos, moves);
+    const int n = pos.gen_count;
     for (int i = 0; i < n; ++i)
-        if (same_move(moves[i], m)) return is_legal_move(moves, i);
+        if (same_move(moves[i], m)) return is_legal_move(pos, moves, i);
     return false;
 }
 
@@ -75,6 +76,7 @@ protected:
     }
 
     void TearDown() override {
+        Position& pos = thread_position;
         select_style(StyleName::Classic);
         set_requested_threads(1);
         fixed_move_time = 0;
@@ -90,6 +92,7 @@ protected:
 // finished), twice each: every search starts its helpers and ends them,
 // and the move it answers is legal.
 TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
+    Position& pos = thread_position;
     if (machine_cores() < 4) GTEST_SKIP() << "fewer than four processors";
     testing::internal::CaptureStdout();
     // A sanitizer starts a thread of its own with the first thread the

@@ -101,7 +101,7 @@ protected:
         select_style(StyleName::Classic);
         variant = Normal;
         set_piece_values(Normal);
-        pos.ply = 0;
+        thread_position.ply = 0;
     }
 
     Seen run(const Row& row) {
@@ -146,7 +146,7 @@ protected:
         }
         if (row.mode != Mode::Uci) {
             think();
-            pos.ply = 0;
+            thread_position.ply = 0;
             searched = true;
         }
         testing::internal::GetCapturedStdout();
