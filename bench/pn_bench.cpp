@@ -11,6 +11,7 @@
 
 #include "board/notation.h"
 #include "board/fen.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "proof/pnsearch.h"
@@ -42,9 +43,8 @@ void set_up(const BenchPosition& p) {
 }
 
 int read_capacity(const char* text) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    return (end != text && v > 0 && v <= PN_NODE_CAPACITY_MAX) ? static_cast<int>(v) : PN_NODE_CAPACITY_DEFAULT;
+    long v = 0;
+    return read_number(text, &v, {1, PN_NODE_CAPACITY_MAX}) ? static_cast<int>(v) : PN_NODE_CAPACITY_DEFAULT;
 }
 
 }  // namespace

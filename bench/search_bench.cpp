@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/numbers.h"
 #include "diag/search_signature.h"
 #include "eval/cache.h"
 #include "search/hash.h"
@@ -20,9 +21,8 @@
 namespace {
 
 int read_depth(const char* text, int fallback) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    return (end != text && v >= 1 && v <= MAX_ITERATION) ? static_cast<int>(v) : fallback;
+    long v = 0;
+    return read_number(text, &v, {1, MAX_ITERATION}) ? static_cast<int>(v) : fallback;
 }
 
 }  // namespace

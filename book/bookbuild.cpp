@@ -11,6 +11,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "search/input.h"
 
@@ -51,8 +52,9 @@ constexpr uint64_t KEY_CACHE_MAX_SLOTS = uint64_t{1} << 32;
 // negative, no number; every slot is taken modulo the size) or one that
 // cannot be allocated.
 uint8_t* allocate_key_cache(const char* answer, uint64_t* size, const char** why) {
-    char* end = nullptr;
-    const long long wanted = std::strtoll(answer, &end, 10);
+    // No number reads as 0; one past the range of a long as its end.
+    long wanted = 0;
+    read_number(answer, &wanted, {LONG_MIN, LONG_MAX, NumberEnd::Anything, NumberOutside::Saturate});
     if (wanted <= 0) {
         *why = "KeyCache size must be a positive number of bytes.\n";
         return nullptr;

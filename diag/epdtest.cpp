@@ -8,6 +8,7 @@
 #include "board/files.h"
 #include "board/notation.h"
 #include "board/fen.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "play/think.h"
@@ -51,9 +52,8 @@ bool is_blank(const char* line) {
 }
 
 int read_seconds(const char* text) {
-    char* end;
-    long seconds = std::strtol(text, &end, 10);
-    if (end == text || seconds < 0 || seconds > 1000000) return 0;
+    long seconds = 0;
+    if (!read_number(text, &seconds, {0, 1000000, NumberEnd::Anything, NumberOutside::Refuse})) return 0;
     return static_cast<int>(seconds);
 }
 

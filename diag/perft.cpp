@@ -1,6 +1,5 @@
 #include "diag/perft.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/numbers.h"
 #include "board/position.h"
 
 long perft_count = 0;
@@ -96,11 +96,10 @@ constexpr long PERFT_DEPTH_LIMIT = 12;
 bool read_depth(const char* line) {
     if (std::strlen(line) <= 6) return true;
     const char* start = line + 6;
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(start, &end, 10);
-    if (end == start) return true;
-    if (value > PERFT_DEPTH_LIMIT || errno == ERANGE) {
+    long value = 0;
+    const NumberText read = read_number_text(start, &value, {LONG_MIN, PERFT_DEPTH_LIMIT});
+    if (read == NumberText::Missing) return true;
+    if (read == NumberText::Refused) {
         std::printf("Perft depth refused: at most %ld plies.\n", PERFT_DEPTH_LIMIT);
         return false;
     }

@@ -7,6 +7,7 @@
 #include "board/holdings.h"
 #include "board/movegen.h"
 #include "board/fen.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "diag/perft.h"
 
@@ -33,12 +34,9 @@ const char* next_field(const char* s, char* out) {
     return s;
 }
 
-bool read_number(const char* text, long* value) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end) return false;
-    *value = v;
-    return true;
+// A whole number; one past the range of a long reads as its end.
+bool read_table_number(const char* text, long* value) {
+    return read_number(text, value, {LONG_MIN, LONG_MAX, NumberEnd::Text, NumberOutside::Saturate});
 }
 
 }  // namespace
@@ -61,7 +59,7 @@ int read_perft_table(const char* path, PerftRow* rows, int capacity) {
         next_field(s, leaves);
         long d = 0;
         r.variant = variant_from_name(variant_name);
-        if (r.variant < 0 || !read_number(depth, &d) || !read_number(leaves, &r.leaves)) continue;
+        if (r.variant < 0 || !read_table_number(depth, &d) || !read_table_number(leaves, &r.leaves)) continue;
         r.depth = static_cast<int>(d);
         ++count;
     }

@@ -1,7 +1,6 @@
 #include "frontend/commands.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "board/holdings.h"
 #include "board/movegen.h"
 #include "board/fen.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -52,13 +52,7 @@ const char* argument_at(const char* line, size_t offset) {
 // out-of-range number counts as unreadable. *rest (when given) is the text
 // after the number.
 bool read_long(const char* text, long* value, const char** rest) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || errno == ERANGE) return false;
-    *value = v;
-    if (rest) *rest = end;
-    return true;
+    return read_number(text, value, {}, rest);
 }
 
 double qnode_percentage() {

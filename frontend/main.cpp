@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -60,17 +61,15 @@ struct CommandLine {
 }
 
 bool read_depth(const char* text, int* depth) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != 0 || v < 1 || v > MAX_ITERATION) return false;
+    long v = 0;
+    if (!read_number(text, &v, {1, MAX_ITERATION, NumberEnd::Text, NumberOutside::Refuse})) return false;
     *depth = static_cast<int>(v);
     return true;
 }
 
 bool read_megabytes(const char* text, int* megabytes) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != 0 || v < 1 || v > 65536) return false;
+    long v = 0;
+    if (!read_number(text, &v, {1, 65536, NumberEnd::Text, NumberOutside::Refuse})) return false;
     *megabytes = static_cast<int>(v);
     return true;
 }

@@ -1,6 +1,5 @@
 #include "frontend/uci.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/variant.h"
 #include "board/state.h"
@@ -86,16 +86,6 @@ bool next_word(const char** s, char* word, int size) {
 const char* skip_blanks(const char* s) {
     while (is_blank(*s)) ++s;
     return s;
-}
-
-// A whole decimal number, nothing after it.
-bool read_number(const char* word, long* value) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(word, &end, 10);
-    if (end == word || *end || errno == ERANGE) return false;
-    *value = v;
-    return true;
 }
 
 void info_error(const char* what, const char* detail) {
@@ -228,7 +218,7 @@ void select_variant(int v) {
 
 void set_hash_option(const char* value) {
     long mb;
-    if (!read_number(value, &mb) || mb < UCI_HASH_MIN_MB || mb > UCI_HASH_MAX_MB)
+    if (!read_number(value, &mb, WHOLE_NUMBER) || mb < UCI_HASH_MIN_MB || mb > UCI_HASH_MAX_MB)
         return info_error("Hash must be a number of megabytes from 1 to 1024", value);
     if (mb == hash_mb) return;
     hash_mb = static_cast<int>(mb);
@@ -240,7 +230,7 @@ void set_hash_option(const char* value) {
 // Threads beyond the first search only in the strong style.
 void set_threads_option(const char* value) {
     long n;
-    if (!read_number(value, &n) || n < 1 || n > machine_cores())
+    if (!read_number(value, &n, WHOLE_NUMBER) || n < 1 || n > machine_cores())
         return info_error("Threads must be a number from 1 to the number of processors", value);
     set_requested_threads(static_cast<int>(n));
 }
@@ -248,7 +238,7 @@ void set_threads_option(const char* value) {
 // A spin option: a whole number from min to max, else refused.
 void set_spin_option(int* target, const char* value, int min, int max, const char* what) {
     long v;
-    if (!read_number(value, &v) || v < min || v > max) return info_error(what, value);
+    if (!read_number(value, &v, WHOLE_NUMBER) || v < min || v > max) return info_error(what, value);
     *target = static_cast<int>(v);
 }
 
@@ -438,13 +428,7 @@ bool read_go_number(const char* word, long* value) {
     if (!*digits) return false;
     for (const char* c = digits; *c; ++c)
         if (*c < '0' || *c > '9') return false;
-    errno = 0;
-    long v = std::strtol(word, nullptr, 10);
-    if (errno == ERANGE) v = word[0] == '-' ? -GO_VALUE_LIMIT : GO_VALUE_LIMIT;
-    if (v > GO_VALUE_LIMIT) v = GO_VALUE_LIMIT;
-    if (v < -GO_VALUE_LIMIT) v = -GO_VALUE_LIMIT;
-    *value = v;
-    return true;
+    return read_number(word, value, {-GO_VALUE_LIMIT, GO_VALUE_LIMIT, NumberEnd::Text, NumberOutside::Saturate});
 }
 
 // The moves after searchmoves, up to the next word of go: the legal ones

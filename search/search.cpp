@@ -130,8 +130,9 @@ struct Node {
 
 // The node's static evaluation, computed once (never in check).
 int node_eval(Node& n) {
+    Position& pos = thread_position;
     if (!n.eval_known) {
-        n.static_eval = evaluate();
+        n.static_eval = evaluate(pos);
         n.eval_known = true;
     }
     return n.static_eval;
@@ -173,7 +174,8 @@ void extend_node(SearchContext& c, Node& n) {
 
 // A leaf, scored by the capture search (suicide: statically).
 int leaf_score(SearchContext& c, const Node& n) {
-    if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game() : evaluate();
+    Position& pos = thread_position;
+    if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game(pos) : evaluate(pos);
     int value = quiesce(c, n.alpha, n.beta, 3 * c.iteration_depth);
     return value;
 }
@@ -607,7 +609,7 @@ int search(SearchContext& c, int alpha, int beta, int depth, int null_child) {
     // deep is scored statically.
     if (pos.ply > LAST_EXPANDING_PLY || game_ply + pos.ply - 1 >= MAX_GAME_PLY) {
         c.pv_length[pos.ply] = pos.ply;
-        return evaluate();
+        return evaluate(pos);
     }
 
     Node n{alpha, beta, alpha, depth, 0, 0, -1, 0, -MATE, false, 0};
