@@ -143,7 +143,7 @@ int search_root_move(SearchContext& c, RootPass& r, const Move& move, int index,
         s = -search(c, -r.beta, -r.alpha, r.depth - 1, 0);
         // The best move so far failed low: the clock may give more time.
         if (r.first && s <= r.alpha && !c.abort_search && !background_search && c.iteration_depth >= 4)
-            extend_time_on_fail_low();
+            time_manager.extend_on_fail_low();
         if (!c.abort_search && r.show) {
             if (s >= r.beta) {
                 root_line_from(c, move);

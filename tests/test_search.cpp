@@ -43,7 +43,7 @@ namespace {
 class Search : public ::testing::Test {
 protected:
     void SetUp() override {
-        fixed_move_time = 1000;
+        time_manager.limits.move_time = 1000;
         // No book: every position here is searched.
         book_line_plies = BOOK_PLY_LIMIT;
     }
@@ -111,8 +111,8 @@ protected:
         *context_ = SearchContext{};
         context_->iteration_depth = iteration;
         context_->stats.nodes = 1;  // clear of the 4096-node check
-        allotted_time = 999999;
-        start_search_clock();
+        time_manager.set_budget(999999);
+        time_manager.start_clock();
         for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
         thread_position.ply = at_ply;
         return *context_;
@@ -137,7 +137,7 @@ TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
     };
     // The iterations stop at the mate, not at the clock: a slow (sanitizer,
     // loaded) machine must not run out of time before the mate's depth.
-    fixed_move_time = 60000;
+    time_manager.limits.move_time = 60000;
     for (const Case& c : cases) {
         set_position(c.fen);
         const uint32_t key = pos.hash_key;
@@ -197,7 +197,7 @@ TEST_F(Search, FiftyMoveRuleAtTheRootIsADraw) {
     Position& pos = thread_position;
     set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     pos.fifty_count = 101;
-    fixed_move_time = 30;
+    time_manager.limits.move_time = 30;
     EXPECT_TRUE(is_null_move(think()));
     EXPECT_EQ(game_result, FiftyMoveDraw);
 }
@@ -227,7 +227,7 @@ TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
     // limit. The first iteration alone would take millions of nodes.
     set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     set_position("5rnq/r1nq4/pr3qR1/nRRqRRRR/p2q4/r2q4/p6r/8 b - - 0 1");
-    fixed_move_time = 20;
+    time_manager.limits.move_time = 20;
     const uint32_t key = pos.hash_key;
     Move m = think();
     pos.ply = 0;
@@ -242,8 +242,8 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     // A search and a capture search started near the end of the tables.
     set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
     sc.iteration_depth = 6;
-    allotted_time = 999999;
-    start_search_clock();
+    time_manager.set_budget(999999);
+    time_manager.start_clock();
     const uint32_t key = pos.hash_key;
     for (int start : {MAX_PLY - 8, MAX_PLY - 2, MAX_PLY - 1}) {
         pos.ply = start;
@@ -267,7 +267,7 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     // A game near the end of its record: the search line has no room left.
     game_ply = MAX_GAME_PLY - 3;
     record_history_entry(pos, game_ply);
-    fixed_move_time = 20;
+    time_manager.limits.move_time = 20;
     EXPECT_FALSE(is_null_move(think()));
 }
 
@@ -842,7 +842,7 @@ TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
     sc.pv_length[1] = 3;
     sc.iteration_depth = 3;
     sc.stats.nodes = 4242;
-    start_search_clock();
+    time_manager.start_clock();
     const uint32_t key = pos.hash_key;
     testing::internal::CaptureStdout();
     print_pv_line(15);
@@ -862,7 +862,7 @@ TEST_F(Search, RootMoveLinesAndServerLines) {
     set_position(START_FEN);
     sc.iteration_depth = 7;
     sc.stats.nodes = 99;
-    start_search_clock();
+    time_manager.start_clock();
     testing::internal::CaptureStdout();
     print_fail_low(-31, "Nf3");
     print_fail_high(80, "e4");
