@@ -11,7 +11,6 @@
 #include "board/types.h"
 #include "eval/cache.h"
 
-constinit thread_local SearchStats search_stats{};
 int tt_entries = TT_ENTRIES_DEFAULT;
 
 namespace {
@@ -105,11 +104,6 @@ HashEntry* deep_table = idle_deep;
 HashEntry* always_table = idle_always;
 QuiesceEntry* quiesce_table = idle_quiesce;
 
-void reset_search_stats() {
-    search_stats = SearchStats{};
-    eval_cache_stats = EvalCacheStats{};
-}
-
 int score_to_table(int score, int at_ply) {
     if (score > MATE_BOUND) return score + at_ply;
     if (score < -MATE_BOUND) return score - at_ply;
@@ -153,8 +147,8 @@ void free_hash_tables() {
 
 // Deep results are protected from shallower ones, which go to the
 // always-replace table; a background search never disturbs the deep table.
-void store_hash(Position& pos, int score, int alpha, int beta, int move_index, int extend, int depth) {
-    ++search_stats.tt_stores;
+void store_hash(Position& pos, SearchStats& stats, int score, int alpha, int beta, int move_index, int extend, int depth) {
+    ++stats.tt_stores;
     uint32_t i = tt_slot(pos);
     const int deep_depth = static_cast<int8_t>(load_relaxed(deep_table[i].head) & 0xff);
     HashEntry& e = (deep_depth > depth || background_search) ? always_table[i] : deep_table[i];
@@ -167,8 +161,8 @@ void store_hash(Position& pos, int score, int alpha, int beta, int move_index, i
 
 namespace {
 
-int answer_from(Position& pos, const HashEntry& e, int depth, int* score, int* move_index, int* extend) {
-    ++search_stats.tt_hits;
+int answer_from(Position& pos, SearchStats& stats, const HashEntry& e, int depth, int* score, int* move_index, int* extend) {
+    ++stats.tt_hits;
     *move_index = e.move_index();
     *extend = static_cast<int>(e.extend());
     if (e.depth() < depth + static_cast<int>(e.extend())) return HashShallow;
@@ -180,13 +174,13 @@ int answer_from(Position& pos, const HashEntry& e, int depth, int* score, int* m
 
 // A match in the deep table answers even when too shallow: the always
 // table is consulted only when the deep slot holds another position.
-int probe_hash(Position& pos, int depth, int* score, int* move_index, int* extend) {
-    ++search_stats.tt_probes;
+int probe_hash(Position& pos, SearchStats& stats, int depth, int* score, int* move_index, int* extend) {
+    ++stats.tt_probes;
     uint32_t i = tt_slot(pos);
     const HashEntry deep = snapshot(deep_table[i]);
-    if (matches(pos, deep)) return answer_from(pos, deep, depth, score, move_index, extend);
+    if (matches(pos, deep)) return answer_from(pos, stats, deep, depth, score, move_index, extend);
     const HashEntry always = snapshot(always_table[i]);
-    if (matches(pos, always)) return answer_from(pos, always, depth, score, move_index, extend);
+    if (matches(pos, always)) return answer_from(pos, stats, always, depth, score, move_index, extend);
     return HashMiss;
 }
 
@@ -198,18 +192,18 @@ void store_learned_entry(uint32_t key, uint32_t hold, int black_to_move, int mov
     publish(always_table[tt_slots.of(key)], head, flags, key, hold, score);
 }
 
-void store_quiesce(Position& pos, int score, int alpha, int beta, int move_index) {
-    ++search_stats.tt_stores;
+void store_quiesce(Position& pos, SearchStats& stats, int score, int alpha, int beta, int move_index) {
+    ++stats.tt_stores;
     const uint32_t head = static_cast<uint8_t>(move_index);
     const uint32_t flags = side_bit(pos) | static_cast<uint32_t>(bound_of(score, alpha, beta)) << 1;
     publish(quiesce_table[tt_slot(pos)], head, flags, pos.hash_key, pos.hold_key, score_to_table(score, pos.ply));
 }
 
-int probe_quiesce(Position& pos, int* score, int* move_index) {
-    ++search_stats.tt_probes;
+int probe_quiesce(Position& pos, SearchStats& stats, int* score, int* move_index) {
+    ++stats.tt_probes;
     const QuiesceEntry e = snapshot(quiesce_table[tt_slot(pos)]);
     if (!matches(pos, e)) return HashMiss;
-    ++search_stats.tt_hits;
+    ++stats.tt_hits;
     *score = score_from_table(e.score, pos.ply);
     *move_index = e.move_index();
     return static_cast<int>(e.bound());
