@@ -1,8 +1,8 @@
-// A UCI search: the limits of the running `go` and the commands that reach
-// it through the input poll. A waiting line is read whole: isready is
-// answered at once, stop, ponderhit and quit act on the search, and any
-// other line is kept, in order, for the command loop after the bestmove.
-// Input is read whatever arrives: lines beyond the few kept are answered
+// A UCI search: the commands that reach the running `go` (its limits are
+// the time manager's) through the input poll. A waiting line is read
+// whole: isready is answered at once, stop, ponderhit and quit act on the
+// search, and any other line is kept, in order, for the command loop
+// after the bestmove. Input is read whatever arrives: lines beyond the few kept are answered
 // with an info string and dropped.
 #pragma once
 
