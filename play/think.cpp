@@ -239,6 +239,10 @@ bool deepen(Deepening& d, int saved_ep) {
     // The strong style's helpers search the same root until the loop ends.
     HelperThreads helpers(iteration_limit);
     for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
+        // Depths a helper has already finished come quickly from the shared
+        // tables: the own thread goes on from the deepest of them.
+        if (const int done = deepest_finished_iteration(); done > iteration_depth && done <= iteration_limit)
+            iteration_depth = done;
         d.elapsed_before_last_iteration = elapsed_cs();
         const bool may_start =
             style().time.managed_clock && !background_search
@@ -264,6 +268,7 @@ bool deepen(Deepening& d, int saved_ep) {
         }
         const IterationEnd end = accept_iteration(d, window, pass_move);
         if (end == IterationEnd::GiveUp) return false;
+        if (!abort_search) note_finished_iteration(iteration_depth);
         // Further lines from the first iteration whose line is shown.
         if (root_lines > 1 && iteration_depth >= 2 && !first_move_aborted && !window.fail &&
             !abort_search && !stop_for_input && !root_draw_found)

@@ -38,6 +38,12 @@ struct RootCopy {
 RootCopy root_copy;
 
 std::atomic<bool> stop_requested{false};
+// The deepest iteration some thread of this search has finished: a helper
+// still busy with that depth or a shallower one drops its iteration, and
+// starts deeper than it.
+std::atomic<int> finished_depth{0};
+// The depth a helper's running iteration searches.
+constinit thread_local int helper_depth = 0;
 // One line each, so that a helper's reports do not disturb the others.
 struct alignas(64) NodeCount {
     std::atomic<long> nodes{0};
@@ -91,18 +97,30 @@ void helper_search(int index) {
     const int saved_ep = ep_square;
     int last = 0;
     for (int depth = 1; depth <= root_copy.iteration_limit; ++depth) {
-        if (helper_skips(index, depth)) continue;
+        // Depths another thread has finished are not searched again.
+        const int done = finished_depth.load(std::memory_order_relaxed);
+        if (depth <= done) depth = done + 1;
+        if (depth > root_copy.iteration_limit) break;
+        // The last depth is never left out: a helper done early would idle.
+        if (helper_skips(index, depth) && depth < root_copy.iteration_limit) continue;
         iteration_depth = depth;
+        helper_depth = depth;
         Aspiration window;
         aspiration_start(window, last, variant);
         do {
             root_search(window.alpha, window.beta, depth);
         } while (aspiration_next(window, root_best_score, abort_search));
         ep_square = saved_ep;
-        if (abort_search) break;
+        if (abort_search) {
+            if (stop_requested.load(std::memory_order_relaxed)) break;
+            // Overtaken: on to a depth nobody has finished.
+            abort_search = 0;
+            continue;
+        }
         // No legal move, or a draw found at the root: nothing to deepen.
         if (root_best_score == -MATE || root_draw_found) break;
         if (!window.fail && !first_move_aborted) last = root_best_score;
+        note_finished_iteration(depth);
         reset_killer_counts();
     }
     helper_node_counts[index].nodes.store(search_stats.nodes, std::memory_order_relaxed);
@@ -127,7 +145,19 @@ int threads_for_search() { return style().strong ? requested : 1; }
 
 bool helper_must_stop() {
     helper_node_counts[helper_index].nodes.store(search_stats.nodes, std::memory_order_relaxed);
-    return stop_requested.load(std::memory_order_relaxed);
+    return stop_requested.load(std::memory_order_relaxed) ||
+           finished_depth.load(std::memory_order_relaxed) >= helper_depth;
+}
+
+void note_finished_iteration(int depth) {
+    if (!helper_thread && running_helpers == 0) return;
+    int seen = finished_depth.load(std::memory_order_relaxed);
+    while (seen < depth && !finished_depth.compare_exchange_weak(seen, depth, std::memory_order_relaxed)) {
+    }
+}
+
+int deepest_finished_iteration() {
+    return running_helpers == 0 ? 0 : finished_depth.load(std::memory_order_relaxed);
 }
 
 long searched_nodes() {
@@ -143,6 +173,7 @@ HelperThreads::HelperThreads(int iteration_limit) {
     if (count <= 0) return;
     copy_root(iteration_limit);
     stop_requested.store(false, std::memory_order_relaxed);
+    finished_depth.store(0, std::memory_order_relaxed);
     for (int i = 1; i <= count; ++i) {
         helper_node_counts[i].nodes.store(0, std::memory_order_relaxed);
         helpers[i] = std::thread(helper_search, i);

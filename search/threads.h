@@ -57,6 +57,13 @@ extern int own_poll_mask;
 // a millisecond or two of the engine's own thread.
 bool helper_must_stop();
 
+// A thread of a search with helpers has finished the iteration of this
+// depth (its window settled): helpers still on it or shallower move on.
+void note_finished_iteration(int depth);
+// The deepest iteration finished so far by any thread of the running
+// search with helpers (0 without helpers).
+int deepest_finished_iteration();
+
 // Nodes of the running (or last) search on every thread: the own thread's
 // count plus what the helpers have reported so far.
 long searched_nodes();
