@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -47,27 +48,29 @@ const BenchPosition positions[] = {
 constexpr int CALLS = 1000000;
 
 void setup(const BenchPosition& p) {
+    Position& pos = thread_position;
     variant = p.variant;
     set_piece_values(p.variant);
-    std::memset(moved_count, 0, sizeof moved_count);
-    std::memset(holdings, 0, sizeof holdings);
-    set_board_from_fen(p.fen);
-    white_hand_value = p.white_hand;
-    black_hand_value = p.black_hand;
-    compute_keys();
+    std::memset(pos.moved_count, 0, sizeof pos.moved_count);
+    std::memset(pos.holdings, 0, sizeof pos.holdings);
+    set_board_from_fen(pos, p.fen);
+    pos.white_hand_value = p.white_hand;
+    pos.black_hand_value = p.black_hand;
+    compute_keys(pos);
     game_phase = p.phase;
 }
 
 // Returns evaluations per second; the checksum keeps the calls alive.
 double time_evaluations(long& checksum) {
-    uint32_t key = hash_key;
+    Position& pos = thread_position;
+    uint32_t key = pos.hash_key;
     auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < CALLS; ++n) {
         checksum += evaluate();
-        ++hash_key;
+        ++pos.hash_key;
     }
     auto end = std::chrono::steady_clock::now();
-    hash_key = key;
+    pos.hash_key = key;
     double seconds = std::chrono::duration<double>(end - start).count();
     return seconds > 0 ? CALLS / seconds : 0;
 }
@@ -75,8 +78,9 @@ double time_evaluations(long& checksum) {
 }  // namespace
 
 int main() {
+    Position& pos = thread_position;
     read_configuration();
-    init_zobrist();
+    init_zobrist(pos);
     long checksum = 0;
     double total_seconds = 0;
     for (const BenchPosition& p : positions) {
@@ -91,8 +95,8 @@ int main() {
 
     variant = Normal;
     set_piece_values(Normal);
-    new_game_position();
-    compute_keys();
+    new_game_position(pos);
+    compute_keys(pos);
     game_phase = Opening;
     std::printf("speed on the initial position:\n");
     speed_command();

@@ -37,7 +37,8 @@ void measure(const char* name, const char* fen, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    init_zobrist();
+    Position& pos = thread_position;
+    init_zobrist(pos);
     std::string path = argc > 1 ? argv[1] : default_table();
     std::vector<PerftRow> rows(1024);
     int n = read_perft_table(path.c_str(), rows.data(), static_cast<int>(rows.size()));

@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "board/notation.h"
+#include "board/fen.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "proof/pnsearch.h"
@@ -28,28 +30,29 @@ constexpr BenchPosition positions[] = {
 };
 
 void set_up(const BenchPosition& p) {
+    Position& pos = thread_position;
     variant = p.variant;
     set_piece_values(p.variant);
-    set_board_from_fen(p.fen);
-    compute_keys();
-    rebuild_piece_list();
+    set_board_from_fen(pos, p.fen);
+    compute_keys(pos);
+    rebuild_piece_list(pos);
     game_ply = 0;
-    ply = 0;
-    hash_history[0] = hash_key;
+    pos.ply = 0;
+    hash_history[0] = pos.hash_key;
     game_result = InProgress;
 }
 
 int read_capacity(const char* text) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    return (end != text && v > 0 && v <= PN_NODE_CAPACITY_MAX) ? static_cast<int>(v) : PN_NODE_CAPACITY_DEFAULT;
+    long v = 0;
+    return read_number(text, &v, {1, PN_NODE_CAPACITY_MAX}) ? static_cast<int>(v) : PN_NODE_CAPACITY_DEFAULT;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     pn_node_capacity = argc > 1 ? read_capacity(argv[1]) : PN_NODE_CAPACITY_DEFAULT;
-    init_zobrist();
+    init_zobrist(pos);
     xboard_mode = 0;  // no input polling: every run ends by memory or proof
     post_mode = 0;
     proof_time_budget = 1 << 30;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/numbers.h"
 #include "diag/search_signature.h"
 #include "eval/cache.h"
 #include "search/hash.h"
@@ -20,14 +21,14 @@
 namespace {
 
 int read_depth(const char* text, int fallback) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    return (end != text && v >= 1 && v <= MAX_ITERATION) ? static_cast<int>(v) : fallback;
+    long v = 0;
+    return read_number(text, &v, {1, MAX_ITERATION}) ? static_cast<int>(v) : fallback;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     using namespace signature;
     const bool signature_file = argc > 1 && std::strcmp(argv[1], "signature") == 0;
     int first_depth = signature_file ? argc : 1;
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     // The allocation lines and every thinking line go to /dev/null.
     const int saved_stdout = dup(1);
     if (!freopen("/dev/null", "w", stdout)) return 1;
-    init_zobrist();
+    init_zobrist(pos);
     alloc_hash_tables();
     alloc_eval_cache();
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "board/types.h"
+
 // An odd orientation shows White at the bottom, an even one turns the board
 // so Black is at the bottom.
-void print_board(FILE* out, int orientation);
+void print_board(const Position& pos, FILE* out, int orientation);

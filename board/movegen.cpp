@@ -4,11 +4,6 @@
 #include "board/position.h"
 #include "board/variant.h"
 
-constinit thread_local int captures_only = 0;
-constinit thread_local int king_capture_found = 0;
-constinit thread_local int capture_found = 0;
-constinit thread_local int gen_count = 0;
-
 namespace {
 
 // What a target square is to the side moving onto it.
@@ -48,29 +43,30 @@ struct PieceScan {
 };
 
 // The side's pieces in piece-list order, from its slot set.
-void scan_pieces(int white, PieceScan& scan) {
+void scan_pieces(Position& pos, int white, PieceScan& scan) {
     int n = 0;
-    for (uint64_t live = colour_slots[white ? 0 : 1]; live; live &= live - 1)
-        scan.squares[n++] = piece_squares[lowest_bit(live)];
+    for (uint64_t live = pos.colour_slots[white ? 0 : 1]; live; live &= live - 1)
+        scan.squares[n++] = pos.piece_squares[lowest_bit(live)];
     scan.count = n;
-    scan.occupied = colour_squares[0] | colour_squares[1];
-    scan.enemy = colour_squares[white ? 1 : 0];
+    scan.occupied = pos.colour_squares[0] | pos.colour_squares[1];
+    scan.enemy = pos.colour_squares[white ? 1 : 0];
 }
 
 // COUNT: the moves of the pieces on counted squares (and drops, when asked)
 // are counted instead of written; the list keeps every other move in order.
 template <int WHITE, bool COUNT>
 struct Generator {
-    Move* __restrict list;
-    int n;
-    bool suicide;
-    int king_hit;
-    int captured_any;
-    const PieceScan* scan;
-    SquareSet counted_from;
-    bool count_drops;
-    bool counting;  // the current piece's moves are counted
-    int counted;
+    Position& pos;
+    Move* __restrict list = nullptr;
+    int n = 0;
+    bool suicide = false;
+    int king_hit = 0;
+    int captured_any = 0;
+    const PieceScan* scan = nullptr;
+    SquareSet counted_from = 0;
+    bool count_drops = false;
+    bool counting = false;  // the current piece's moves are counted
+    int counted = 0;
 
     static constexpr const int* kind = target_kind[WHITE];
     static constexpr int fwd = WHITE ? 12 : -12;
@@ -103,7 +99,7 @@ struct Generator {
 
     template <bool QUIET>
     void step(int from, int to) {
-        const int x = board[to];
+        const int x = pos.board[to];
         const int k = kind[x];
         if (k == Vacant) {
             if (QUIET) add(from, to, Empty, 0, 0, 0);
@@ -114,11 +110,11 @@ struct Generator {
 
     void slide(int from, int dir) {
         int to = from + dir;
-        while (board[to] == Empty) {
+        while (pos.board[to] == Empty) {
             add(from, to, Empty, 0, 0, 0);
             to += dir;
         }
-        const int x = board[to];
+        const int x = pos.board[to];
         if (kind[x] >= Enemy) capture(from, to, x, 0);
     }
 
@@ -128,7 +124,7 @@ struct Generator {
         if (!(line_rays[D][from] & scan->enemy)) return;
         const int to = first_occupied<D>(from, scan->occupied);
         if (!to) return;
-        const int x = board[to];
+        const int x = pos.board[to];
         if (kind[x] >= Enemy) capture(from, to, x, 0);
     }
 
@@ -183,36 +179,36 @@ struct Generator {
         const int rank = rank_of[sq];
         const bool last_step = WHITE ? rank == 7 : rank == 2;
         const int ahead = sq + fwd;
-        if (board[ahead] == Empty) {
+        if (pos.board[ahead] == Empty) {
             if (last_step && !suicide) {
                 promotions(sq, ahead, Empty);
             } else if (QUIET) {
                 const bool first_step = WHITE ? rank == 2 : rank == 7;
                 if (last_step) promotions(sq, ahead, Empty);
                 else add(sq, ahead, Empty, 0, 0, 0);
-                if (first_step && board[ahead + fwd] == Empty) add(sq, ahead + fwd, Empty, 0, 0, 0);
+                if (first_step && pos.board[ahead + fwd] == Empty) add(sq, ahead + fwd, Empty, 0, 0, 0);
             }
         }
         // Captures toward the h-file side first for white (+13), toward the
         // a-file side first for black (-13).
         const int first = WHITE ? sq + 13 : sq - 13;
         const int second = WHITE ? sq + 11 : sq - 11;
-        int x = board[first];
+        int x = pos.board[first];
         if (kind[x] >= Enemy) {
             if (last_step) promotions(sq, first, x);
             else capture(sq, first, x, 0);
         }
-        x = board[second];
+        x = pos.board[second];
         if (kind[x] >= Enemy) {
             if (last_step) promotions(sq, second, x);
             else capture(sq, second, x, 0);
         }
         // The pawn to be taken stands behind the en-passant square; checking
         // it keeps a bogus en-passant field of a set-up position harmless.
-        if (ep_square == first || ep_square == second) {
+        if (pos.ep_square == first || pos.ep_square == second) {
             constexpr int enemy_pawn = WHITE ? BlackPawn : WhitePawn;
-            if (board[ep_square - fwd] == enemy_pawn) {
-                add(sq, ep_square, enemy_pawn, 0, 0, 1);
+            if (pos.board[pos.ep_square - fwd] == enemy_pawn) {
+                add(sq, pos.ep_square, enemy_pawn, 0, 0, 1);
                 captured_any = 1;
             }
         }
@@ -220,18 +216,18 @@ struct Generator {
 
     void castling(int sq) {
         if (WHITE) {
-            if (sq != E1 || moved_count[E1]) return;
-            if (!moved_count[H1] && board[H1] == WhiteRook && board[F1] == Empty && board[G1] == Empty)
+            if (sq != E1 || pos.moved_count[E1]) return;
+            if (!pos.moved_count[H1] && pos.board[H1] == WhiteRook && pos.board[F1] == Empty && pos.board[G1] == Empty)
                 add(E1, G1, Empty, 0, 1, 0);
-            if (!moved_count[A1] && board[A1] == WhiteRook && board[B1] == Empty &&
-                board[C1] == Empty && board[D1] == Empty)
+            if (!pos.moved_count[A1] && pos.board[A1] == WhiteRook && pos.board[B1] == Empty &&
+                pos.board[C1] == Empty && pos.board[D1] == Empty)
                 add(E1, C1, Empty, 0, 2, 0);
         } else {
-            if (sq != E8 || moved_count[E8]) return;
-            if (!moved_count[H8] && board[H8] == BlackRook && board[F8] == Empty && board[G8] == Empty)
+            if (sq != E8 || pos.moved_count[E8]) return;
+            if (!pos.moved_count[H8] && pos.board[H8] == BlackRook && pos.board[F8] == Empty && pos.board[G8] == Empty)
                 add(E8, G8, Empty, 0, 3, 0);
-            if (!moved_count[A8] && board[A8] == BlackRook && board[B8] == Empty &&
-                board[C8] == Empty && board[D8] == Empty)
+            if (!pos.moved_count[A8] && pos.board[A8] == BlackRook && pos.board[B8] == Empty &&
+                pos.board[C8] == Empty && pos.board[D8] == Empty)
                 add(E8, C8, Empty, 0, 4, 0);
         }
     }
@@ -282,7 +278,7 @@ struct Generator {
                 break;
             }
             const int sq = scan->squares[k];
-            const int p = board[sq];
+            const int p = pos.board[sq];
             // A king's move is never counted blind: outside suicide it can
             // walk into an attack.
             if (COUNT) counting = (counted_from & square_bit[sq]) && (suicide || !is_king(p));
@@ -292,9 +288,9 @@ struct Generator {
 
     void drop_pass() {
         // A full piece list takes no more pieces.
-        if (piece_count >= MAX_PIECES) return;
+        if (pos.piece_count >= MAX_PIECES) return;
         const int hand_index = WHITE ? 0 : 1;
-        const int* hand = holdings[hand_index];
+        const int* hand = pos.holdings[hand_index];
         const int* kinds = drop_pieces[hand_index];
         int held[5];
         int any = 0;
@@ -305,7 +301,7 @@ struct Generator {
         if (!any) return;
         if (COUNT) counting = count_drops;
         for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
-            if (board[sq] != Empty) continue;
+            if (pos.board[sq] != Empty) continue;
             const int rank = rank_of[sq];
             if (held[0] && rank != 1 && rank != 8) add(0, sq, Empty, kinds[0], 0, 0);
             for (int k = 1; k < 5; ++k)
@@ -313,9 +309,9 @@ struct Generator {
         }
     }
 
-    void run(MoveList out) {
+    void run(MoveList out, GenMode mode) {
         PieceScan pieces;
-        scan_pieces(WHITE, pieces);
+        scan_pieces(pos, WHITE, pieces);
         scan = &pieces;
         list = out;
         n = 0;
@@ -323,9 +319,8 @@ struct Generator {
         counting = false;
         suicide = variant == Suicide;
         king_hit = 0;
-        captured_any = suicide ? 0 : capture_found;
-        if (suicide) captures_only = 0;
-        bool quiet_ok = captures_only == 0;
+        captured_any = 0;
+        bool quiet_ok = suicide || mode == AllMoves;
         const bool drops = rules().drops;
 
         if (quiet_ok) {
@@ -343,33 +338,32 @@ struct Generator {
         }
 
         if (suicide) {
-            captures_only = quiet_ok ? 0 : 1;
             king_hit = 0;
         }
-        gen_count = n;
-        king_capture_found = king_hit;
-        capture_found = captured_any;
+        pos.captures_forced = suicide && !quiet_ok;
+        pos.gen_count = n;
+        pos.king_capture_found = king_hit;
     }
 };
 
 }  // namespace
 
-void generate_moves(MoveList list) {
-    if (white_to_move) Generator<1, false>{}.run(list);
-    else Generator<0, false>{}.run(list);
+void generate_moves(Position& pos, MoveList list, GenMode mode) {
+    if (pos.white_to_move) Generator<1, false>{pos}.run(list, mode);
+    else Generator<0, false>{pos}.run(list, mode);
 }
 
-int generate_counted(MoveList list, SquareSet counted_from, bool counted_drops) {
-    if (white_to_move) {
-        Generator<1, true> g{};
+int generate_counted(Position& pos, MoveList list, SquareSet counted_from, bool counted_drops) {
+    if (pos.white_to_move) {
+        Generator<1, true> g{pos};
         g.counted_from = counted_from;
         g.count_drops = counted_drops;
-        g.run(list);
+        g.run(list, AllMoves);
         return g.counted;
     }
-    Generator<0, true> g{};
+    Generator<0, true> g{pos};
     g.counted_from = counted_from;
     g.count_drops = counted_drops;
-    g.run(list);
+    g.run(list, AllMoves);
     return g.counted;
 }

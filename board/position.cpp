@@ -8,31 +8,8 @@
 #include "board/state.h"
 #include "board/variant.h"
 
-constinit thread_local int board[BOARD_CELLS]{};
-constinit thread_local int white_to_move = 1;
-constinit thread_local int ep_square = 0;
-constinit thread_local int fifty_count = 0;
-constinit thread_local int ply = 0;
+constinit thread_local Position thread_position;
 constinit thread_local int game_ply = 0;
-constinit thread_local int moved_count[BOARD_CELLS]{};
-constinit thread_local int white_castled = 0;
-constinit thread_local int black_castled = 0;
-constinit thread_local int white_king_square = E1;
-constinit thread_local int black_king_square = E8;
-constinit thread_local int piece_squares[PIECE_SLOTS]{};
-constinit thread_local int piece_slot[BOARD_CELLS]{};
-constinit thread_local int piece_promoted[PIECE_SLOTS]{};
-constinit thread_local int piece_count = 0;
-constinit thread_local uint64_t colour_slots[2]{};
-constinit thread_local SquareSet colour_squares[2]{};
-constinit thread_local SquareSet piece_sets[PIECE_CODES]{};
-constinit thread_local int material = 0;
-constinit thread_local int holdings[2][16]{};
-constinit thread_local int white_hand_value = 0;
-constinit thread_local int black_hand_value = 0;
-constinit thread_local uint32_t hash_key = HASH_KEY_START;
-constinit thread_local uint32_t hold_key = HOLD_KEY_START;
-constinit thread_local MoveUndo undo_stack[MAX_PLY]{};
 constinit thread_local uint32_t hash_history[MAX_GAME_PLY]{};
 constinit thread_local uint8_t castle_history[MAX_GAME_PLY]{};
 
@@ -65,7 +42,7 @@ int lcg_next() {
 void seed_random(uint32_t seed) { lcg_state = seed; }
 int next_random() { return lcg_next(); }
 
-void init_zobrist() {
+void init_zobrist(Position& pos) {
     lcg_state = 1234;
     for (int row = 0; row < ZOBRIST_ROWS; ++row)
         for (int sq = 0; sq < BOARD_CELLS; ++sq) {
@@ -73,24 +50,24 @@ void init_zobrist() {
             uint32_t low = static_cast<uint32_t>(lcg_next());
             zobrist[row][sq] = (high << 16) + low;
         }
-    hash_key = HASH_KEY_START;
+    pos.hash_key = HASH_KEY_START;
 }
 
-void compute_keys() {
+void compute_keys(Position& pos) {
     uint32_t key = HASH_KEY_START;
-    for (int sq = 0; sq < BOARD_CELLS; ++sq) key ^= zobrist[board[sq]][sq];
-    hash_key = key;
-    hold_key = hold_key_of_hands();
+    for (int sq = 0; sq < BOARD_CELLS; ++sq) key ^= zobrist[pos.board[sq]][sq];
+    pos.hash_key = key;
+    pos.hold_key = hold_key_of_hands(pos);
 }
 
 // With empty hands this is the start value; with pieces in hand (a set-up
 // position in a running crazyhouse game) the key still describes the hands,
 // so transposition entries never mix positions with different hands.
-uint32_t hold_key_of_hands() {
+uint32_t hold_key_of_hands(const Position& pos) {
     uint32_t key = HOLD_KEY_START;
     for (int hand = 0; hand < 2; ++hand)
         for (int p = WhitePawn; p <= BlackBishop; ++p) {
-            int count = holdings[hand][p];
+            int count = pos.holdings[hand][p];
             if (count > HAND_LIMIT) count = HAND_LIMIT;
             for (int n = 1; n <= count; ++n) key ^= zobrist[p][n];
         }
@@ -102,322 +79,104 @@ namespace {
 constexpr int back_rank[8] = {WhiteRook, WhiteKnight, WhiteBishop, WhiteQueen,
                               WhiteKing, WhiteBishop, WhiteKnight, WhiteRook};
 
-void fill_frame_and_empty() {
-    for (int sq = 0; sq < BOARD_CELLS; ++sq) board[sq] = on_board(sq) ? Empty : OffBoard;
+void fill_frame_and_empty(Position& pos) {
+    for (int sq = 0; sq < BOARD_CELLS; ++sq) pos.board[sq] = on_board(sq) ? Empty : OffBoard;
 }
 
 }  // namespace
 
-void new_game_position() {
-    fill_frame_and_empty();
+void new_game_position(Position& pos) {
+    fill_frame_and_empty(pos);
     for (int f = 0; f < 8; ++f) {
-        board[make_square(f, 0)] = back_rank[f];
-        board[make_square(f, 1)] = WhitePawn;
-        board[make_square(f, 6)] = BlackPawn;
-        board[make_square(f, 7)] = back_rank[f] + 1;
+        pos.board[make_square(f, 0)] = back_rank[f];
+        pos.board[make_square(f, 1)] = WhitePawn;
+        pos.board[make_square(f, 6)] = BlackPawn;
+        pos.board[make_square(f, 7)] = back_rank[f] + 1;
     }
-    std::memset(moved_count, 0, sizeof moved_count);
-    std::memset(piece_promoted, 0, sizeof piece_promoted);
-    std::memset(holdings, 0, sizeof holdings);
-    white_to_move = 1;
-    ep_square = 0;
-    white_king_square = E1;
-    black_king_square = E8;
-    white_castled = black_castled = 0;
+    std::memset(pos.moved_count, 0, sizeof pos.moved_count);
+    std::memset(pos.piece_promoted, 0, sizeof pos.piece_promoted);
+    std::memset(pos.holdings, 0, sizeof pos.holdings);
+    pos.white_to_move = 1;
+    pos.ep_square = 0;
+    pos.white_king_square = E1;
+    pos.black_king_square = E8;
+    pos.white_castled = pos.black_castled = 0;
     game_result = InProgress;
-    captures_only = 0;
-    piece_count = 32;
-    material = 0;
-    white_hand_value = black_hand_value = 0;
-    rebuild_piece_list();
+    pos.piece_count = 32;
+    pos.material = 0;
+    pos.white_hand_value = pos.black_hand_value = 0;
+    rebuild_piece_list(pos);
     book_learn_key = 0;
     book_line_plies = 0;
     book_line[0] = 0;
-    fifty_count = 0;
+    pos.fifty_count = 0;
     game_phase = Opening;
 }
 
-namespace {
-
-int piece_from_fen_letter(char c) {
-    switch (c) {
-        case 'P': return WhitePawn;
-        case 'N': return WhiteKnight;
-        case 'B': return WhiteBishop;
-        case 'R': return WhiteRook;
-        case 'Q': return WhiteQueen;
-        case 'K': return WhiteKing;
-        case 'p': return BlackPawn;
-        case 'n': return BlackKnight;
-        case 'b': return BlackBishop;
-        case 'r': return BlackRook;
-        case 'q': return BlackQueen;
-        case 'k': return BlackKing;
-        default: return 0;
-    }
-}
-
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-const char* skip_spaces(const char* s) {
-    while (*s == ' ') ++s;
-    return s;
-}
-
-constexpr int rank_starts[8] = {110, 98, 86, 74, 62, 50, 38, 26};
-
-// A half-move count beyond any real game is read as this.
-constexpr int FIFTY_COUNT_LIMIT = 1000;
-
-// Pieces in hand as a set-up text gives them: a bracketed list after the
-// placement ("...RNBQKBNR[Nn]") or a ninth rank ("...RNBQKBNR/Nn"); the case
-// of a letter gives the colour, '-' stands for an empty list.
-struct FenHand {
-    bool present = false;
-    int count[2][16] = {};
-};
-
-void add_fen_hand_letter(FenHand& hand, char c, bool& well_formed) {
-    if (c == '-') return;
-    const int piece = piece_from_fen_letter(c);
-    if (!piece || is_king(piece)) {
-        well_formed = false;
-        return;
-    }
-    hand.count[is_white_piece(piece) ? 0 : 1][piece] += 1;
-}
-
-// Reads the placement field up to the first space. Squares past the eighth
-// file or below the first rank, and pieces beyond the piece list's capacity,
-// are skipped rather than written.
-// A '~' after a piece letter marks that piece as promoted (the crazyhouse
-// form), so that capturing it later gives a pawn. The hand, in either form,
-// never lands on the board.
-const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BOARD_CELLS],
-                           FenHand& hand) {
-    constexpr int HAND_RANK = 8;
-    int rank = 0;
-    int file = 0;
-    int pieces = 0;
-    int last_placed = 0;
-    bool in_brackets = false;
-    for (; *s && *s != ' '; ++s) {
-        char c = *s;
-        if (in_brackets) {
-            if (c == ']') in_brackets = false;
-            else add_fen_hand_letter(hand, c, well_formed);
-            continue;
-        }
-        if (c == '~') {
-            // Only a piece a pawn can become carries the mark.
-            int p = last_placed ? board[last_placed] : 0;
-            if (p && !is_pawn(p) && !is_king(p)) promoted_on[last_placed] = true;
-            continue;
-        }
-        last_placed = 0;
-        if (c == '[') {
-            in_brackets = true;
-            hand.present = true;
-        } else if (rank == HAND_RANK) {
-            if (c == '/') well_formed = false;
-            else add_fen_hand_letter(hand, c, well_formed);
-        } else if (c >= '0' && c <= '9') {
-            for (int n = c - '0'; n > 0; --n, ++file) {
-                if (file < 8 && rank < 8) board[rank_starts[rank] + file] = Empty;
-                else well_formed = false;
-            }
-        } else if (c == '/') {
-            if (file != 8) well_formed = false;
-            ++rank;
-            file = 0;
-            if (rank == HAND_RANK) hand.present = true;
-        } else if (is_letter(c)) {
-            int piece = piece_from_fen_letter(c);
-            if (file >= 8 || rank >= 8) {
-                well_formed = false;
-            } else if (piece) {
-                int sq = rank_starts[rank] + file;
-                if (pieces < MAX_PIECES) {
-                    board[sq] = piece;
-                    last_placed = sq;
-                    ++pieces;
-                    if (piece == WhiteKing) white_king_square = sq;
-                    if (piece == BlackKing) black_king_square = sq;
-                } else {
-                    board[sq] = Empty;
-                    well_formed = false;
-                }
-            }
-            ++file;
-        }
-    }
-    if (in_brackets || (rank == 7 && file != 8) || (rank != 7 && rank != HAND_RANK)) well_formed = false;
-    return s;
-}
-
-// An en-passant square is real only when the enemy pawn that just passed
-// over it stands in front of it, the square it came from and the square
-// itself are empty, and the rank fits the side to move.
-bool en_passant_square_fits(int sq) {
-    const int forward = white_to_move ? 12 : -12;  // the side to move's direction
-    const int pawn = white_to_move ? BlackPawn : WhitePawn;
-    const int rank = white_to_move ? 6 : 3;
-    return rank_of[sq] == rank && board[sq] == Empty && board[sq + forward] == Empty &&
-           board[sq - forward] == pawn;
-}
-
-const char* read_en_passant(const char* s, bool& well_formed) {
-    ep_square = 0;
-    if (!*s) {
-        well_formed = false;
-        return s;
-    }
-    if (*s == '-') return s + 1;
-    int file = s[0] - 'a';
-    int rank = s[1] ? s[1] - '1' : -1;
-    if (file >= 0 && file < 8 && rank >= 0 && rank < 8 &&
-        en_passant_square_fits(make_square(file, rank)))
-        ep_square = make_square(file, rank);
-    else
-        well_formed = false;
-    return s[1] ? s + 2 : s + 1;
-}
-
-// The half-move field after the en-passant field; 0 when it is missing or
-// not a number (an EPD line has its operations there).
-int read_half_moves(const char* s) {
-    while (*s && *s != ' ') ++s;
-    s = skip_spaces(s);
-    if (*s < '0' || *s > '9') return 0;
-    char* end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (*end != 0 && *end != ' ') return 0;
-    return v > FIFTY_COUNT_LIMIT ? FIFTY_COUNT_LIMIT : static_cast<int>(v);
-}
-
-// Hands are kept only where pieces are dropped.
-void take_fen_hand(const FenHand& hand) {
-    if (!hand.present || !rules().drops) return;
-    clear_hands();
-    for (int h = 0; h < 2; ++h)
-        for (int p = WhitePawn; p <= BlackBishop; ++p)
-            for (int n = 0; n < hand.count[h][p]; ++n) put_in_hand(p, h);
-}
-
-}  // namespace
-
-int set_board_from_fen(const char* text) {
-    bool well_formed = true;
-    std::memset(board, 0, sizeof board);
-    white_castled = black_castled = 0;
-    book_line_plies = NO_BOOK_PLIES;
-
-    bool promoted_on[BOARD_CELLS] = {};
-    FenHand hand;
-    const char* s = skip_spaces(text);
-    s = read_placement(s, well_formed, promoted_on, hand);
-    // Inner squares the placement never reached stay playable as empty
-    // squares; the frame stays OffBoard.
-    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
-        if (on_board(sq) && board[sq] == OffBoard) board[sq] = Empty;
-
-    s = skip_spaces(s);
-    if (*s) {
-        white_to_move = (*s == 'w') ? 1 : 0;
-        ++s;
-    } else {
-        well_formed = false;
-    }
-
-    moved_count[E1] = moved_count[H1] = moved_count[A1] = 1;
-    moved_count[E8] = moved_count[H8] = moved_count[A8] = 1;
-    s = skip_spaces(s);
-    if (!*s) well_formed = false;
-    for (; *s && *s != ' '; ++s) {
-        switch (*s) {
-            case 'K': moved_count[H1] = moved_count[E1] = 0; break;
-            case 'Q': moved_count[A1] = moved_count[E1] = 0; break;
-            case 'k': moved_count[H8] = moved_count[E8] = 0; break;
-            case 'q': moved_count[A8] = moved_count[E8] = 0; break;
-            default: break;
-        }
-    }
-
-    s = read_en_passant(skip_spaces(s), well_formed);
-    fifty_count = read_half_moves(s);
-    take_fen_hand(hand);
-    // Promotion marks of the previous position belong to other pieces.
-    std::memset(piece_promoted, 0, sizeof piece_promoted);
-    rebuild_piece_list();
-    for (int slot = 1; slot < PIECE_SLOTS; ++slot)
-        if (piece_squares[slot] && promoted_on[piece_squares[slot]]) piece_promoted[slot] = 1;
-    return well_formed ? 1 : 0;
-}
-
-void rebuild_piece_list() {
+void rebuild_piece_list(Position& pos) {
     bool promoted_on[BOARD_CELLS] = {};
     for (int slot = 1; slot < PIECE_SLOTS; ++slot)
-        if (piece_squares[slot] && piece_promoted[slot]) promoted_on[piece_squares[slot]] = true;
-    std::memset(piece_squares, 0, sizeof piece_squares);
-    std::memset(piece_promoted, 0, sizeof piece_promoted);
-    piece_count = 0;
-    material = 0;
+        if (pos.piece_squares[slot] && pos.piece_promoted[slot]) promoted_on[pos.piece_squares[slot]] = true;
+    std::memset(pos.piece_squares, 0, sizeof pos.piece_squares);
+    std::memset(pos.piece_promoted, 0, sizeof pos.piece_promoted);
+    pos.piece_count = 0;
+    pos.material = 0;
     int white_king_seen = 0, black_king_seen = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
-        int p = board[sq];
+        int p = pos.board[sq];
         if (p == WhiteKing && !white_king_seen) white_king_seen = sq;
         if (p == BlackKing && !black_king_seen) black_king_seen = sq;
-        if (is_piece(p) && piece_count < MAX_PIECES) {
-            int slot = ++piece_count;
-            piece_squares[slot] = sq;
-            piece_slot[sq] = slot;
-            material += piece_value[p];
-            piece_promoted[slot] = promoted_on[sq] ? 1 : 0;
+        if (is_piece(p) && pos.piece_count < MAX_PIECES) {
+            int slot = ++pos.piece_count;
+            pos.piece_squares[slot] = sq;
+            pos.piece_slot[sq] = slot;
+            pos.material += piece_value[p];
+            pos.piece_promoted[slot] = promoted_on[sq] ? 1 : 0;
         } else {
-            piece_slot[sq] = 0;
+            pos.piece_slot[sq] = 0;
         }
     }
-    colour_slots[0] = colour_slots[1] = 0;
-    colour_squares[0] = colour_squares[1] = 0;
-    for (SquareSet& set : piece_sets) set = 0;
-    for (int slot = 1; slot <= piece_count; ++slot) {
-        const int sq = piece_squares[slot];
-        const int c = is_white_piece(board[sq]) ? 0 : 1;
-        colour_slots[c] |= uint64_t{1} << slot;
-        colour_squares[c] |= square_bit[sq];
-        piece_sets[board[sq]] |= square_bit[sq];
+    pos.colour_slots[0] = pos.colour_slots[1] = 0;
+    pos.colour_squares[0] = pos.colour_squares[1] = 0;
+    for (SquareSet& set : pos.piece_sets) set = 0;
+    for (int slot = 1; slot <= pos.piece_count; ++slot) {
+        const int sq = pos.piece_squares[slot];
+        const int c = is_white_piece(pos.board[sq]) ? 0 : 1;
+        pos.colour_slots[c] |= uint64_t{1} << slot;
+        pos.colour_squares[c] |= square_bit[sq];
+        pos.piece_sets[pos.board[sq]] |= square_bit[sq];
     }
     // A king square left behind by edit mode (the king removed, another one
     // placed) points at the king that is actually there.
-    if (white_king_seen && board[white_king_square] != WhiteKing) white_king_square = white_king_seen;
-    if (black_king_seen && board[black_king_square] != BlackKing) black_king_square = black_king_seen;
+    if (white_king_seen && pos.board[pos.white_king_square] != WhiteKing) pos.white_king_square = white_king_seen;
+    if (black_king_seen && pos.board[pos.black_king_square] != BlackKing) pos.black_king_square = black_king_seen;
 }
 
-void clear_board() {
-    fill_frame_and_empty();
-    std::memset(moved_count, 0, sizeof moved_count);
-    ep_square = 0;
-    piece_count = 0;
-    material = 0;
-    std::memset(piece_promoted, 0, sizeof piece_promoted);
-    std::memset(holdings, 0, sizeof holdings);
-    white_hand_value = black_hand_value = 0;
+void clear_board(Position& pos) {
+    fill_frame_and_empty(pos);
+    std::memset(pos.moved_count, 0, sizeof pos.moved_count);
+    pos.ep_square = 0;
+    pos.piece_count = 0;
+    pos.material = 0;
+    std::memset(pos.piece_promoted, 0, sizeof pos.piece_promoted);
+    std::memset(pos.holdings, 0, sizeof pos.holdings);
+    pos.white_hand_value = pos.black_hand_value = 0;
     book_learn_key = 0;
-    fifty_count = 0;
-    rebuild_piece_list();
+    pos.fifty_count = 0;
+    rebuild_piece_list(pos);
 }
 
 namespace {
 
-int pieces_on_board() {
+int pieces_on_board(const Position& pos) {
     int n = 0;
-    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += is_piece(board[sq]);
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += is_piece(pos.board[sq]);
     return n;
 }
 
 }  // namespace
 
-int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
+int edit_place_piece(Position& pos, int colour, int letter, int file_letter, int rank_digit) {
     if (file_letter < 'a' || file_letter > 'h' || rank_digit < '1' || rank_digit > '8') return 0;
     int sq = make_square(file_letter - 'a', rank_digit - '1');
     int piece = 0;
@@ -433,21 +192,21 @@ int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
     }
     if (colour && piece != Empty) piece += 1;
     // The piece list holds MAX_PIECES; a board that is full keeps its pieces.
-    if (is_piece(piece) && !is_piece(board[sq]) && pieces_on_board() >= MAX_PIECES) return sq;
+    if (is_piece(piece) && !is_piece(pos.board[sq]) && pieces_on_board(pos) >= MAX_PIECES) return sq;
     // The new piece is no promoted one, whatever stood there before.
-    if (piece_slot[sq]) piece_promoted[piece_slot[sq]] = 0;
-    board[sq] = piece;
-    if (piece == WhiteKing) white_king_square = sq;
-    if (piece == BlackKing) black_king_square = sq;
+    if (pos.piece_slot[sq]) pos.piece_promoted[pos.piece_slot[sq]] = 0;
+    pos.board[sq] = piece;
+    if (piece == WhiteKing) pos.white_king_square = sq;
+    if (piece == BlackKing) pos.black_king_square = sq;
     return sq;
 }
 
-bool has_surplus_king() {
+bool has_surplus_king(const Position& pos) {
     if (rules().kings_ordinary) return false;
     int white_kings = 0, black_kings = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
-        white_kings += board[sq] == WhiteKing;
-        black_kings += board[sq] == BlackKing;
+        white_kings += pos.board[sq] == WhiteKing;
+        black_kings += pos.board[sq] == BlackKing;
     }
     return white_kings > 1 || black_kings > 1;
 }
@@ -463,130 +222,130 @@ void copy_array(T (&to)[N], const T (&from)[N]) {
 
 namespace {
 
-bool right_open(int king_square, int king, int rook_square, int rook) {
-    return board[king_square] == king && !moved_count[king_square] && board[rook_square] == rook &&
-           !moved_count[rook_square];
+bool right_open(const Position& pos, int king_square, int king, int rook_square, int rook) {
+    return pos.board[king_square] == king && !pos.moved_count[king_square] && pos.board[rook_square] == rook &&
+           !pos.moved_count[rook_square];
 }
 
 }  // namespace
 
-int castling_rights() {
-    return (right_open(E1, WhiteKing, H1, WhiteRook) ? 1 : 0) |
-           (right_open(E1, WhiteKing, A1, WhiteRook) ? 2 : 0) |
-           (right_open(E8, BlackKing, H8, BlackRook) ? 4 : 0) |
-           (right_open(E8, BlackKing, A8, BlackRook) ? 8 : 0);
+int castling_rights(const Position& pos) {
+    return (right_open(pos, E1, WhiteKing, H1, WhiteRook) ? 1 : 0) |
+           (right_open(pos, E1, WhiteKing, A1, WhiteRook) ? 2 : 0) |
+           (right_open(pos, E8, BlackKing, H8, BlackRook) ? 4 : 0) |
+           (right_open(pos, E8, BlackKing, A8, BlackRook) ? 8 : 0);
 }
 
-void record_history_entry(int index) {
-    hash_history[index] = hash_key;
-    castle_history[index] = static_cast<uint8_t>(castling_rights());
+void record_history_entry(const Position& pos, int index) {
+    hash_history[index] = pos.hash_key;
+    castle_history[index] = static_cast<uint8_t>(castling_rights(pos));
 }
 
-void save_position(PositionSnapshot& s) {
-    copy_array(s.board, board);
-    s.white_to_move = white_to_move;
-    s.ep_square = ep_square;
-    s.fifty_count = fifty_count;
-    copy_array(s.moved_count, moved_count);
-    s.white_castled = white_castled;
-    s.black_castled = black_castled;
-    s.white_king_square = white_king_square;
-    s.black_king_square = black_king_square;
-    copy_array(s.piece_squares, piece_squares);
-    copy_array(s.piece_slot, piece_slot);
-    copy_array(s.piece_promoted, piece_promoted);
-    s.piece_count = piece_count;
-    s.material = material;
-    copy_array(s.colour_slots, colour_slots);
-    copy_array(s.colour_squares, colour_squares);
-    copy_array(s.piece_sets, piece_sets);
-    std::memcpy(s.holdings, holdings, sizeof holdings);
-    s.white_hand_value = white_hand_value;
-    s.black_hand_value = black_hand_value;
-    s.hash_key = hash_key;
-    s.hold_key = hold_key;
+void save_position(const Position& pos, PositionSnapshot& s) {
+    copy_array(s.board, pos.board);
+    s.white_to_move = pos.white_to_move;
+    s.ep_square = pos.ep_square;
+    s.fifty_count = pos.fifty_count;
+    copy_array(s.moved_count, pos.moved_count);
+    s.white_castled = pos.white_castled;
+    s.black_castled = pos.black_castled;
+    s.white_king_square = pos.white_king_square;
+    s.black_king_square = pos.black_king_square;
+    copy_array(s.piece_squares, pos.piece_squares);
+    copy_array(s.piece_slot, pos.piece_slot);
+    copy_array(s.piece_promoted, pos.piece_promoted);
+    s.piece_count = pos.piece_count;
+    s.material = pos.material;
+    copy_array(s.colour_slots, pos.colour_slots);
+    copy_array(s.colour_squares, pos.colour_squares);
+    copy_array(s.piece_sets, pos.piece_sets);
+    std::memcpy(s.holdings, pos.holdings, sizeof pos.holdings);
+    s.white_hand_value = pos.white_hand_value;
+    s.black_hand_value = pos.black_hand_value;
+    s.hash_key = pos.hash_key;
+    s.hold_key = pos.hold_key;
 }
 
-void restore_position(const PositionSnapshot& s) {
-    copy_array(board, s.board);
-    white_to_move = s.white_to_move;
-    ep_square = s.ep_square;
-    fifty_count = s.fifty_count;
-    copy_array(moved_count, s.moved_count);
-    white_castled = s.white_castled;
-    black_castled = s.black_castled;
-    white_king_square = s.white_king_square;
-    black_king_square = s.black_king_square;
-    copy_array(piece_squares, s.piece_squares);
-    copy_array(piece_slot, s.piece_slot);
-    copy_array(piece_promoted, s.piece_promoted);
-    piece_count = s.piece_count;
-    material = s.material;
-    copy_array(colour_slots, s.colour_slots);
-    copy_array(colour_squares, s.colour_squares);
-    copy_array(piece_sets, s.piece_sets);
-    std::memcpy(holdings, s.holdings, sizeof holdings);
-    white_hand_value = s.white_hand_value;
-    black_hand_value = s.black_hand_value;
-    hash_key = s.hash_key;
-    hold_key = s.hold_key;
+void restore_position(Position& pos, const PositionSnapshot& s) {
+    copy_array(pos.board, s.board);
+    pos.white_to_move = s.white_to_move;
+    pos.ep_square = s.ep_square;
+    pos.fifty_count = s.fifty_count;
+    copy_array(pos.moved_count, s.moved_count);
+    pos.white_castled = s.white_castled;
+    pos.black_castled = s.black_castled;
+    pos.white_king_square = s.white_king_square;
+    pos.black_king_square = s.black_king_square;
+    copy_array(pos.piece_squares, s.piece_squares);
+    copy_array(pos.piece_slot, s.piece_slot);
+    copy_array(pos.piece_promoted, s.piece_promoted);
+    pos.piece_count = s.piece_count;
+    pos.material = s.material;
+    copy_array(pos.colour_slots, s.colour_slots);
+    copy_array(pos.colour_squares, s.colour_squares);
+    copy_array(pos.piece_sets, s.piece_sets);
+    std::memcpy(pos.holdings, s.holdings, sizeof pos.holdings);
+    pos.white_hand_value = s.white_hand_value;
+    pos.black_hand_value = s.black_hand_value;
+    pos.hash_key = s.hash_key;
+    pos.hold_key = s.hold_key;
 }
 
 // The first check the derived fields fail, by name; nullptr when all hold.
-const char* position_fault() {
+const char* position_fault(const Position& pos) {
     for (int sq = 0; sq < BOARD_CELLS; ++sq) {
-        int p = board[sq];
+        int p = pos.board[sq];
         if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) return "a cell holds no valid code";
     }
-    if (piece_count < 0 || piece_count > MAX_PIECES || piece_squares[0] != 0) return "piece count";
+    if (pos.piece_count < 0 || pos.piece_count > MAX_PIECES || pos.piece_squares[0] != 0) return "piece count";
     int live = 0;
     for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
-        int sq = piece_squares[slot];
+        int sq = pos.piece_squares[slot];
         if (!sq) continue;
         ++live;
-        if (!on_board(sq) || !is_piece(board[sq]) || piece_slot[sq] != slot) return "a piece slot and its square disagree";
+        if (!on_board(sq) || !is_piece(pos.board[sq]) || pos.piece_slot[sq] != slot) return "a piece slot and its square disagree";
     }
-    if (live != piece_count) return "live slots and piece count";
+    if (live != pos.piece_count) return "live slots and piece count";
     uint64_t slots[2] = {0, 0};
     SquareSet squares[2] = {0, 0};
     SquareSet sets[PIECE_CODES] = {};
     for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
-        const int sq = piece_squares[slot];
+        const int sq = pos.piece_squares[slot];
         if (!sq) continue;
-        const int c = is_white_piece(board[sq]) ? 0 : 1;
+        const int c = is_white_piece(pos.board[sq]) ? 0 : 1;
         slots[c] |= uint64_t{1} << slot;
         squares[c] |= square_bit[sq];
-        sets[board[sq]] |= square_bit[sq];
+        sets[pos.board[sq]] |= square_bit[sq];
     }
     for (int c = 0; c < 2; ++c)
-        if (slots[c] != colour_slots[c] || squares[c] != colour_squares[c]) return "colour sets";
+        if (slots[c] != pos.colour_slots[c] || squares[c] != pos.colour_squares[c]) return "colour sets";
     for (int p = 0; p < PIECE_CODES; ++p)
-        if (sets[p] != piece_sets[p]) return "piece sets";
+        if (sets[p] != pos.piece_sets[p]) return "piece sets";
     int white_kings = 0, black_kings = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
-        if (!on_board(sq) || !is_piece(board[sq])) continue;
-        int slot = piece_slot[sq];
-        if (slot < 1 || slot >= PIECE_SLOTS || piece_squares[slot] != sq) return "a piece on the board has no slot";
-        white_kings += board[sq] == WhiteKing;
-        black_kings += board[sq] == BlackKing;
+        if (!on_board(sq) || !is_piece(pos.board[sq])) continue;
+        int slot = pos.piece_slot[sq];
+        if (slot < 1 || slot >= PIECE_SLOTS || pos.piece_squares[slot] != sq) return "a piece on the board has no slot";
+        white_kings += pos.board[sq] == WhiteKing;
+        black_kings += pos.board[sq] == BlackKing;
     }
     // Suicide promotes to kings and captures them, so its king squares are
     // not kept.
     if (variant != Suicide) {
-        if (white_kings && board[white_king_square] != WhiteKing) return "white king square";
-        if (black_kings && board[black_king_square] != BlackKing) return "black king square";
+        if (white_kings && pos.board[pos.white_king_square] != WhiteKing) return "white king square";
+        if (black_kings && pos.board[pos.black_king_square] != BlackKing) return "black king square";
     }
     for (int hand = 0; hand < 2; ++hand)
         for (int p = 0; p < 16; ++p) {
-            int count = holdings[hand][p];
+            int count = pos.holdings[hand][p];
             if (count < 0 || count > HAND_LIMIT) return "hand count";
             bool own_code = hand == 0 ? is_white_piece(p) : is_black_piece(p);
             if (count && (!own_code || is_king(p) || p > BlackBishop)) return "a hand holds a piece it may not";
         }
-    if (hold_key != hold_key_of_hands()) return "hold key";
-    if (ep_square && rank_of[ep_square] != 3 && rank_of[ep_square] != 6) return "en-passant square";
-    if (ply < 0 || ply > MAX_PLY) return "ply";
+    if (pos.hold_key != hold_key_of_hands(pos)) return "hold key";
+    if (pos.ep_square && rank_of[pos.ep_square] != 3 && rank_of[pos.ep_square] != 6) return "en-passant square";
+    if (pos.ply < 0 || pos.ply > MAX_PLY) return "ply";
     return nullptr;
 }
 
-bool position_ok() { return position_fault() == nullptr; }
+bool position_ok(const Position& pos) { return position_fault(pos) == nullptr; }

@@ -8,38 +8,57 @@
 #include "board/bitboard.h"
 #include "board/types.h"
 
-// ---- The position (defined in position.cpp) ----------------------------
-extern constinit thread_local int board[BOARD_CELLS];
-extern constinit thread_local int white_to_move;       // 1 white, 0 black
-extern constinit thread_local int ep_square;           // square an en-passant capture lands on, 0 none
-extern constinit thread_local int fifty_count;         // plies since the last capture or pawn move
-extern constinit thread_local int ply;                 // index into undo_stack
+inline constexpr uint32_t HASH_KEY_START = 0xdeadbeef;
+inline constexpr uint32_t HOLD_KEY_START = 0xc0ffee00;
+
+// ---- The position ------------------------------------------------------
+// Everything a move changes: the board, side to move, en passant, the fifty
+// count, castling state, keys, the piece list and its sets, material, the
+// hands and the undo stack with its index ply.
+struct Position {
+    int board[BOARD_CELLS]{};
+    int white_to_move = 1;       // 1 white, 0 black
+    int ep_square = 0;           // square an en-passant capture lands on, 0 none
+    int fifty_count = 0;         // plies since the last capture or pawn move
+    int ply = 0;                 // index into undo_stack
+    int moved_count[BOARD_CELLS]{};
+    int white_castled = 0;       // 0, 1 or 2
+    int black_castled = 0;       // 0, 3 or 4
+    int white_king_square = E1;
+    int black_king_square = E8;
+    int piece_squares[PIECE_SLOTS]{};   // slot -> square, 0 = free slot
+    int piece_slot[BOARD_CELLS]{};      // square -> slot, 0 = none
+    int piece_promoted[PIECE_SLOTS]{};  // slot came from a promotion
+    int piece_count = 0;
+    // Derived from the piece list and kept in step with it by make/unmake
+    // and the rebuild, so that generation and evaluation need not walk every
+    // slot: the live slots (bit = slot number) and the occupied squares of
+    // each colour, index 0 white, 1 black.
+    uint64_t colour_slots[2]{};
+    SquareSet colour_squares[2]{};
+    // The squares of each piece code, kept the same way (OffBoard and Empty
+    // stay empty sets).
+    SquareSet piece_sets[PIECE_CODES]{};
+    int material = 0;
+    int holdings[2][16]{};       // [hand: 0 white, 1 black][piece code]
+    int white_hand_value = 0;
+    int black_hand_value = 0;    // negative
+    uint32_t hash_key = HASH_KEY_START;
+    uint32_t hold_key = HOLD_KEY_START;
+    MoveUndo undo_stack[MAX_PLY]{};
+    // What the last move generation on this position found: the moves
+    // written, whether the side to move could take a king, and in suicide
+    // whether captures were compulsory (only captures were written).
+    int gen_count = 0;
+    int king_capture_found = 0;
+    int captures_forced = 0;
+};
+
+// The thread's position (defined in position.cpp), passed down from the
+// top while the callers are converted.
+extern constinit thread_local Position thread_position;
+
 extern constinit thread_local int game_ply;            // game moves recorded in hash_history
-extern constinit thread_local int moved_count[BOARD_CELLS];
-extern constinit thread_local int white_castled;       // 0, 1 or 2
-extern constinit thread_local int black_castled;       // 0, 3 or 4
-extern constinit thread_local int white_king_square;
-extern constinit thread_local int black_king_square;
-extern constinit thread_local int piece_squares[PIECE_SLOTS];   // slot -> square, 0 = free slot
-extern constinit thread_local int piece_slot[BOARD_CELLS];      // square -> slot, 0 = none
-extern constinit thread_local int piece_promoted[PIECE_SLOTS];  // slot came from a promotion
-extern constinit thread_local int piece_count;
-// Derived from the piece list and kept in step with it by make/unmake and the
-// rebuild, so that generation and evaluation need not walk every slot: the
-// live slots (bit = slot number) and the occupied squares of each colour,
-// index 0 white, 1 black.
-extern constinit thread_local uint64_t colour_slots[2];
-extern constinit thread_local SquareSet colour_squares[2];
-// The squares of each piece code, kept the same way (OffBoard and Empty stay
-// empty sets).
-extern constinit thread_local SquareSet piece_sets[PIECE_CODES];
-extern constinit thread_local int material;
-extern constinit thread_local int holdings[2][16];     // [hand: 0 white, 1 black][piece code]
-extern constinit thread_local int white_hand_value;
-extern constinit thread_local int black_hand_value;    // negative
-extern constinit thread_local uint32_t hash_key;
-extern constinit thread_local uint32_t hold_key;
-extern constinit thread_local MoveUndo undo_stack[MAX_PLY];
 extern constinit thread_local uint32_t hash_history[MAX_GAME_PLY];
 // The castling rights of each game position (castling_rights()), beside its
 // key: the key leaves them out, and a position repeats only with the same
@@ -50,12 +69,9 @@ extern int variant;             // a Variant
 extern int piece_value[PIECE_CODES];
 extern int hand_value[PIECE_CODES];
 
-inline constexpr uint32_t HASH_KEY_START = 0xdeadbeef;
-inline constexpr uint32_t HOLD_KEY_START = 0xc0ffee00;
-
 // The result when the side to move is mated, and when it mates.
-inline int mate_result_against_side_to_move() { return white_to_move ? BlackMates : WhiteMates; }
-inline int mate_result_for_side_to_move() { return white_to_move ? WhiteMates : BlackMates; }
+inline int mate_result_against_side_to_move(const Position& pos) { return pos.white_to_move ? BlackMates : WhiteMates; }
+inline int mate_result_for_side_to_move(const Position& pos) { return pos.white_to_move ? WhiteMates : BlackMates; }
 
 // ---- Fixed tables ---------------------------------------------------------
 inline constexpr std::array<int, BOARD_CELLS> rank_of = [] {
@@ -99,48 +115,40 @@ extern uint32_t zobrist[ZOBRIST_ROWS][BOARD_CELLS];
 
 // Fills zobrist from the fixed generator and sets hash_key to its start value.
 // The learn files store these keys, so the sequence must never change.
-void init_zobrist();
+void init_zobrist(Position& pos);
 // The program's one random generator, the key generator above: the books
 // reseed it from the clock for their choices (after the keys are filled).
 void seed_random(uint32_t seed);
 int next_random();  // 0..32767
 // hash_key from scratch over all 144 cells; hold_key from the hands (the
 // start value when both hands are empty).
-void compute_keys();
+void compute_keys(Position& pos);
 // The hold key that the current hands must have.
-uint32_t hold_key_of_hands();
+uint32_t hold_key_of_hands(const Position& pos);
 
 // ---- Setting up positions -------------------------------------------------
-void new_game_position();
+void new_game_position(Position& pos);
 // The position new_game_position sets up, as FEN.
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-// Reads placement, side, castling, en-passant and half-move fields, and in
-// crazyhouse and bughouse the hand (bracketed, or as a ninth rank) when the
-// text has one; without one the hands stay as they are. fifty_count is the
-// half-move field, 0 when there is none. An en-passant field is kept only
-// when a pawn really just passed over that empty square. Malformed text never
-// writes outside the board; more than MAX_PIECES pieces are not placed.
-// Returns 1 when the text was well formed, 0 when something had to be skipped
-// (the position is then whatever could be read).
-int set_board_from_fen(const char* text);
+// Set-up text is read by board/fen.h.
 // True when one colour has more than one king outside suicide, where kings
 // are ordinary pieces: such a position has no defined king square.
-bool has_surplus_king();
-void rebuild_piece_list();
-void clear_board();
+bool has_surplus_king(const Position& pos);
+void rebuild_piece_list(Position& pos);
+void clear_board(Position& pos);
 // colour 0 white, 1 black; letter one of p n b r q k, or x for empty.
 // Returns the square written, 0 when the arguments name no square.
-int edit_place_piece(int colour, int letter, int file_letter, int rank_digit);
+int edit_place_piece(Position& pos, int colour, int letter, int file_letter, int rank_digit);
 
 // The whole position (board, side, rights, piece list, hands, keys), kept
 // while a command builds a new one that it may have to refuse.
 // Writes the current position into the repetition history at index: its
 // key and its castling rights.
-void record_history_entry(int index);
+void record_history_entry(const Position& pos, int index);
 
 // The four castling rights still open, one bit each (white short, white
 // long, black short, black long), as move generation judges them.
-int castling_rights();
+int castling_rights(const Position& pos);
 
 struct PositionSnapshot {
     int board[BOARD_CELLS];
@@ -156,13 +164,13 @@ struct PositionSnapshot {
     int white_hand_value, black_hand_value;
     uint32_t hash_key, hold_key;
 };
-void save_position(PositionSnapshot& s);
-void restore_position(const PositionSnapshot& s);
+void save_position(const Position& pos, PositionSnapshot& s);
+void restore_position(Position& pos, const PositionSnapshot& s);
 
 // Everything about the position that can be checked from the position alone
 // (frame, piece list against board, king squares, hand counts and hold key).
 // Material and hand values depend on the line played since the last rebuild
 // and are checked by the tests instead. Checking builds call it after every
 // make and unmake. position_fault names the first check that fails.
-const char* position_fault();
-bool position_ok();
+const char* position_fault(const Position& pos);
+bool position_ok(const Position& pos);

@@ -83,31 +83,32 @@ uint32_t fetch_count(GDBM_FILE db, uint32_t key, bool* found) {
 // least BOOK_MIN_COUNT times. Returns -1 when a legal move would repeat a
 // position (book use ends for the game), else the number of candidates.
 int collect_candidates(GDBM_FILE db) {
+    Position& pos = thread_position;
     MoveList moves;
-    generate_moves(moves);
-    const int count = gen_count;
+    generate_moves(pos, moves);
+    const int count = pos.gen_count;
     int raw = 0;
     int cut = 0;
     // Moves are tried one ply below the root, as the search does, so that
     // the repetition test sees the game record the same way.
-    const int saved_ply = ply;
-    ply = 1;
+    const int saved_ply = pos.ply;
+    pos.ply = 1;
     for (int i = 0; i < count; ++i) {
-        make_move(moves, i);
-        if (!move_was_legal(moves, i)) {
-            unmake_move(moves, i);
+        make_move(pos, moves, i);
+        if (!move_was_legal(pos, moves, i)) {
+            unmake_move(pos, moves, i);
             continue;
         }
-        if (is_draw_by_repetition()) {
+        if (is_draw_by_repetition(pos)) {
             book_line_plies = NO_BOOK_PLIES;
             std::fputs("Anti-book-rep-trick...\n", stdout);
-            unmake_move(moves, i);
-            ply = saved_ply;
+            unmake_move(pos, moves, i);
+            pos.ply = saved_ply;
             return -1;
         }
         bool found = false;
         const uint32_t n = fetch_count(db, book_key(), &found);
-        unmake_move(moves, i);
+        unmake_move(pos, moves, i);
         if (!found) continue;
         ++raw;
         char coord[MOVE_TEXT_SIZE];
@@ -115,7 +116,7 @@ int collect_candidates(GDBM_FILE db) {
         std::printf("Move %s: %ld times played\n", coord, static_cast<long>(n));
         if (n >= BOOK_MIN_COUNT) candidates[cut++] = {moves[i], n};
     }
-    ply = saved_ply;
+    pos.ply = saved_ply;
     std::printf("Book moves: raw: %d cut : %d\n", raw, cut);
     return cut;
 }
@@ -142,6 +143,7 @@ int pick_weighted(const uint32_t* counts, int n) {
 }
 
 Move pick_binary_book_move() {
+    Position& pos = thread_position;
     GDBM_FILE db = open_book(GDBM_READER);
     if (!db) {
         std::fputs("No BinBook found.\n", stdout);
@@ -152,8 +154,8 @@ Move pick_binary_book_move() {
     gdbm_close(db);
     if (n <= 0) return null_move;
 
-    book_learn_key = hash_key;
-    book_learn_black = white_to_move ? 0 : 1;
+    book_learn_key = pos.hash_key;
+    book_learn_black = pos.white_to_move ? 0 : 1;
     uint32_t counts[MAX_MOVES];
     for (int i = 0; i < n; ++i) counts[i] = candidates[i].count;
     return candidates[pick_weighted(counts, n)].move;

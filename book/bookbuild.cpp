@@ -11,6 +11,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "search/input.h"
 
@@ -51,8 +52,9 @@ constexpr uint64_t KEY_CACHE_MAX_SLOTS = uint64_t{1} << 32;
 // negative, no number; every slot is taken modulo the size) or one that
 // cannot be allocated.
 uint8_t* allocate_key_cache(const char* answer, uint64_t* size, const char** why) {
-    char* end = nullptr;
-    const long long wanted = std::strtoll(answer, &end, 10);
+    // No number reads as 0; one past the range of a long as its end.
+    long wanted = 0;
+    read_number(answer, &wanted, {LONG_MIN, LONG_MAX, NumberEnd::Anything, NumberOutside::Saturate});
     if (wanted <= 0) {
         *why = "KeyCache size must be a positive number of bytes.\n";
         return nullptr;
@@ -132,19 +134,20 @@ bool may_be_written_as(const Move& m, const char* token) {
 // Plays the legal move whose algebraic text is the token. A token that names
 // only illegal moves, or no move at all, ends the game's contribution.
 bool play_token(const char* token) {
+    Position& pos = thread_position;
     MoveList moves;
-    generate_moves(moves);
-    const int count = gen_count;
+    generate_moves(pos, moves);
+    const int count = pos.gen_count;
     char san[MOVE_TEXT_SIZE];
     for (int i = 0; i < count; ++i) {
         if (!may_be_written_as(moves[i], token)) continue;
-        format_san(san, moves[i]);
+        format_san(pos, san, moves[i]);
         if (std::strcmp(san, token) != 0) continue;
-        make_move(moves, i);
-        if (move_was_legal(moves, i)) return true;
+        make_move(pos, moves, i);
+        if (move_was_legal(pos, moves, i)) return true;
         std::fputs("Illegal move from PGN!\n", stdout);
         std::printf("Game: %d Move: %s\n", build.game, token);
-        unmake_move(moves, i);
+        unmake_move(pos, moves, i);
     }
     return false;
 }
@@ -179,9 +182,10 @@ void store_book_position() {
 }
 
 void read_pgn_game() {
-    new_game_position();
-    compute_keys();
-    ply = 0;
+    Position& pos = thread_position;
+    new_game_position(pos);
+    compute_keys(pos);
+    pos.ply = 0;
     std::fputs(".", stdout);
     int plies = 0;
     char token[PGN_TOKEN_CHARS + 1];
@@ -240,11 +244,12 @@ int weed_book() {
 // The replays leave the last game of the collection on the board; the
 // engine goes on from a new game instead, with an empty game record.
 void start_new_game() {
-    new_game_position();
-    compute_keys();
-    ply = 0;
+    Position& pos = thread_position;
+    new_game_position(pos);
+    compute_keys(pos);
+    pos.ply = 0;
     game_ply = 0;
-    record_history_entry(0);
+    record_history_entry(pos, 0);
 }
 
 }  // namespace
@@ -258,7 +263,10 @@ const char* binary_book_name() {
     }
 }
 
-uint32_t book_key() { return hash_key ^ (white_to_move ? 0u : 1u); }
+uint32_t book_key() {
+    Position& pos = thread_position;
+    return pos.hash_key ^ (pos.white_to_move ? 0u : 1u);
+}
 
 void put_u32_le(unsigned char* out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));

@@ -165,7 +165,8 @@ FILE* learn_file_of_variant() {
 }
 
 void learn_position(int score, int best, int depth) {
-    std::printf("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best, depth, hash_key);
+    Position& pos = thread_position;
+    std::printf("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best, depth, pos.hash_key);
     FILE* f = learn_file_of_variant();
     if (!f) return;
     const int fd = fileno(f);
@@ -179,7 +180,7 @@ void learn_position(int score, int best, int depth) {
     put_u32(header, static_cast<uint32_t>(count));
     put_u32(header + 4, static_cast<uint32_t>(slot));
     unsigned char record[LEARN_RECORD_BYTES];
-    encode_learn_record({depth, white_to_move ? 0 : 1, best, hash_key, hold_key, score}, record);
+    encode_learn_record({depth, pos.white_to_move ? 0 : 1, best, pos.hash_key, pos.hold_key, score}, record);
     if (write_at(fd, 0, header, sizeof header)) write_at(fd, slot_offset(slot), record, sizeof record);
 }
 

@@ -110,11 +110,12 @@ Move candidates[TEXT_BOOK_LINES];
 
 // Appends the legal moves whose coordinate text is the four characters at text.
 int collect(const char* text, MoveList moves, int count, int n) {
+    Position& pos = thread_position;
     char coord[MOVE_TEXT_SIZE];
     for (int i = 0; i < count; ++i) {
         format_coord(coord, moves[i]);
         if (std::strlen(coord) != 4 || std::memcmp(coord, text, 4) != 0) continue;
-        if (is_legal_move(moves, i)) candidates[n++] = moves[i];
+        if (is_legal_move(pos, moves, i)) candidates[n++] = moves[i];
     }
     return n;
 }
@@ -137,11 +138,12 @@ int load_text_book_file(const char* file_name) {
 int load_text_book() { return load_text_book_file(book_file_path(text_book_name())); }
 
 Move pick_text_book_move() {
+    Position& pos = thread_position;
     const int n = book_line_plies;
     const size_t prefix = static_cast<size_t>(4 * n);
     MoveList moves;
-    generate_moves(moves);
-    const int count = gen_count;
+    generate_moves(pos, moves);
+    const int count = pos.gen_count;
 
     int found = 0;
     bool preferred = false;

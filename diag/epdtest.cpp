@@ -7,6 +7,8 @@
 #include "board/diagram.h"
 #include "board/files.h"
 #include "board/notation.h"
+#include "board/fen.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "play/think.h"
@@ -50,9 +52,8 @@ bool is_blank(const char* line) {
 }
 
 int read_seconds(const char* text) {
-    char* end;
-    long seconds = std::strtol(text, &end, 10);
-    if (end == text || seconds < 0 || seconds > 1000000) return 0;
+    long seconds = 0;
+    if (!read_number(text, &seconds, {0, 1000000, NumberEnd::Anything, NumberOutside::Refuse})) return 0;
     return static_cast<int>(seconds);
 }
 
@@ -60,18 +61,19 @@ int read_seconds(const char* text) {
 // moves count for repetitions, nor its result. A position with two kings of
 // a colour is skipped. Returns 0 when the line is skipped.
 int set_up_suite_position(const char* line) {
+    Position& pos = thread_position;
     PositionSnapshot previous;
-    save_position(previous);
-    set_board_from_fen(line);
-    if (has_surplus_king()) {
-        restore_position(previous);
+    save_position(pos, previous);
+    set_board_from_fen(pos, line);
+    if (has_surplus_king(pos)) {
+        restore_position(pos, previous);
         std::fputs("Illegal position: more than one king of a colour; skipped.\n", stdout);
         return 0;
     }
-    compute_keys();
+    compute_keys(pos);
     game_ply = 0;
-    ply = 0;
-    record_history_entry(0);
+    pos.ply = 0;
+    record_history_entry(pos, 0);
     game_result = InProgress;
     return 1;
 }
@@ -79,9 +81,10 @@ int set_up_suite_position(const char* line) {
 // Searches one suite position and prints its statistics and verdict.
 // Returns 1 when the engine's move solves the line.
 int search_suite_position(const char* line, int move_time) {
-    pn_attacker = white_to_move ? 0 : 1;
+    Position& pos = thread_position;
+    pn_attacker = pos.white_to_move ? 0 : 1;
     clear_hash_tables();
-    print_board(stdout, 1);
+    print_board(pos, stdout, 1);
     if (input_pending()) {
         char discarded[INPUT_LINE_SIZE];
         read_command_line(discarded);
@@ -91,12 +94,12 @@ int search_suite_position(const char* line, int move_time) {
     long start = processor_ms();
     Move m = think();
     long end = processor_ms();
-    ply = 0;
+    pos.ply = 0;
     print_statistics_block(end - start, true);
     std::fputs("\n", stdout);
 
     char text[MOVE_TEXT_SIZE] = "";
-    if (!is_null_move(m)) format_san(text, m);
+    if (!is_null_move(m)) format_san(pos, text, m);
     int has_marker = 0;
     int solved = epd_line_solved(line, text, &has_marker);
     if (!has_marker) std::fputs("No best-move or avoid-move found!", stdout);

@@ -9,6 +9,7 @@
 
 #include "board/holdings.h"
 #include "board/movegen.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "eval/cache.h"
@@ -83,23 +84,22 @@ inline void clear_every_table() {
 }
 
 inline void set_up(const BenchPosition& p) {
+    Position& pos = thread_position;
     variant = p.variant;
     set_piece_values(p.variant);
     for (int i = 0; i < PIECE_CODES; ++i) hand_value[i] = hand_value_default[i];
-    set_board_from_fen(p.fen);
+    set_board_from_fen(pos, p.fen);
     // A suicide search can leave the generator in captures-only mode, which
     // a FEN does not reset.
-    captures_only = 0;
-    capture_found = 0;
-    fifty_count = 0;
-    std::memset(holdings, 0, sizeof holdings);
-    white_hand_value = black_hand_value = 0;
-    if (p.holding[0]) parse_holding_command(p.holding);
-    compute_keys();
-    rebuild_piece_list();
+    pos.fifty_count = 0;
+    std::memset(pos.holdings, 0, sizeof pos.holdings);
+    pos.white_hand_value = pos.black_hand_value = 0;
+    if (p.holding[0]) parse_holding_command(pos, p.holding);
+    compute_keys(pos);
+    rebuild_piece_list(pos);
     game_ply = 0;
-    ply = 0;
-    hash_history[0] = hash_key;
+    pos.ply = 0;
+    hash_history[0] = pos.hash_key;
     game_result = InProgress;
     game_phase = Opening;
     book_line_plies = BOOK_PLY_LIMIT;
@@ -111,6 +111,7 @@ inline void set_up(const BenchPosition& p) {
 // Returns the nodes searched. The caller has allocated the tables and filled
 // the keys; thinking output goes to standard output.
 inline long search_position(const BenchPosition& p, const Depths& d) {
+    Position& pos = thread_position;
     set_up(p);
     clear_every_table();
     xboard_mode = 0;
@@ -122,7 +123,7 @@ inline long search_position(const BenchPosition& p, const Depths& d) {
     background_search = analysis ? 1 : 0;
     iteration_limit = depth_for(p.variant, d);
     think();
-    ply = 0;
+    pos.ply = 0;
     analyze_mode = 0;
     background_search = 0;
     iteration_limit = MAX_ITERATION;

@@ -20,7 +20,10 @@ static_assert(std::atomic_ref<EvalCacheEntry>::is_always_lock_free,
 // Slot count as allocated; ecache_entries is what the next allocation uses.
 SlotIndex ecache_slots;
 
-uint32_t ecache_slot() { return ecache_slots.of(hash_key); }
+uint32_t ecache_slot() {
+    Position& pos = thread_position;
+    return ecache_slots.of(pos.hash_key);
+}
 
 // make_move fetches a child's entry early from what is entered here.
 void register_cache() {
@@ -88,16 +91,18 @@ void free_eval_cache() {
 }
 
 int eval_cache_probe(int* score) {
+    Position& pos = thread_position;
     ++eval_cache_stats.probes;
     const EvalCacheEntry e = load_relaxed(eval_cache[ecache_slot()]);
-    if (e.key != hash_key) return 0;
+    if (e.key != pos.hash_key) return 0;
     ++eval_cache_stats.hits;
     *score = e.score;
     return 1;
 }
 
 void eval_cache_store(int score) {
-    store_relaxed(eval_cache[ecache_slot()], EvalCacheEntry{hash_key, score});
+    Position& pos = thread_position;
+    store_relaxed(eval_cache[ecache_slot()], EvalCacheEntry{pos.hash_key, score});
 }
 
 void clear_eval_cache() {

@@ -120,13 +120,14 @@ int shifted(int value, int shift) { return value >> shift; }
 // One side's pieces other than the king, read from the piece sets.
 template <const CrazyhouseTables& T>
 int side_pieces_term(const int (&codes)[5], int s, int enemy_king) {
+    Position& pos = thread_position;
     int score = 0;
     for (int p : codes) {
         const auto& squares = T.square_value[p];
         // Distances are symmetric: the king's row holds every square's entry
         // in a few cache lines.
         const auto& tropism = T.tropism[tropism_kind[p]][enemy_king];
-        for (SquareSet b = piece_sets[p]; b; b &= b - 1) {
+        for (SquareSet b = pos.piece_sets[p]; b; b &= b - 1) {
             const int sq = square_of_bit[lowest_bit(b)];
             score += T.board_material[p] + shifted(squares[sq], s) + shifted(tropism[sq], s);
         }
@@ -136,16 +137,18 @@ int side_pieces_term(const int (&codes)[5], int s, int enemy_king) {
 
 template <const CrazyhouseTables& T>
 int pieces_term(const int shift[2]) {
+    Position& pos = thread_position;
     static constexpr int white_codes[5] = {WhitePawn, WhiteKnight, WhiteRook, WhiteQueen, WhiteBishop};
     static constexpr int black_codes[5] = {BlackPawn, BlackKnight, BlackRook, BlackQueen, BlackBishop};
-    return side_pieces_term<T>(white_codes, shift[WHITE], black_king_square) -
-           side_pieces_term<T>(black_codes, shift[BLACK], white_king_square);
+    return side_pieces_term<T>(white_codes, shift[WHITE], pos.black_king_square) -
+           side_pieces_term<T>(black_codes, shift[BLACK], pos.white_king_square);
 }
 
 int attacked_king_neighbours(int king_square, int by_white) {
+    Position& pos = thread_position;
     if (!on_board(king_square)) return 0;
     int count = 0;
-    for (SquareSet hit = attacked_among(king_reach[king_square], by_white); hit; hit &= hit - 1)
+    for (SquareSet hit = attacked_among(pos, king_reach[king_square], by_white); hit; hit &= hit - 1)
         ++count;
     return count;
 }
@@ -162,11 +165,12 @@ int king_danger(int king_square, int by_white, int opponent_hand) {
 
 template <const CrazyhouseTables& T>
 int blocked_centre_term() {
+    Position& pos = thread_position;
     int score = 0;
     for (int sq : {D1 + 12, E1 + 12})
-        if (moved_count[sq] == 0 && board[sq + 12] != Empty) score -= T.blocked_centre;
+        if (pos.moved_count[sq] == 0 && pos.board[sq + 12] != Empty) score -= T.blocked_centre;
     for (int sq : {D8 - 12, E8 - 12})
-        if (moved_count[sq] == 0 && board[sq - 12] != Empty) score += T.blocked_centre;
+        if (pos.moved_count[sq] == 0 && pos.board[sq - 12] != Empty) score += T.blocked_centre;
     return score;
 }
 
@@ -174,37 +178,40 @@ int blocked_centre_term() {
 // the cached part may come from another hand.
 template <const CrazyhouseTables& T>
 int board_score() {
-    int shift[2] = {hand_shift(white_hand_value), hand_shift(-black_hand_value)};
+    Position& pos = thread_position;
+    int shift[2] = {hand_shift(pos.white_hand_value), hand_shift(-pos.black_hand_value)};
     int score = pieces_term<T>(shift);
     // A king's placement matters as much as the opponent can drop.
-    score += shifted(T.square_value[WhiteKing][white_king_square], shift[BLACK]);
-    score -= shifted(T.square_value[BlackKing][black_king_square], shift[WHITE]);
-    if (!white_castled && moved_count[E1] != 0) score -= T.uncastled;
-    if (!black_castled && moved_count[E8] != 0) score += T.uncastled;
+    score += shifted(T.square_value[WhiteKing][pos.white_king_square], shift[BLACK]);
+    score -= shifted(T.square_value[BlackKing][pos.black_king_square], shift[WHITE]);
+    if (!pos.white_castled && pos.moved_count[E1] != 0) score -= T.uncastled;
+    if (!pos.black_castled && pos.moved_count[E8] != 0) score += T.uncastled;
     score += blocked_centre_term<T>();
-    score -= king_danger<T>(white_king_square, 0, -black_hand_value);
-    score += king_danger<T>(black_king_square, 1, white_hand_value);
+    score -= king_danger<T>(pos.white_king_square, 0, -pos.black_hand_value);
+    score += king_danger<T>(pos.black_king_square, 1, pos.white_hand_value);
     return score;
 }
 
 // The tuned set's hand values, beside the hand totals kept with the moves.
 template <const CrazyhouseTables& T>
 int hand_term() {
+    Position& pos = thread_position;
     if (!T.hand_terms) return 0;
     int score = 0;
     for (int p = WhitePawn; p <= BlackBishop; ++p)
-        score += (holdings[0][p] + holdings[1][p]) * T.hand_extra[p];
+        score += (pos.holdings[0][p] + pos.holdings[1][p]) * T.hand_extra[p];
     return score;
 }
 
 template <const CrazyhouseTables& T>
 int evaluate_with() {
+    Position& pos = thread_position;
     int score;
     if (!eval_cache_probe(&score)) {
         score = board_score<T>();
         eval_cache_store(score);
     }
-    return side_to_move_view(score + white_hand_value + black_hand_value + hand_term<T>());
+    return side_to_move_view(score + pos.white_hand_value + pos.black_hand_value + hand_term<T>());
 }
 
 }  // namespace
@@ -221,5 +228,6 @@ void set_trial_crazyhouse(const CrazyhouseWeights& w) {
 }
 
 int trial_crazyhouse_score() {
-    return board_score<trial_tables>() + white_hand_value + black_hand_value + hand_term<trial_tables>();
+    Position& pos = thread_position;
+    return board_score<trial_tables>() + pos.white_hand_value + pos.black_hand_value + hand_term<trial_tables>();
 }

@@ -23,10 +23,11 @@ int evaluate() {
 // Pieces other than pawns, kings included. Opening lasts while enough of
 // them remain and a king still stands at home, unless both sides castled.
 int compute_game_phase() {
+    Position& pos = thread_position;
     int pieces = 0;
-    for_each_piece([&](int sq) { pieces += !is_pawn(board[sq]); });
-    bool king_at_home = board[E1] == WhiteKing || board[E8] == BlackKing;
-    bool both_castled = white_castled && black_castled;
+    for_each_piece([&](int sq) { pieces += !is_pawn(pos.board[sq]); });
+    bool king_at_home = pos.board[E1] == WhiteKing || pos.board[E8] == BlackKing;
+    bool both_castled = pos.white_castled && pos.black_castled;
     if (pieces >= 12 && !both_castled && king_at_home) return Opening;
     return pieces >= 7 ? Middlegame : Endgame;
 }

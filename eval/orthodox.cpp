@@ -198,8 +198,9 @@ int rook_term(int sq, const PawnFiles& pf) {
 
 template <int C>
 bool minor_piece_home_unmoved() {
-    return moved_count[relative<C>(B1)] == 0 || moved_count[relative<C>(C1)] == 0 ||
-           moved_count[relative<C>(F1)] == 0 || moved_count[relative<C>(G1)] == 0;
+    Position& pos = thread_position;
+    return pos.moved_count[relative<C>(B1)] == 0 || pos.moved_count[relative<C>(C1)] == 0 ||
+           pos.moved_count[relative<C>(F1)] == 0 || pos.moved_count[relative<C>(G1)] == 0;
 }
 
 template <int C, const OrthodoxTables& T, const PhaseWeights& W>
@@ -221,13 +222,14 @@ int shelter_term(int king_rank, int f, int per_rank, const PawnFiles& pf) {
 
 template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int king_term(int sq, const PawnFiles& pf) {
+    Position& pos = thread_position;
     const int f = file_of[sq];
     const int r = own_rank<C>(sq);
     int score = T.king[C][sq];
-    const int castled = C == WHITE ? white_castled : black_castled;
+    const int castled = C == WHITE ? pos.white_castled : pos.black_castled;
     if (castled) {
         score += T.castled;
-    } else if (moved_count[relative<C>(E1)] != 0) {
+    } else if (pos.moved_count[relative<C>(E1)] != 0) {
         score += W.uncastled;
         if (pf.pawns[C][f] == 0) score += W.uncastled_open;
     }
@@ -295,41 +297,44 @@ int bit_count(SquareSet s) {
 }
 
 PieceCounts piece_counts() {
+    Position& pos = thread_position;
     PieceCounts pc;
-    pc.knights[WHITE] = bit_count(piece_sets[WhiteKnight]);
-    pc.knights[BLACK] = bit_count(piece_sets[BlackKnight]);
-    pc.bishops[WHITE] = bit_count(piece_sets[WhiteBishop]);
-    pc.bishops[BLACK] = bit_count(piece_sets[BlackBishop]);
-    pc.rooks[WHITE] = bit_count(piece_sets[WhiteRook]);
-    pc.rooks[BLACK] = bit_count(piece_sets[BlackRook]);
-    pc.queens[WHITE] = bit_count(piece_sets[WhiteQueen]);
-    pc.queens[BLACK] = bit_count(piece_sets[BlackQueen]);
-    pc.pawns = (piece_sets[WhitePawn] | piece_sets[BlackPawn]) != 0;
+    pc.knights[WHITE] = bit_count(pos.piece_sets[WhiteKnight]);
+    pc.knights[BLACK] = bit_count(pos.piece_sets[BlackKnight]);
+    pc.bishops[WHITE] = bit_count(pos.piece_sets[WhiteBishop]);
+    pc.bishops[BLACK] = bit_count(pos.piece_sets[BlackBishop]);
+    pc.rooks[WHITE] = bit_count(pos.piece_sets[WhiteRook]);
+    pc.rooks[BLACK] = bit_count(pos.piece_sets[BlackRook]);
+    pc.queens[WHITE] = bit_count(pos.piece_sets[WhiteQueen]);
+    pc.queens[BLACK] = bit_count(pos.piece_sets[BlackQueen]);
+    pc.pawns = (pos.piece_sets[WhitePawn] | pos.piece_sets[BlackPawn]) != 0;
     return pc;
 }
 
 // The knights and bishops: material and square value, White's view.
 template <const OrthodoxTables& T>
 int minor_pieces_term() {
+    Position& pos = thread_position;
     int score = 0;
     for (int p : {WhiteKnight, BlackKnight, WhiteBishop, BlackBishop})
-        for (SquareSet b = piece_sets[p]; b; b &= b - 1) score += T.minor[p][square_of_bit[lowest_bit(b)]];
+        for (SquareSet b = pos.piece_sets[p]; b; b &= b - 1) score += T.minor[p][square_of_bit[lowest_bit(b)]];
     return score;
 }
 
 // Second pass: the rooks, queens and kings of one side.
 template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int file_terms(const PawnFiles& pf) {
+    Position& pos = thread_position;
     constexpr int rook = C == WHITE ? WhiteRook : BlackRook;
     constexpr int queen = C == WHITE ? WhiteQueen : BlackQueen;
     constexpr int king = C == WHITE ? WhiteKing : BlackKing;
     int score = 0;
-    for (SquareSet b = piece_sets[rook]; b; b &= b - 1)
+    for (SquareSet b = pos.piece_sets[rook]; b; b &= b - 1)
         score += rook_term<C, T, W>(square_of_bit[lowest_bit(b)], pf);
-    for (SquareSet b = piece_sets[queen]; b; b &= b - 1)
+    for (SquareSet b = pos.piece_sets[queen]; b; b &= b - 1)
         score += queen_term<C, T, W>(square_of_bit[lowest_bit(b)]);
     if (W.king_terms)
-        for (SquareSet b = piece_sets[king]; b; b &= b - 1)
+        for (SquareSet b = pos.piece_sets[king]; b; b &= b - 1)
             score += king_term<C, T, W>(square_of_bit[lowest_bit(b)], pf);
     return score;
 }
@@ -338,10 +343,11 @@ int file_terms(const PawnFiles& pf) {
 // pieces behind it.
 template <int C, const OrthodoxTables& T, const PhaseWeights& W>
 int blocked_centre_term() {
+    Position& pos = thread_position;
     int score = 0;
     for (int sq : {D2, E2}) {
         const int home = relative<C>(sq);
-        if (moved_count[home] == 0 && board[relative<C>(sq + 12)] != Empty)
+        if (pos.moved_count[home] == 0 && pos.board[relative<C>(sq + 12)] != Empty)
             score += W.blocked_centre;
     }
     return score;
@@ -408,16 +414,17 @@ bool drawn_ending(const PieceCounts& pc) {
 
 template <const OrthodoxTables& T, const PhaseWeights& W, bool Cached>
 int orthodox_score(int tag) {
+    Position& pos = thread_position;
     const PieceCounts pc = piece_counts();
-    const SquareSet pawn_sets[2] = {piece_sets[WhitePawn], piece_sets[BlackPawn]};
+    const SquareSet pawn_sets[2] = {pos.piece_sets[WhitePawn], pos.piece_sets[BlackPawn]};
     const PawnEntry pawns = pawn_structure<T, W, Cached>(pawn_sets, tag);
     const PawnFiles& pf = pawns.files;
     int side[2] = {minor_pieces_term<T>() + pawns.score, 0};
     side[WHITE] += file_terms<WHITE, T, W>(pf) + blocked_centre_term<WHITE, T, W>();
     side[BLACK] += file_terms<BLACK, T, W>(pf) + blocked_centre_term<BLACK, T, W>();
-    if (W.opposite_wings && std::abs(file_of[white_king_square] - file_of[black_king_square]) > 2) {
-        side[WHITE] += wing_term<WHITE, T, W>(white_king_square, black_king_square, pf);
-        side[BLACK] += wing_term<BLACK, T, W>(black_king_square, white_king_square, pf);
+    if (W.opposite_wings && std::abs(file_of[pos.white_king_square] - file_of[pos.black_king_square]) > 2) {
+        side[WHITE] += wing_term<WHITE, T, W>(pos.white_king_square, pos.black_king_square, pf);
+        side[BLACK] += wing_term<BLACK, T, W>(pos.black_king_square, pos.white_king_square, pf);
     }
     int score = side[WHITE] - side[BLACK];
 
@@ -427,7 +434,7 @@ int orthodox_score(int tag) {
         } else {
             score += imbalance_term(pc, T.imbalance_bonus);
         }
-        score += T.endgame_king[WHITE][white_king_square] - T.endgame_king[BLACK][black_king_square];
+        score += T.endgame_king[WHITE][pos.white_king_square] - T.endgame_king[BLACK][pos.black_king_square];
     } else if (W.imbalance) {
         score += imbalance_term(pc, T.imbalance_bonus);
     }
@@ -439,8 +446,9 @@ constexpr int pawn_tag(int phase, WeightSet set) { return 1 + phase + 3 * static
 
 template <const OrthodoxTables& T, const PhaseWeights& W>
 int evaluate_phase(int tag) {
+    Position& pos = thread_position;
     // The pawn entry starts loading while the cache is probed.
-    prefetch_line(reinterpret_cast<const char*>(&pawn_entries[pawn_slot(piece_sets[WhitePawn], piece_sets[BlackPawn])]));
+    prefetch_line(reinterpret_cast<const char*>(&pawn_entries[pawn_slot(pos.piece_sets[WhitePawn], pos.piece_sets[BlackPawn])]));
     int score;
     if (!eval_cache_probe(&score)) {
         score = orthodox_score<T, W, true>(tag);

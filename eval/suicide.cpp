@@ -23,9 +23,10 @@ constexpr MailboxTable centre_table = white_view({
 // Kings already weigh 1000 each in the material balance; their square
 // counts only half.
 int suicide_score() {
-    int score = material;
+    Position& pos = thread_position;
+    int score = pos.material;
     for_each_piece([&](int sq) {
-        int p = board[sq];
+        int p = pos.board[sq];
         int value = centre_table[sq];
         if (is_king(p)) value >>= 1;  // arithmetic: -5 becomes -3
         score += is_white_piece(p) ? value : -value;
@@ -49,33 +50,34 @@ namespace {
 constexpr int LOSING_GAME_PIECE = 100;
 
 int pieces_to_lose(int colour) {
-    SquareSet s = colour_squares[colour];
-    if (variant == Losers) s &= ~piece_sets[colour == 0 ? WhiteKing : BlackKing];
+    Position& pos = thread_position;
+    SquareSet s = pos.colour_squares[colour];
+    if (variant == Losers) s &= ~pos.piece_sets[colour == 0 ? WhiteKing : BlackKing];
     return __builtin_popcountll(s);
 }
 
 // Moves the side (1 White, 0 Black) could make if it were to move, the
 // captures alone when it has one (pseudo-legal: legality is the search's).
 int choices_of(int white) {
-    const int saved_side = white_to_move, saved_ep = ep_square, saved_captures_only = captures_only;
-    const int saved_count = gen_count, saved_capture = capture_found, saved_king = king_capture_found;
-    if (white != white_to_move) ep_square = 0;
-    white_to_move = white;
+    Position& pos = thread_position;
+    const int saved_side = pos.white_to_move, saved_ep = pos.ep_square;
+    const int saved_count = pos.gen_count, saved_king = pos.king_capture_found;
+    const int saved_forced = pos.captures_forced;
+    if (white != pos.white_to_move) pos.ep_square = 0;
+    pos.white_to_move = white;
     MoveList list;
-    captures_only = 0;
-    generate_moves(list);
-    int n = gen_count;
+    generate_moves(pos, list);
+    int n = pos.gen_count;
     if (variant == Losers) {
         int captures = 0;
         for (int i = 0; i < n; ++i) captures += list[i].captured != Empty;
         if (captures > 0) n = captures;
     }
-    white_to_move = saved_side;
-    ep_square = saved_ep;
-    captures_only = saved_captures_only;
-    gen_count = saved_count;
-    capture_found = saved_capture;
-    king_capture_found = saved_king;
+    pos.white_to_move = saved_side;
+    pos.ep_square = saved_ep;
+    pos.gen_count = saved_count;
+    pos.king_capture_found = saved_king;
+    pos.captures_forced = saved_forced;
     return n;
 }
 

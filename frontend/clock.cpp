@@ -1,9 +1,9 @@
 #include "frontend/clock.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "board/numbers.h"
 #include "search/timecontrol.h"
 
 namespace {
@@ -27,16 +27,9 @@ const char* argument_at(const char* line, size_t offset) {
 
 // One integer as "%ld" reads it (leading blanks skipped); 1 and *end past it
 // when there was one.
-int read_number(const char* text, long* value, const char** end) {
+int read_clock_number(const char* text, long* value, const char** end) {
     if (!text) return 0;
-    char* stop = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &stop, 10);
-    if (stop == text) return 0;
-    if (errno == ERANGE) v = v > 0 ? CLOCK_LIMIT : -CLOCK_LIMIT;
-    *value = clamp_clock(v);
-    *end = stop;
-    return 1;
+    return read_number(text, value, {-CLOCK_LIMIT, CLOCK_LIMIT, NumberEnd::Anything, NumberOutside::Saturate}, end) ? 1 : 0;
 }
 
 // Reads up to n numbers in sequence, each optionally preceded by the given
@@ -50,7 +43,7 @@ int read_numbers(const char* text, long* values, const char* separators, int n) 
             ++p;
         }
         const char* end = nullptr;
-        if (!read_number(p, &values[got], &end)) break;
+        if (!read_clock_number(p, &values[got], &end)) break;
         p = end;
         ++got;
     }
@@ -60,7 +53,7 @@ int read_numbers(const char* text, long* values, const char* separators, int n) 
 void read_clock_value(const char* line, long* target) {
     long v = 0;
     const char* end = nullptr;
-    if (read_number(argument_at(line, 5), &v, &end)) *target = v;
+    if (read_clock_number(argument_at(line, 5), &v, &end)) *target = v;
 }
 
 }  // namespace
@@ -103,7 +96,7 @@ void level_command(const char* line) {
 void st_command(const char* line) {
     long seconds = 0;
     const char* end = nullptr;
-    if (!read_number(argument_at(line, 3), &seconds, &end)) return;
+    if (!read_clock_number(argument_at(line, 3), &seconds, &end)) return;
     // Whole seconds; a fixed time beyond a day per move is taken as a day.
     if (seconds > DAY_SECONDS) seconds = DAY_SECONDS;
     if (seconds < -DAY_SECONDS) seconds = -DAY_SECONDS;

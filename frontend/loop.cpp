@@ -62,9 +62,10 @@ void print_move_line(const char* text) {
 }
 
 void show_board_if_wanted() {
+    Position& pos = thread_position;
     if (!show_diagram) return;
     std::fputs("\n", stdout);
-    print_board(stdout, 1 - engine_side);
+    print_board(pos, stdout, 1 - engine_side);
 }
 
 // The book line holds the game's moves from the start position, without
@@ -93,27 +94,29 @@ void forget_oldest_moves() {
 
 // Makes a game move at ply 0 and records it with the undo record it wrote.
 void record_game_move(const Move& m) {
+    Position& pos = thread_position;
     if (game_ply >= GAME_RECORD_PLIES) forget_oldest_moves();
-    ply = 0;
+    pos.ply = 0;
     game_moves[game_ply] = m;
-    save_hands(hands_before[game_ply]);
-    make_one_move(m);
-    game_undos[game_ply] = undo_stack[0];
-    save_hands(hands_after[game_ply]);
+    save_hands(pos, hands_before[game_ply]);
+    make_one_move(pos, m);
+    game_undos[game_ply] = pos.undo_stack[0];
+    save_hands(pos, hands_after[game_ply]);
     game_ply += 1;
-    record_history_entry(game_ply);
+    record_history_entry(pos, game_ply);
 }
 
 void play_engine_move(const Move& m) {
+    Position& pos = thread_position;
     char text[MOVE_TEXT_SIZE] = "";
     bool has_move = !is_null_move(m);
     if (has_move) {
         format_coord(text, m);
         record_game_move(m);
-        if (is_draw_by_repetition()) game_result = RepetitionDraw;
-        else if (fifty_count > 100) game_result = FiftyMoveDraw;
-        ply = 0;
-        rebuild_piece_list();
+        if (is_draw_by_repetition(pos)) game_result = RepetitionDraw;
+        else if (pos.fifty_count > 100) game_result = FiftyMoveDraw;
+        pos.ply = 0;
+        rebuild_piece_list(pos);
         extend_book_line(text);
     }
     print_statistics_block(think_end - think_start, false);
@@ -128,17 +131,19 @@ void play_typed_move(const Move& m) {
 }
 
 bool engine_to_move() {
-    return !edit_mode && white_to_move == engine_side && !force_mode && !sit_mode &&
+    Position& pos = thread_position;
+    return !edit_mode && pos.white_to_move == engine_side && !force_mode && !sit_mode &&
            game_result == InProgress && !engine_passed;
 }
 
 // Stage A: the engine searches and plays, or announces the end of the game.
 void engine_turn() {
+    Position& pos = thread_position;
     background_search = 0;
     think_start = processor_ms();
     Move m = think();
     think_end = processor_ms();
-    ply = 0;
+    pos.ply = 0;
     if (sit_mode) return;
 
     int r = game_result;
@@ -170,12 +175,13 @@ void run_engine_turn() {
 }
 
 int read_next_line() {
+    Position& pos = thread_position;
     if (xboard_mode) {
         if (wants_background_search()) {
             background_search = 1;
             think();
             background_search = 0;
-            ply = 0;
+            pos.ply = 0;
         }
     } else {
         show_board_if_wanted();
@@ -199,20 +205,22 @@ void report_text_book() {
 }
 
 void set_up_first_game() {
-    new_game_position();
-    compute_keys();
+    Position& pos = thread_position;
+    new_game_position(pos);
+    compute_keys(pos);
     clear_hash_tables();
 }
 
 void reset_front_end_state() {
+    Position& pos = thread_position;
     own_rating = opponent_rating = RATING_DEFAULT;
     show_diagram = SHOW_DIAGRAM_DEFAULT;
     ponder_enabled = PONDER_DEFAULT;
     start_game_record();
-    hold_key = HOLD_KEY_START;
+    pos.hold_key = HOLD_KEY_START;
 
     book_learn_key = 0;
-    ply = 0;
+    pos.ply = 0;
     keep_hash = 0;
     reset_clock_state();
     iteration_limit = MAX_ITERATION;
@@ -249,21 +257,23 @@ void run_command_loop() {
 }
 
 void play_opponent_move(const Move& m) {
+    Position& pos = thread_position;
     char text[MOVE_TEXT_SIZE] = "";
     format_coord(text, m);
     record_game_move(m);
-    ply = 0;
-    rebuild_piece_list();
+    pos.ply = 0;
+    rebuild_piece_list(pos);
     extend_book_line(text);
 }
 
 // ---- The loop's helpers ---------------------------------------------------
 
 void handle_input_line(char* line) {
+    Position& pos = thread_position;
     engine_passed = false;
     if (!edit_mode && looks_like_move(line)) {
         Move m;
-        if (match_input_move(line, &m)) play_typed_move(m);
+        if (match_input_move(pos, line, &m)) play_typed_move(m);
         else std::printf("Illegal move: %s\n", line);
         return;
     }
@@ -282,24 +292,26 @@ void print_result_line(int result) {
 }
 
 void start_game_record() {
+    Position& pos = thread_position;
     game_ply = 0;
     forgotten_plies = 0;
     std::memset(game_moves, 0, sizeof game_moves);
     std::memset(game_undos, 0, sizeof game_undos);
-    record_history_entry(0);
+    record_history_entry(pos, 0);
     game_result = InProgress;
 }
 
 void take_back_move() {
+    Position& pos = thread_position;
     if (game_ply <= 0) return;
     game_ply -= 1;
-    undo_stack[0] = game_undos[game_ply];
-    restore_hands(hands_after[game_ply]);
-    ply = 1;
-    unmake_one_move(game_moves[game_ply]);
-    ply = 0;
-    restore_hands(hands_before[game_ply]);
-    rebuild_piece_list();
+    pos.undo_stack[0] = game_undos[game_ply];
+    restore_hands(pos, hands_after[game_ply]);
+    pos.ply = 1;
+    unmake_one_move(pos, game_moves[game_ply]);
+    pos.ply = 0;
+    restore_hands(pos, hands_before[game_ply]);
+    rebuild_piece_list(pos);
     game_result = InProgress;
 }
 

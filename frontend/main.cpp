@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -60,17 +61,15 @@ struct CommandLine {
 }
 
 bool read_depth(const char* text, int* depth) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != 0 || v < 1 || v > MAX_ITERATION) return false;
+    long v = 0;
+    if (!read_number(text, &v, {1, MAX_ITERATION, NumberEnd::Text, NumberOutside::Refuse})) return false;
     *depth = static_cast<int>(v);
     return true;
 }
 
 bool read_megabytes(const char* text, int* megabytes) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != 0 || v < 1 || v > 65536) return false;
+    long v = 0;
+    if (!read_number(text, &v, {1, 65536, NumberEnd::Text, NumberOutside::Refuse})) return false;
     *megabytes = static_cast<int>(v);
     return true;
 }
@@ -117,13 +116,14 @@ CommandLine read_command_line(int argc, char** argv) {
 // The signature positions of the benchmark, searched with the default table
 // sizes (torva.rc is not read, so the node total is the signature's).
 [[noreturn]] void run_bench(const signature::Depths& depths) {
+    Position& pos = thread_position;
     std::fflush(stdout);
     const int saved_stdout = dup(STDOUT_FILENO);
     const int null_out = open("/dev/null", O_WRONLY);
     if (saved_stdout < 0 || null_out < 0) std::exit(1);
     dup2(null_out, STDOUT_FILENO);  // allocation and thinking lines
     close(null_out);
-    init_zobrist();
+    init_zobrist(pos);
     alloc_hash_tables();
     alloc_eval_cache();
     long nodes = 0;
@@ -146,6 +146,7 @@ CommandLine read_command_line(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     const CommandLine line = read_command_line(argc, argv);
     if (line.start == Start::Bench) run_bench(line.depths);
     // In UCI mode the interface reads nothing before the engine's id: the
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
         if (null_out >= 0) close(null_out);
     }
     read_configuration();     // tables allocated before anything else runs
-    init_zobrist();
+    init_zobrist(pos);
     select_normal_chess();
     report_text_book();
     open_learn_files();

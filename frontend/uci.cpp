@@ -1,6 +1,5 @@
 #include "frontend/uci.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +8,12 @@
 #include <unistd.h>
 
 #include "board/attacks.h"
+#include "board/fen.h"
 #include "board/holdings.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/variant.h"
 #include "board/state.h"
@@ -84,16 +85,6 @@ bool next_word(const char** s, char* word, int size) {
 const char* skip_blanks(const char* s) {
     while (is_blank(*s)) ++s;
     return s;
-}
-
-// A whole decimal number, nothing after it.
-bool read_number(const char* word, long* value) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(word, &end, 10);
-    if (end == word || *end || errno == ERANGE) return false;
-    *value = v;
-    return true;
 }
 
 void info_error(const char* what, const char* detail) {
@@ -226,7 +217,7 @@ void select_variant(int v) {
 
 void set_hash_option(const char* value) {
     long mb;
-    if (!read_number(value, &mb) || mb < UCI_HASH_MIN_MB || mb > UCI_HASH_MAX_MB)
+    if (!read_number(value, &mb, WHOLE_NUMBER) || mb < UCI_HASH_MIN_MB || mb > UCI_HASH_MAX_MB)
         return info_error("Hash must be a number of megabytes from 1 to 1024", value);
     if (mb == hash_mb) return;
     hash_mb = static_cast<int>(mb);
@@ -238,7 +229,7 @@ void set_hash_option(const char* value) {
 // Threads beyond the first search only in the strong style.
 void set_threads_option(const char* value) {
     long n;
-    if (!read_number(value, &n) || n < 1 || n > machine_cores())
+    if (!read_number(value, &n, WHOLE_NUMBER) || n < 1 || n > machine_cores())
         return info_error("Threads must be a number from 1 to the number of processors", value);
     set_requested_threads(static_cast<int>(n));
 }
@@ -246,7 +237,7 @@ void set_threads_option(const char* value) {
 // A spin option: a whole number from min to max, else refused.
 void set_spin_option(int* target, const char* value, int min, int max, const char* what) {
     long v;
-    if (!read_number(value, &v) || v < min || v > max) return info_error(what, value);
+    if (!read_number(value, &v, WHOLE_NUMBER) || v < min || v > max) return info_error(what, value);
     *target = static_cast<int>(v);
 }
 
@@ -311,188 +302,19 @@ void cmd_setoption(const char* args) {
 
 // ---- Positions ---------------------------------------------------------------
 
-// The fields of a FEN as UCI sends it, checked; the board part may carry
-// the crazyhouse hand in brackets and "~" after promoted pieces.
-struct FenFields {
-    char grid[8][8];            // [rank 8 first][file a first], 0 empty
-    char placement[WORD_SIZE];  // without the hand
-    char hand[WORD_SIZE];
-    char side;
-    char castling[8];
-    char ep[4];
-    long halfmove;
-};
-
-bool fen_piece_letter(char c) { return c && std::strchr("pnbrqkPNBRQK", c) != nullptr; }
-
-// Board part: eight ranks of eight squares, each "~" after a piece letter.
-bool read_placement(const char* text, FenFields& f, const char** error) {
-    std::memset(f.grid, 0, sizeof f.grid);
-    int rank = 0, file = 0, n = 0;
-    char last = 0;
-    const char* s = text;
-    for (; *s && *s != '['; ++s) {
-        const char c = *s;
-        if (c == '/') {
-            if (file != 8 || rank == 7) return *error = "a rank of the board is not 8 squares", false;
-            ++rank;
-            file = 0;
-        } else if (c >= '1' && c <= '8') {
-            file += c - '0';
-            if (file > 8) return *error = "a rank of the board is longer than 8 squares", false;
-        } else if (fen_piece_letter(c)) {
-            if (file >= 8) return *error = "a rank of the board is longer than 8 squares", false;
-            f.grid[rank][file++] = c;
-        } else if (c == '~') {
-            if (!fen_piece_letter(last)) return *error = "a promotion mark follows no piece", false;
-        } else {
-            return *error = "the board holds a character that is no piece", false;
-        }
-        last = c;
-        if (n < WORD_SIZE - 1) f.placement[n++] = c;
-    }
-    f.placement[n] = 0;
-    if (rank != 7 || file != 8) return *error = "the board does not have 8 ranks of 8 squares", false;
-
-    f.hand[0] = 0;
-    if (*s == '[') {
-        int h = 0;
-        for (++s; *s && *s != ']'; ++s) {
-            if (*s == '-') continue;
-            if (!std::strchr("PNBRQpnbrq", *s)) return *error = "the hand holds a letter that is no piece", false;
-            if (h < WORD_SIZE - 1) f.hand[h++] = *s;
-        }
-        f.hand[h] = 0;
-        if (*s != ']' || s[1]) return *error = "the hand has no closing bracket", false;
-    }
-    return true;
-}
-
-bool grid_holds(const FenFields& f, int file, int rank_number, char piece) {
-    return f.grid[8 - rank_number][file] == piece;
-}
-
-// Castling rights the board cannot have (king or rook away from home) are
-// dropped; anything but K, Q, k, q and "-" is refused.
-bool read_castling(const char* text, FenFields& f, const char** error) {
-    int n = 0;
-    if (std::strcmp(text, "-") != 0) {
-        for (const char* c = text; *c; ++c) {
-            bool keep = false;
-            switch (*c) {
-                case 'K': keep = grid_holds(f, 4, 1, 'K') && grid_holds(f, 7, 1, 'R'); break;
-                case 'Q': keep = grid_holds(f, 4, 1, 'K') && grid_holds(f, 0, 1, 'R'); break;
-                case 'k': keep = grid_holds(f, 4, 8, 'k') && grid_holds(f, 7, 8, 'r'); break;
-                case 'q': keep = grid_holds(f, 4, 8, 'k') && grid_holds(f, 0, 8, 'r'); break;
-                default: return *error = "the castling field is not made of K, Q, k and q", false;
-            }
-            if (keep && n < 4 && !std::strchr(f.castling, *c)) {
-                f.castling[n++] = *c;
-                f.castling[n] = 0;
-            }
-        }
-    }
-    if (n == 0) std::snprintf(f.castling, sizeof f.castling, "-");
-    return true;
-}
-
-// An en-passant square is kept only when a pawn that has just made a double
-// step stands in front of it, with the squares it crossed empty.
-bool read_ep(const char* text, FenFields& f, const char** error) {
-    std::snprintf(f.ep, sizeof f.ep, "-");
-    if (std::strcmp(text, "-") == 0) return true;
-    if (std::strlen(text) != 2 || text[0] < 'a' || text[0] > 'h' || (text[1] != '3' && text[1] != '6'))
-        return *error = "the en-passant square is not a square of the third or sixth rank", false;
-    const int file = text[0] - 'a';
-    const bool white = f.side == 'w';
-    const bool right_rank = white ? text[1] == '6' : text[1] == '3';
-    const bool pawn = white ? grid_holds(f, file, 5, 'p') : grid_holds(f, file, 4, 'P');
-    const bool crossed_empty = white ? !f.grid[8 - 6][file] && !f.grid[8 - 7][file]
-                                     : !f.grid[8 - 3][file] && !f.grid[8 - 2][file];
-    if (right_rank && pawn && crossed_empty) std::snprintf(f.ep, sizeof f.ep, "%s", text);
-    return true;
-}
-
-// Pieces the rules of the variant need: one king a side (any number in
-// suicide), no pawn on the first or last rank, room in the piece list.
-bool check_pieces(const FenFields& f, const char** error) {
-    int kings[2] = {0, 0};
-    int pieces = 0;
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) {
-            const char p = f.grid[r][c];
-            if (!p) continue;
-            ++pieces;
-            if (p == 'K') ++kings[0];
-            if (p == 'k') ++kings[1];
-            if ((p == 'P' || p == 'p') && (r == 0 || r == 7))
-                return *error = "a pawn stands on the first or last rank", false;
-        }
-    if (pieces > MAX_PIECES) return *error = "too many pieces", false;
-    if (variant != Suicide && (kings[0] != 1 || kings[1] != 1))
-        return *error = "each side needs exactly one king", false;
-    if (f.hand[0] && variant != Crazyhouse && variant != Bughouse)
-        return *error = "a hand of pieces in a variant without drops", false;
-    return true;
-}
-
-bool read_fen(const char* text, FenFields& f, const char** error) {
-    char word[WORD_SIZE];
-    const char* s = text;
-    if (!next_word(&s, word, sizeof word)) return *error = "the FEN is empty", false;
-    if (!read_placement(word, f, error)) return false;
-    if (!next_word(&s, word, sizeof word) || (std::strcmp(word, "w") != 0 && std::strcmp(word, "b") != 0))
-        return *error = "the side to move is not w or b", false;
-    f.side = word[0];
-    f.castling[0] = 0;
-    const bool has_castling = next_word(&s, word, sizeof word);
-    if (!read_castling(has_castling ? word : "-", f, error)) return false;
-    const bool has_ep = next_word(&s, word, sizeof word);
-    if (!read_ep(has_ep ? word : "-", f, error)) return false;
-    f.halfmove = 0;
-    if (next_word(&s, word, sizeof word) && (!read_number(word, &f.halfmove) || f.halfmove < 0))
-        return *error = "the halfmove clock is not a number", false;
-    long fullmove;
-    if (next_word(&s, word, sizeof word) && (!read_number(word, &fullmove) || fullmove < 0))
-        return *error = "the move number is not a number", false;
-    if (next_word(&s, word, sizeof word)) return *error = "text after the FEN", false;
-    return check_pieces(f, error);
-}
-
-void set_hands(const char* hand) {
-    for (const char* c = hand; *c; ++c) {
-        const bool black = *c >= 'a' && *c <= 'z';
-        int white_code = 0;
-        switch (black ? *c - 'a' + 'A' : *c) {
-            case 'P': white_code = WhitePawn; break;
-            case 'N': white_code = WhiteKnight; break;
-            case 'B': white_code = WhiteBishop; break;
-            case 'R': white_code = WhiteRook; break;
-            default: white_code = WhiteQueen; break;
-        }
-        hand_add(black ? white_code + 1 : white_code, black ? 1 : 0);
-    }
-}
-
 // The checked FEN on the board, as a game starting there.
-void set_up_fen(const FenFields& f) {
-    char text[3 * WORD_SIZE];
-    std::snprintf(text, sizeof text, "%s %c %s %s", f.placement, f.side, f.castling, f.ep);
-    new_game_position();
-    set_board_from_fen(text);
-    set_hands(f.hand);
-    // As after a game move: material counts the board, the hand values the hands.
-    rebuild_piece_list();
-    fifty_count = f.halfmove > 100 ? 100 : static_cast<int>(f.halfmove);
-    compute_keys();
+void set_up_fen(const CheckedFen& f) {
+    Position& pos = thread_position;
+    set_board_from_checked_fen(pos, f);
     start_game_record();
     book_line_plies = NO_BOOK_PLIES;
 }
 
 bool side_not_to_move_in_check() {
-    white_to_move ^= 1;
-    const bool check = side_in_check() != 0;
-    white_to_move ^= 1;
+    Position& pos = thread_position;
+    pos.white_to_move ^= 1;
+    const bool check = side_in_check(pos) != 0;
+    pos.white_to_move ^= 1;
     return check;
 }
 
@@ -500,10 +322,11 @@ bool side_not_to_move_in_check() {
 // legal (the reason goes to bad_move). A game of any length fits: the record
 // forgets its oldest moves when it must.
 bool play_moves(const char* s, char* bad_move, int size) {
+    Position& pos = thread_position;
     char word[WORD_SIZE];
     while (next_word(&s, word, sizeof word)) {
         Move m;
-        if (!match_input_move(word, &m)) {
+        if (!match_input_move(pos, word, &m)) {
             std::snprintf(bad_move, size, "illegal move %.60s", word);
             return false;
         }
@@ -514,12 +337,13 @@ bool play_moves(const char* s, char* bad_move, int size) {
 
 // The start position or a checked FEN; the text after it is left in *rest.
 bool set_up_start(const char* text, const char** rest, char* error, int error_size) {
+    Position& pos = thread_position;
     char word[WORD_SIZE];
     const char* s = text;
     next_word(&s, word, sizeof word);
     if (std::strcmp(word, "startpos") == 0) {
-        new_game_position();
-        compute_keys();
+        new_game_position(pos);
+        compute_keys(pos);
         start_game_record();
         *rest = s;
         return true;
@@ -536,9 +360,8 @@ bool set_up_start(const char* text, const char** rest, char* error, int error_si
         return false;
     }
     std::snprintf(fen, sizeof fen, "%.*s", fen_length, s);
-    FenFields f{};
-    const char* why = "";
-    if (!read_fen(fen, f, &why)) {
+    CheckedFen f;
+    if (const char* why = read_checked_fen(fen, f)) {
         std::snprintf(error, error_size, "bad FEN (%s)", why);
         return false;
     }
@@ -604,25 +427,20 @@ bool read_go_number(const char* word, long* value) {
     if (!*digits) return false;
     for (const char* c = digits; *c; ++c)
         if (*c < '0' || *c > '9') return false;
-    errno = 0;
-    long v = std::strtol(word, nullptr, 10);
-    if (errno == ERANGE) v = word[0] == '-' ? -GO_VALUE_LIMIT : GO_VALUE_LIMIT;
-    if (v > GO_VALUE_LIMIT) v = GO_VALUE_LIMIT;
-    if (v < -GO_VALUE_LIMIT) v = -GO_VALUE_LIMIT;
-    *value = v;
-    return true;
+    return read_number(word, value, {-GO_VALUE_LIMIT, GO_VALUE_LIMIT, NumberEnd::Text, NumberOutside::Saturate});
 }
 
 // The moves after searchmoves, up to the next word of go: the legal ones
 // are kept, the others refused one by one.
 void read_searchmoves(const char** s, GoRequest& g, bool (*is_go_word)(const char*)) {
+    Position& pos = thread_position;
     g.searchmoves = true;
     char word[WORD_SIZE];
     const char* p = *s;
     while (next_word(&p, word, sizeof word) && !is_go_word(word)) {
         *s = p;
         Move m;
-        if (!match_input_move(word, &m)) {
+        if (!match_input_move(pos, word, &m)) {
             info_error("searchmoves names a move that is not legal here", word);
             continue;
         }
@@ -697,10 +515,11 @@ void read_go(const char* args, GoRequest& g) {
 // game is the longest own clock seen since ucinewgame; with movestogo the
 // time left is spread over the moves to go.
 void set_clocks(const GoRequest& g) {
-    const long own = white_to_move ? g.wtime : g.btime;
-    const bool other_given = white_to_move ? g.has_btime : g.has_wtime;
-    const long other = white_to_move ? g.btime : g.wtime;
-    const long inc = white_to_move ? g.winc : g.binc;
+    Position& pos = thread_position;
+    const long own = pos.white_to_move ? g.wtime : g.btime;
+    const bool other_given = pos.white_to_move ? g.has_btime : g.has_wtime;
+    const long other = pos.white_to_move ? g.btime : g.wtime;
+    const long inc = pos.white_to_move ? g.winc : g.binc;
     engine_time = own / 10;
     opponent_time = other_given ? other / 10 : engine_time;
     increment = (inc < DAY_MS ? inc : DAY_MS) / 1000;
@@ -716,7 +535,8 @@ void set_clocks(const GoRequest& g) {
 // count or mate) searches on the clock the engine last heard of, as the
 // xboard go does; only infinite and ponder wait for stop.
 void start_limits(const GoRequest& g) {
-    const bool clock = white_to_move ? g.has_wtime : g.has_btime;
+    Position& pos = thread_position;
+    const bool clock = pos.white_to_move ? g.has_wtime : g.has_btime;
     const bool limited = clock || g.has_movetime || g.has_depth || g.has_nodes || g.has_mate;
     uci_search = UciSearch{};
     uci_search.infinite = g.infinite;
@@ -743,15 +563,16 @@ void start_limits(const GoRequest& g) {
 // The legal moves, with the capture obligations of the variant (the same
 // test the typed moves pass).
 int legal_moves(Move* out) {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
-    const int n = gen_count;
+    generate_moves(pos, list);
+    const int n = pos.gen_count;
     int count = 0;
     char text[MOVE_TEXT_SIZE];
     for (int i = 0; i < n; ++i) {
         format_coord(text, list[i]);
         Move m;
-        if (match_input_move(text, &m) && same_move(m, list[i])) out[count++] = m;
+        if (match_input_move(pos, text, &m) && same_move(m, list[i])) out[count++] = m;
     }
     return count;
 }
@@ -783,11 +604,12 @@ void set_root_choice(const GoRequest& g) {
 
 // The transposition table's move for the current position, when legal.
 bool table_move(Move* out) {
+    Position& pos = thread_position;
     int score = 0, index = NO_MOVE_INDEX, extend = 0;
     if (probe_hash(0, &score, &index, &extend) == HashMiss) return false;
     MoveList list;
-    generate_moves(list);
-    if (index < 0 || index >= gen_count || index == NO_MOVE_INDEX) return false;
+    generate_moves(pos, list);
+    if (index < 0 || index >= pos.gen_count || index == NO_MOVE_INDEX) return false;
     if (!is_legal(list[index])) return false;
     *out = list[index];
     return true;
@@ -809,8 +631,9 @@ Move move_to_play(const Move& found) {
 
 // The reply the search expects: the line's second move, else the table's.
 bool ponder_move(const Move& best, Move* out) {
-    ply = 0;
-    make_one_move(best);
+    Position& pos = thread_position;
+    pos.ply = 0;
+    make_one_move(pos, best);
     bool found = false;
     if (uci_line_length >= 2 && same_move(uci_line[0], best) && is_legal(uci_line[1])) {
         *out = uci_line[1];
@@ -818,8 +641,8 @@ bool ponder_move(const Move& best, Move* out) {
     } else {
         found = table_move(out);
     }
-    unmake_one_move(best);
-    ply = 0;
+    unmake_one_move(pos, best);
+    pos.ply = 0;
     return found;
 }
 
@@ -851,6 +674,7 @@ void answer_without_position() {
 }
 
 void cmd_go(const char* args) {
+    Position& pos = thread_position;
     GoRequest g;
     read_go(args, g);
     start_limits(g);
@@ -862,7 +686,7 @@ void cmd_go(const char* args) {
     game_result = InProgress;
     uci_line_length = 0;
     const Move found = think();
-    ply = 0;
+    pos.ply = 0;
     iteration_limit = MAX_ITERATION;
     // go infinite and go ponder answer only when told to.
     uci_wait_for_stop();

@@ -44,12 +44,13 @@ void start_walk() {
 // Plays the legal move with index step modulo their number; false when
 // there is none.
 bool play_step(int step) {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
-    const int n = gen_count;
+    generate_moves(pos, list);
+    const int n = pos.gen_count;
     std::vector<int> legal;
     for (int i = 0; i < n; ++i)
-        if (is_legal_move(list, i)) legal.push_back(i);
+        if (is_legal_move(pos, list, i)) legal.push_back(i);
     if (legal.empty()) return false;
     char text[INPUT_LINE_SIZE];
     format_coord(text, list[legal[step % legal.size()]]);

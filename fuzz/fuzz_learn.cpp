@@ -27,11 +27,12 @@
 namespace {
 
 uint32_t key_after(const char* move) {
+    Position& pos = thread_position;
     char line[INPUT_LINE_SIZE] = "force";
     handle_input_line(line);
     std::snprintf(line, sizeof line, "%s", move);
     handle_input_line(line);
-    uint32_t key = hash_key;
+    uint32_t key = pos.hash_key;
     std::snprintf(line, sizeof line, "undo");
     handle_input_line(line);
     return key;
@@ -62,18 +63,19 @@ void check_written_header(FILE* f, std::pair<int32_t, int32_t> before) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Position& pos = thread_position;
     fuzz::new_game();
     if (!fuzz::select_variant_from_first_byte(data, size)) return 0;
     // Positions are recorded only after searches of three plies or more.
     iteration_limit = 3;
     std::vector<uint8_t> file(data + 1, data + size);
-    const uint32_t start_key = hash_key;
+    const uint32_t start_key = pos.hash_key;
     const uint32_t e4_key = key_after("e2e4");
     for (size_t at = LEARN_HEADER_BYTES; at + LEARN_RECORD_BYTES <= file.size(); at += LEARN_RECORD_BYTES) {
         LearnRecord r = decode_learn_record(&file[at]);
         if (r.key > 1) continue;
         r.key = r.key == 0 ? start_key : e4_key;
-        r.hold_key = hold_key;
+        r.hold_key = pos.hold_key;
         encode_learn_record(r, &file[at]);
     }
     FILE* f = learn_file_of_variant();
@@ -93,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const std::pair<int32_t, int32_t> before = header_of(f);
         Move m = think();
-        ply = 0;
+        pos.ply = 0;
         fuzz::check_move_is_legal(m, "the search after loading learned positions");
         fuzz::check_position("a search with learned positions");
         check_written_header(f, before);

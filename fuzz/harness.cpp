@@ -12,6 +12,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/learn.h"
@@ -47,9 +48,10 @@ constexpr int SHORT_MOVE_TIME = 20;
 constexpr int MAX_SESSION_LINES = 2000;
 
 [[noreturn]] void fail(const char* after, const char* what) {
+    Position& pos = thread_position;
     std::fprintf(stderr, "\n==== position check failed after \"%s\": %s\n", after, what);
     std::fprintf(stderr, "fen %s\n%s\nvariant %d ply %d game_ply %d edit %d\n",
-                 position_fen().c_str(), holding_line().c_str(), variant, ply, game_ply, edit_mode);
+                 position_fen().c_str(), holding_line().c_str(), variant, pos.ply, game_ply, edit_mode);
     std::abort();
 }
 
@@ -57,35 +59,36 @@ constexpr int MAX_SESSION_LINES = 2000;
 // position may write: the position's own snapshot, and the game state
 // around it.
 struct Snapshot {
-    PositionSnapshot position;
-    int ply, game_ply;
+    Position position;
+    int game_ply;
     uint32_t hash_history[MAX_GAME_PLY];
-    MoveUndo undo_stack[MAX_PLY];
-    int game_result, book_line_plies, game_phase, captures_only;
+    int game_result, book_line_plies, game_phase;
     uint32_t book_learn_key;
 };
 
 #define FUZZ_GAME_FIELDS(X) \
-    X(ply) X(game_ply) X(hash_history) X(undo_stack) X(game_result) X(book_line_plies) X(game_phase) \
-    X(captures_only) X(book_learn_key)
+    X(game_ply) X(hash_history) X(game_result) X(book_line_plies) X(game_phase) X(book_learn_key)
 
 void take(Snapshot& s) {
-    save_position(s.position);
+    Position& pos = thread_position;
+    s.position = pos;
 #define FUZZ_TAKE(f) std::memcpy(&s.f, &f, sizeof s.f);
     FUZZ_GAME_FIELDS(FUZZ_TAKE)
 #undef FUZZ_TAKE
 }
 
 void put_back(const Snapshot& s) {
-    restore_position(s.position);
+    Position& pos = thread_position;
+    pos = s.position;
 #define FUZZ_PUT(f) std::memcpy(&f, &s.f, sizeof s.f);
     FUZZ_GAME_FIELDS(FUZZ_PUT)
 #undef FUZZ_PUT
 }
 
 int count_on_board(int piece) {
+    Position& pos = thread_position;
     int n = 0;
-    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += board[sq] == piece;
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += pos.board[sq] == piece;
     return n;
 }
 
@@ -93,9 +96,10 @@ int count_on_board(int piece) {
 // nullptr. The walk may write the undo stack and the search line of the
 // repetition history; everything else must come back as it was.
 const char* first_difference(const Snapshot& s) {
-    const PositionSnapshot& p = s.position;
+    Position& pos = thread_position;
+    const Position& p = s.position;
 #define FUZZ_SAME(f) \
-    if (std::memcmp(&p.f, &f, sizeof p.f) != 0) return #f;
+    if (std::memcmp(&p.f, &pos.f, sizeof p.f) != 0) return #f;
     FUZZ_SAME(board) FUZZ_SAME(white_to_move) FUZZ_SAME(ep_square) FUZZ_SAME(fifty_count)
     FUZZ_SAME(moved_count) FUZZ_SAME(white_castled)
     FUZZ_SAME(black_castled) FUZZ_SAME(piece_squares) FUZZ_SAME(piece_slot)
@@ -104,18 +108,17 @@ const char* first_difference(const Snapshot& s) {
     FUZZ_SAME(holdings)
     FUZZ_SAME(white_hand_value) FUZZ_SAME(black_hand_value) FUZZ_SAME(hash_key)
     FUZZ_SAME(hold_key)
-    // Suicide generation answers through captures_only, and its kings are
-    // ordinary pieces whose squares are not kept. With several kings of one
-    // colour (a set-up position) the square follows whichever moved last.
+    // Suicide kings are ordinary pieces whose squares are not kept. With
+    // several kings of one colour (a set-up position) the square follows
+    // whichever moved last.
     if (variant != Suicide) {
         if (count_on_board(WhiteKing) == 1) FUZZ_SAME(white_king_square)
         if (count_on_board(BlackKing) == 1) FUZZ_SAME(black_king_square)
     }
 #undef FUZZ_SAME
-    if (s.ply != ply) return "ply";
+    if (s.position.ply != pos.ply) return "ply";
     if (s.game_ply != game_ply) return "game_ply";
     if (s.game_result != game_result) return "game_result";
-    if (variant != Suicide && s.captures_only != captures_only) return "captures_only";
     if (std::memcmp(s.hash_history, hash_history, sizeof(uint32_t) * (game_ply + 1)) != 0)
         return "hash_history";
     return nullptr;
@@ -136,17 +139,18 @@ TreeInputs last_walked;
 bool walked_any = false;
 
 bool same_tree_as_last_walk() {
+    Position& pos = thread_position;
     TreeInputs now;
     std::memset(&now, 0, sizeof now);
-    std::memcpy(now.board, board, sizeof board);
-    std::memcpy(now.moved_count, moved_count, sizeof moved_count);
-    std::memcpy(now.piece_squares, piece_squares, sizeof piece_squares);
-    std::memcpy(now.piece_promoted, piece_promoted, sizeof piece_promoted);
-    std::memcpy(now.holdings, holdings, sizeof holdings);
-    now.white_to_move = white_to_move;
-    now.ep_square = ep_square;
-    now.white_king_square = white_king_square;
-    now.black_king_square = black_king_square;
+    std::memcpy(now.board, pos.board, sizeof pos.board);
+    std::memcpy(now.moved_count, pos.moved_count, sizeof pos.moved_count);
+    std::memcpy(now.piece_squares, pos.piece_squares, sizeof pos.piece_squares);
+    std::memcpy(now.piece_promoted, pos.piece_promoted, sizeof pos.piece_promoted);
+    std::memcpy(now.holdings, pos.holdings, sizeof pos.holdings);
+    now.white_to_move = pos.white_to_move;
+    now.ep_square = pos.ep_square;
+    now.white_king_square = pos.white_king_square;
+    now.black_king_square = pos.black_king_square;
     now.variant = variant;
     bool same = walked_any && std::memcmp(&now, &last_walked, sizeof now) == 0;
     last_walked = now;
@@ -163,31 +167,31 @@ long perft_total(int depth) {
 // Perft of the position on the board, then of the same position rebuilt
 // from its text; both walks must leave their position as they found it.
 void compare_with_rebuilt(const char* after) {
+    Position& pos = thread_position;
     if (same_tree_as_last_walk()) return;
     Snapshot live;
     take(live);
     // One walk from each side: with several kings of a colour the walk
     // itself moves the king square, so a second walk would start elsewhere.
     MoveList list;
-    generate_moves(list);
-    captures_only = live.captures_only;
-    int depth = gen_count <= WIDEST_FIRST_PLY_FOR_TWO ? 2 : 1;
+    generate_moves(pos, list);
+    int depth = pos.gen_count <= WIDEST_FIRST_PLY_FOR_TWO ? 2 : 1;
     long live_count = perft_total(depth);
     if (const char* changed = first_difference(live)) fail(after, changed);
 
     std::string fen = position_fen();
     std::string hands = holding_line();
-    new_game_position();
-    set_board_from_fen(fen.c_str());
-    parse_holding_command(hands.c_str());
-    compute_keys();
-    ply = 0;
+    new_game_position(pos);
+    set_board_from_fen(pos, fen.c_str());
+    parse_holding_command(pos, hands.c_str());
+    compute_keys(pos);
+    pos.ply = 0;
     game_ply = 0;
-    hash_history[0] = hash_key;
+    hash_history[0] = pos.hash_key;
     // Text cannot say which square a side's king stands on when it has none
     // or several: those king squares come from the position itself.
-    white_king_square = live.position.white_king_square;
-    black_king_square = live.position.black_king_square;
+    pos.white_king_square = live.position.white_king_square;
+    pos.black_king_square = live.position.black_king_square;
     long rebuilt_count = perft_total(depth);
     put_back(live);
     if (rebuilt_count != live_count) {
@@ -199,19 +203,21 @@ void compare_with_rebuilt(const char* after) {
 }
 
 void check_board_and_hands(const char* after) {
+    Position& pos = thread_position;
     for (int sq = 0; sq < BOARD_CELLS; ++sq) {
-        int p = board[sq];
+        int p = pos.board[sq];
         if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) fail(after, "board cell");
     }
     for (int hand = 0; hand < 2; ++hand)
         for (int p = 0; p < 16; ++p)
-            if (holdings[hand][p] < 0 || holdings[hand][p] > HAND_LIMIT) fail(after, "hand count");
+            if (pos.holdings[hand][p] < 0 || pos.holdings[hand][p] > HAND_LIMIT) fail(after, "hand count");
 }
 
 int board_material() {
+    Position& pos = thread_position;
     int sum = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
-        if (on_board(sq) && is_piece(board[sq])) sum += piece_value[board[sq]];
+        if (on_board(sq) && is_piece(pos.board[sq])) sum += piece_value[pos.board[sq]];
     return sum;
 }
 
@@ -247,12 +253,13 @@ void empty_learn_files() {
 }  // namespace
 
 void start_engine() {
+    Position& pos = thread_position;
     if (started) return;
     started = true;
     if (!std::getenv("TORVA_FUZZ_OUTPUT") && !std::freopen("/dev/null", "w", stdout)) std::abort();
     write_file("torva.rc", reinterpret_cast<const uint8_t*>(harness_rc), sizeof harness_rc - 1);
     read_configuration();
-    init_zobrist();
+    init_zobrist(pos);
     select_normal_chess();
     report_text_book();
     open_learn_files();
@@ -340,25 +347,26 @@ void run_session() {
 }
 
 void check_position(const char* after) {
+    Position& pos = thread_position;
     check_board_and_hands(after);
     if (edit_mode) return;
-    if (hold_key != hold_key_of_hands()) fail(after, "hold key");
-    if (const char* fault = position_fault()) fail(after, fault);
-    if (ply != 0) fail(after, "ply is not 0");
-    if (captures_only != 0 && variant != Suicide) fail(after, "captures-only generation left on");
+    if (pos.hold_key != hold_key_of_hands(pos)) fail(after, "hold key");
+    if (const char* fault = position_fault(pos)) fail(after, fault);
+    if (pos.ply != 0) fail(after, "ply is not 0");
     if (game_ply < 0 || game_ply > GAME_RECORD_PLIES) fail(after, "game record length");
-    if (hash_history[game_ply] != hash_key) fail(after, "repetition key of the position");
-    if (material != board_material()) fail(after, "material");
+    if (hash_history[game_ply] != pos.hash_key) fail(after, "repetition key of the position");
+    if (pos.material != board_material()) fail(after, "material");
     compare_with_rebuilt(after);
 }
 
 std::string position_fen() {
+    Position& pos = thread_position;
     std::string fen;
     for (int rank = 7; rank >= 0; --rank) {
         int empty = 0;
         for (int file = 0; file < 8; ++file) {
             int sq = make_square(file, rank);
-            int p = board[sq];
+            int p = pos.board[sq];
             if (!is_piece(p)) {
                 ++empty;
                 continue;
@@ -366,24 +374,24 @@ std::string position_fen() {
             if (empty) fen += static_cast<char>('0' + empty);
             empty = 0;
             fen += piece_letters[p];
-            int slot = piece_slot[sq];
-            if (slot > 0 && slot < PIECE_SLOTS && piece_squares[slot] == sq && piece_promoted[slot])
+            int slot = pos.piece_slot[sq];
+            if (slot > 0 && slot < PIECE_SLOTS && pos.piece_squares[slot] == sq && pos.piece_promoted[slot])
                 fen += '~';
         }
         if (empty) fen += static_cast<char>('0' + empty);
         if (rank) fen += '/';
     }
-    fen += white_to_move ? " w " : " b ";
+    fen += pos.white_to_move ? " w " : " b ";
     std::string rights;
-    if (!moved_count[E1] && !moved_count[H1]) rights += 'K';
-    if (!moved_count[E1] && !moved_count[A1]) rights += 'Q';
-    if (!moved_count[E8] && !moved_count[H8]) rights += 'k';
-    if (!moved_count[E8] && !moved_count[A8]) rights += 'q';
+    if (!pos.moved_count[E1] && !pos.moved_count[H1]) rights += 'K';
+    if (!pos.moved_count[E1] && !pos.moved_count[A1]) rights += 'Q';
+    if (!pos.moved_count[E8] && !pos.moved_count[H8]) rights += 'k';
+    if (!pos.moved_count[E8] && !pos.moved_count[A8]) rights += 'q';
     fen += rights.empty() ? "-" : rights;
     fen += ' ';
-    if (ep_square && on_board(ep_square)) {
-        fen += static_cast<char>('a' + file_of[ep_square] - 1);
-        fen += static_cast<char>('0' + rank_of[ep_square]);
+    if (pos.ep_square && on_board(pos.ep_square)) {
+        fen += static_cast<char>('a' + file_of[pos.ep_square] - 1);
+        fen += static_cast<char>('0' + rank_of[pos.ep_square]);
     } else {
         fen += '-';
     }
@@ -391,13 +399,14 @@ std::string position_fen() {
 }
 
 std::string holding_line() {
+    Position& pos = thread_position;
     constexpr int kinds[] = {WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen};
     std::string line = "holding";
     for (int hand = 0; hand < 2; ++hand) {
         line += " [";
         for (int kind : kinds) {
             int code = kind + hand;
-            for (int n = 0; n < holdings[hand][code]; ++n) line += piece_letters[kind];
+            for (int n = 0; n < pos.holdings[hand][code]; ++n) line += piece_letters[kind];
         }
         line += ']';
     }

@@ -32,13 +32,14 @@ constexpr int PIECE_LOSS_HIGH = -40000;
 // after which the other side has no legal move. A stalemate counts too: the
 // warning is about pieces that would end the game on this board.
 int mate_in_one() {
+    Position& pos = thread_position;
     MoveList moves;
-    generate_moves(moves);
-    const int count = gen_count;
+    generate_moves(pos, moves);
+    const int count = pos.gen_count;
     for (int i = 0; i < count; ++i) {
-        make_move(moves, i);
-        const int mates = move_was_legal(moves, i) && !side_has_legal_move();
-        unmake_move(moves, i);
+        make_move(pos, moves, i);
+        const int mates = move_was_legal(pos, moves, i) && !side_has_legal_move(pos);
+        unmake_move(pos, moves, i);
         if (mates) return 1;
     }
     return 0;
@@ -47,12 +48,13 @@ int mate_in_one() {
 // Whether one more piece of the kind in the side to move's hand gives it a
 // mate at once; a kind it already holds counts as no mate.
 int extra_piece_mates(int kind) {
-    const int hand = white_to_move ? 0 : 1;
-    const int code = white_to_move ? kind : kind + 1;
-    if (holdings[hand][code] > 0) return 0;
-    hand_add(code, hand);
+    Position& pos = thread_position;
+    const int hand = pos.white_to_move ? 0 : 1;
+    const int code = pos.white_to_move ? kind : kind + 1;
+    if (pos.holdings[hand][code] > 0) return 0;
+    hand_add(pos, code, hand);
     const int mates = mate_in_one();
-    hand_remove(code, hand);
+    hand_remove(pos, code, hand);
     return mates;
 }
 

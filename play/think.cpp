@@ -44,8 +44,9 @@ const char* phase_name(int phase) {
 
 // Legal and the only move generated: played without a search.
 bool single_reply(MoveList moves) {
-    generate_moves(moves);
-    return gen_count == 1 && is_legal_move(moves, 0);
+    Position& pos = thread_position;
+    generate_moves(pos, moves);
+    return pos.gen_count == 1 && is_legal_move(pos, moves, 0);
 }
 
 void set_allotted_time() {
@@ -217,18 +218,20 @@ IterationEnd accept_iteration(Deepening& d, const Aspiration& window, const Move
 // window that never settled, a first move never finished): the best move
 // of the last root pass, else the first legal move.
 Move fallback_move(const Move& last_pass_move) {
+    Position& pos = thread_position;
     if (!is_null_move(last_pass_move)) return last_pass_move;
     MoveList moves;
-    generate_moves(moves);
-    const int n = gen_count;
+    generate_moves(pos, moves);
+    const int n = pos.gen_count;
     for (int i = 0; i < n; ++i)
-        if (is_legal_move(moves, i) && root_move_allowed(moves[i])) return moves[i];
+        if (is_legal_move(pos, moves, i) && root_move_allowed(moves[i])) return moves[i];
     return null_move;
 }
 
 // Iterative deepening with aspiration windows. False when think has to
 // answer null_move (input ended a background search, or no root move).
 bool deepen(Deepening& d, int saved_ep) {
+    Position& pos = thread_position;
     d.searched = true;
     clear_pv_table();
     clear_ordering_tables();
@@ -258,7 +261,7 @@ bool deepen(Deepening& d, int saved_ep) {
             if (!is_null_move(pass_move)) last_pass_move = pass_move;
         } while (aspiration_next(window, root_best_score, abort_search));
 
-        ep_square = saved_ep;
+        pos.ep_square = saved_ep;
         // A waiting line ends a background search at once; the own search
         // keeps what this iteration gave and then stops.
         bool stop_for_input = false;
@@ -289,6 +292,7 @@ bool deepen(Deepening& d, int saved_ep) {
 // After the search: the time surplus, a mate the move gives, the server
 // lines, and learning.
 void finish_think(const Deepening& d) {
+    Position& pos = thread_position;
     const int s = d.last;
     double elapsed_seconds = 0;
     if (is_null_move(proof_move)) elapsed_seconds = (clock_ms() - d.start_ms) * 0.001;
@@ -300,8 +304,8 @@ void finish_think(const Deepening& d) {
     if (!background_search) {
         // In losers xboard accepts no claim of a win by checkmate: the
         // mated side concedes or loses on time, so the engine claims none.
-        if (s == MATE_IN_ONE && !no_move_loses(1)) game_result = mate_result_for_side_to_move();
-        else if (s == -MATE_IN_ONE) game_result = mate_result_against_side_to_move();
+        if (s == MATE_IN_ONE && !no_move_loses(1)) game_result = mate_result_for_side_to_move(pos);
+        else if (s == -MATE_IN_ONE) game_result = mate_result_against_side_to_move(pos);
     }
     if (post_mode && xboard_mode && !background_search && game_result == InProgress &&
         is_null_move(proof_move) && d.searched) {
@@ -316,15 +320,16 @@ void finish_think(const Deepening& d) {
 }  // namespace
 
 Move think() {
+    Position& pos = thread_position;
     reset_search_stats();
-    ply = 0;
+    pos.ply = 0;
     last_depth = 0;
     root_best_index = -1;
     proof_move = null_move;
 
     if (input_pending() && (analyze_mode || background_search)) return null_move;
 
-    const int saved_ep = ep_square;
+    const int saved_ep = pos.ep_square;
     start_search_clock();
     Deepening d;
     d.start_ms = clock_ms();
@@ -354,7 +359,7 @@ Move think() {
         if (decide_sit(d.last)) return d.accepted;
         if (increment != 0 && book_move.to != 0) {
             play_book_move(book_move);
-            ep_square = saved_ep;
+            pos.ep_square = saved_ep;
             return book_move;
         }
     }

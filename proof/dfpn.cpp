@@ -134,20 +134,25 @@ int attacker;  // 0 White, 1 Black: the side whose win this search tries to prov
 // The position with the side to move, rights, en-passant square, variant and
 // the attacker: a 64-bit key of the squares of every piece kind.
 uint64_t node_key() {
+    Position& pos = thread_position;
     uint64_t h = 0x6a09e667f3bcc908ULL ^ (static_cast<uint64_t>(variant) << 3) ^
-                 (static_cast<uint64_t>(attacker) << 1) ^ static_cast<uint64_t>(white_to_move != 0);
-    for (int p = WhitePawn; p <= BlackBishop; ++p) h = mix(h ^ piece_sets[p]) + static_cast<uint64_t>(p);
-    h = mix(h ^ (static_cast<uint64_t>(castling_rights()) << 8) ^ static_cast<uint64_t>(ep_square) << 16);
+                 (static_cast<uint64_t>(attacker) << 1) ^ static_cast<uint64_t>(pos.white_to_move != 0);
+    for (int p = WhitePawn; p <= BlackBishop; ++p) h = mix(h ^ pos.piece_sets[p]) + static_cast<uint64_t>(p);
+    h = mix(h ^ (static_cast<uint64_t>(castling_rights(pos)) << 8) ^ static_cast<uint64_t>(pos.ep_square) << 16);
     return h ? h : 1;
 }
 
-int mover() { return white_to_move ? 0 : 1; }
+int mover() {
+    Position& pos = thread_position;
+    return pos.white_to_move ? 0 : 1;
+}
 bool or_node() { return mover() == attacker; }
 
 // A side's pieces, the king left out in losers (a bare king has won).
 bool no_pieces_left(int colour) {
-    SquareSet s = colour_squares[colour];
-    if (variant == Losers) s &= ~piece_sets[colour == 0 ? WhiteKing : BlackKing];
+    Position& pos = thread_position;
+    SquareSet s = pos.colour_squares[colour];
+    if (variant == Losers) s &= ~pos.piece_sets[colour == 0 ? WhiteKing : BlackKing];
     return s == 0;
 }
 
@@ -162,7 +167,8 @@ int standing_by_pieces() {
 // The side to move has no legal move: it wins, unless it is checkmated in
 // losers under the rule that a mated side loses.
 int standing_without_moves() {
-    if (variant == Losers && style().losing.losers_mate_loses && side_in_check()) return -1;
+    Position& pos = thread_position;
+    if (variant == Losers && style().losing.losers_mate_loses && side_in_check(pos)) return -1;
     return 1;
 }
 
@@ -184,7 +190,8 @@ uint64_t path_keys[MAX_PLY];
 int path_base;      // ply of the root
 
 bool repeats_on_path(uint64_t key) {
-    for (int p = path_base; p < ply; ++p)
+    Position& pos = thread_position;
+    for (int p = path_base; p < pos.ply; ++p)
         if (path_keys[p] == key) return true;
     return false;
 }
@@ -211,9 +218,10 @@ struct Child {
 
 // The numbers of the child just made (ply is its ply).
 void judge_child(Child& c) {
+    Position& pos = thread_position;
     c.fixed = true;
     // A repetition of the line, or a fifty-move draw, is no win for the attacker.
-    if (repeats_on_path(c.key) || fifty_count >= 100 || ply >= PN_MAX_EXPAND_PLY) {
+    if (repeats_on_path(c.key) || pos.fifty_count >= 100 || pos.ply >= PN_MAX_EXPAND_PLY) {
         c.proof = INF;
         c.disproof = 0;
         return;
@@ -232,7 +240,7 @@ void judge_child(Child& c) {
     // New: the number of replies says how hard it is to settle.
     MoveList list;
     const int count = pn_node_moves(list);
-    const int n = variant == Suicide ? count : count_legal_moves(list, count, 1) > 0 ? count : 0;
+    const int n = variant == Suicide ? count : count_legal_moves(pos, list, count, 1) > 0 ? count : 0;
     if (n == 0) {
         c.fixed = true;
         numbers_of(standing_without_moves(), &c.proof, &c.disproof);
@@ -245,18 +253,19 @@ void judge_child(Child& c) {
 
 // The legal moves of the node with their children's numbers.
 int make_children(Child* kids) {
+    Position& pos = thread_position;
     MoveList list;
     const int count = pn_node_moves(list);
     int n = 0;
     for (int i = 0; i < count; ++i) {
-        make_move(list, i);
-        if (move_was_legal(list, i)) {
+        make_move(pos, list, i);
+        if (move_was_legal(pos, list, i)) {
             Child& c = kids[n++];
             c.move = list[i];
             c.key = node_key();
             judge_child(c);
         }
-        unmake_move(list, i);
+        unmake_move(pos, list, i);
     }
     return n;
 }
@@ -265,10 +274,11 @@ int make_children(Child* kids) {
 // proof_limit or its disproof number disproof_limit, the node's numbers
 // coming back in proof and disproof. The position is the node's.
 void mid(uint64_t key, uint32_t proof_limit, uint32_t disproof_limit, uint32_t* proof, uint32_t* disproof) {
+    Position& pos = thread_position;
     nodes += 1;
     const long long first_node = nodes;
     check_clock();
-    path_keys[ply] = key;
+    path_keys[pos.ply] = key;
     Child kids[MAX_MOVES];
     const int n = make_children(kids);
     if (n == 0) {
@@ -325,10 +335,10 @@ void mid(uint64_t key, uint32_t proof_limit, uint32_t disproof_limit, uint32_t* 
             const long long left = static_cast<long long>(summed_limit_here) - sum + child_summed;
             summed_limit = left >= INF ? INF : static_cast<uint32_t>(left);
         }
-        make_one_move(c.move);
+        make_one_move(pos, c.move);
         uint32_t cp, cd;
         mid(c.key, or_here ? chosen_limit : summed_limit, or_here ? summed_limit : chosen_limit, &cp, &cd);
-        unmake_one_move(c.move);
+        unmake_one_move(pos, c.move);
         c.proof = cp;
         c.disproof = cd;
     }
@@ -345,10 +355,11 @@ struct Side {
 };
 
 void search_side(Side& s, long long slice) {
+    Position& pos = thread_position;
     attacker = s.attacker;
     node_limit = nodes + slice;
     stopped = false;
-    path_base = ply;
+    path_base = pos.ply;
     mid(s.key, INF, INF, &s.proof, &s.disproof);
 }
 
@@ -370,18 +381,19 @@ Look look_at_child(uint64_t key) {
 // move at each of its turns, the reply that took the most work at the
 // other side's. Ends where the table no longer knows the way.
 int proven_line(Move* line) {
+    Position& pos = thread_position;
     int length = 0;
-    path_base = ply;
-    while (length < MAX_PLY - 8 && ply < PN_MAX_EXPAND_PLY && standing_by_pieces() == 0) {
-        path_keys[ply] = node_key();  // a line that comes back ends
+    path_base = pos.ply;
+    while (length < MAX_PLY - 8 && pos.ply < PN_MAX_EXPAND_PLY && standing_by_pieces() == 0) {
+        path_keys[pos.ply] = node_key();  // a line that comes back ends
         MoveList list;
         const int count = pn_node_moves(list);
         const bool attacker_moves = or_node();
         int chosen = -1;
         uint32_t chosen_work = 0;
         for (int i = 0; i < count; ++i) {
-            make_move(list, i);
-            if (move_was_legal(list, i)) {
+            make_move(pos, list, i);
+            if (move_was_legal(pos, list, i)) {
                 const Look l = look_at_child(node_key());
                 if (l.known && l.proof == 0) {
                     const bool better = chosen < 0 || (attacker_moves ? l.work < chosen_work : l.work > chosen_work);
@@ -391,27 +403,28 @@ int proven_line(Move* line) {
                     }
                 }
             }
-            unmake_move(list, i);
+            unmake_move(pos, list, i);
         }
         if (chosen < 0) break;
         line[length++] = list[chosen];
-        make_one_move(list[chosen]);
+        make_one_move(pos, list[chosen]);
     }
-    for (int i = length - 1; i >= 0; --i) unmake_one_move(line[i]);
+    for (int i = length - 1; i >= 0; --i) unmake_one_move(pos, line[i]);
     return length;
 }
 
 void print_line(const Move* line, int length) {
+    Position& pos = thread_position;
     std::fputs("PV: ", stdout);
     Move made[MAX_PLY];
     for (int i = 0; i < length; ++i) {
         char text[MOVE_TEXT_SIZE];
         format_coord(text, line[i]);
         std::printf("%s ", text);
-        make_one_move(line[i]);
+        make_one_move(pos, line[i]);
         made[i] = line[i];
     }
-    for (int i = length - 1; i >= 0; --i) unmake_one_move(made[i]);
+    for (int i = length - 1; i >= 0; --i) unmake_one_move(pos, made[i]);
     std::fputs("\n", stdout);
 }
 
@@ -424,6 +437,7 @@ double candidate_ratio(const DfpnRun& r, const double* ratios, const Move* moves
 // The root's moves as the two searches left them: the winning move, the
 // moves that lose, and the longest defence.
 void read_root(const Side& win, const Side& loss) {
+    Position& pos = thread_position;
     DfpnRun& r = dfpn_last_run;
     r.losing_count = 0;
     r.root_moves = 0;
@@ -434,13 +448,13 @@ void read_root(const Side& win, const Side& loss) {
     r.likeliest = null_move;
     double ratios[MAX_MOVES];
     Move moves[MAX_MOVES];
-    path_base = ply;
-    path_keys[ply] = 0;
+    path_base = pos.ply;
+    path_keys[pos.ply] = 0;
     MoveList list;
     const int count = pn_node_moves(list);
     for (int i = 0; i < count; ++i) {
-        make_move(list, i);
-        if (move_was_legal(list, i)) {
+        make_move(pos, list, i);
+        if (move_was_legal(pos, list, i)) {
             r.root_moves += 1;
             attacker = win.attacker;
             const Look w = look_at_child(node_key());
@@ -466,7 +480,7 @@ void read_root(const Side& win, const Side& loss) {
                 }
             }
         }
-        unmake_move(list, i);
+        unmake_move(pos, list, i);
     }
     // Candidates: by falling ratio (a stable order: the list's order on ties).
     r.candidate_count = 0;
@@ -489,19 +503,21 @@ void read_root(const Side& win, const Side& loss) {
 }
 
 void report_standing_win() {
+    Position& pos = thread_position;
     std::fputs("This position is WON.\nPV: \n", stdout);
-    game_result = white_to_move ? WhiteMates : BlackMates;
+    game_result = pos.white_to_move ? WhiteMates : BlackMates;
     std::fputs(game_result == WhiteMates ? "\n1-0 {White mates}\n" : "\n0-1 {Black mates}\n", stdout);
     std::fputs("\n", stdout);
 }
 
 // A game over as the root stands: true when it is (the result is set).
 bool root_standing() {
+    Position& pos = thread_position;
     int standing = standing_by_pieces();
     if (standing == 0) {
         MoveList list;
         const int count = pn_node_moves(list);
-        if (count_legal_moves(list, count, 1) == 0) standing = standing_without_moves();
+        if (count_legal_moves(pos, list, count, 1) == 0) standing = standing_without_moves();
     }
     if (standing == 0) return false;
     if (standing > 0) {
@@ -509,7 +525,7 @@ bool root_standing() {
         report_standing_win();
     } else {
         dfpn_last_run.verdict = DfpnVerdict::Lost;
-        game_result = white_to_move ? BlackMates : WhiteMates;
+        game_result = pos.white_to_move ? BlackMates : WhiteMates;
         std::fputs("This position is LOST.\n", stdout);
     }
     return true;
@@ -579,10 +595,10 @@ bool dfpn_move_loses(const Move& move) {
 }
 
 void prove_position_dfpn() {
-    const int saved_captures_only = captures_only;
+    Position& pos = thread_position;
     const long long start_ms = clock_ms();
     run_start = read_clock();
-    ply = 1;
+    pos.ply = 1;
     proof_move = null_move;
     pn_attacker = mover();
     DfpnRun& r = dfpn_last_run;
@@ -594,8 +610,7 @@ void prove_position_dfpn() {
 
     if (root_standing() || !open_table()) {
         r.elapsed_ms = clock_ms() - start_ms;
-        captures_only = saved_captures_only;
-        ply = 1;
+        pos.ply = 1;
         return;
     }
     Side win, loss;
@@ -628,6 +643,5 @@ void prove_position_dfpn() {
     report_verdict(win, loss);
     if (r.verdict == DfpnVerdict::Won) proof_move = r.move;
     pn_attacker = mover();
-    captures_only = saved_captures_only;
-    ply = 1;
+    pos.ply = 1;
 }

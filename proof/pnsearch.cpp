@@ -65,7 +65,10 @@ int greatest_ply;
 
 // ---- Position helpers -------------------------------------------------------
 
-bool is_or_node() { return (white_to_move ? 0 : 1) == pn_attacker; }
+bool is_or_node() {
+    Position& pos = thread_position;
+    return (pos.white_to_move ? 0 : 1) == pn_attacker;
+}
 
 int capped_sum(int a, int b) {
     const long long s = static_cast<long long>(a) + b;
@@ -74,11 +77,12 @@ int capped_sum(int a, int b) {
 
 // Pieces of a colour (0 White, 1 Black) on the board, the king counted or not.
 int pieces_of(int colour, bool count_king) {
+    Position& pos = thread_position;
     int n = 0;
     for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
-        const int sq = piece_squares[slot];
+        const int sq = pos.piece_squares[slot];
         if (!sq) continue;
-        const int p = board[sq];
+        const int p = pos.board[sq];
         const bool white = is_white_piece(p);
         if (!is_piece(p) || white != (colour == 0)) continue;
         if (count_king || !is_king(p)) ++n;
@@ -86,16 +90,16 @@ int pieces_of(int colour, bool count_king) {
     return n;
 }
 
-// The full pseudo-legal list, whatever an earlier caller left in captures_only.
+// The full pseudo-legal list.
 int generate_all(MoveList list) {
-    captures_only = 0;
-    generate_moves(list);
-    return gen_count;
+    Position& pos = thread_position;
+    generate_moves(pos, list);
+    return pos.gen_count;
 }
 
 bool has_legal_move() {
-    captures_only = 0;
-    return side_has_legal_move();
+    Position& pos = thread_position;
+    return side_has_legal_move(pos);
 }
 
 }  // namespace
@@ -104,14 +108,13 @@ bool has_legal_move() {
 // captures are the node's moves. The capture generator also yields quiet
 // promotion pushes, which are not captures and are left out.
 int pn_node_moves(MoveList list) {
+    Position& pos = thread_position;
     if (variant == Losers) {
-        captures_only = 1;
-        generate_moves(list);
-        captures_only = 0;
+        generate_moves(pos, list, CapturesOnly);
         int kept = 0;
-        for (int i = 0; i < gen_count; ++i)
+        for (int i = 0; i < pos.gen_count; ++i)
             if (list[i].captured != Empty) list[kept++] = list[i];
-        if (count_legal_moves(list, kept, 1) > 0) return kept;
+        if (count_legal_moves(pos, list, kept, 1) > 0) return kept;
     }
     return generate_all(list);
 }
@@ -129,21 +132,22 @@ void set_numbers(PnNode* node, int proof, int disproof) {
 // as a draw, otherwise the move count says how hard the node is to settle
 // (deeper nodes look harder in the orthodox variants).
 void set_initial_numbers(PnNode* node) {
-    for (int i = 1; i < ply; ++i) {
-        if (pn_path_keys[i] == hash_key) {
+    Position& pos = thread_position;
+    for (int i = 1; i < pos.ply; ++i) {
+        if (pn_path_keys[i] == pos.hash_key) {
             set_numbers(node, PN_DRAW_NUMBER, PN_DRAW_NUMBER);
             return;
         }
     }
     MoveList list;
     const int count = node_moves(list);
-    const int n = variant == Suicide ? count : count_legal_moves(list, count);
+    const int n = variant == Suicide ? count : count_legal_moves(pos, list, count);
     if (n == 0) {
         set_numbers(node, 1, 1);
         return;
     }
     const bool losing_game = variant == Suicide || variant == Losers;
-    const int k = losing_game ? 0 : ply / 6;
+    const int k = losing_game ? 0 : pos.ply / 6;
     const int one = losing_game ? 1 : k + 1;
     const int many = losing_game ? n : k + n;
     if (is_or_node()) set_numbers(node, one, many);
@@ -175,12 +179,13 @@ void open_run_arena() {
 }
 
 PnNode* descend(PnNode* root) {
+    Position& pos = thread_position;
     PnNode* node = root;
     while (node->expanded) {
         PnNode* next = most_proving_child(node);
-        pn_path_keys[ply] = hash_key;
-        make_one_move(next->move);
-        if (ply > greatest_ply) greatest_ply = ply;
+        pn_path_keys[pos.ply] = pos.hash_key;
+        make_one_move(pos, next->move);
+        if (pos.ply > greatest_ply) greatest_ply = pos.ply;
         node = next;
     }
     return node;
@@ -190,8 +195,9 @@ PnNode* descend(PnNode* root) {
 // can change: the node is already settled (a draw the descent keeps coming
 // back to) or the arena had no room.
 bool develop(PnNode* node) {
+    Position& pos = thread_position;
     if (node->evaluated && node->status != PnUnknown) return false;
-    if (ply > PN_MAX_EXPAND_PLY) {
+    if (pos.ply > PN_MAX_EXPAND_PLY) {
         node->evaluated = 1;
         node->status = PnDraw;
         return true;
@@ -201,9 +207,10 @@ bool develop(PnNode* node) {
 }
 
 void back_up(PnNode* node) {
+    Position& pos = thread_position;
     for (PnNode* n = node; n; n = n->parent) {
         set_pn_numbers(n);
-        if (n->parent) unmake_one_move(n->move);
+        if (n->parent) unmake_one_move(pos, n->move);
     }
 }
 
@@ -241,14 +248,16 @@ void print_summary(const PnNode& root) {
 // the mated side, but interfaces score a mate for the side that gave it, so
 // the claim names that side: any other claim would be refused.
 int standing_win_result() {
+    Position& pos = thread_position;
     int winner = pn_attacker;
-    if (variant == Losers && side_in_check() && pieces_of(pn_attacker, false) > 0) winner = 1 - pn_attacker;
+    if (variant == Losers && side_in_check(pos) && pieces_of(pn_attacker, false) > 0) winner = 1 - pn_attacker;
     return winner == 0 ? WhiteMates : BlackMates;
 }
 
 // Prints the winning line from the root and takes it back; its first move
 // becomes proof_move. Returns its length in plies.
 int print_proof_line(PnNode* root) {
+    Position& pos = thread_position;
     Move line[MAX_PLY];
     int length = 0;
     std::fputs("PV: ", stdout);
@@ -257,12 +266,12 @@ int print_proof_line(PnNode* root) {
         char text[MOVE_TEXT_SIZE];
         format_coord(text, next->move);
         std::printf("%s ", text);
-        make_one_move(next->move);
+        make_one_move(pos, next->move);
         line[length] = next->move;
         if (length == 0) proof_move = next->move;
         node = next;
     }
-    for (int i = length - 1; i >= 0; --i) unmake_one_move(line[i]);
+    for (int i = length - 1; i >= 0; --i) unmake_one_move(pos, line[i]);
     return length;
 }
 
@@ -296,7 +305,8 @@ void report_verdict(PnNode* root) {
     }
 }
 
-void finish_run(const long long start_ms, int saved_captures_only) {
+void finish_run(const long long start_ms) {
+    Position& pos = thread_position;
     pn_last_run.nodes = node_total;
     pn_last_run.iterations = iteration_count;
     pn_last_run.greatest_ply = greatest_ply;
@@ -304,8 +314,7 @@ void finish_run(const long long start_ms, int saved_captures_only) {
     pn_last_run.arena_bytes_total = arena.size;
     pn_last_run.elapsed_ms = clock_ms() - start_ms;
     pn_arena_close();
-    captures_only = saved_captures_only;
-    ply = 1;
+    pos.ply = 1;
 }
 
 }  // namespace
@@ -336,10 +345,11 @@ long pn_arena_free_blocks() { return static_cast<long>((arena.size - arena.used)
 // ---- The steps ------------------------------------------------------------------
 
 void evaluate_pn_node(PnNode* node) {
+    Position& pos = thread_position;
     node->evaluated = 1;
     node->status = PnUnknown;
     auto won_by = [node](int colour) { node->status = colour == pn_attacker ? PnWon : PnLost; };
-    const int mover = white_to_move ? 0 : 1;
+    const int mover = pos.white_to_move ? 0 : 1;
     switch (variant) {
         case Suicide:
             // The side without pieces has won.
@@ -350,10 +360,10 @@ void evaluate_pn_node(PnNode* node) {
             // A bare king has won; so has a side that is mated.
             if (pieces_of(0, false) == 0) won_by(0);
             else if (pieces_of(1, false) == 0) won_by(1);
-            else if (side_in_check() && !has_legal_move()) won_by(mover);
+            else if (side_in_check(pos) && !has_legal_move()) won_by(mover);
             return;
         default:
-            if (side_in_check() && !has_legal_move()) won_by(1 - mover);
+            if (side_in_check(pos) && !has_legal_move()) won_by(1 - mover);
             return;
     }
 }
@@ -389,21 +399,22 @@ void set_pn_numbers(PnNode* node) {
 }
 
 void expand_pn_node(PnNode* node) {
+    Position& pos = thread_position;
     MoveList list;
     const int count = node_moves(list);
     if (arena.size - arena.used < expansion_bytes(count)) return;
-    pn_path_keys[ply] = hash_key;
+    pn_path_keys[pos.ply] = pos.hash_key;
     PnNode** slots = static_cast<PnNode**>(carve(static_cast<size_t>(count) * sizeof(PnNode*)));
     int made = 0;
     for (int i = 0; i < count; ++i) {
-        make_move(list, i);
-        if (move_was_legal(list, i)) {
+        make_move(pos, list, i);
+        if (move_was_legal(pos, list, i)) {
             PnNode* child = new (carve(NODE_BYTES)) PnNode{PnLost, 0, 0, 0, 1, 1, nullptr, node, list[i], {}};
             slots[made++] = child;
             evaluate_pn_node(child);
             set_pn_numbers(child);
         }
-        unmake_move(list, i);
+        unmake_move(pos, list, i);
     }
     node->children = slots;
     node->child_count = static_cast<uint16_t>(made);
@@ -434,16 +445,16 @@ Move choose_proof_move(const PnNode& root, const Move& fallback) {
 }
 
 void prove_position() {
+    Position& pos = thread_position;
     if (style().losing.table_proof_search && rules().proof_search) {
         prove_position_dfpn();
         return;
     }
-    const int saved_captures_only = captures_only;
-    pn_attacker = white_to_move ? 0 : 1;
+    pn_attacker = pos.white_to_move ? 0 : 1;
     node_total = 1;
     move_total = 0;
     iteration_count = 0;
-    ply = 1;
+    pos.ply = 1;
     greatest_ply = 0;
     const ClockReading start = read_clock();
     const long long start_ms = clock_ms();
@@ -459,7 +470,7 @@ void prove_position() {
     evaluate_pn_node(root);
     if (root->status == PnLost) {
         game_result = pn_attacker == 1 ? WhiteMates : BlackMates;
-        finish_run(start_ms, saved_captures_only);
+        finish_run(start_ms);
         return;
     }
     set_pn_numbers(root);
@@ -467,5 +478,5 @@ void prove_position() {
     print_summary(*root);
     report_verdict(root);
     proof_move = choose_proof_move(*root, proof_move);
-    finish_run(start_ms, saved_captures_only);
+    finish_run(start_ms);
 }

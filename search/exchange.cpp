@@ -26,13 +26,14 @@ const ValueTable& values() { return variant == Normal ? normal_values : drop_val
 // Pieces taken off the board (set Empty) no longer attack, and sliders
 // behind them now do.
 int cheapest_attacker(int square, int white, const ValueTable& v) {
+    Position& pos = thread_position;
     const int pawn = white ? WhitePawn : BlackPawn;
     const int down = white ? -12 : 12;
-    if (board[square + down - 1] == pawn) return square + down - 1;
-    if (board[square + down + 1] == pawn) return square + down + 1;
+    if (pos.board[square + down - 1] == pawn) return square + down - 1;
+    if (pos.board[square + down + 1] == pawn) return square + down + 1;
     const int knight = white ? WhiteKnight : BlackKnight;
     for (int offset : knight_dirs)
-        if (board[square + offset] == knight) return square + offset;
+        if (pos.board[square + offset] == knight) return square + offset;
 
     const int bishop = white ? WhiteBishop : BlackBishop;
     const int rook = white ? WhiteRook : BlackRook;
@@ -41,7 +42,7 @@ int cheapest_attacker(int square, int white, const ValueTable& v) {
     int best = 0;
     int best_value = 0;
     auto consider = [&](int sq) {
-        const int value = v[board[sq]];
+        const int value = v[pos.board[sq]];
         if (best == 0 || value < best_value) {
             best = sq;
             best_value = value;
@@ -49,15 +50,15 @@ int cheapest_attacker(int square, int white, const ValueTable& v) {
     };
     for (int dir : bishop_dirs) {
         int sq = square + dir;
-        if (board[sq] == king) consider(sq);
-        while (board[sq] == Empty) sq += dir;
-        if (board[sq] == bishop || board[sq] == queen) consider(sq);
+        if (pos.board[sq] == king) consider(sq);
+        while (pos.board[sq] == Empty) sq += dir;
+        if (pos.board[sq] == bishop || pos.board[sq] == queen) consider(sq);
     }
     for (int dir : rook_dirs) {
         int sq = square + dir;
-        if (board[sq] == king) consider(sq);
-        while (board[sq] == Empty) sq += dir;
-        if (board[sq] == rook || board[sq] == queen) consider(sq);
+        if (pos.board[sq] == king) consider(sq);
+        while (pos.board[sq] == Empty) sq += dir;
+        if (pos.board[sq] == rook || pos.board[sq] == queen) consider(sq);
     }
     return best;
 }
@@ -67,12 +68,13 @@ int cheapest_attacker(int square, int white, const ValueTable& v) {
 int exchange_value(int piece) { return values()[piece]; }
 
 int static_exchange(const Move& m) {
+    Position& pos = thread_position;
     if (m.ep) return 0;
     const ValueTable& v = values();
     const bool drop = m.from == 0;
-    const int mover = drop ? m.promoted : board[m.from];
+    const int mover = drop ? m.promoted : pos.board[m.from];
     const int target = m.to;
-    const int target_before = board[target];
+    const int target_before = pos.board[target];
 
     // Pieces lifted during the exchange, put back afterwards.
     int lifted_square[34];
@@ -81,7 +83,7 @@ int static_exchange(const Move& m) {
     if (!drop) {
         lifted_square[lifted] = m.from;
         lifted_piece[lifted++] = mover;
-        board[m.from] = Empty;
+        pos.board[m.from] = Empty;
     }
 
     int gain[34];
@@ -94,14 +96,14 @@ int static_exchange(const Move& m) {
         if (from == 0) break;
         ++d;
         gain[d] = on_square - gain[d - 1];
-        on_square = v[board[from]];
+        on_square = v[pos.board[from]];
         lifted_square[lifted] = from;
-        lifted_piece[lifted++] = board[from];
-        board[from] = Empty;
+        lifted_piece[lifted++] = pos.board[from];
+        pos.board[from] = Empty;
         side ^= 1;
     }
-    for (int k = lifted - 1; k >= 0; --k) board[lifted_square[k]] = lifted_piece[k];
-    board[target] = target_before;
+    for (int k = lifted - 1; k >= 0; --k) pos.board[lifted_square[k]] = lifted_piece[k];
+    pos.board[target] = target_before;
     while (d > 0) {
         gain[d - 1] = -(-gain[d - 1] > gain[d] ? -gain[d - 1] : gain[d]);
         --d;
@@ -110,9 +112,10 @@ int static_exchange(const Move& m) {
 }
 
 bool exchange_at_least(const Move& m, int threshold) {
+    Position& pos = thread_position;
     if (m.from != 0 && !m.ep && m.captured != Empty) {
         const ValueTable& v = values();
-        if (v[m.captured] - v[board[m.from]] >= threshold) return true;
+        if (v[m.captured] - v[pos.board[m.from]] >= threshold) return true;
     }
     return static_exchange(m) >= threshold;
 }

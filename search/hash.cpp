@@ -25,7 +25,10 @@ QuiesceEntry idle_quiesce[1];
 // allocation will use.
 SlotIndex tt_slots;
 
-uint32_t tt_slot() { return tt_slots.of(hash_key); }
+uint32_t tt_slot() {
+    Position& pos = thread_position;
+    return tt_slots.of(pos.hash_key);
+}
 
 // make_move fetches a child's entries early from what is entered here.
 void register_tables() {
@@ -46,7 +49,10 @@ int bound_of(int score, int alpha, int beta) {
     return HashExact;
 }
 
-uint32_t side_bit() { return white_to_move == 0 ? 1u : 0u; }
+uint32_t side_bit() {
+    Position& pos = thread_position;
+    return pos.white_to_move == 0 ? 1u : 0u;
+}
 
 // The check of an entry: a hash of every field but the check itself (the
 // low halves of the first two words, the keys and the score). A zeroed entry
@@ -89,7 +95,8 @@ Entry snapshot(const Entry& slot) {
 // The copy holds the current position and is one write, not a mix of two.
 template <typename Entry>
 bool matches(const Entry& e) {
-    if (e.key != hash_key || e.hold_key != hold_key || e.black_to_move() != side_bit()) return false;
+    Position& pos = thread_position;
+    if (e.key != pos.hash_key || e.hold_key != pos.hold_key || e.black_to_move() != side_bit()) return false;
     const uint32_t check = (e.head >> CHECK_SHIFT) | (e.flags & ~LOW_HALF);
     return check == entry_check(e.head, e.flags, e.key, e.hold_key, e.score);
 }
@@ -149,6 +156,7 @@ void free_hash_tables() {
 // Deep results are protected from shallower ones, which go to the
 // always-replace table; a background search never disturbs the deep table.
 void store_hash(int score, int alpha, int beta, int move_index, int extend, int depth) {
+    Position& pos = thread_position;
     ++search_stats.tt_stores;
     uint32_t i = tt_slot();
     const int deep_depth = static_cast<int8_t>(load_relaxed(deep_table[i].head) & 0xff);
@@ -157,17 +165,18 @@ void store_hash(int score, int alpha, int beta, int move_index, int extend, int 
                           static_cast<uint32_t>(static_cast<uint8_t>(move_index)) << 8;
     const uint32_t flags = side_bit() | static_cast<uint32_t>(extend & 1) << 1 |
                            static_cast<uint32_t>(bound_of(score, alpha, beta)) << 2;
-    publish(e, head, flags, hash_key, hold_key, score_to_table(score, ply));
+    publish(e, head, flags, pos.hash_key, pos.hold_key, score_to_table(score, pos.ply));
 }
 
 namespace {
 
 int answer_from(const HashEntry& e, int depth, int* score, int* move_index, int* extend) {
+    Position& pos = thread_position;
     ++search_stats.tt_hits;
     *move_index = e.move_index();
     *extend = static_cast<int>(e.extend());
     if (e.depth() < depth + static_cast<int>(e.extend())) return HashShallow;
-    *score = score_from_table(e.score, ply);
+    *score = score_from_table(e.score, pos.ply);
     return static_cast<int>(e.bound());
 }
 
@@ -194,18 +203,20 @@ void store_learned_entry(uint32_t key, uint32_t hold, int black_to_move, int mov
 }
 
 void store_quiesce(int score, int alpha, int beta, int move_index) {
+    Position& pos = thread_position;
     ++search_stats.tt_stores;
     const uint32_t head = static_cast<uint8_t>(move_index);
     const uint32_t flags = side_bit() | static_cast<uint32_t>(bound_of(score, alpha, beta)) << 1;
-    publish(quiesce_table[tt_slot()], head, flags, hash_key, hold_key, score_to_table(score, ply));
+    publish(quiesce_table[tt_slot()], head, flags, pos.hash_key, pos.hold_key, score_to_table(score, pos.ply));
 }
 
 int probe_quiesce(int* score, int* move_index) {
+    Position& pos = thread_position;
     ++search_stats.tt_probes;
     const QuiesceEntry e = snapshot(quiesce_table[tt_slot()]);
     if (!matches(e)) return HashMiss;
     ++search_stats.tt_hits;
-    *score = score_from_table(e.score, ply);
+    *score = score_from_table(e.score, pos.ply);
     *move_index = e.move_index();
     return static_cast<int>(e.bound());
 }

@@ -80,11 +80,12 @@ struct ListTerms {
     // shift would reach the counter's width, and the term is simply 0.
     bool with_history = iteration_depth >= 0 && iteration_depth < 32;
     int shift = with_history ? iteration_depth : 0;
-    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[ply][0].move), killer_code(killers[ply][1].move),
-                                     killer_code(killers[ply][2].move)};
+    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[thread_position.ply][0].move), killer_code(killers[thread_position.ply][1].move),
+                                     killer_code(killers[thread_position.ply][2].move)};
 
     int capture(const Move& m) const {
-        return m.captured == Empty ? 0 : victim[m.captured] - attacker[board[m.from]] + CAPTURE_BASE;
+        Position& pos = thread_position;
+        return m.captured == Empty ? 0 : victim[m.captured] - attacker[pos.board[m.from]] + CAPTURE_BASE;
     }
     int history_term(const Move& m) const {
         return with_history ? static_cast<int>(history[m.from][m.to] >> shift) : 0;
@@ -109,16 +110,17 @@ constexpr int STRONG_BAD_DROP_BASE = 20000;
 struct StrongTerms {
     const PieceTable& victim = victim_table();
     const PieceTable& attacker = attacker_table();
-    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[ply][0].move), killer_code(killers[ply][1].move),
-                                     killer_code(killers[ply][2].move)};
-    uint64_t counter = killer_code(counter_move_at(ply));
-    bool has_counter = !is_null_move(counter_move_at(ply));
+    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[thread_position.ply][0].move), killer_code(killers[thread_position.ply][1].move),
+                                     killer_code(killers[thread_position.ply][2].move)};
+    uint64_t counter = killer_code(counter_move_at(thread_position.ply));
+    bool has_counter = !is_null_move(counter_move_at(thread_position.ply));
     bool exchange = style().search.exchange_ordering;
 
     int score(const Move& m) const {
+        Position& pos = thread_position;
         if (m.captured != Empty || (m.promoted == WhiteQueen && m.from != 0) ||
             (m.promoted == BlackQueen && m.from != 0)) {
-            const int mvv = victim[m.captured] * 8 - attacker[board[m.from]];
+            const int mvv = victim[m.captured] * 8 - attacker[pos.board[m.from]];
             if (m.captured == Empty || !exchange || exchange_at_least(m, 0)) return STRONG_CAPTURE_BAND + mvv;
             return STRONG_BAD_CAPTURE_BASE + mvv;
         }
@@ -126,7 +128,7 @@ struct StrongTerms {
         for (int k = 0; k < KILLER_SLOTS; ++k)
             if (code == killer[k]) return STRONG_KILLER_BAND + STRONG_KILLER_BONUS[k];
         if (has_counter && code == counter) return STRONG_KILLER_BAND;
-        const int h = piece_history[moving_piece(m, board)][m.to];
+        const int h = piece_history[moving_piece(m, pos.board)][m.to];
         // A drop onto a square where the opponent wins the piece comes last.
         if (m.from == 0 && exchange && !exchange_at_least(m, 0)) return STRONG_BAD_DROP_BASE + h / 2 + HISTORY_LIMIT / 2;
         return STRONG_QUIET_BASE + h;
@@ -134,10 +136,11 @@ struct StrongTerms {
 };
 
 void order_moves_strong(const MoveList moves, int* scores, int count, int hash_index) {
+    Position& pos = thread_position;
     const StrongTerms terms;
     if (follow_pv) {
         follow_pv = 0;
-        const Move& pv_move = pv_table[1][ply];
+        const Move& pv_move = pv_table[1][pos.ply];
         for (int i = 0; i < count; ++i) {
             if (same_killer(moves[i], pv_move)) {
                 follow_pv = 1;
@@ -154,7 +157,8 @@ void order_moves_strong(const MoveList moves, int* scores, int count, int hash_i
 }
 
 void add_piece_history(const Move& m, int bonus) {
-    int& h = piece_history[moving_piece(m, board)][m.to];
+    Position& pos = thread_position;
+    int& h = piece_history[moving_piece(m, pos.board)][m.to];
     const int magnitude = bonus < 0 ? -bonus : bonus;
     h += bonus - h * magnitude / HISTORY_LIMIT;
 }
@@ -164,23 +168,26 @@ void add_piece_history(const Move& m, int bonus) {
 int capture_score(const Move& move) { return ListTerms{}.capture(move); }
 
 Move counter_move_at(int at_ply) {
+    Position& pos = thread_position;
     if (at_ply < 2) return null_move;
     const Move& previous = search_path[at_ply];
     if (previous.to == 0) return null_move;
-    return counter_moves[board[previous.to]][previous.to];
+    return counter_moves[pos.board[previous.to]][previous.to];
 }
 
 void reward_quiet_cutoff(const Move& move, int depth, const Move* tried, int tried_count) {
+    Position& pos = thread_position;
     const int bonus = depth * depth > 400 ? 400 * 16 : depth * depth * 16;
     add_piece_history(move, bonus);
     for (int k = 0; k < tried_count; ++k) add_piece_history(tried[k], -bonus);
-    if (ply >= 2 && search_path[ply].to != 0) {
-        const Move& previous = search_path[ply];
-        counter_moves[board[previous.to]][previous.to] = move;
+    if (pos.ply >= 2 && search_path[pos.ply].to != 0) {
+        const Move& previous = search_path[pos.ply];
+        counter_moves[pos.board[previous.to]][previous.to] = move;
     }
 }
 
 void order_moves(const MoveList moves, int* scores, int count, int hash_index) {
+    Position& pos = thread_position;
     if (style().search.history_ordering && (variant == Normal || variant == Crazyhouse || variant == Bughouse)) {
         order_moves_strong(moves, scores, count, hash_index);
         return;
@@ -188,7 +195,7 @@ void order_moves(const MoveList moves, int* scores, int count, int hash_index) {
     const ListTerms terms;
     if (follow_pv) {
         follow_pv = 0;
-        const Move& pv_move = pv_table[1][ply];
+        const Move& pv_move = pv_table[1][pos.ply];
         for (int i = 0; i < count; ++i) {
             long long s = terms.capture(moves[i]);
             if (same_killer(moves[i], pv_move)) {

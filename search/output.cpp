@@ -44,7 +44,10 @@ struct LineText {
 
 // Writing SAN makes the move and, for a check, each reply: the plies they
 // use must still be inside the per-ply tables.
-bool room_for_text() { return ply <= LAST_EXPANDING_PLY - 1; }
+bool room_for_text() {
+    Position& pos = thread_position;
+    return pos.ply <= LAST_EXPANDING_PLY - 1;
+}
 
 void print_prefix_into(LineText& line, int score) {
     char prefix[80];
@@ -57,21 +60,23 @@ void print_prefix_into(LineText& line, int score) {
 // The root move counts as made when its piece has left the from square (a
 // drop: when its target is occupied).
 bool root_move_on_board(const Move& m) {
+    Position& pos = thread_position;
     if (is_null_move(m)) return false;
-    return m.from == 0 ? board[m.to] != Empty : board[m.from] == Empty;
+    return m.from == 0 ? pos.board[m.to] != Empty : pos.board[m.from] == Empty;
 }
 
 // Plays the line of row 1 from column 1 while writing it; returns how many
 // moves were made (to be taken back by take_back_line).
 int write_root_line(LineText& line) {
+    Position& pos = thread_position;
     int made = 0;
     char san[MOVE_TEXT_SIZE + 2];
     for (int c = 1; c < pv_length[1] && room_for_text(); ++c) {
         const Move& m = pv_table[1][c];
-        format_san(san, m);
+        format_san(pos, san, m);
         std::strcat(san, " ");
         if (!line.append(san)) break;
-        make_one_move(m);
+        make_one_move(pos, m);
         made += 1;
     }
     return made;
@@ -82,7 +87,8 @@ int write_root_line(LineText& line) {
 bool whole_line_written(int made) { return made >= pv_length[1] - 1; }
 
 void take_back_line(int made) {
-    for (int c = made; c >= 1; --c) unmake_one_move(pv_table[1][c]);
+    Position& pos = thread_position;
+    for (int c = made; c >= 1; --c) unmake_one_move(pos, pv_table[1][c]);
 }
 
 // The first move of the hash continuation and, below it, the rest.
@@ -93,29 +99,31 @@ void append_hash_continuation(char* text, int capacity) {
 }  // namespace
 
 void append_hash_line(int n, char* text, int capacity) {
+    Position& pos = thread_position;
     if (n - 1 <= 0 || !room_for_text()) return;
     int score = 0;
     int move_index = NO_MOVE_INDEX;
     int extend = 0;
     if (probe_hash(0, &score, &move_index, &extend) == HashMiss) return;
     MoveList moves;
-    generate_moves(moves);
-    if (move_index < 0 || move_index >= gen_count || move_index == NO_MOVE_INDEX) return;
+    generate_moves(pos, moves);
+    if (move_index < 0 || move_index >= pos.gen_count || move_index == NO_MOVE_INDEX) return;
     // The index is only a hint (a key collision, or a list longer than 255
     // moves): the move is shown only when it is legal here.
-    if (!is_legal_move(moves, move_index)) return;
+    if (!is_legal_move(pos, moves, move_index)) return;
     char san[MOVE_TEXT_SIZE];
-    format_san(san, moves[move_index]);
+    format_san(pos, san, moves[move_index]);
     char piece[MOVE_TEXT_SIZE + 4];
     std::snprintf(piece, sizeof piece, "<%s> ", san);
     LineText line{text, capacity, static_cast<int>(std::strlen(text))};
     if (!line.append(piece)) return;
-    make_move(moves, move_index);
+    make_move(pos, moves, move_index);
     append_hash_line(n - 1, text, capacity);
-    unmake_move(moves, move_index);
+    unmake_move(pos, moves, move_index);
 }
 
 void print_pv_line(int score) {
+    Position& pos = thread_position;
     if (helper_thread) return;
     if (uci_mode) return print_uci_info(score, UciExact, UciWholeLine);
     char buffer[LINE_SIZE];
@@ -125,7 +133,7 @@ void print_pv_line(int score) {
 
     const Move root = pv_table[1][1];
     const bool root_made = pv_length[1] > 1 && root_move_on_board(root);
-    if (root_made) unmake_one_move(root);
+    if (root_made) unmake_one_move(pos, root);
     const int made = write_root_line(line);
 
     char hash_text[WHISPER_PV_SIZE];
@@ -134,7 +142,7 @@ void print_pv_line(int score) {
     line.append(hash_text);
 
     take_back_line(made);
-    if (root_made) make_one_move(root);
+    if (root_made) make_one_move(pos, root);
     std::printf("%s\n", buffer);
 }
 
@@ -192,6 +200,7 @@ void print_status_line() {
 }
 
 void print_book_line(const Move& move) {
+    Position& pos = thread_position;
     char san[MOVE_TEXT_SIZE];
     if (uci_mode) {
         char text[MOVE_TEXT_SIZE + 16];
@@ -199,7 +208,7 @@ void print_book_line(const Move& move) {
         std::snprintf(text, sizeof text, "book move %s", san);
         return print_uci_string(text);
     }
-    format_san(san, move);
+    format_san(pos, san, move);
     std::printf("0 0 0 0 %s (Book Move)\n", san);
 }
 
@@ -222,6 +231,7 @@ void print_whisper(int score, int elapsed_centis, double elapsed_seconds) {
 }
 
 void print_statistics_block(long elapsed_ms, bool short_form) {
+    Position& pos = thread_position;
     const SearchStats& s = search_stats;
     // A move found without searching (book, single reply) has no nodes.
     double qnode_share = s.nodes ? 100.0 * static_cast<double>(s.qnodes) / s.nodes : 0.0;
@@ -241,11 +251,11 @@ void print_statistics_block(long elapsed_ms, bool short_form) {
                 s.check_extensions, s.razor_drops, s.razor_material);
     std::printf("Move ordering : %f%%\n", 100.0 * s.first_move_fail_highs / (s.fail_highs + 1));
     if (short_form) {
-        std::printf("Material score: %d   Eval : %d\n", material, evaluate());
+        std::printf("Material score: %d   Eval : %d\n", pos.material, evaluate());
         return;
     }
-    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
-                evaluate(), white_hand_value, black_hand_value);
-    std::printf("Hash : %X  HoldHash : %X\n", static_cast<unsigned>(hash_key),
-                static_cast<unsigned>(hold_key));
+    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", pos.material,
+                evaluate(), pos.white_hand_value, pos.black_hand_value);
+    std::printf("Hash : %X  HoldHash : %X\n", static_cast<unsigned>(pos.hash_key),
+                static_cast<unsigned>(pos.hold_key));
 }

@@ -47,11 +47,12 @@ bool delta_pruned(const Move& move, int delta, int capture_factor) {
 }  // namespace
 
 int quiesce(int alpha, int beta, int qdepth) {
-    pv_length[ply] = ply;
-    if (ply > search_stats.deepest_ply) search_stats.deepest_ply = ply;
+    Position& pos = thread_position;
+    pv_length[pos.ply] = pos.ply;
+    if (pos.ply > search_stats.deepest_ply) search_stats.deepest_ply = pos.ply;
     // The depth limit, and the end of the per-ply tables, take back the
     // count the caller made for this node.
-    if (qdepth <= 0 || ply > LAST_EXPANDING_PLY) {
+    if (qdepth <= 0 || pos.ply > LAST_EXPANDING_PLY) {
         search_stats.qnodes -= 1;
         return evaluate();
     }
@@ -71,14 +72,14 @@ int quiesce(int alpha, int beta, int qdepth) {
     int count = 0;
     int king_hit = 0;
     auto generate = [&] {
-        generate_moves(moves);
-        king_hit = king_capture_found;
-        count = gen_count;
+        generate_moves(pos, moves, CapturesOnly);
+        king_hit = pos.king_capture_found;
+        count = pos.gen_count;
     };
     const bool generated_early = best_index >= 0;
     if (generated_early) {
         generate();
-        if (best_index < count) prefetch_quiesce_probes(key_after_move(moves[best_index]));
+        if (best_index < count) prefetch_quiesce_probes(key_after_move(pos, moves[best_index]));
     }
 
     const int stand_pat = evaluate();
@@ -98,7 +99,7 @@ int quiesce(int alpha, int beta, int qdepth) {
     // lines that a cutoff mostly leaves unread.
     auto prefetch_child = [&](int k) {
         if (k >= 0 && !delta_pruned(moves[k], delta, capture_factor))
-            prefetch_quiesce_probes(key_after_move(moves[k]));
+            prefetch_quiesce_probes(key_after_move(pos, moves[k]));
     };
     int next = pick_next_move(scores, count);
     prefetch_child(next);
@@ -123,7 +124,7 @@ int quiesce(int alpha, int beta, int qdepth) {
             search_stats.delta_cuts += 1;
             continue;
         }
-        make_move(moves, i);
+        make_move(pos, moves, i);
         search_stats.nodes += 1;
         search_stats.qnodes += 1;
         const int s = -quiesce(-beta, -alpha, qdepth - 1);
@@ -133,7 +134,7 @@ int quiesce(int alpha, int beta, int qdepth) {
             search_stats.qnodes += 1;
             no_capture_searched = false;
         }
-        unmake_move(moves, i);
+        unmake_move(pos, moves, i);
         if (abort_search) return 0;
         if (searched && s > alpha) {
             if (s >= beta) {
@@ -142,7 +143,7 @@ int quiesce(int alpha, int beta, int qdepth) {
             }
             alpha = s;
             best_index = i;
-            extend_pv(ply, move);
+            extend_pv(pos.ply, move);
         }
     }
 

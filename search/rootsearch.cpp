@@ -194,28 +194,30 @@ bool raise_alpha(RootPass& r, const Move& move, int index, int s) {
 // No legal move at the root: the game is over (not set by a background
 // search). In suicide the side that cannot move wins.
 void set_no_move_result(int in_check) {
+    Position& pos = thread_position;
     if (background_search || helper_thread) return;
     // In suicide and losers the side without a move wins, mated or not
     // (the strong style: a mated side in losers has lost).
-    if (rules().no_move_wins && !no_move_loses(in_check)) game_result = mate_result_for_side_to_move();
-    else if (in_check) game_result = mate_result_against_side_to_move();
+    if (rules().no_move_wins && !no_move_loses(in_check)) game_result = mate_result_for_side_to_move(pos);
+    else if (in_check) game_result = mate_result_against_side_to_move(pos);
     else game_result = Draw;
 }
 
 }  // namespace
 
 Move root_search(int alpha, int beta, int depth) {
-    ply = 1;
+    Position& pos = thread_position;
+    pos.ply = 1;
     follow_pv = 1;
     abort_search = 0;
     first_move_aborted = 0;
     root_first_index = -1;
     root_best_score = -MATE;
     root_draw_found = false;
-    if (is_draw_by_repetition()) return root_draw(RepetitionDraw);
+    if (is_draw_by_repetition(pos)) return root_draw(RepetitionDraw);
 
     pv_length[1] = 1;
-    const int in_check = side_in_check();
+    const int in_check = side_in_check(pos);
     if (in_check) {
         search_stats.check_extensions += 1;
         depth += 1;
@@ -223,11 +225,11 @@ Move root_search(int alpha, int beta, int depth) {
 
     MoveList moves;
     int scores[MAX_MOVES];
-    generate_moves(moves);
-    const int count = keep_obliged_captures(moves, gen_count);
+    generate_moves(pos, moves);
+    const int count = keep_obliged_captures(moves, pos.gen_count);
     // Past the fifty-move limit every line scores as a draw: unless the side
     // to move is mated or stalemated the game is over without a search.
-    if (!background_search && fifty_count > 100 && count_legal_moves(moves, count, 1) > 0)
+    if (!background_search && pos.fifty_count > 100 && count_legal_moves(pos, moves, count, 1) > 0)
         return root_draw(FiftyMoveDraw);
     order_moves(moves, scores, count, -1);
 
@@ -243,13 +245,13 @@ Move root_search(int alpha, int beta, int depth) {
             continue;
         }
         // The root move's text has to be written before the move is made.
-        if (iteration_depth >= 2) format_san(san, move);
-        make_move(moves, i);
-        if (game_ply + ply - 1 < MAX_GAME_PLY) hash_history[game_ply + ply - 1] = hash_key;
-        search_path[ply] = move;
-        const int child_ep = ep_square;
-        if (!move_was_legal(moves, i) || (root_move_skipped && root_move_skipped(move))) {
-            unmake_move(moves, i);
+        if (iteration_depth >= 2) format_san(pos, san, move);
+        make_move(pos, moves, i);
+        if (game_ply + pos.ply - 1 < MAX_GAME_PLY) hash_history[game_ply + pos.ply - 1] = pos.hash_key;
+        search_path[pos.ply] = move;
+        const int child_ep = pos.ep_square;
+        if (!move_was_legal(pos, moves, i) || (root_move_skipped && root_move_skipped(move))) {
+            unmake_move(pos, moves, i);
             continue;
         }
         search_stats.nodes += 1;
@@ -264,8 +266,8 @@ Move root_search(int alpha, int beta, int depth) {
             take_as_best(r, move, i, s);
         }
         no_legal_move = false;
-        ep_square = child_ep;
-        unmake_move(moves, i);
+        pos.ep_square = child_ep;
+        unmake_move(pos, moves, i);
         if (abort_search) return r.result;
         if (s > r.alpha && raise_alpha(r, move, i, s)) return r.result;
         r.first = false;

@@ -40,7 +40,10 @@ constexpr int EXTENSION_PLY_LIMIT = 41;
 // still holds a zero move, whose OffBoard "capture" is no capture.
 constexpr int capture_class[PIECE_CODES] = {0, 1, 1, 2, 2, 5, 5, 3, 3, 4, 4, 2, 2, 0};
 
-int side_material() { return white_to_move ? material : -material; }
+int side_material() {
+    Position& pos = thread_position;
+    return pos.white_to_move ? pos.material : -pos.material;
+}
 
 // The variants the strong style's pruning and reductions are made for; in
 // suicide and losers material means something else, and those keep the
@@ -65,8 +68,9 @@ int null_move_depth(int depth) {
 constexpr int ILLEGAL_CHILD = -KING_CAPTURE_SCORE;
 
 void record_line_key() {
-    int index = game_ply + ply - 1;
-    if (index >= 0 && index < MAX_GAME_PLY) hash_history[index] = hash_key;
+    Position& pos = thread_position;
+    int index = game_ply + pos.ply - 1;
+    if (index >= 0 && index < MAX_GAME_PLY) hash_history[index] = pos.hash_key;
 }
 
 }  // namespace
@@ -146,29 +150,32 @@ int node_eval(Node& n) {
 // The side to move has a piece besides king and pawns (on the board, or in
 // hand where pieces drop): a null move is then rarely worse than any move.
 bool has_pieces_to_move() {
-    const int side = white_to_move ? 1 : 0;
+    Position& pos = thread_position;
+    const int side = pos.white_to_move ? 1 : 0;
     for (int p = WhiteKnight; p <= BlackBishop; ++p) {
         if (p == WhiteKing || p == BlackKing || (p & 1) != side) continue;
-        if (piece_sets[p] != 0) return true;
-        if (rules().drops && holdings[white_to_move ? 0 : 1][p] > 0) return true;
+        if (pos.piece_sets[p] != 0) return true;
+        if (rules().drops && pos.holdings[pos.white_to_move ? 0 : 1][p] > 0) return true;
     }
     return false;
 }
 
 // The move into this node and the one before it captured pieces of one class.
 bool is_recapture() {
-    return is_piece(search_path[ply].captured) &&
-           capture_class[search_path[ply].captured] == capture_class[search_path[ply - 1].captured];
+    Position& pos = thread_position;
+    return is_piece(search_path[pos.ply].captured) &&
+           capture_class[search_path[pos.ply].captured] == capture_class[search_path[pos.ply - 1].captured];
 }
 
 // The check extension, else the recapture extension (normal chess).
 void extend_node(Node& n) {
-    if (ply >= EXTENSION_PLY_LIMIT) return;
-    if (n.in_check && (variant == Normal || ply < 2 * iteration_depth)) {
+    Position& pos = thread_position;
+    if (pos.ply >= EXTENSION_PLY_LIMIT) return;
+    if (n.in_check && (variant == Normal || pos.ply < 2 * iteration_depth)) {
         n.depth += 1;
         search_stats.check_extensions += 1;
         n.extensions = 1;
-    } else if (variant == Normal && ply > 2 && ply <= 2 * iteration_depth && is_recapture()) {
+    } else if (variant == Normal && pos.ply > 2 && pos.ply <= 2 * iteration_depth && is_recapture()) {
         n.depth += 1;
         n.extensions = 1;
     }
@@ -177,9 +184,7 @@ void extend_node(Node& n) {
 // A leaf, scored by the capture search (suicide: statically).
 int leaf_score(const Node& n) {
     if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game() : evaluate();
-    captures_only = 1;
     int value = quiesce(n.alpha, n.beta, 3 * iteration_depth);
-    captures_only = 0;
     return value;
 }
 
@@ -243,7 +248,8 @@ bool static_futility_cuts(Node& n, int* score) {
 // The null move's child is probed right after this node's own entry: its
 // entries start loading first, so that the two fetches overlap.
 void prefetch_null_child(const Node& n) {
-    const uint32_t key = hash_key ^ NULL_MOVE_KEY;
+    Position& pos = thread_position;
+    const uint32_t key = pos.hash_key ^ NULL_MOVE_KEY;
     if (null_move_depth(n.depth) <= 0) prefetch_quiesce_probes(key);
     else prefetch_search_probes(key);
 }
@@ -251,25 +257,26 @@ void prefetch_null_child(const Node& n) {
 // The null move, where allowed. True when the node is done (a cutoff
 // or an abort), with its score; a mate threat sets the extend flag.
 bool null_move_cuts(Node& n, int null_child, int* score) {
+    Position& pos = thread_position;
     if (!null_move_allowed(n, null_child)) return false;
     const bool adaptive = tuning().adaptive_null_move && strong_rules();
     if (adaptive && node_eval(n) < n.beta) return false;
-    const int saved_ep = ep_square;
-    white_to_move ^= 1;
-    ep_square = 0;
-    ply += 1;
+    const int saved_ep = pos.ep_square;
+    pos.white_to_move ^= 1;
+    pos.ep_square = 0;
+    pos.ply += 1;
     // The null move is the path's move at this ply, so that the recapture
     // extension below it never pairs a capture with the move a sibling
     // searched before.
-    search_path[ply] = null_move;
-    fifty_count += 1;
-    hash_key ^= NULL_MOVE_KEY;
+    search_path[pos.ply] = null_move;
+    pos.fifty_count += 1;
+    pos.hash_key ^= NULL_MOVE_KEY;
     int s = -search(-n.beta, -n.beta + 1, null_move_depth(n.depth), 1);
-    hash_key ^= NULL_MOVE_KEY;
-    fifty_count -= 1;
-    ply -= 1;
-    white_to_move ^= 1;
-    ep_square = saved_ep;
+    pos.hash_key ^= NULL_MOVE_KEY;
+    pos.fifty_count -= 1;
+    pos.ply -= 1;
+    pos.white_to_move ^= 1;
+    pos.ep_square = saved_ep;
     if (abort_search) {
         *score = 0;
         return true;
@@ -320,8 +327,9 @@ void set_up_futility(Node& n) {
 // A pawn reaching its seventh rank is searched a ply deeper, unless it gives
 // check (the child's check extension applies then).
 int pawn_extension(const Move& move, int gives_check) {
+    Position& pos = thread_position;
     if (gives_check || rules().drops) return 0;
-    const int piece = board[move.to];
+    const int piece = pos.board[move.to];
     if ((piece == WhitePawn && rank_of[move.to] == 7) || (piece == BlackPawn && rank_of[move.to] == 2))
         return 1;
     return 0;
@@ -357,14 +365,15 @@ bool prunes_move(const Node& n, const Move& move, int gives_check, int* extensio
 // counted (when legal) and pruned without being made. True when the move is
 // done with. Checking builds make it anyway and compare.
 bool futility_prunes_unmade(const Node& n, const MoveList moves, int i, int* legal_moves) {
+    Position& pos = thread_position;
     const Move& move = moves[i];
-    if (!n.futility || n.in_check || !is_plain_quiet_move(move, board[move.from])) return false;
-    const QuietMoveOutcome o = quiet_move_outcome(move);
+    if (!n.futility || n.in_check || !is_plain_quiet_move(move, pos.board[move.from])) return false;
+    const QuietMoveOutcome o = quiet_move_outcome(pos, move);
 #ifdef TORVA_DEBUG
-    make_move(moves, i);
-    const bool same = o.gives_check == move_gives_check(move) &&
-                      o.legal == move_was_legal_after(moves, i, n.in_check);
-    unmake_move(moves, i);
+    make_move(pos, moves, i);
+    const bool same = o.gives_check == move_gives_check(pos, move) &&
+                      o.legal == move_was_legal_after(pos, moves, i, n.in_check);
+    unmake_move(pos, moves, i);
     if (!same) {
         std::fputs("quiet_move_outcome differs from the answers after the move\n", stderr);
         std::abort();
@@ -405,21 +414,22 @@ int search_child(Node& n, int child_depth, bool first, int gives_check, int redu
 // The score of a node whose moves were all tried, stored in the table unless
 // the fifty-move rule or futility says otherwise.
 int finish_node(const Node& n, int legal_moves, int best_index) {
+    Position& pos = thread_position;
     if (legal_moves == 0) {
         // In losers a side that is mated or stalemated wins, as one that
         // cannot move at all does.
         if (rules().no_move_wins && !no_move_loses(n.in_check)) {
-            store_hash(MATE - ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
-            return MATE - ply;
+            store_hash(MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+            return MATE - pos.ply;
         }
         if (variant != Suicide && n.in_check) {
-            store_hash(ply - MATE, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
-            return ply - MATE;
+            store_hash(pos.ply - MATE, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+            return pos.ply - MATE;
         }
         store_hash(0, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
         return 0;
     }
-    if (fifty_count > 100) return 0;
+    if (pos.fifty_count > 100) return 0;
 
     const int stored_index = best_index < 0 ? NO_MOVE_INDEX : best_index;
     if (n.best_score <= n.alpha_at_entry) {
@@ -456,26 +466,28 @@ int move_count_limit(int depth) {
 // strong style (0: searched at full depth).
 int late_move_reduction(const Node& n, const Move& move, int order_score, int extension,
                         int gives_check, int move_number) {
+                            Position& pos = thread_position;
     if (n.depth < 3 || n.in_check || gives_check || extension != 0 || !is_quiet(move) ||
         order_score >= STRONG_KILLER_BAND)
         return 0;
     int r = reduction_table[n.depth < 63 ? n.depth : 63][move_number < 63 ? move_number : 63];
     if (n.pv) r -= 1;
-    r -= piece_history[board[move.to]][move.to] / 8000;
+    r -= piece_history[pos.board[move.to]][move.to] / 8000;
     if (r > n.depth - 2) r = n.depth - 2;
     return r > 0 ? r : 0;
 }
 
 // Generates the moves, then tries each in picking order.
 int search_moves(Node& n) {
+    Position& pos = thread_position;
     MoveList moves;
     int scores[MAX_MOVES];
-    generate_moves(moves);
-    const int count = keep_obliged_captures(moves, gen_count);
+    generate_moves(pos, moves);
+    const int count = keep_obliged_captures(moves, pos.gen_count);
     if (count == 1 && static_losing_game()) n.depth += 1;
     if (count == 0 && rules().no_move_wins && !no_move_loses(n.in_check)) {
-        store_hash(MATE - ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
-        return MATE - ply;
+        store_hash(MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+        return MATE - pos.ply;
     }
 
     // The move after the current one is picked ahead (the scores do not
@@ -488,7 +500,7 @@ int search_moves(Node& n) {
         // child is almost never searched, and its entries are not fetched.
         const Move& m = moves[k];
         if (n.futility && m.captured == Empty && m.promoted == 0) return;
-        const uint32_t key = key_after_move(m);
+        const uint32_t key = key_after_move(pos, m);
         if (quiesce_children) prefetch_quiesce_probes(key);
         else prefetch_search_probes(key);
     };
@@ -516,24 +528,24 @@ int search_moves(Node& n) {
         if (next >= 0) prefetch_child(next);
         const Move& move = moves[i];
         if (futility_prunes_unmade(n, moves, i, &legal_moves)) continue;
-        make_move(moves, i);
+        make_move(pos, moves, i);
         record_line_key();
-        search_path[ply] = move;
-        const int gives_check = move_gives_check(move);
+        search_path[pos.ply] = move;
+        const int gives_check = move_gives_check(pos, move);
         int extension = pawn_extension(move, gives_check);
-        if (!move_was_legal_after(moves, i, n.in_check)) {
-            unmake_move(moves, i);
+        if (!move_was_legal_after(pos, moves, i, n.in_check)) {
+            unmake_move(pos, moves, i);
             continue;
         }
         legal_moves += 1;
         if (prunes_move(n, move, gives_check, &extension)) {
-            unmake_move(moves, i);
+            unmake_move(pos, moves, i);
             continue;
         }
         if (count_prune && !first && !gives_check && is_quiet(move) && n.best_score > -MATE_FOUND &&
             legal_moves > move_count_limit(n.depth)) {
             search_stats.razor_material += 1;
-            unmake_move(moves, i);
+            unmake_move(pos, moves, i);
             continue;
         }
         const int reduction =
@@ -543,7 +555,7 @@ int search_moves(Node& n) {
         search_stats.nodes += 1;
         const int s = search_child(n, n.depth + extension - 1, first, gives_check, reduction);
         if (s > n.best_score) n.best_score = s;
-        unmake_move(moves, i);
+        unmake_move(pos, moves, i);
         if (abort_search) return 0;
 
         if (s > n.alpha) {
@@ -553,7 +565,7 @@ int search_moves(Node& n) {
                 } else if (is_quiet(move)) {
                     reward_quiet_cutoff(move, n.depth, tried, tried_count);
                 }
-                if (move.captured == Empty) update_killers(ply, move);
+                if (move.captured == Empty) update_killers(pos.ply, move);
                 if (first) search_stats.first_move_fail_highs += 1;
                 search_stats.fail_highs += 1;
                 store_hash(s, n.alpha_at_entry, n.beta, i, n.extend, n.depth);
@@ -561,7 +573,7 @@ int search_moves(Node& n) {
             }
             n.alpha = s;
             best_index = i;
-            extend_pv(ply, move);
+            extend_pv(pos.ply, move);
         }
         if (reward && is_quiet(move) && tried_count < 64) tried[tried_count++] = move;
         first = false;
@@ -579,13 +591,14 @@ bool static_losing_game() {
 }
 
 int keep_obliged_captures(MoveList moves, int count) {
+    Position& pos = thread_position;
     if (variant != Losers || !style().losing.losing_game_search) return count;
     int kept = 0;
     for (int i = 0; i < count; ++i)
         if (moves[i].captured != Empty) moves[kept++] = moves[i];
-    if (kept == 0 || count_legal_moves(moves, kept, 1) == 0) {
-        generate_moves(moves);
-        return gen_count;
+    if (kept == 0 || count_legal_moves(pos, moves, kept, 1) == 0) {
+        generate_moves(pos, moves);
+        return pos.gen_count;
     }
     return kept;
 }
@@ -595,25 +608,26 @@ bool no_move_loses(int in_check) {
 }
 
 int search(int alpha, int beta, int depth, int null_child) {
+    Position& pos = thread_position;
     const int known_check = entered_in_check;
     entered_in_check = -1;
     if (search_stops_here()) return 0;
     // The per-ply tables and the line's key history end here; a node this
     // deep is scored statically.
-    if (ply > LAST_EXPANDING_PLY || game_ply + ply - 1 >= MAX_GAME_PLY) {
-        pv_length[ply] = ply;
+    if (pos.ply > LAST_EXPANDING_PLY || game_ply + pos.ply - 1 >= MAX_GAME_PLY) {
+        pv_length[pos.ply] = pos.ply;
         return evaluate();
     }
 
     Node n{alpha, beta, alpha, depth, 0, 0, -1, 0, -MATE, false, 0};
     n.pv = beta - alpha > 1;
-    pv_length[ply] = ply;
-    if (ply > search_stats.deepest_ply) search_stats.deepest_ply = ply;
-    if (is_draw_by_repetition()) return 0;
+    pv_length[pos.ply] = pos.ply;
+    if (pos.ply > search_stats.deepest_ply) search_stats.deepest_ply = pos.ply;
+    if (is_draw_by_repetition(pos)) return 0;
 
-    n.in_check = known_check >= 0 ? known_check : side_in_check();
+    n.in_check = known_check >= 0 ? known_check : side_in_check(pos);
 #ifdef TORVA_DEBUG
-    if (known_check >= 0 && known_check != side_in_check()) {
+    if (known_check >= 0 && known_check != side_in_check(pos)) {
         std::fputs("the in-check state handed to a node differs from the position\n", stderr);
         std::abort();
     }
@@ -636,13 +650,15 @@ int search(int alpha, int beta, int depth, int null_child) {
 }
 
 bool drop_is_unsafe(int square) {
-    const int attackers = count_attackers(square, white_to_move);
-    const int defenders = count_attackers(square, !white_to_move);
+    Position& pos = thread_position;
+    const int attackers = count_attackers(square, pos.white_to_move);
+    const int defenders = count_attackers(square, !pos.white_to_move);
     return attackers - defenders > 0;
 }
 
 int count_attackers(int square, int white) {
-    if (square < 0 || square >= BOARD_CELLS || board[square] == OffBoard) return 0;
+    Position& pos = thread_position;
+    if (square < 0 || square >= BOARD_CELLS || pos.board[square] == OffBoard) return 0;
     const int king = white ? WhiteKing : BlackKing;
     const int rook = white ? WhiteRook : BlackRook;
     const int queen = white ? WhiteQueen : BlackQueen;
@@ -653,26 +669,26 @@ int count_attackers(int square, int white) {
 
     for (int dir : rook_dirs) {
         int sq = square + dir;
-        if (board[sq] == king) {
+        if (pos.board[sq] == king) {
             count += 1;
             break;
         }
-        while (board[sq] == Empty) sq += dir;
-        if (board[sq] == rook || board[sq] == queen) count += 1;
+        while (pos.board[sq] == Empty) sq += dir;
+        if (pos.board[sq] == rook || pos.board[sq] == queen) count += 1;
     }
     for (int dir : bishop_dirs) {
         int sq = square + dir;
         // A White pawn attacks from below-left or below-right, a Black one
         // from above.
         const bool pawn_attacks = white ? (dir == -11 || dir == -13) : (dir == 11 || dir == 13);
-        if ((board[sq] == pawn && pawn_attacks) || board[sq] == king) {
+        if ((pos.board[sq] == pawn && pawn_attacks) || pos.board[sq] == king) {
             count += 1;
             break;
         }
-        while (board[sq] == Empty) sq += dir;
-        if (board[sq] == bishop || board[sq] == queen) count += 1;
+        while (pos.board[sq] == Empty) sq += dir;
+        if (pos.board[sq] == bishop || pos.board[sq] == queen) count += 1;
     }
     for (int offset : knight_dirs)
-        if (board[square + offset] == knight) count += 1;
+        if (pos.board[square + offset] == knight) count += 1;
     return count;
 }

@@ -54,8 +54,9 @@ int running_helpers = 0;  // the own thread's count of helpers to join
 int counted_helpers = 0;  // helpers of the last search whose nodes count
 
 void copy_root(int iteration_limit) {
-    save_position(root_copy.position);
-    root_copy.ply = ply;
+    Position& pos = thread_position;
+    save_position(pos, root_copy.position);
+    root_copy.ply = pos.ply;
     root_copy.game_ply = game_ply;
     std::memcpy(root_copy.hash_history, hash_history, sizeof hash_history);
     std::memcpy(root_copy.castle_history, castle_history, sizeof castle_history);
@@ -65,8 +66,9 @@ void copy_root(int iteration_limit) {
 }
 
 void take_root() {
-    restore_position(root_copy.position);
-    ply = root_copy.ply;
+    Position& pos = thread_position;
+    restore_position(pos, root_copy.position);
+    pos.ply = root_copy.ply;
     game_ply = root_copy.game_ply;
     std::memcpy(hash_history, root_copy.hash_history, sizeof hash_history);
     std::memcpy(castle_history, root_copy.castle_history, sizeof castle_history);
@@ -91,10 +93,11 @@ bool helper_skips(int index, int depth) {
 // A helper's iterative deepening: the own thread's, without its output,
 // its time checks and its decisions.
 void helper_search(int index) {
+    Position& pos = thread_position;
     helper_thread = true;
     helper_index = index;
     take_root();
-    const int saved_ep = ep_square;
+    const int saved_ep = pos.ep_square;
     int last = 0;
     for (int depth = 1; depth <= root_copy.iteration_limit; ++depth) {
         // Depths another thread has finished are not searched again.
@@ -110,7 +113,7 @@ void helper_search(int index) {
         do {
             root_search(window.alpha, window.beta, depth);
         } while (aspiration_next(window, root_best_score, abort_search));
-        ep_square = saved_ep;
+        pos.ep_square = saved_ep;
         if (abort_search) {
             if (stop_requested.load(std::memory_order_relaxed)) break;
             // Overtaken: on to a depth nobody has finished.

@@ -20,9 +20,10 @@
 #include "search/threads.h"
 
 inline void prepare_engine_tables() {
+    Position& pos = thread_position;
     alloc_hash_tables();
     alloc_eval_cache();
-    init_zobrist();
+    init_zobrist(pos);
 }
 
 // The engine as start-up leaves it before its first command, without a

@@ -9,6 +9,7 @@
 using namespace board_test;
 
 TEST(Notation, AlgebraicText) {
+    Position& pos = thread_position;
     struct Case {
         int variant;
         const char* fen;
@@ -48,10 +49,10 @@ TEST(Notation, AlgebraicText) {
     };
     for (const Case& c : cases) {
         set_up(c.variant, c.fen, "", c.black_hand);
-        const uint32_t key = hash_key;
+        const uint32_t key = pos.hash_key;
         EXPECT_EQ(san_of(c.move), c.san) << c.fen << " " << c.move;
-        EXPECT_EQ(hash_key, key);
-        EXPECT_EQ(ply, 0);
+        EXPECT_EQ(pos.hash_key, key);
+        EXPECT_EQ(pos.ply, 0);
     }
 }
 
@@ -99,6 +100,7 @@ TEST(Notation, LooksLikeMove) {
 }
 
 TEST(Notation, MatchingTypedMoves) {
+    Position& pos = thread_position;
     struct Case {
         int variant;
         const char* fen;
@@ -142,10 +144,10 @@ TEST(Notation, MatchingTypedMoves) {
     };
     for (const Case& c : cases) {
         set_up(c.variant, c.fen, c.white_hand, "");
-        const uint32_t key = hash_key;
-        const uint32_t hand_key = hold_key;
+        const uint32_t key = pos.hash_key;
+        const uint32_t hand_key = pos.hold_key;
         Move m = null_move;
-        EXPECT_EQ(match_input_move(c.word, &m), c.matched) << c.fen << " '" << c.word << "'";
+        EXPECT_EQ(match_input_move(pos, c.word, &m), c.matched) << c.fen << " '" << c.word << "'";
         if (c.matched) {
             // The move matched is the one typed (letters in either case).
             std::string typed = c.word;
@@ -154,9 +156,8 @@ TEST(Notation, MatchingTypedMoves) {
                 for (char& ch : *t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             EXPECT_EQ(found, typed);
         }
-        EXPECT_EQ(hash_key, key);
-        EXPECT_EQ(hold_key, hand_key);
-        EXPECT_EQ(ply, 0);
-        EXPECT_EQ(captures_only, 0);
+        EXPECT_EQ(pos.hash_key, key);
+        EXPECT_EQ(pos.hold_key, hand_key);
+        EXPECT_EQ(pos.ply, 0);
     }
 }

@@ -28,38 +28,41 @@ struct Snapshot {
 };
 
 Snapshot take_snapshot() {
+    Position& pos = thread_position;
     Snapshot s;
     std::memset(&s, 0, sizeof s);
-    std::memcpy(s.board_cells, board, sizeof board);
-    std::memcpy(s.moved, moved_count, sizeof moved_count);
-    std::memcpy(s.slot_of, piece_slot, sizeof piece_slot);
-    std::memcpy(s.squares, piece_squares, sizeof piece_squares);
-    std::memcpy(s.promoted, piece_promoted, sizeof piece_promoted);
-    std::memcpy(s.hands, holdings, sizeof holdings);
+    std::memcpy(s.board_cells, pos.board, sizeof pos.board);
+    std::memcpy(s.moved, pos.moved_count, sizeof pos.moved_count);
+    std::memcpy(s.slot_of, pos.piece_slot, sizeof pos.piece_slot);
+    std::memcpy(s.squares, pos.piece_squares, sizeof pos.piece_squares);
+    std::memcpy(s.promoted, pos.piece_promoted, sizeof pos.piece_promoted);
+    std::memcpy(s.hands, pos.holdings, sizeof pos.holdings);
     // Records above ply belong to moves already taken back.
-    std::memcpy(s.undo, undo_stack, sizeof(MoveUndo) * ply);
+    std::memcpy(s.undo, pos.undo_stack, sizeof(MoveUndo) * pos.ply);
     std::memcpy(s.history, hash_history, sizeof hash_history);
-    int scalars[16] = {white_to_move, ep_square, fifty_count, ply, game_ply, white_castled,
-                       black_castled, white_king_square, black_king_square, piece_count,
-                       material, white_hand_value, black_hand_value, variant, 0, 0};
+    int scalars[16] = {pos.white_to_move, pos.ep_square, pos.fifty_count, pos.ply, game_ply, pos.white_castled,
+                       pos.black_castled, pos.white_king_square, pos.black_king_square, pos.piece_count,
+                       pos.material, pos.white_hand_value, pos.black_hand_value, variant, 0, 0};
     std::memcpy(s.scalars, scalars, sizeof scalars);
-    s.keys[0] = hash_key;
-    s.keys[1] = hold_key;
+    s.keys[0] = pos.hash_key;
+    s.keys[1] = pos.hold_key;
     return s;
 }
 
 uint32_t board_piece_keys() {
+    Position& pos = thread_position;
     uint32_t k = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
-        if (is_piece(board[sq])) k ^= zobrist[board[sq]][sq];
+        if (is_piece(pos.board[sq])) k ^= zobrist[pos.board[sq]][sq];
     return k;
 }
 
 uint32_t hand_keys() {
+    Position& pos = thread_position;
     uint32_t k = HOLD_KEY_START;
     for (int h = 0; h < 2; ++h)
         for (int p = 1; p < 13; ++p)
-            for (int n = 1; n <= holdings[h][p]; ++n) k ^= zobrist[p][n];
+            for (int n = 1; n <= pos.holdings[h][p]; ++n) k ^= zobrist[p][n];
     return k;
 }
 
@@ -74,23 +77,25 @@ struct Expected {
 };
 
 Expected expected_now() {
+    Position& pos = thread_position;
     Expected e;
-    e.material = material;
-    e.hand_total[0] = white_hand_value;
-    e.hand_total[1] = black_hand_value;
-    std::memcpy(e.hands, holdings, sizeof holdings);
-    e.piece_count = piece_count;
-    e.king_square[0] = white_king_square;
-    e.king_square[1] = black_king_square;
+    e.material = pos.material;
+    e.hand_total[0] = pos.white_hand_value;
+    e.hand_total[1] = pos.black_hand_value;
+    std::memcpy(e.hands, pos.holdings, sizeof pos.holdings);
+    e.piece_count = pos.piece_count;
+    e.king_square[0] = pos.white_king_square;
+    e.king_square[1] = pos.black_king_square;
     for (int sq = 0; sq < BOARD_CELLS; ++sq)
-        e.promoted_at[sq] = is_piece(board[sq]) && piece_promoted[piece_slot[sq]];
+        e.promoted_at[sq] = is_piece(pos.board[sq]) && pos.piece_promoted[pos.piece_slot[sq]];
     return e;
 }
 
 // The same fields after m, derived from the board before it.
 Expected expected_after(const Expected& before, const Move& m) {
+    Position& pos = thread_position;
     Expected e = before;
-    const int white = white_to_move;
+    const int white = pos.white_to_move;
     const int hand = white ? 0 : 1;
     const int own_pawn = white ? WhitePawn : BlackPawn;
     auto gain = [&](int g) {
@@ -104,8 +109,8 @@ Expected expected_after(const Expected& before, const Move& m) {
         ++e.piece_count;
         return e;
     }
-    const int p = board[m.from];
-    const int x = board[m.to];
+    const int p = pos.board[m.from];
+    const int x = pos.board[m.to];
     if (m.ep) {
         e.material -= piece_value[m.captured];
         --e.piece_count;
@@ -130,7 +135,8 @@ public:
     explicit Walker(const std::string& name) : name_(name) {}
 
     void run(int depth) {
-        base_ = hash_key ^ board_piece_keys();
+        Position& pos = thread_position;
+        base_ = pos.hash_key ^ board_piece_keys();
         Expected e = expected_now();
         walk(depth, e);
     }
@@ -138,9 +144,10 @@ public:
 
 private:
     void check(const Expected& e, const char* when, const Move& m) {
+        Position& pos = thread_position;
         ++nodes_;
         if (failures_ > 10) return;  // one broken rule would repeat everywhere
-        std::string where = name_ + " " + when + " " + coord(m) + " at ply " + std::to_string(ply);
+        std::string where = name_ + " " + when + " " + coord(m) + " at ply " + std::to_string(pos.ply);
         bool ok = true;
         auto expect = [&](bool condition, const char* what) {
             if (!condition) {
@@ -148,37 +155,38 @@ private:
                 ok = false;
             }
         };
-        expect((hash_key ^ board_piece_keys()) == base_, "hash_key is not the start key XOR the piece keys");
-        expect(hold_key == hand_keys(), "hold_key does not match the hands");
-        expect(material == e.material, "material");
-        expect(white_hand_value == e.hand_total[0] && black_hand_value == e.hand_total[1], "hand values");
-        expect(std::memcmp(holdings, e.hands, sizeof holdings) == 0, "holdings");
-        expect(piece_count == e.piece_count, "piece_count");
+        expect((pos.hash_key ^ board_piece_keys()) == base_, "hash_key is not the start key XOR the piece keys");
+        expect(pos.hold_key == hand_keys(), "hold_key does not match the hands");
+        expect(pos.material == e.material, "material");
+        expect(pos.white_hand_value == e.hand_total[0] && pos.black_hand_value == e.hand_total[1], "hand values");
+        expect(std::memcmp(pos.holdings, e.hands, sizeof pos.holdings) == 0, "holdings");
+        expect(pos.piece_count == e.piece_count, "piece_count");
         expect(piece_list_matches_board(), "piece list against board");
         if (variant != Suicide)
-            expect(white_king_square == e.king_square[0] && black_king_square == e.king_square[1] &&
-                       board[white_king_square] == WhiteKing && board[black_king_square] == BlackKing,
+            expect(pos.white_king_square == e.king_square[0] && pos.black_king_square == e.king_square[1] &&
+                       pos.board[pos.white_king_square] == WhiteKing && pos.board[pos.black_king_square] == BlackKing,
                    "king squares");
         bool flags_ok = true;
         for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
-            if (is_piece(board[sq]) && (piece_promoted[piece_slot[sq]] != 0) != e.promoted_at[sq])
+            if (is_piece(pos.board[sq]) && (pos.piece_promoted[pos.piece_slot[sq]] != 0) != e.promoted_at[sq])
                 flags_ok = false;
         expect(flags_ok, "promoted flags");
         if (!ok) ++failures_;
     }
 
     void walk(int depth, const Expected& here) {
+        Position& pos = thread_position;
         MoveList list;
-        generate_moves(list);
-        const int n = gen_count;
+        generate_moves(pos, list);
+        const int n = pos.gen_count;
         for (int i = 0; i < n; ++i) {
             const Snapshot before = take_snapshot();
             const Expected after = expected_after(here, list[i]);
-            make_move(list, i);
+            make_move(pos, list, i);
             check(after, "after make", list[i]);
-            const bool legal = move_was_legal(list, i);
+            const bool legal = move_was_legal(pos, list, i);
             if (legal && depth > 1) walk(depth - 1, after);
-            unmake_move(list, i);
+            unmake_move(pos, list, i);
             check(here, "after unmake", list[i]);
             const Snapshot restored = take_snapshot();
             if (std::memcmp(&before, &restored, sizeof before) != 0 && failures_ <= 10) {
@@ -226,10 +234,11 @@ const WalkCase walk_cases[] = {
 }  // namespace
 
 TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
+    Position& pos = thread_position;
     for (const WalkCase& c : walk_cases) {
         set_up(c.variant, c.fen, c.white_hand, c.black_hand);
         // Non-trivial history and counters must survive the walk too.
-        fifty_count = 7;
+        pos.fifty_count = 7;
         game_ply = 3;
         for (int k = 0; k < MAX_GAME_PLY; ++k) hash_history[k] = 0x9e3779b9u * (k + 1);
         Walker w(c.name);
@@ -239,6 +248,7 @@ TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
 }
 
 TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
+    Position& pos = thread_position;
     // A hand can fill up through long cycles of drops and recaptures; the key
     // table has no column past HAND_LIMIT, so make does not add the piece and
     // unmake does not take it out. Both colours.
@@ -253,23 +263,23 @@ TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
     };
     for (const Case& c : cases) {
         set_up(Crazyhouse, c.fen);
-        holdings[c.hand][c.piece] = HAND_LIMIT;
-        hold_key = hold_key_of_hands();
+        pos.holdings[c.hand][c.piece] = HAND_LIMIT;
+        pos.hold_key = hold_key_of_hands(pos);
         const Snapshot before = take_snapshot();
         const Move m = generated_move(c.capture);
         ASSERT_FALSE(is_null_move(m)) << c.capture;
-        make_one_move(m);
-        EXPECT_EQ(holdings[c.hand][c.piece], HAND_LIMIT) << c.capture;
-        EXPECT_TRUE(position_ok()) << c.capture;
-        unmake_one_move(m);
+        make_one_move(pos, m);
+        EXPECT_EQ(pos.holdings[c.hand][c.piece], HAND_LIMIT) << c.capture;
+        EXPECT_TRUE(position_ok(pos)) << c.capture;
+        unmake_one_move(pos, m);
         const Snapshot after = take_snapshot();
         EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << c.capture;
         // One below the limit the piece is added and taken out as usual.
-        holdings[c.hand][c.piece] = HAND_LIMIT - 1;
-        hold_key = hold_key_of_hands();
-        make_one_move(m);
-        EXPECT_EQ(holdings[c.hand][c.piece], HAND_LIMIT) << c.capture;
-        unmake_one_move(m);
-        EXPECT_EQ(holdings[c.hand][c.piece], HAND_LIMIT - 1) << c.capture;
+        pos.holdings[c.hand][c.piece] = HAND_LIMIT - 1;
+        pos.hold_key = hold_key_of_hands(pos);
+        make_one_move(pos, m);
+        EXPECT_EQ(pos.holdings[c.hand][c.piece], HAND_LIMIT) << c.capture;
+        unmake_one_move(pos, m);
+        EXPECT_EQ(pos.holdings[c.hand][c.piece], HAND_LIMIT - 1) << c.capture;
     }
 }

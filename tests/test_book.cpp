@@ -55,13 +55,14 @@ protected:
 // Plays a coordinate move as the command loop does, keeping the game record
 // and the book line.
 void play(const char* text) {
+    Position& pos = thread_position;
     Move m;
-    ASSERT_TRUE(match_input_move(text, &m)) << text;
-    ply = 0;
-    make_one_move(m);
-    ply = 0;
+    ASSERT_TRUE(match_input_move(pos, text, &m)) << text;
+    pos.ply = 0;
+    make_one_move(pos, m);
+    pos.ply = 0;
     game_ply += 1;
-    record_history_entry(game_ply);
+    record_history_entry(pos, game_ply);
     std::strcat(book_line, text);
     book_line_plies += 1;
 }
@@ -188,18 +189,19 @@ TEST_F(BookTest, TextBookWeighsMovesByTheLinesThatShareThem) {
 // Writes a book whose records are the positions after the given moves
 // from the current position, with the given counts.
 void write_book(const std::vector<std::pair<const char*, uint32_t>>& records) {
+    Position& pos = thread_position;
     GDBM_FILE db = gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, GDBM_NEWDB, 0664, nullptr);
     ASSERT_NE(db, nullptr);
     for (const auto& r : records) {
         Move m;
-        ASSERT_TRUE(match_input_move(r.first, &m));
-        const int saved_ply = ply;
-        make_one_move(m);
+        ASSERT_TRUE(match_input_move(pos, r.first, &m));
+        const int saved_ply = pos.ply;
+        make_one_move(pos, m);
         unsigned char key[4], value[4];
         put_u32_le(key, book_key());
         put_u32_le(value, r.second);
-        unmake_one_move(m);
-        ply = saved_ply;
+        unmake_one_move(pos, m);
+        pos.ply = saved_ply;
         datum k = {reinterpret_cast<char*>(key), 4};
         datum v = {reinterpret_cast<char*>(value), 4};
         gdbm_store(db, k, v, GDBM_REPLACE);
@@ -220,6 +222,7 @@ uint32_t stored_count(uint32_t key) {
 }
 
 TEST_F(BookTest, ProbingListsHitsAndCutsBelowFive) {
+    Position& pos = thread_position;
     write_book({{"e2e4", 100}, {"d2d4", 10}, {"g1f3", 4}});
     seed_random(7);
     testing::internal::CaptureStdout();
@@ -230,7 +233,7 @@ TEST_F(BookTest, ProbingListsHitsAndCutsBelowFive) {
     EXPECT_NE(out.find("Move g1f3: 4 times played\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Book moves: raw: 3 cut : 2\n"), std::string::npos) << out;
     EXPECT_TRUE(coord_text(m) == "e2e4" || coord_text(m) == "d2d4");
-    EXPECT_EQ(book_learn_key, hash_key);
+    EXPECT_EQ(book_learn_key, pos.hash_key);
     EXPECT_EQ(book_learn_black, 0);
 
     // Over many seeds the second wins only when its bonus beats the first's
@@ -274,6 +277,7 @@ TEST_F(BookTest, ProbingWithoutCandidatesKeepsTheLearningKey) {
 }
 
 TEST_F(BookTest, ProbingStopsTheBooksWhenAMoveWouldRepeat) {
+    Position& pos = thread_position;
     write_book({{"e2e4", 50}});
     for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}) play(m);
     // Black's knight back to g8 repeats the start position a third time.
@@ -282,7 +286,7 @@ TEST_F(BookTest, ProbingStopsTheBooksWhenAMoveWouldRepeat) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Anti-book-rep-trick...\n");
     EXPECT_EQ(m.to, 0);
     EXPECT_EQ(book_line_plies, 50);
-    EXPECT_EQ(ply, 0);
+    EXPECT_EQ(pos.ply, 0);
 }
 
 TEST_F(BookTest, MissingDamagedOrForeignBooksAreNotFound) {
@@ -334,6 +338,7 @@ TEST_F(BookTest, LearningStepsFollowTheRatings) {
 }
 
 TEST_F(BookTest, ResultLearningUpdatesTheRememberedPosition) {
+    Position& pos = thread_position;
     write_book({{"e2e4", 50}});
     play("e2e4");
     const uint32_t after_e4 = book_key();
@@ -343,13 +348,13 @@ TEST_F(BookTest, ResultLearningUpdatesTheRememberedPosition) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     // Black to move: the stored key is hash_key XOR 1.
-    book_learn_key = hash_key;
+    book_learn_key = pos.hash_key;
     book_learn_black = 1;
-    ASSERT_EQ(after_e4, hash_key ^ 1u);
+    ASSERT_EQ(after_e4, pos.hash_key ^ 1u);
     testing::internal::CaptureStdout();
     learn_from_result(0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Learning opening " + std::to_string(hash_key) + ", old 50, new 30\n");
+              "Learning opening " + std::to_string(pos.hash_key) + ", old 50, new 30\n");
     EXPECT_EQ(stored_count(after_e4), 30u);
 
     book_learn_black = 0;  // that key is not in the book
@@ -402,6 +407,7 @@ TEST_F(BookTest, LearnFilesAreCreatedAndAnExistingFileIsKept) {
 }
 
 TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
+    Position& pos = thread_position;
     testing::internal::CaptureStdout();
     open_learn_files();
     testing::internal::GetCapturedStdout();
@@ -410,7 +416,7 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     testing::internal::CaptureStdout();
     learn_position(-35, 7, 12);
     char hash_text[16];
-    std::snprintf(hash_text, sizeof hash_text, "%X", hash_key);
+    std::snprintf(hash_text, sizeof hash_text, "%X", pos.hash_key);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               std::string("Learning score: -35  best: 7  depth:12  hash: ") + hash_text + "\n");
     std::vector<unsigned char> b = file_bytes("standard.lrn");
@@ -419,8 +425,8 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     EXPECT_EQ(u32_at(b, 4), 1u);
     const unsigned char expected[20] = {140, 0, 0, 0, 7, 0, 0, 0};
     EXPECT_EQ(std::memcmp(b.data() + 8, expected, 8), 0);
-    EXPECT_EQ(u32_at(b, 16), hash_key);
-    EXPECT_EQ(u32_at(b, 20), hold_key);
+    EXPECT_EQ(u32_at(b, 16), pos.hash_key);
+    EXPECT_EQ(u32_at(b, 20), pos.hold_key);
     EXPECT_EQ(static_cast<int32_t>(u32_at(b, 24)), -35);
 
     // A full ring: the next record overwrites slot 1 and the count stops at
@@ -504,6 +510,7 @@ namespace {
 // Every move of the shipped opening lines is the engine's algebraic text of
 // a legal move, so `book` reads each line to its end.
 TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
+    Position& pos = thread_position;
     struct Lines {
         const char* file;
         int of_variant;
@@ -516,26 +523,26 @@ TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
         for (std::string text; std::getline(in, text);) {
             if (text.empty() || text[0] == '#') continue;
             ++count;
-            new_game_position();
-            compute_keys();
-            ply = 0;
+            new_game_position(pos);
+            compute_keys(pos);
+            pos.ply = 0;
             std::istringstream words(text);
             int at = 0;
             for (std::string word; words >> word; ++at) {
                 MoveList list;
-                generate_moves(list);
-                const int n = gen_count;
+                generate_moves(pos, list);
+                const int n = pos.gen_count;
                 bool played = false;
                 for (int i = 0; i < n && !played; ++i) {
                     char san[MOVE_TEXT_SIZE];
-                    format_san(san, list[i]);
+                    format_san(pos, san, list[i]);
                     if (word != san) continue;
-                    make_move(list, i);
-                    played = move_was_legal(list, i);
-                    if (!played) unmake_move(list, i);
+                    make_move(pos, list, i);
+                    played = move_was_legal(pos, list, i);
+                    if (!played) unmake_move(pos, list, i);
                 }
                 ASSERT_TRUE(played) << l.file << " line " << count << " move " << at + 1 << " " << word;
-                ply = 0;
+                pos.ply = 0;
             }
         }
         EXPECT_GT(count, 20) << l.file;
@@ -545,6 +552,7 @@ TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
 // Every line of the shipped text books is a sequence of legal moves in its
 // variant, so each of its moves can be chosen.
 TEST_F(BookTest, ShippedTextBooksHoldLegalLines) {
+    Position& pos = thread_position;
     for (int v : {Normal, Crazyhouse, Bughouse, Suicide, Losers}) {
         variant = v;
         std::filesystem::current_path(std::string(TORVA_SOURCE_DIR) + "/books");
@@ -552,16 +560,16 @@ TEST_F(BookTest, ShippedTextBooksHoldLegalLines) {
         std::filesystem::current_path(dir_);
         ASSERT_GT(text_book.line_count, 3);
         for (int i = 0; i < text_book.line_count; ++i) {
-            new_game_position();
-            compute_keys();
-            ply = 0;
+            new_game_position(pos);
+            compute_keys(pos);
+            pos.ply = 0;
             const std::string line = text_book.lines[i];
             ASSERT_EQ(line.size() % 4, 0u) << line;
             for (size_t at = 0; at < line.size(); at += 4) {
                 Move m;
-                ASSERT_TRUE(match_input_move(line.substr(at, 4).c_str(), &m)) << v << ": " << line;
-                make_one_move(m);
-                ply = 0;
+                ASSERT_TRUE(match_input_move(pos, line.substr(at, 4).c_str(), &m)) << v << ": " << line;
+                make_one_move(pos, m);
+                pos.ply = 0;
             }
         }
     }

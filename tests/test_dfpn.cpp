@@ -41,6 +41,7 @@ protected:
     }
 
     void TearDown() override {
+        Position& pos = thread_position;
         select_style(StyleName::Classic);
         dfpn_node_budget = 0;
         dfpn_table_megabytes = 0;
@@ -48,13 +49,14 @@ protected:
         game_result = InProgress;
         fixed_move_time = 0;
         iteration_limit = MAX_ITERATION;
-        ply = 0;
+        pos.ply = 0;
         game_ply = 0;
     }
 
     static void set_up(int v, const char* fen) {
+        Position& pos = thread_position;
         board_test::set_up(v, fen);
-        ply = 1;
+        pos.ply = 1;
     }
 
     static std::string prove_output() {
@@ -73,15 +75,17 @@ protected:
     }
 
     static bool has_legal_move() {
+        Position& pos = thread_position;
         MoveList list;
         const int n = pn_node_moves(list);
-        return count_legal_moves(list, n, 1) > 0;
+        return count_legal_moves(pos, list, n, 1) > 0;
     }
 
     // Plays the line (each move legal under the variant's obligations) and
     // tells whether it ends with the game won by winner (0 White, 1 Black);
     // the position is restored.
     static bool line_wins(const std::vector<std::string>& line, int winner) {
+        Position& pos = thread_position;
         std::vector<Move> made;
         bool legal = true;
         for (const std::string& text : line) {
@@ -89,28 +93,29 @@ protected:
             const int n = pn_node_moves(list);
             Move found = null_move;
             for (int i = 0; i < n; ++i)
-                if (coord(list[i]) == text && is_legal_move(list, i)) found = list[i];
+                if (coord(list[i]) == text && is_legal_move(pos, list, i)) found = list[i];
             if (is_null_move(found)) {
                 legal = false;
                 break;
             }
-            make_one_move(found);
+            make_one_move(pos, found);
             made.push_back(found);
         }
         bool won = false;
         if (legal) {
-            const int mover = white_to_move ? 0 : 1;
-            SquareSet left = colour_squares[winner];
-            if (variant == Losers) left &= ~piece_sets[winner == 0 ? WhiteKing : BlackKing];
+            const int mover = pos.white_to_move ? 0 : 1;
+            SquareSet left = pos.colour_squares[winner];
+            if (variant == Losers) left &= ~pos.piece_sets[winner == 0 ? WhiteKing : BlackKing];
             // The winner has nothing left to lose, or is to move with no move.
             won = left == 0 || (mover == winner && !has_legal_move());
         }
-        for (auto it = made.rbegin(); it != made.rend(); ++it) unmake_one_move(*it);
+        for (auto it = made.rbegin(); it != made.rend(); ++it) unmake_one_move(pos, *it);
         return won;
     }
 };
 
 TEST_F(TableProofSearch, ProvesWinsAndLossesWithTheirLines) {
+    Position& pos = thread_position;
     struct Case {
         int variant;
         const char* fen;
@@ -137,11 +142,12 @@ TEST_F(TableProofSearch, ProvesWinsAndLossesWithTheirLines) {
         EXPECT_TRUE(line_wins(line, c.winner)) << c.fen << "\n" << out;
         if (c.verdict == DfpnVerdict::Won) EXPECT_EQ(coord(proof_move), line[0]);
         else EXPECT_TRUE(is_null_move(proof_move));
-        EXPECT_EQ(ply, 1);
+        EXPECT_EQ(pos.ply, 1);
     }
 }
 
 TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
+    Position& pos = thread_position;
     set_up(Suicide, "8/5N2/8/7Q/8/2n5/7P/8 w - - 0 1");
     const std::string first = prove_output();
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << first;
@@ -157,14 +163,14 @@ TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
     // The moves are made as game moves; the run below reuses the undo
     // entries above its root, so the position comes back from a snapshot.
     PositionSnapshot before;
-    save_position(before);
-    ply = 0;
-    for (int i = 0; i < 2; ++i) make_one_move(board_test::generated_move(line[i]));
+    save_position(pos, before);
+    pos.ply = 0;
+    for (int i = 0; i < 2; ++i) make_one_move(pos, board_test::generated_move(line[i]));
     const std::string next = prove_output();
     EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << next;
     EXPECT_LT(dfpn_last_run.nodes * 20, first_nodes) << next;
-    restore_position(before);
-    ply = 1;
+    restore_position(pos, before);
+    pos.ply = 1;
 }
 
 TEST_F(TableProofSearch, TableSizeFollowsTheSettingAndBoundsTheSearchNotItsLength) {
@@ -193,6 +199,7 @@ TEST_F(TableProofSearch, ANodeBudgetEndsTheRunUnproven) {
 // gives it (xboard's referee never lets the mated side win), and its
 // alpha-beta search obeys the capture obligation.
 TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
+    Position& pos = thread_position;
     struct Case {
         StyleName style;
         const char* fen;
@@ -208,7 +215,7 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
         select_style(c.style);
         dfpn_node_budget = c.node_budget;
         set_up(Losers, c.fen);
-        ply = 0;
+        pos.ply = 0;
         fixed_move_time = 100;
         iteration_limit = 4;
         moves_per_control = 0;
@@ -216,7 +223,7 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
         testing::internal::CaptureStdout();
         const Move m = think();
         const std::string out = testing::internal::GetCapturedStdout();
-        ply = 0;
+        pos.ply = 0;
         const std::string played = coord(m);
         if (c.expected[0] == '!') EXPECT_NE(played, c.expected + 1) << c.fen << "\n" << out;
         else EXPECT_EQ(played, c.expected) << c.fen << "\n" << out;
@@ -228,6 +235,7 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
 // move): the one legal capture is compulsory, and a root move that mates
 // scores as a win for the side giving it.
 TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         const char* expected;
@@ -238,7 +246,7 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
     };
     for (const Case& c : cases) {
         set_up(Losers, c.fen);
-        ply = 0;
+        pos.ply = 0;
         start_search_clock();
         allotted_time = 1 << 30;
         iteration_depth = 3;
@@ -251,17 +259,18 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
 }
 
 TEST_F(TableProofSearch, ThinkNeverPlaysAMoveProvenToLose) {
+    Position& pos = thread_position;
     // About half of White's moves lose (the rook given to the king early).
     set_up(Suicide, "8/8/8/4k3/8/8/P6R/8 w - - 0 1");
     dfpn_node_budget = 300000;
-    ply = 0;
+    pos.ply = 0;
     fixed_move_time = 100;
     moves_per_control = 0;
     book_line_plies = BOOK_PLY_LIMIT;
     testing::internal::CaptureStdout();
     const Move m = think();
     const std::string out = testing::internal::GetCapturedStdout();
-    ply = 0;
+    pos.ply = 0;
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Unknown) << out;
     EXPECT_GT(dfpn_last_run.losing_count, 0) << out;
     EXPECT_LT(dfpn_last_run.losing_count, dfpn_last_run.root_moves) << out;

@@ -10,6 +10,7 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -39,44 +40,47 @@ protected:
 // Puts a FEN position on the board with nothing moved but what the castling
 // field says, empty hands and an empty cache.
 void setup(const char* fen, int for_variant = Normal) {
+    Position& pos = thread_position;
     variant = for_variant;
     set_piece_values(for_variant);
-    std::memset(moved_count, 0, sizeof moved_count);
-    std::memset(holdings, 0, sizeof holdings);
-    white_hand_value = black_hand_value = 0;
-    set_board_from_fen(fen);
-    compute_keys();
+    std::memset(pos.moved_count, 0, sizeof pos.moved_count);
+    std::memset(pos.holdings, 0, sizeof pos.holdings);
+    pos.white_hand_value = pos.black_hand_value = 0;
+    set_board_from_fen(pos, fen);
+    compute_keys(pos);
     clear_eval_cache();
 }
 
 int white_view_score(int phase) {
+    Position& pos = thread_position;
     game_phase = phase;
     int score = evaluate();
-    return white_to_move ? score : -score;
+    return pos.white_to_move ? score : -score;
 }
 
 // The same position with the board flipped top to bottom, colours and side
 // to move swapped, and every derived field to match.
 void mirror_position() {
+    Position& pos = thread_position;
     int old_board[BOARD_CELLS];
     int old_moved[BOARD_CELLS];
-    std::memcpy(old_board, board, sizeof board);
-    std::memcpy(old_moved, moved_count, sizeof moved_count);
+    std::memcpy(old_board, pos.board, sizeof pos.board);
+    std::memcpy(old_moved, pos.moved_count, sizeof pos.moved_count);
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
         if (!on_board(sq)) continue;
         int p = old_board[sq];
-        board[mirror_square[sq]] = is_piece(p) ? flip_colour(p) : p;
-        moved_count[mirror_square[sq]] = old_moved[sq];
+        pos.board[mirror_square[sq]] = is_piece(p) ? flip_colour(p) : p;
+        pos.moved_count[mirror_square[sq]] = old_moved[sq];
     }
-    int wc = white_castled;
-    white_castled = black_castled ? black_castled - 2 : 0;
-    black_castled = wc ? wc + 2 : 0;
-    int wk = white_king_square;
-    white_king_square = mirror_square[black_king_square];
-    black_king_square = mirror_square[wk];
-    white_to_move ^= 1;
-    rebuild_piece_list();
-    compute_keys();
+    int wc = pos.white_castled;
+    pos.white_castled = pos.black_castled ? pos.black_castled - 2 : 0;
+    pos.black_castled = wc ? wc + 2 : 0;
+    int wk = pos.white_king_square;
+    pos.white_king_square = mirror_square[pos.black_king_square];
+    pos.black_king_square = mirror_square[wk];
+    pos.white_to_move ^= 1;
+    rebuild_piece_list(pos);
+    compute_keys(pos);
     clear_eval_cache();
 }
 
@@ -89,10 +93,11 @@ struct Scenario {
 };
 
 void setup(const Scenario& s, int for_variant = Normal) {
+    Position& pos = thread_position;
     setup(s.fen, for_variant);
-    white_castled = s.white_castled;
-    black_castled = s.black_castled;
-    for (int sq : s.moved) moved_count[sq] = 1;
+    pos.white_castled = s.white_castled;
+    pos.black_castled = s.black_castled;
+    for (int sq : s.moved) pos.moved_count[sq] = 1;
 }
 
 constexpr int square(char file, int rank) { return make_square(file - 'a', rank - 1); }
@@ -136,9 +141,10 @@ TEST_F(Evaluation, MirroredPositionScoresTheNegationInEveryPhase) {
 }
 
 TEST_F(Evaluation, InitialPositionIsLevelInEveryVariantAndPhase) {
+    Position& pos = thread_position;
     for (int v : {Normal, Crazyhouse, Bughouse, Suicide, Losers})
         for (int phase : {Opening, Middlegame, Endgame}) {
-            new_game_position();
+            new_game_position(pos);
             setup(START_FEN, v);
             game_phase = phase;
             EXPECT_EQ(evaluate(), 0) << "variant " << v << ", phase " << phase;
@@ -245,13 +251,14 @@ TEST_F(Evaluation, EndgameDrawRules) {
 }
 
 TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
+    Position& pos = thread_position;
     setup("6k1/5pp1/7p/8/8/8/5PPP/3R2K1 w - - 0 1");
-    white_castled = 1;
-    black_castled = 3;
+    pos.white_castled = 1;
+    pos.black_castled = 3;
     game_phase = Middlegame;
     EXPECT_EQ(evaluate(), 515);
     EXPECT_EQ(eval_cache_stats.hits, 0);
-    white_to_move = 0;
+    pos.white_to_move = 0;
     EXPECT_EQ(evaluate(), -515);
     EXPECT_EQ(eval_cache_stats.hits, 1);
     // The key is the board alone: another phase gets the same answer.
@@ -261,6 +268,7 @@ TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
 }
 
 TEST_F(Evaluation, GamePhase) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         int white_castled, black_castled;
@@ -277,8 +285,8 @@ TEST_F(Evaluation, GamePhase) {
     };
     for (const Case& c : cases) {
         setup(c.fen);
-        white_castled = c.white_castled;
-        black_castled = c.black_castled;
+        pos.white_castled = c.white_castled;
+        pos.black_castled = c.black_castled;
         EXPECT_EQ(compute_game_phase(), c.phase) << c.fen;
     }
 }
@@ -295,31 +303,33 @@ TEST_F(Evaluation, GamePhase) {
 const char* const CRAZY_FEN = "6k1/1b6/8/8/4P3/5N2/8/6K1 w - - 0 1";
 
 TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
+    Position& pos = thread_position;
     setup(CRAZY_FEN, Crazyhouse);
     EXPECT_EQ(evaluate(), 95);
-    white_to_move = 0;
+    pos.white_to_move = 0;
     EXPECT_EQ(evaluate(), -95);
-    white_to_move = 1;
+    pos.white_to_move = 1;
 
     // A knight and a pawn in White's hand (310): White's shift is 1 and Black's
     // king reads row 3. Nf3 210+12+1, Pe4 100+22+1, Bb7 232, kings 1-3,
     // safety +5-10: 107 on the board, plus the hand.
     clear_eval_cache();
-    white_hand_value = 310;
+    pos.white_hand_value = 310;
     EXPECT_EQ(evaluate(), 107 + 310);
 
     // The cache keeps the board part computed for the first hand seen with
     // this board; only the hand totals are fresh.
     clear_eval_cache();
     reset_search_stats();
-    white_hand_value = 0;
+    pos.white_hand_value = 0;
     EXPECT_EQ(evaluate(), 95);
-    white_hand_value = 310;
+    pos.white_hand_value = 310;
     EXPECT_EQ(evaluate(), 95 + 310);
     EXPECT_EQ(eval_cache_stats.hits, 1);
 }
 
 TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
+    Position& pos = thread_position;
     // White Kg1 Nf3, Black Kg8: with White's hand h the board part is
     //   Nf3 210 + 25>>s + 2>>s, kings 7>>2 - 7>>s, safety +5 + row(h/100)[0].
     struct Case {
@@ -335,7 +345,7 @@ TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
     };
     for (const Case& c : cases) {
         setup("6k1/8/8/8/8/5N2/8/6K1 w - - 0 1", Crazyhouse);
-        white_hand_value = c.hand;
+        pos.white_hand_value = c.hand;
         EXPECT_EQ(evaluate(), c.board_part + c.hand) << "hand " << c.hand;
     }
     // With the switch off nothing is scaled, whatever the hands.
@@ -345,6 +355,7 @@ TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
 }
 
 TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
+    Position& pos = thread_position;
     // Black's queen on g3 attacks f2, g2 and h2 beside White's Kg1.
     //   Qg3: 450 + (-30)>>2 (-8, rounded down) + queen tropism at distance
     //   2, 60>>2 (15) = 457; safety: -table[row][3] for White, -5 for Black.
@@ -354,7 +365,7 @@ TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
     const Case cases[] = {{0, 15}, {310, 60}, {1500, 175}};
     for (const Case& c : cases) {
         setup("6k1/8/8/8/8/6q1/8/6K1 w - - 0 1", Bughouse);
-        black_hand_value = -c.black_hand;
+        pos.black_hand_value = -c.black_hand;
         int shift_black = c.black_hand <= 200 ? 2 : c.black_hand < 700 ? 1 : 0;
         int queen = 450 + (-30 >> shift_black) + (60 >> shift_black);
         int kings = (7 >> shift_black) - (7 >> 2);
@@ -398,34 +409,36 @@ TEST_F(Evaluation, SuicideKingsCountHalf) {
 }
 
 TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
+    Position& pos = thread_position;
     setup("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", Suicide);
     // material 50 + 1000 - 1000 - 150; e4 30 against d5 30; kings -5 each.
     EXPECT_EQ(evaluate(), -100);
     MoveList list;
-    generate_moves(list);
+    generate_moves(pos, list);
     int capture = -1;
-    for (int i = 0; i < gen_count; ++i)
+    for (int i = 0; i < pos.gen_count; ++i)
         if (list[i].from == square('e', 4) && list[i].to == square('d', 5)) capture = i;
     ASSERT_GE(capture, 0);
-    make_move(list, capture);
-    EXPECT_EQ(material, 200);
+    make_move(pos, list, capture);
+    EXPECT_EQ(pos.material, 200);
     // 200 + pawn on d5 (30); Black to move.
     EXPECT_EQ(evaluate(), -230);
-    unmake_move(list, capture);
-    EXPECT_EQ(material, -100);
+    unmake_move(pos, list, capture);
+    EXPECT_EQ(pos.material, -100);
 }
 
 // ---- Speed test -----------------------------------------------------------
 
 TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
+    Position& pos = thread_position;
     // White has no piece at all, so there is nothing to make and unmake.
     setup("k7/8/8/8/8/8/8/8 w - - 0 1");
     // The keys the game record knows come back, not recomputed ones.
-    hold_key = 0x1234;
-    hash_key ^= 0x5555;
-    const uint32_t game_key = hash_key;
+    pos.hold_key = 0x1234;
+    pos.hash_key ^= 0x5555;
+    const uint32_t game_key = pos.hash_key;
     int before[BOARD_CELLS];
-    std::memcpy(before, board, sizeof board);
+    std::memcpy(before, pos.board, sizeof pos.board);
     testing::internal::CaptureStdout();
     speed_command();
     std::string out = testing::internal::GetCapturedStdout();
@@ -439,9 +452,9 @@ TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
     EXPECT_GT(movegen, 0);
     EXPECT_EQ(make, 0);
     EXPECT_GT(eval_rate, 0);
-    EXPECT_EQ(std::memcmp(before, board, sizeof board), 0);
-    EXPECT_EQ(hash_key, game_key);
-    EXPECT_EQ(hold_key, 0x1234u);
+    EXPECT_EQ(std::memcmp(before, pos.board, sizeof pos.board), 0);
+    EXPECT_EQ(pos.hash_key, game_key);
+    EXPECT_EQ(pos.hold_key, 0x1234u);
 }
 
 }  // namespace

@@ -87,13 +87,13 @@ TEST_F(FrontEnd, VariantTakesTheFirstKeywordInItsOwnOrder) {
 }
 
 TEST_F(FrontEnd, VariantInAGameKeepsTakeBacksRepetitionsAndQuietMoves) {
-    // Suicide generation leaves its captures-only answer behind; another
+    Position& pos = thread_position;
+    // Suicide generation answers that captures were compulsory; another
     // variant must still see the quiet moves.
     line("variant suicide");
     line("force");
     for (const char* m : {"e2e3", "b7b5", "f1b5"}) line(m);
     line("variant normal");
-    EXPECT_EQ(captures_only, 0);
     EXPECT_EQ(board_test::legal_move_count(), 18);  // the bishop pins d7
 
     // The recomputed key carries into the history: a take-back returns to
@@ -102,67 +102,71 @@ TEST_F(FrontEnd, VariantInAGameKeepsTakeBacksRepetitionsAndQuietMoves) {
     line("force");
     for (const char* m : {"g1f3", "g8f6", "f3g1"}) line(m);
     line("variant crazyhouse");
-    EXPECT_EQ(hash_history[game_ply], hash_key);
+    EXPECT_EQ(hash_history[game_ply], pos.hash_key);
     line("undo");
-    EXPECT_EQ(hash_history[game_ply], hash_key);
+    EXPECT_EQ(hash_history[game_ply], pos.hash_key);
     // The position after the third move comes back twice more.
     for (const char* m : {"f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"})
         line(m);
-    ply = 1;
-    EXPECT_EQ(is_draw_by_repetition(), 1);
-    ply = 0;
+    pos.ply = 1;
+    EXPECT_EQ(is_draw_by_repetition(pos), 1);
+    pos.ply = 0;
 }
 
 TEST_F(FrontEnd, TypedMovesAreRecordedAndTakenBack) {
+    Position& pos = thread_position;
     line("force");
-    uint32_t start_key = hash_key;
+    uint32_t start_key = pos.hash_key;
     line("e2e4");
     line("e7e5");
     line("g1f3");
     ASSERT_EQ(game_ply, 3);
-    EXPECT_EQ(board[make_square(5, 2)], WhiteKnight);
-    EXPECT_EQ(hash_history[3], hash_key);
+    EXPECT_EQ(pos.board[make_square(5, 2)], WhiteKnight);
+    EXPECT_EQ(hash_history[3], pos.hash_key);
     EXPECT_STREQ(book_line, "e2e4e7e5g1f3");
-    EXPECT_EQ(white_to_move, 0);
+    EXPECT_EQ(pos.white_to_move, 0);
 
     line("undo");
     EXPECT_EQ(game_ply, 2);
-    EXPECT_EQ(white_to_move, 1);
+    EXPECT_EQ(pos.white_to_move, 1);
     line("removeall");  // matched on its first five letters
     EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(hash_key, start_key);
-    EXPECT_EQ(board[make_square(4, 1)], WhitePawn);
+    EXPECT_EQ(pos.hash_key, start_key);
+    EXPECT_EQ(pos.board[make_square(4, 1)], WhitePawn);
     line("remove");  // fewer than two moves: nothing
     line("undo");
     EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(hash_key, start_key);
+    EXPECT_EQ(pos.hash_key, start_key);
 }
 
 TEST_F(FrontEnd, CommandsAreLowercasedButSetboardKeepsItsCase) {
+    Position& pos = thread_position;
     line("FORCE");
     EXPECT_EQ(force_mode, 1);
     line("setboard 8/8/8/8/8/8/8/K6k w - -");
-    EXPECT_EQ(board[A1], WhiteKing);
-    EXPECT_EQ(board[H1], BlackKing);
+    EXPECT_EQ(pos.board[A1], WhiteKing);
+    EXPECT_EQ(pos.board[H1], BlackKing);
     line("NEW");
     EXPECT_EQ(force_mode, 0);
-    EXPECT_EQ(board[E1], WhiteKing);
+    EXPECT_EQ(pos.board[E1], WhiteKing);
 }
 
 TEST_F(FrontEnd, SetboardStartsAFreshGameRecord) {
+    Position& pos = thread_position;
     line("force");
     line("e2e4");
     line("e7e5");
     line("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1");
     EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(hash_history[0], hash_key);
-    uint32_t key = hash_key;
+    EXPECT_EQ(hash_history[0], pos.hash_key);
+    uint32_t key = pos.hash_key;
     line("undo");
-    EXPECT_EQ(hash_key, key);
-    EXPECT_EQ(board[H1], WhiteRook);
+    EXPECT_EQ(pos.hash_key, key);
+    EXPECT_EQ(pos.board[H1], WhiteRook);
 }
 
 TEST_F(FrontEnd, EditModePlacesClearsAndLeavesWithoutBook) {
+    Position& pos = thread_position;
     line("force");
     line("e2e4");
     line("edit");
@@ -176,21 +180,22 @@ TEST_F(FrontEnd, EditModePlacesClearsAndLeavesWithoutBook) {
     line("ke8");
     line("qd8");
     line("xd8");
-    EXPECT_EQ(board[E1], WhiteKing);
-    EXPECT_EQ(board[make_square(4, 3)], WhitePawn);
-    EXPECT_EQ(board[E8], BlackKing);
-    EXPECT_EQ(board[D8], Empty);
-    EXPECT_EQ(board[A1], Empty);
+    EXPECT_EQ(pos.board[E1], WhiteKing);
+    EXPECT_EQ(pos.board[make_square(4, 3)], WhitePawn);
+    EXPECT_EQ(pos.board[E8], BlackKing);
+    EXPECT_EQ(pos.board[D8], Empty);
+    EXPECT_EQ(pos.board[A1], Empty);
     line(".");
     EXPECT_EQ(edit_mode, 0);
     EXPECT_EQ(book_line_plies, 50);
     EXPECT_EQ(book_line[0], 0);
-    EXPECT_EQ(ep_square, 0);
-    EXPECT_EQ(hash_history[0], hash_key);
-    EXPECT_EQ(piece_count, 3);
+    EXPECT_EQ(pos.ep_square, 0);
+    EXPECT_EQ(hash_history[0], pos.hash_key);
+    EXPECT_EQ(pos.piece_count, 3);
 }
 
 TEST_F(FrontEnd, NewResetsTheGameAndKeepsTheModes) {
+    Position& pos = thread_position;
     line("xboard");
     line("post");
     line("easy");
@@ -211,7 +216,7 @@ TEST_F(FrontEnd, NewResetsTheGameAndKeepsTheModes) {
     EXPECT_EQ(game_ply, 0);
     EXPECT_EQ(fixed_move_time, 0);
     EXPECT_EQ(own_rating, 2000);
-    EXPECT_EQ(white_to_move, 1);
+    EXPECT_EQ(pos.white_to_move, 1);
     EXPECT_EQ(xboard_mode, 1);
     EXPECT_EQ(post_mode, 1);
     EXPECT_EQ(ponder_enabled, 0);
@@ -228,6 +233,7 @@ TEST_F(FrontEnd, ConsoleAnalysisStartsNoSearchAndExitOnlyLeavesIt) {
 }
 
 TEST_F(FrontEnd, LongGamesGoOnWithTakeBacksAndRepetitionsIntact) {
+    Position& pos = thread_position;
     line("d");  // no diagram after every move
     line("force");
     const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
@@ -237,17 +243,17 @@ TEST_F(FrontEnd, LongGamesGoOnWithTakeBacksAndRepetitionsIntact) {
         ASSERT_EQ(game_move_number(), i + 1) << "ply " << i;
     }
     // The start position again: a repetition, seen at the root of a search.
-    ply = 1;
-    EXPECT_EQ(is_draw_by_repetition(), 1);
-    ply = 0;
+    pos.ply = 1;
+    EXPECT_EQ(is_draw_by_repetition(pos), 1);
+    pos.ply = 0;
     // Two thousand plies can still be taken back, each one exactly.
     for (int i = plies - 1; i >= plies - 2000; --i) {
         line("undo");
         ASSERT_EQ(game_move_number(), i);
-        ASSERT_EQ(hash_history[game_ply], hash_key);
+        ASSERT_EQ(hash_history[game_ply], pos.hash_key);
     }
-    EXPECT_EQ(board[G1], WhiteKnight);
-    EXPECT_EQ(board[G8], BlackKnight);
+    EXPECT_EQ(pos.board[G1], WhiteKnight);
+    EXPECT_EQ(pos.board[G8], BlackKnight);
     EXPECT_EQ(game_result, InProgress);
 }
 
@@ -263,22 +269,24 @@ struct GameState {
 };
 
 GameState game_state() {
+    Position& pos = thread_position;
     GameState g;
     std::memset(&g, 0, sizeof g);
-    std::memcpy(g.cells, board, sizeof board);
-    std::memcpy(g.hands, holdings, sizeof holdings);
-    g.white_hand = white_hand_value;
-    g.black_hand = black_hand_value;
-    g.side = white_to_move;
-    g.fifty = fifty_count;
-    g.key = hash_key;
-    g.hand_key = hold_key;
+    std::memcpy(g.cells, pos.board, sizeof pos.board);
+    std::memcpy(g.hands, pos.holdings, sizeof pos.holdings);
+    g.white_hand = pos.white_hand_value;
+    g.black_hand = pos.black_hand_value;
+    g.side = pos.white_to_move;
+    g.fifty = pos.fifty_count;
+    g.key = pos.hash_key;
+    g.hand_key = pos.hold_key;
     return g;
 }
 
 }  // namespace
 
 TEST_F(FrontEnd, TakeBacksRestoreTheHandsWhateverCameBetween) {
+    Position& pos = thread_position;
     // Each case: the set-up lines, the move taken back, and the command given
     // between the move and its take-back.
     struct Case {
@@ -306,19 +314,20 @@ TEST_F(FrontEnd, TakeBacksRestoreTheHandsWhateverCameBetween) {
         line("undo");
         EXPECT_EQ(game_ply, plies) << c.move;
         EXPECT_TRUE(game_state() == before) << c.move << " / " << c.between;
-        EXPECT_TRUE(position_ok()) << c.move;
+        EXPECT_TRUE(position_ok(pos)) << c.move;
         line("d");
     }
 }
 
 TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
+    Position& pos = thread_position;
     // 1.e4 e5 2.Nf3 Nc6 3.Bc4 Nf6 4.O-O, then the move handed to White.
     line("d");
     line("force");
     for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1"}) line(m);
     line("white");
     EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(hash_history[0], hash_key);
+    EXPECT_EQ(hash_history[0], pos.hash_key);
     const GameState handed = game_state();
     line("undo");
     EXPECT_TRUE(game_state() == handed);
@@ -334,11 +343,11 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
     line("e2e4");
     line("black");
     EXPECT_EQ(game_ply, 1);
-    EXPECT_EQ(ep_square, make_square(4, 2));
+    EXPECT_EQ(pos.ep_square, make_square(4, 2));
     // Handing the move back drops the en-passant square with the record.
     line("white");
     EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(ep_square, 0);
+    EXPECT_EQ(pos.ep_square, 0);
 
     // A change of variant in either direction between a capture and its
     // take-back.
@@ -354,7 +363,7 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
         const GameState switched = game_state();
         line("undo");
         EXPECT_TRUE(game_state() == switched) << sw[1];
-        EXPECT_TRUE(position_ok()) << sw[1];
+        EXPECT_TRUE(position_ok(pos)) << sw[1];
     }
     // The same variant again keeps the record.
     line("variant normal");
@@ -364,33 +373,35 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
 }
 
 TEST_F(FrontEnd, EditLinesLeaveAPositionTheCommandsCanWalk) {
+    Position& pos = thread_position;
     line("d");
     line("force");
     line("edit");
     line("qe3");
-    EXPECT_TRUE(position_ok());
-    EXPECT_EQ(board[make_square(4, 2)], WhiteQueen);
+    EXPECT_TRUE(position_ok(pos));
+    EXPECT_EQ(pos.board[make_square(4, 2)], WhiteQueen);
     testing::internal::CaptureStdout();
     line("perft 1");
     // The queen's 18 moves and 18 others (the e-pawn is blocked).
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Raw nodes for depth 1: 36\n");
     line("undo");  // nothing to take back into an edited board
-    EXPECT_EQ(board[make_square(4, 2)], WhiteQueen);
+    EXPECT_EQ(pos.board[make_square(4, 2)], WhiteQueen);
     line("#");
     line("ke1");
     line("c");
     line("ke8");
-    EXPECT_TRUE(position_ok());
+    EXPECT_TRUE(position_ok(pos));
     testing::internal::CaptureStdout();
     line("perft 1");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Raw nodes for depth 1: 5\n");
-    EXPECT_EQ(hash_history[0], hash_key);
+    EXPECT_EQ(hash_history[0], pos.hash_key);
     line(".");
     EXPECT_EQ(edit_mode, 0);
-    EXPECT_EQ(piece_count, 2);
+    EXPECT_EQ(pos.piece_count, 2);
 }
 
 TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
+    Position& pos = thread_position;
     line("d");
     line("force");
     line("e2e4");
@@ -410,29 +421,30 @@ TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
               "Illegal position: more than one king of a colour.\n");
     EXPECT_EQ(edit_mode, 0);
     EXPECT_EQ(std::memcmp(game_state().cells, before.cells, sizeof before.cells), 0);
-    EXPECT_TRUE(position_ok());
+    EXPECT_TRUE(position_ok(pos));
     // Suicide kings are ordinary pieces.
     line("variant suicide");
     line("setboard k7/8/8/8/8/8/R7/n2K3k b - -");
-    EXPECT_EQ(board[H1], BlackKing);
-    EXPECT_EQ(board[make_square(0, 7)], BlackKing);
+    EXPECT_EQ(pos.board[H1], BlackKing);
+    EXPECT_EQ(pos.board[make_square(0, 7)], BlackKing);
 }
 
 TEST_F(FrontEnd, SetboardTakesHandsAndTheFiftyCountFromTheFen) {
+    Position& pos = thread_position;
     line("d");
     line("force");
     // A long shuffle first: its fifty-move count must not carry over.
     const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int i = 0; i < 120; ++i) line(shuffle[i % 4]);
-    ASSERT_GT(fifty_count, 100);
+    ASSERT_GT(pos.fifty_count, 100);
     line("variant crazyhouse");
     line("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn] w KQkq - 0 1");
-    EXPECT_EQ(fifty_count, 0);
-    EXPECT_EQ(holdings[0][WhiteKnight], 1);
+    EXPECT_EQ(pos.fifty_count, 0);
+    EXPECT_EQ(pos.holdings[0][WhiteKnight], 1);
     line("N@d5");
     EXPECT_EQ(game_ply, 1);
     line("setboard 4k3/8/8/8/8/8/8/4K3 w - - 97 120");
-    EXPECT_EQ(fifty_count, 97);
+    EXPECT_EQ(pos.fifty_count, 97);
 }
 
 TEST_F(FrontEnd, ATakeBackOrANewPositionReopensAFinishedGame) {

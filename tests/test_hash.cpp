@@ -15,6 +15,7 @@ constexpr int SLOTS = 1009;
 class HashTables : public ::testing::Test {
 protected:
     void SetUp() override {
+        Position& pos = thread_position;
         tt_entries = SLOTS;
         ecache_entries = SLOTS;
         testing::internal::CaptureStdout();
@@ -23,14 +24,15 @@ protected:
         testing::internal::GetCapturedStdout();
         reset_search_stats();
         background_search = 0;
-        ply = 1;
+        pos.ply = 1;
         at(0x1234, 1);
     }
     // Puts the "position" the tables see: its keys and side to move.
     static void at(uint32_t key, int white, uint32_t hold = HOLD_KEY_START) {
-        hash_key = key;
-        white_to_move = white;
-        hold_key = hold;
+        Position& pos = thread_position;
+        pos.hash_key = key;
+        pos.white_to_move = white;
+        pos.hold_key = hold;
     }
     struct Answer {
         int result;
@@ -103,16 +105,17 @@ TEST_F(HashTables, ExtendedEntryNeedsOneMorePly) {
 }
 
 TEST_F(HashTables, MateScoresCountFromTheStoringNode) {
-    ply = 3;
+    Position& pos = thread_position;
+    pos.ply = 3;
     store_hash(999998, 0, 1000000, 0, 0, 2);
     EXPECT_EQ(deep_table[KEY % SLOTS].score, 1000001);
-    ply = 5;
+    pos.ply = 5;
     EXPECT_EQ(probe(2).score, 999996);
 
-    ply = 3;
+    pos.ply = 3;
     store_quiesce(-999998, -1000000, 1000000, 0);
     EXPECT_EQ(quiesce_table[KEY % SLOTS].score, -1000001);
-    ply = 5;
+    pos.ply = 5;
     int score = 0, move = 0;
     EXPECT_EQ(probe_quiesce(&score, &move), HashExact);
     EXPECT_EQ(score, -999996);
@@ -187,11 +190,12 @@ TEST_F(HashTables, EntryMixedFromTwoWritesIsAMiss) {
 }
 
 TEST_F(HashTables, LearnedEntryIsExactAndUnconverted) {
-    ply = 4;
+    Position& pos = thread_position;
+    pos.ply = 4;
     store_learned_entry(KEY, 0xabcdef, 1, 17, 6, 999990);
     EXPECT_EQ(search_stats.tt_stores, 0);
     at(KEY, 0, 0xabcdef);
-    ply = 0;
+    pos.ply = 0;
     Answer a = probe(6);
     EXPECT_EQ(a.result, HashExact);
     EXPECT_EQ(a.score, 999990);
@@ -238,18 +242,19 @@ TEST_F(HashTables, EvalCacheMatchesOnBoardKeyAlone) {
 }
 
 TEST(HashTablesBeforeAllocation, ProbesFindNothing) {
+    Position& pos = thread_position;
     free_hash_tables();
     free_eval_cache();
-    hash_key = 0x99;
+    pos.hash_key = 0x99;
     int score = 0, move = 0, extend = 0;
     store_hash(5, 0, 10, 1, 0, 1);
     EXPECT_EQ(probe_hash(1, &score, &move, &extend), HashExact);
-    hash_key = 0x98;
+    pos.hash_key = 0x98;
     EXPECT_EQ(probe_hash(1, &score, &move, &extend), HashMiss);
     EXPECT_EQ(eval_cache_probe(&score), 0);
     clear_hash_tables();
     clear_eval_cache();
-    hash_key = 0x99;
+    pos.hash_key = 0x99;
     EXPECT_EQ(probe_hash(1, &score, &move, &extend), HashMiss);
 }
 

@@ -99,6 +99,7 @@ protected:
     }
 
     void TearDown() override {
+        Position& pos = thread_position;
         set_clock_source(nullptr);
         dup2(saved_stdin_, 0);
         close(saved_stdin_);
@@ -119,7 +120,7 @@ protected:
         opponent_time = 0;
         increment = 0;
         time_surplus = 0;
-        ply = 0;
+        pos.ply = 0;
     }
 
     static void set_position(const char* fen) {
@@ -130,10 +131,11 @@ protected:
     // think on the current position from empty tables (the capture search's
     // too); the clock when it ends.
     static long think_from_empty_tables() {
+        Position& pos = thread_position;
         testing::internal::CaptureStdout();
         alloc_hash_tables();
         think();
-        ply = 0;
+        pos.ply = 0;
         testing::internal::GetCapturedStdout();
         return test_time_cs();
     }

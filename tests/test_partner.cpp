@@ -195,9 +195,10 @@ struct Snapshot {
 };
 
 Snapshot snapshot() {
-    Snapshot s{hash_key, hold_key, material, white_hand_value, black_hand_value, white_to_move, {}};
+    Position& pos = thread_position;
+    Snapshot s{pos.hash_key, pos.hold_key, pos.material, pos.white_hand_value, pos.black_hand_value, pos.white_to_move, {}};
     for (int h = 0; h < 2; ++h)
-        for (int p = 0; p < 16; ++p) s.hands[h][p] = holdings[h][p];
+        for (int p = 0; p < 16; ++p) s.hands[h][p] = pos.holdings[h][p];
     return s;
 }
 
@@ -286,6 +287,7 @@ TEST_F(Partner, SitDecisionByScore) {
 // The partner's hurry: the own move's budget is capped, a fixed time per
 // move is not.
 TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
+    Position& pos = thread_position;
     prepare_engine_tables();
     set_up(Bughouse, "k7/8/8/8/8/8/P7/7K w - -");
     reset_partner_state();
@@ -304,7 +306,7 @@ TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
         testing::internal::CaptureStdout();
         think();
         testing::internal::GetCapturedStdout();
-        ply = 0;
+        pos.ply = 0;
         EXPECT_EQ(allotted_time, c.budget) << c.fast << " " << c.fixed;
     }
     fast_mode = 0;

@@ -54,12 +54,13 @@ TEST(Perft, CommandPrintsRunningSumAndKeepsDepth) {
 }
 
 TEST(Perft, CommandLeavesPositionAsFound) {
+    Position& pos = thread_position;
     set_up(Normal, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
-    const uint32_t key = hash_key;
+    const uint32_t key = pos.hash_key;
     EXPECT_EQ(run_perft_command("perft 2"), "Raw nodes for depth 2: 738\n");
-    EXPECT_EQ(ep_square, make_square(5, 5));
-    EXPECT_EQ(hash_key, key);
-    EXPECT_EQ(ply, 0);
+    EXPECT_EQ(pos.ep_square, make_square(5, 5));
+    EXPECT_EQ(pos.hash_key, key);
+    EXPECT_EQ(pos.ply, 0);
     EXPECT_TRUE(piece_list_matches_board());
 }
 

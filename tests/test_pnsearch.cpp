@@ -33,9 +33,10 @@ protected:
 
     // The node at ply 1 is the root; the children are made at ply 2.
     static void set_up(int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {
+        Position& pos = thread_position;
         board_test::set_up(v, fen, white_hand, black_hand);
-        ply = 1;
-        pn_attacker = white_to_move ? 0 : 1;
+        pos.ply = 1;
+        pn_attacker = pos.white_to_move ? 0 : 1;
     }
 
     static std::set<std::string> child_moves(const PnNode& node) {
@@ -45,13 +46,14 @@ protected:
     }
 
     static std::set<std::string> legal_moves() {
+        Position& pos = thread_position;
         MoveList list;
-        generate_moves(list);
+        generate_moves(pos, list);
         std::set<std::string> out;
-        for (int i = 0, n = gen_count; i < n; ++i) {
-            make_move(list, i);
-            if (move_was_legal(list, i)) out.insert(coord(list[i]));
-            unmake_move(list, i);
+        for (int i = 0, n = pos.gen_count; i < n; ++i) {
+            make_move(pos, list, i);
+            if (move_was_legal(pos, list, i)) out.insert(coord(list[i]));
+            unmake_move(pos, list, i);
         }
         return out;
     }
@@ -91,18 +93,19 @@ TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
 }
 
 TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
+    Position& pos = thread_position;
     // Two legal moves, Ka2 and Kb1; put their positions on the path.
     set_up(Normal, "8/8/8/8/8/2q5/8/K6k w - - 0 1");
     ASSERT_EQ(legal_moves(), (std::set<std::string>{"a1a2", "a1b1"}));
     uint32_t keys[2];
     for (int i = 0; i < 2; ++i) {
         Move m = board_test::generated_move(i == 0 ? "a1a2" : "a1b1");
-        make_one_move(m);
-        keys[i] = hash_key;
-        unmake_one_move(m);
+        make_one_move(pos, m);
+        keys[i] = pos.hash_key;
+        unmake_one_move(pos, m);
     }
     ASSERT_TRUE(pn_arena_open(PN_NODE_CAPACITY_DEFAULT));
-    ply = 3;
+    pos.ply = 3;
     pn_path_keys[1] = keys[0];
     pn_path_keys[2] = keys[1];
     PnNode node{};
@@ -163,6 +166,7 @@ TEST_F(ProofSearch, RootMoveIsTheProvenChildOrTheGreatestRatioFirstAmongEquals) 
 }
 
 TEST_F(ProofSearch, SummaryMemoryIsNodesTimesTheRecordAndTheTreeStaysInItsArena) {
+    Position& pos = thread_position;
     set_up(Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     const std::string out = prove_output();
     int p = 0, d = 0, n = 0, iters = 0;
@@ -181,7 +185,7 @@ TEST_F(ProofSearch, SummaryMemoryIsNodesTimesTheRecordAndTheTreeStaysInItsArena)
     EXPECT_LT(pn_last_run.arena_bytes_total - pn_last_run.arena_bytes_used,
               static_cast<size_t>(PN_FREE_BLOCKS_RESERVE) * sizeof(PnNode));
     EXPECT_NE(out.find("This position is UNKNOWN."), std::string::npos);
-    EXPECT_EQ(ply, 1);
+    EXPECT_EQ(pos.ply, 1);
     EXPECT_EQ(legal_moves().count(coord(proof_move)), 1u);
 }
 
@@ -213,6 +217,7 @@ TEST_F(ProofSearch, ZeroBudgetStopsAtTheFirstTimeCheck) {
 }
 
 TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
+    Position& pos = thread_position;
     for (int capacity : {1, PN_FREE_BLOCKS_RESERVE}) {
         pn_node_capacity = capacity;
         set_up(Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
@@ -220,19 +225,20 @@ TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
         EXPECT_EQ(out.rfind("P: 1 D: 20 N: 1 S: 0 Mem: 0.00M Iters: 0\n", 0), 0u) << out;
         EXPECT_TRUE(is_null_move(proof_move));
 
-        ply = 0;
+        pos.ply = 0;
         fixed_move_time = 100;
         iteration_limit = 2;
         moves_per_control = 0;
         testing::internal::CaptureStdout();
         const Move m = think();
         testing::internal::GetCapturedStdout();
-        ply = 0;
+        pos.ply = 0;
         EXPECT_EQ(legal_moves().count(coord(m)), 1u) << "capacity " << capacity;
     }
 }
 
 TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
+    Position& pos = thread_position;
     struct Case {
         int variant;
         const char* fen;
@@ -244,14 +250,14 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
     };
     for (const Case& c : cases) {
         set_up(c.variant, c.fen);
-        ply = 0;
+        pos.ply = 0;
         fixed_move_time = 100;
         moves_per_control = 0;
         book_line_plies = BOOK_PLY_LIMIT;
         testing::internal::CaptureStdout();
         const Move m = think();
         const std::string out = testing::internal::GetCapturedStdout();
-        ply = 0;
+        pos.ply = 0;
         EXPECT_NE(out.find("P: "), std::string::npos) << out;
         EXPECT_TRUE(same_move(m, proof_move)) << c.fen;
         EXPECT_EQ(legal_moves().count(coord(m)), 1u) << c.fen;
@@ -262,6 +268,7 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
 // and think still given a move. Runs in a child with a small address space
 // (not under the address sanitizer, which needs a huge one).
 TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
+    Position& pos = thread_position;
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address-space limits do not work with the address sanitizer";
 #else
@@ -280,7 +287,7 @@ TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
         set_up(Losers, "rnbqkbnr/pppp1ppp/4p3/8/8/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
         prove_position();
         if (!is_null_move(proof_move)) _exit(3);
-        ply = 0;
+        pos.ply = 0;
         fixed_move_time = 100;
         iteration_limit = 2;
         moves_per_control = 0;

@@ -15,6 +15,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -46,14 +47,15 @@ protected:
     }
 
     static void set_position(const char* fen, int which = Normal) {
+        Position& pos = thread_position;
         variant = which;
         set_piece_values(which);
-        ASSERT_EQ(set_board_from_fen(fen), 1) << fen;
-        compute_keys();
+        ASSERT_EQ(set_board_from_fen(pos, fen), 1) << fen;
+        compute_keys(pos);
         game_ply = 0;
-        ply = 0;
-        record_history_entry(0);
-        fifty_count = 0;
+        pos.ply = 0;
+        record_history_entry(pos, 0);
+        pos.fifty_count = 0;
         game_result = InProgress;
         game_phase = Opening;
         clear_hash_tables();
@@ -61,9 +63,10 @@ protected:
 
     // Index of the move with this coordinate text in a fresh list, or -1.
     static int find_move(MoveList list, const char* text) {
-        generate_moves(list);
+        Position& pos = thread_position;
+        generate_moves(pos, list);
         char buffer[MOVE_TEXT_SIZE];
-        for (int i = 0; i < gen_count; ++i) {
+        for (int i = 0; i < pos.gen_count; ++i) {
             format_coord(buffer, list[i]);
             if (std::strcmp(buffer, text) == 0) return i;
         }
@@ -72,14 +75,15 @@ protected:
 
     // Plays a move as the command loop records game moves.
     static void play(const char* text) {
+        Position& pos = thread_position;
         MoveList list;
         int i = find_move(list, text);
         ASSERT_GE(i, 0) << text;
-        ply = 0;
-        make_move(list, i);
+        pos.ply = 0;
+        make_move(pos, list, i);
         game_ply += 1;
-        record_history_entry(game_ply);
-        ply = 0;
+        record_history_entry(pos, game_ply);
+        pos.ply = 0;
     }
 
     static std::string coord(const Move& m) {
@@ -89,13 +93,15 @@ protected:
     }
 
     static int legal_replies() {
+        Position& pos = thread_position;
         MoveList list;
-        generate_moves(list);
-        return count_legal_moves(list, gen_count);
+        generate_moves(pos, list);
+        return count_legal_moves(pos, list, pos.gen_count);
     }
 };
 
 TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         int mate_in;
@@ -111,20 +117,20 @@ TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
     fixed_move_time = 60000;
     for (const Case& c : cases) {
         set_position(c.fen);
-        const uint32_t key = hash_key;
+        const uint32_t key = pos.hash_key;
         Move m = think();
-        ply = 0;
-        EXPECT_EQ(hash_key, key) << c.fen;
+        pos.ply = 0;
+        EXPECT_EQ(pos.hash_key, key) << c.fen;
         ASSERT_FALSE(is_null_move(m)) << c.fen;
         EXPECT_EQ(root_best_score, MATE - 2 * c.mate_in) << c.fen;
         // The iterations end at the first depth that covers the mate.
         EXPECT_EQ(last_depth, 2 * c.mate_in + 1) << c.fen;
         if (c.mate_in == 1) {
-            EXPECT_EQ(game_result, white_to_move ? WhiteMates : BlackMates) << c.fen;
-            make_one_move(m);
-            EXPECT_EQ(side_in_check(), 1);
+            EXPECT_EQ(game_result, pos.white_to_move ? WhiteMates : BlackMates) << c.fen;
+            make_one_move(pos, m);
+            EXPECT_EQ(side_in_check(pos), 1);
             EXPECT_EQ(legal_replies(), 0);
-            unmake_one_move(m);
+            unmake_one_move(pos, m);
         } else {
             EXPECT_EQ(game_result, InProgress) << c.fen;
         }
@@ -163,8 +169,9 @@ TEST_F(Search, ThreefoldRepetitionAtTheRootIsADraw) {
 }
 
 TEST_F(Search, FiftyMoveRuleAtTheRootIsADraw) {
+    Position& pos = thread_position;
     set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    fifty_count = 101;
+    pos.fifty_count = 101;
     fixed_move_time = 30;
     EXPECT_TRUE(is_null_move(think()));
     EXPECT_EQ(game_result, FiftyMoveDraw);
@@ -186,6 +193,7 @@ TEST_F(Search, ASingleGeneratedMoveIsPlayedWithoutASearch) {
 }
 
 TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
+    Position& pos = thread_position;
     // No kings: the king squares stay those of the start position, so the
     // empty squares e1 and e8, under attack by the heavy pieces, count as
     // checks nearly everywhere and every line is extended up to the ply
@@ -193,46 +201,45 @@ TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
     set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     set_position("5rnq/r1nq4/pr3qR1/nRRqRRRR/p2q4/r2q4/p6r/8 b - - 0 1");
     fixed_move_time = 20;
-    const uint32_t key = hash_key;
+    const uint32_t key = pos.hash_key;
     Move m = think();
-    ply = 0;
-    EXPECT_EQ(hash_key, key);
+    pos.ply = 0;
+    EXPECT_EQ(pos.hash_key, key);
     EXPECT_FALSE(is_null_move(m));
     EXPECT_LT(search_stats.nodes, 1000000);
 }
 
 TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
+    Position& pos = thread_position;
     // A search and a capture search started near the end of the tables.
     set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
     iteration_depth = 6;
     allotted_time = 999999;
     start_search_clock();
     abort_search = 0;
-    const uint32_t key = hash_key;
+    const uint32_t key = pos.hash_key;
     for (int start : {MAX_PLY - 8, MAX_PLY - 2, MAX_PLY - 1}) {
-        ply = start;
+        pos.ply = start;
         const int s = search(-MATE, MATE, 6, 0);
-        EXPECT_EQ(ply, start);
-        EXPECT_EQ(hash_key, key);
+        EXPECT_EQ(pos.ply, start);
+        EXPECT_EQ(pos.hash_key, key);
         EXPECT_LE(pv_length[start], MAX_PLY);
         // Past the last expanding ply a node is its static evaluation.
         if (start > LAST_EXPANDING_PLY) {
             EXPECT_EQ(s, evaluate());
         }
-        captures_only = 1;
-        ply = start;
+        pos.ply = start;
         const int q = quiesce(-MATE, MATE, 18);
-        captures_only = 0;
-        EXPECT_EQ(ply, start);
-        EXPECT_EQ(hash_key, key);
+        EXPECT_EQ(pos.ply, start);
+        EXPECT_EQ(pos.hash_key, key);
         if (start > LAST_EXPANDING_PLY) {
             EXPECT_EQ(q, evaluate());
         }
     }
-    ply = 0;
+    pos.ply = 0;
     // A game near the end of its record: the search line has no room left.
     game_ply = MAX_GAME_PLY - 3;
-    record_history_entry(game_ply);
+    record_history_entry(pos, game_ply);
     fixed_move_time = 20;
     EXPECT_FALSE(is_null_move(think()));
 }
@@ -240,6 +247,7 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
 // A node searched directly at a given ply, with the clock far away and no
 // table entry to answer for it.
 void prepare_node(int at_ply, int iteration) {
+    Position& pos = thread_position;
     clear_hash_tables();
     iteration_depth = iteration;
     allotted_time = 999999;
@@ -250,10 +258,11 @@ void prepare_node(int at_ply, int iteration) {
     search_stats.nodes = 1;  // clear of the 4096-node check
     clear_ordering_tables();
     for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
-    ply = at_ply;
+    pos.ply = at_ply;
 }
 
 TEST_F(Search, InLosersBeingMatedOrStalematedWins) {
+    Position& pos = thread_position;
     const char* fens[] = {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"};
     for (const char* fen : fens) {
         set_position(fen, Losers);
@@ -263,10 +272,11 @@ TEST_F(Search, InLosersBeingMatedOrStalematedWins) {
         EXPECT_TRUE(is_null_move(root_search(-MATE, MATE, 1))) << fen;
         EXPECT_EQ(game_result, BlackMates) << fen;
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
+    Position& pos = thread_position;
     // No captures anywhere: a leaf goes straight to the capture search and
     // counts no node, an extended one searches its moves.
     set_position("4k3/8/8/8/8/8/8/4K2R w - - 0 1");
@@ -292,10 +302,11 @@ TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
         EXPECT_EQ(search_stats.nodes > 1, c.extends) << c.what;
     }
     search_path[2] = search_path[3] = null_move;
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
+    Position& pos = thread_position;
     // A sibling searched before left its capture at the next ply; the null
     // move must replace it, or the recapture extension would pair that
     // capture with a capture below the null move.
@@ -305,16 +316,17 @@ TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
     search(-100, -99, 3, 0);
     EXPECT_EQ(search_stats.null_cuts, 1);
     EXPECT_TRUE(is_null_move(search_path[3]));
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
+    Position& pos = thread_position;
     // White is a queen down (material -800) with four quiet moves, none a
     // check: Kg2, Kh2, b3, b4.
     set_position("4k3/q7/8/8/8/8/1P6/7K w - - 0 1");
     game_phase = Middlegame;
     ASSERT_EQ(material_razoring, 1);
-    ASSERT_EQ(material, -800);
+    ASSERT_EQ(pos.material, -800);
     // -800 + 900 <= 100: depth 3 becomes 2, and -800 + 500 is the base.
     prepare_node(2, 4);
     EXPECT_EQ(search(100, 101, 3, 1), -300);
@@ -325,7 +337,7 @@ TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
     prepare_node(2, 4);
     search(99, 100, 3, 1);
     EXPECT_GT(search_stats.nodes, 4);
-    ply = 0;
+    pos.ply = 0;
 }
 
 // The stored depth of the table entry for the current position, -1 without
@@ -344,17 +356,19 @@ int stored_depth() {
 
 // The table entry of the reply to a null move from the current position.
 int null_reply_depth() {
-    white_to_move ^= 1;
-    hash_key ^= NULL_MOVE_KEY;
-    ply += 1;
+    Position& pos = thread_position;
+    pos.white_to_move ^= 1;
+    pos.hash_key ^= NULL_MOVE_KEY;
+    pos.ply += 1;
     const int d = stored_depth();
-    ply -= 1;
-    hash_key ^= NULL_MOVE_KEY;
-    white_to_move ^= 1;
+    pos.ply -= 1;
+    pos.hash_key ^= NULL_MOVE_KEY;
+    pos.white_to_move ^= 1;
     return d;
 }
 
 TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
+    Position& pos = thread_position;
     struct Case {
         int variant;
         int depth;
@@ -369,7 +383,7 @@ TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
         set_position("4k3/pp6/8/8/8/8/PPP5/4K3 w - - 0 1", c.variant);
         game_phase = Middlegame;
         prepare_node(2, c.depth);
-        const int up = material;
+        const int up = pos.material;
         EXPECT_GE(search(up - 51, up - 50, c.depth, 0), up - 50) << c.depth;
         EXPECT_GE(search_stats.null_cuts, 1) << c.depth;
         EXPECT_EQ(null_reply_depth(), c.reply_depth) << c.variant << " depth " << c.depth;
@@ -382,17 +396,18 @@ TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
         search(up - 51, up - 50, c.depth, 0);
         EXPECT_EQ(search_stats.null_tries, 0);
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
+    Position& pos = thread_position;
     // White is a knight and a bishop up, but if it passed, Ra1 would mate.
     // The window sits below White's material, so Black's other replies to
     // the pass fail low and only the mate answers it.
     set_position("r5k1/8/8/7N/7B/8/5PPP/6K1 w - - 0 1");
     game_phase = Middlegame;
     prepare_node(2, 4);
-    const int up = material;
+    const int up = pos.material;
     search(up - 201, up - 200, 4, 0);
     EXPECT_GE(search_stats.threat_extensions, 1);
     // The node's entry carries the flag: it needs a ply more when it returns.
@@ -402,71 +417,75 @@ TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
     ASSERT_NE(probe_hash(0, &score, &move_index, &extend), HashMiss);
     EXPECT_EQ(extend, 1);
     EXPECT_EQ(stored_depth(), 4 + 1);  // searched a ply deeper
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, FiftyMoveRuleBelowTheRootScoresADraw) {
+    Position& pos = thread_position;
     // A queen up, no capture or pawn move anywhere: past the limit every line
     // is a draw.
     set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     game_phase = Endgame;
     prepare_node(2, 3);
-    fifty_count = 101;
+    pos.fifty_count = 101;
     EXPECT_EQ(search(-MATE, MATE, 2, 0), 0);
     prepare_node(2, 3);
-    fifty_count = 60;
+    pos.fifty_count = 60;
     EXPECT_GT(search(-MATE, MATE, 2, 0), 500);
-    fifty_count = 0;
-    ply = 0;
+    pos.fifty_count = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
+    Position& pos = thread_position;
     // Four plies into the search the line is back at the root position; a
     // queen up, any other line wins.
     for (const char* last : {"d8e8", "d8c8"}) {
         set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
         game_phase = Endgame;
         prepare_node(1, 6);
-        fifty_count = 10;
+        pos.fifty_count = 10;
         MoveList lists[4];
         int made[4];
         const char* line[4] = {"d1d2", "e8d8", "d2d1", last};
         for (int k = 0; k < 4; ++k) {
             made[k] = find_move(lists[k], line[k]);
             ASSERT_GE(made[k], 0) << line[k];
-            make_move(lists[k], made[k]);
-            record_history_entry(game_ply + ply - 1);
+            make_move(pos, lists[k], made[k]);
+            record_history_entry(pos, game_ply + pos.ply - 1);
         }
         const int score = search(-MATE, MATE, 2, 0);
         if (last[2] == 'e') EXPECT_EQ(score, 0);
         else EXPECT_GT(score, 500);
-        for (int k = 3; k >= 0; --k) unmake_move(lists[k], made[k]);
+        for (int k = 3; k >= 0; --k) unmake_move(pos, lists[k], made[k]);
     }
-    fifty_count = 0;
-    ply = 0;
+    pos.fifty_count = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, SuicideAndLosersSidesWithoutMovesWin) {
+    Position& pos = thread_position;
     set_position("8/8/8/8/8/1p6/1P6/8 w - - 0 1", Suicide);
     prepare_node(4, 3);
     EXPECT_EQ(search(-MATE, MATE, 2, 0), MATE - 4);
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
+    Position& pos = thread_position;
     // e4 is attacked by the rook e8 and the bishop b7 and defended by the
     // rook e1 only; g5 is attacked and defended once each.
     set_position("4r1rk/1b6/8/8/8/8/8/2K1R1R1 w - - 0 1", Crazyhouse);
-    parse_holding_command("holding [N] []");
-    compute_keys();
-    rebuild_piece_list();
+    parse_holding_command(pos, "holding [N] []");
+    compute_keys(pos);
+    rebuild_piece_list(pos);
     MoveList list;
     for (const auto& [text, unsafe] : {std::pair<const char*, bool>{"N@e4", true}, {"N@g5", false}}) {
         const int i = find_move(list, text);
         ASSERT_GE(i, 0) << text;
-        make_move(list, i);
+        make_move(pos, list, i);
         EXPECT_EQ(drop_is_unsafe(list[i].to), unsafe) << text;
-        unmake_move(list, i);
+        unmake_move(pos, list, i);
     }
     game_phase = Endgame;
     ASSERT_EQ(unsafe_drop_pruning, 0);
@@ -478,34 +497,36 @@ TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
     search(-MATE, MATE, 1, 0);
     EXPECT_GT(search_stats.drop_cuts, 0);
     unsafe_drop_pruning = 0;
-    ply = 0;
+    pos.ply = 0;
 }
 
 // The stored depth of the child position after a move given as text.
 int child_depth_after(const char* text) {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
+    generate_moves(pos, list);
     char buffer[MOVE_TEXT_SIZE];
-    for (int i = 0; i < gen_count; ++i) {
+    for (int i = 0; i < pos.gen_count; ++i) {
         format_coord(buffer, list[i]);
         if (std::strcmp(buffer, text) != 0) continue;
-        make_move(list, i);
+        make_move(pos, list, i);
         const int d = stored_depth();
-        unmake_move(list, i);
+        unmake_move(pos, list, i);
         return d;
     }
     return -2;
 }
 
 TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
+    Position& pos = thread_position;
     // At depth 3 a drop is searched at depth 1 (3 - 1 - 1), a board move at
     // depth 2; without the reduction both at depth 2.
     for (int reduce : {1, 0}) {
         set_position("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
                      Crazyhouse);
-        parse_holding_command("holding [P] [N]");
-        compute_keys();
-        rebuild_piece_list();
+        parse_holding_command(pos, "holding [P] [N]");
+        compute_keys(pos);
+        rebuild_piece_list(pos);
         game_phase = Middlegame;
         drop_reduction = reduce;
         prepare_node(2, 4);
@@ -515,10 +536,11 @@ TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
         EXPECT_EQ(search_stats.razor_drops > 0, reduce == 1);
     }
     drop_reduction = 1;
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
+    Position& pos = thread_position;
     // White is in check and nothing can be captured: an extended leaf
     // searches its king moves, an unextended one goes to the capture search.
     struct Case {
@@ -541,10 +563,11 @@ TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
         EXPECT_EQ(search_stats.check_extensions, c.extends ? 1 : 0) << c.variant << " ply " << c.at_ply;
         EXPECT_EQ(search_stats.nodes > 1, c.extends) << c.variant << " ply " << c.at_ply;
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
+    Position& pos = thread_position;
     // At depth 1 the push a6-a7 is searched at depth 1, a king move goes to
     // the capture search (no table entry); in crazyhouse there is no pawn
     // extension.
@@ -562,10 +585,11 @@ TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
     prepare_node(2, 3);
     search(-MATE, MATE, 1, 1);
     EXPECT_EQ(child_depth_after("a3a2"), 1);
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, ANodeWithASingleReplyIsMarkedToBeSearchedDeeper) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         int variant;
@@ -586,20 +610,22 @@ TEST_F(Search, ANodeWithASingleReplyIsMarkedToBeSearchedDeeper) {
         ASSERT_NE(probe_hash(0, &score, &move_index, &extend), HashMiss) << c.fen;
         EXPECT_EQ(extend, c.extend) << c.fen;
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, SuicideSearchesASingleGeneratedMoveAPlyDeeper) {
+    Position& pos = thread_position;
     // The capture e4xd5 is compulsory and the only move.
     set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", Suicide);
     prepare_node(2, 3);
     search(-MATE, MATE, 1, 0);
     EXPECT_EQ(stored_depth(), 2);
     EXPECT_EQ(search_stats.null_tries, 0);
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
+    Position& pos = thread_position;
     // White: king and a pawn that can take on b3; Black a rook and that pawn
     // more. Alpha is 399 above White's material: in normal chess the margin
     // is 100 and every move, the pawn capture (100) included, stays below
@@ -609,7 +635,7 @@ TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
         set_position("4k2r/8/8/8/8/1p6/P7/4K3 w - - 0 1", which);
         game_phase = Middlegame;
         prepare_node(2, 3);
-        const int m = material;
+        const int m = pos.material;
         const int s = search(m + 399, m + 400, 1, 1);
         if (which == Normal) {
             EXPECT_EQ(s, m + 100);
@@ -620,10 +646,11 @@ TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
             EXPECT_GT(search_stats.nodes, 1);
         }
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
+    Position& pos = thread_position;
     // The only capture is Rxh8, a rook. Normal chess prunes it when the
     // stand pat is more than 100 + 300 below alpha (its rook counts 300);
     // crazyhouse when more than 200 + 2 x 250 below.
@@ -639,18 +666,17 @@ TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
         set_position("k6r/8/8/8/8/8/8/K6R w - - 0 1", c.variant);
         prepare_node(2, 3);
         const int stand_pat = evaluate();
-        captures_only = 1;
         quiesce(stand_pat + c.below, stand_pat + c.below + 1, 5);
-        captures_only = 0;
         EXPECT_EQ(search_stats.delta_cuts, c.pruned ? 1 : 0) << c.variant << " " << c.below;
     }
-    ply = 0;
+    pos.ply = 0;
 }
 
 TEST_F(Search, CapturesAreScoredByVictimAndAttacker) {
+    Position& pos = thread_position;
     set_position("4k3/8/8/3q4/4P3/8/8/3QK3 w - - 0 1");
     const Move pawn_takes_queen = {E1 - 4 + 12 * 3 + 4, D1 + 12 * 4, BlackQueen, 0, 0, 0};
-    EXPECT_EQ(board[pawn_takes_queen.from], WhitePawn);
+    EXPECT_EQ(pos.board[pawn_takes_queen.from], WhitePawn);
     EXPECT_EQ(capture_score(pawn_takes_queen), 50000 + 900 - 1);
     set_position("4k3/8/8/8/8/8/3p4/3QK3 w - - 0 1");
     const Move queen_takes_pawn = {D1, D1 + 12, BlackPawn, 0, 0, 0};
@@ -663,10 +689,11 @@ TEST_F(Search, CapturesAreScoredByVictimAndAttacker) {
 }
 
 TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
+    Position& pos = thread_position;
     set_position("4k3/8/8/3p4/4P3/8/8/R3K3 w - - 0 1");
     clear_ordering_tables();
     iteration_depth = 5;
-    ply = 2;
+    pos.ply = 2;
     follow_pv = 0;
     MoveList list;
     const int capture = find_move(list, "e4d5");
@@ -674,7 +701,7 @@ TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
     const int historic = find_move(list, "a1a3");
     const int hashed = find_move(list, "e1f1");
     const int plain = find_move(list, "e1d1");
-    const int count = gen_count;
+    const int count = pos.gen_count;
     killers[2][0] = {list[killer], 1};
     history[list[historic].from][list[historic].to] = 100;
     int scores[MAX_MOVES];
@@ -697,7 +724,7 @@ TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
     history[list[historic].from][list[historic].to] = 0xffffffffu;
     order_moves(list, scores, count, -1);
     EXPECT_EQ(scores[historic], 0);
-    ply = 0;
+    pos.ply = 0;
 }
 
 // The picker sorts what is left after its first picks; it must give exactly
@@ -756,31 +783,32 @@ TEST_F(Search, AttackersAreCountedWithTheFirstKingOrPawnEndingTheScan) {
 }
 
 TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
+    Position& pos = thread_position;
     set_position(START_FEN);
-    ply = 1;
+    pos.ply = 1;
     MoveList first;
     const int e4 = find_move(first, "e2e4");
     const Move e2e4 = first[e4];
-    make_move(first, e4);
+    make_move(pos, first, e4);
     MoveList second;
     const int e5 = find_move(second, "e7e5");
     const Move e7e5 = second[e5];
-    make_move(second, e5);
+    make_move(pos, second, e5);
     // Table entries after the line: Nf3, then Nc6, then a null-move cut.
     MoveList third;
     const int nf3 = find_move(third, "g1f3");
     store_hash(20, -MATE, MATE, nf3, 0, 3);
-    make_move(third, nf3);
+    make_move(pos, third, nf3);
     MoveList fourth;
     const int nc6 = find_move(fourth, "b8c6");
     store_hash(-20, -MATE, MATE, nc6, 0, 2);
-    make_move(fourth, nc6);
+    make_move(pos, fourth, nc6);
     store_hash(20, -MATE, MATE, NO_MOVE_INDEX, 0, 1);
-    unmake_move(fourth, nc6);
-    unmake_move(third, nf3);
-    unmake_move(second, e5);
-    unmake_move(first, e4);
-    ASSERT_EQ(ply, 1);
+    unmake_move(pos, fourth, nc6);
+    unmake_move(pos, third, nf3);
+    unmake_move(pos, second, e5);
+    unmake_move(pos, first, e4);
+    ASSERT_EQ(pos.ply, 1);
 
     pv_table[1][1] = e2e4;
     pv_table[1][2] = e7e5;
@@ -788,18 +816,18 @@ TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
     iteration_depth = 3;
     search_stats.nodes = 4242;
     start_search_clock();
-    const uint32_t key = hash_key;
+    const uint32_t key = pos.hash_key;
     testing::internal::CaptureStdout();
     print_pv_line(15);
     const std::string line = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(hash_key, key);
+    EXPECT_EQ(pos.hash_key, key);
     EXPECT_EQ(line.substr(0, 11), " 3      15 ");
     EXPECT_EQ(line.substr(16), "     4242  e4 e5 <Nf3> <Nc6> \n");
 
     build_whisper_pv();
     EXPECT_STREQ(whisper_pv, "e4 e5 <Nf3> <Nc6> ");
-    EXPECT_EQ(hash_key, key);
-    ply = 0;
+    EXPECT_EQ(pos.hash_key, key);
+    pos.ply = 0;
 }
 
 TEST_F(Search, RootMoveLinesAndServerLines) {

@@ -60,10 +60,11 @@ std::string transcript(const EngineProcess& e) {
 }
 
 uint32_t start_position_key() {
-    init_zobrist();
-    new_game_position();
-    compute_keys();
-    return hash_key;
+    Position& pos = thread_position;
+    init_zobrist(pos);
+    new_game_position(pos);
+    compute_keys(pos);
+    return pos.hash_key;
 }
 
 // Two engines search the same position to the same depth at the same time,

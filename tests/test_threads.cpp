@@ -64,11 +64,12 @@ int lasting_threads() {
 }
 
 bool is_legal_here(const Move& m) {
+    Position& pos = thread_position;
     MoveList moves;
-    generate_moves(moves);
-    const int n = gen_count;
+    generate_moves(pos, moves);
+    const int n = pos.gen_count;
     for (int i = 0; i < n; ++i)
-        if (same_move(moves[i], m)) return is_legal_move(moves, i);
+        if (same_move(moves[i], m)) return is_legal_move(pos, moves, i);
     return false;
 }
 
@@ -90,10 +91,11 @@ protected:
     }
 
     void TearDown() override {
+        Position& pos = thread_position;
         select_style(StyleName::Classic);
         set_requested_threads(1);
         fixed_move_time = 0;
-        ply = 0;
+        pos.ply = 0;
         game_ply = 0;
         iteration_limit = MAX_ITERATION;
         game_result = InProgress;
@@ -105,6 +107,7 @@ protected:
 // finished), twice each: every search starts its helpers and ends them,
 // and the move it answers is legal.
 TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
+    Position& pos = thread_position;
     if (machine_cores() < 4) GTEST_SKIP() << "fewer than four processors";
     testing::internal::CaptureStdout();
     // A sanitizer starts a thread of its own with the first thread the
@@ -114,18 +117,18 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
     for (const signature::BenchPosition& p : signature::positions) {
         for (int round = 0; round < 2; ++round) {
             signature::set_up(p);
-            const uint32_t key = hash_key;
+            const uint32_t key = pos.hash_key;
             fixed_move_time = 4;
             const Move m = think();
-            ply = 0;
-            EXPECT_EQ(hash_key, key) << p.fen;
+            pos.ply = 0;
+            EXPECT_EQ(pos.hash_key, key) << p.fen;
             if (game_result == InProgress) {
                 EXPECT_TRUE(is_legal_here(m)) << p.fen;
             }
             EXPECT_EQ(settled_threads(before), before) << p.fen;
 
             EXPECT_GT(signature::search_position(p, signature::Depths{4, 3, 4}), 0) << p.fen;
-            EXPECT_EQ(hash_key, key) << p.fen;
+            EXPECT_EQ(pos.hash_key, key) << p.fen;
             EXPECT_EQ(settled_threads(before), before) << p.fen;
         }
     }

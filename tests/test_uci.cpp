@@ -23,23 +23,24 @@ struct Snapshot {
     uint32_t key, hold;
 
     static Snapshot take() {
+        Position& pos = thread_position;
         Snapshot s{};
-        std::memcpy(s.board_cells, board, sizeof board);
-        std::memcpy(s.hands, holdings, sizeof holdings);
-        s.side = white_to_move;
-        s.ep = ep_square;
-        s.fifty = fifty_count;
-        s.material_score = ::material;
-        s.white_hand = white_hand_value;
-        s.black_hand = black_hand_value;
+        std::memcpy(s.board_cells, pos.board, sizeof pos.board);
+        std::memcpy(s.hands, pos.holdings, sizeof pos.holdings);
+        s.side = pos.white_to_move;
+        s.ep = pos.ep_square;
+        s.fifty = pos.fifty_count;
+        s.material_score = pos.material;
+        s.white_hand = pos.white_hand_value;
+        s.black_hand = pos.black_hand_value;
         // The key a game move leaves can carry the en-passant square, which a
         // key computed from the board does not; compare the board's own.
-        const uint32_t saved_key = hash_key, saved_hold = hold_key;
-        compute_keys();
-        s.key = hash_key;
+        const uint32_t saved_key = pos.hash_key, saved_hold = pos.hold_key;
+        compute_keys(pos);
+        s.key = pos.hash_key;
         s.hold = saved_hold;
-        hash_key = saved_key;
-        hold_key = saved_hold;
+        pos.hash_key = saved_key;
+        pos.hold_key = saved_hold;
         return s;
     }
 };
@@ -77,6 +78,7 @@ protected:
 };
 
 TEST_F(UciPosition, RefusedTextKeepsTheLastAcceptedPosition) {
+    Position& pos = thread_position;
     struct Case {
         const char* text;
         const char* reason;
@@ -113,59 +115,63 @@ TEST_F(UciPosition, RefusedTextKeepsTheLastAcceptedPosition) {
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
         expect_same(good, Snapshot::take());
         EXPECT_EQ(game_ply, plies);
-        EXPECT_EQ(hash_history[game_ply], hash_key);
+        EXPECT_EQ(hash_history[game_ply], pos.hash_key);
     }
 }
 
 TEST_F(UciPosition, MovesBeyondTheGameRecordAreStillPlayed) {
+    Position& pos = thread_position;
     // The record forgets its oldest moves instead of refusing new ones.
     std::string moves = "startpos moves";
     for (int i = 0; i < GAME_RECORD_PLIES / 4; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
     ASSERT_TRUE(position(moves + " e2e4"));
     EXPECT_EQ(game_move_number(), GAME_RECORD_PLIES + 1);
-    EXPECT_EQ(board[E1 + 36], WhitePawn);  // e4
-    EXPECT_EQ(hash_history[game_ply], hash_key);
+    EXPECT_EQ(pos.board[E1 + 36], WhitePawn);  // e4
+    EXPECT_EQ(hash_history[game_ply], pos.hash_key);
 }
 
 TEST_F(UciPosition, CrazyhouseHandInBracketsIsThePositionTheMovesReach) {
+    Position& pos = thread_position;
     use_variant(Crazyhouse);
     ASSERT_TRUE(position("startpos moves e2e4 d7d5 e4d5 d8d5"));
     const Snapshot played = Snapshot::take();
     ASSERT_TRUE(position("fen rnb1kbnr/ppp1pppp/8/3q4/8/8/PPPP1PPP/RNBQKBNR[Pp] w KQkq - 0 3"));
     expect_same(played, Snapshot::take());
-    EXPECT_EQ(holdings[0][WhitePawn], 1);
-    EXPECT_EQ(holdings[1][BlackPawn], 1);
+    EXPECT_EQ(pos.holdings[0][WhitePawn], 1);
+    EXPECT_EQ(pos.holdings[1][BlackPawn], 1);
 
     // Both drop spellings; the hand empties as the pieces land.
     ASSERT_TRUE(position("fen rnb1kbnr/ppp1pppp/8/3q4/8/8/PPPP1PPP/RNBQKBNR[Pp] w KQkq - 0 3 "
                          "moves P@e6 p@e3"));
-    EXPECT_EQ(board[make_square(4, 5)], WhitePawn);
-    EXPECT_EQ(board[make_square(4, 2)], BlackPawn);
-    EXPECT_EQ(holdings[0][WhitePawn], 0);
-    EXPECT_EQ(holdings[1][BlackPawn], 0);
+    EXPECT_EQ(pos.board[make_square(4, 5)], WhitePawn);
+    EXPECT_EQ(pos.board[make_square(4, 2)], BlackPawn);
+    EXPECT_EQ(pos.holdings[0][WhitePawn], 0);
+    EXPECT_EQ(pos.holdings[1][BlackPawn], 0);
     EXPECT_FALSE(position("fen rnb1kbnr/ppp1pppp/8/3q4/8/8/PPPP1PPP/RNBQKBNR[Pp] w KQkq - 0 3 "
                           "moves N@e6"));
 }
 
 TEST_F(UciPosition, PromotedMarkGivesAPawnWhenThePieceIsCaptured) {
+    Position& pos = thread_position;
     use_variant(Crazyhouse);
     ASSERT_TRUE(position("fen k7/1Q~6/8/8/8/8/8/4K3[] b - - 0 1 moves a8b7"));
-    EXPECT_EQ(holdings[1][BlackPawn], 1);
-    EXPECT_EQ(holdings[1][BlackQueen], 0);
+    EXPECT_EQ(pos.holdings[1][BlackPawn], 1);
+    EXPECT_EQ(pos.holdings[1][BlackQueen], 0);
     ASSERT_TRUE(position("fen k7/1Q6/8/8/8/8/8/4K3[] b - - 0 1 moves a8b7"));
-    EXPECT_EQ(holdings[1][BlackQueen], 1);
-    EXPECT_EQ(holdings[1][BlackPawn], 0);
+    EXPECT_EQ(pos.holdings[1][BlackQueen], 1);
+    EXPECT_EQ(pos.holdings[1][BlackPawn], 0);
 }
 
 TEST_F(UciPosition, RightsTheBoardCannotHaveAreDropped) {
+    Position& pos = thread_position;
     // No rook on h1: the king-side right goes, so castling there is illegal.
     EXPECT_FALSE(position("fen r3k2r/8/8/8/8/8/8/R3K3 w KQkq - 0 1 moves e1g1"));
     EXPECT_TRUE(position("fen r3k2r/8/8/8/8/8/8/R3K3 w KQkq - 0 1 moves e1c1 e8g8"));
     // An en-passant square with no pawn that could have passed it is ignored.
     ASSERT_TRUE(position("fen 4k3/8/8/8/8/8/8/4K3 b - e3 0 1"));
-    EXPECT_EQ(ep_square, 0);
+    EXPECT_EQ(pos.ep_square, 0);
     ASSERT_TRUE(position("fen 4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1 moves d4e3"));
-    EXPECT_EQ(board[make_square(4, 3)], Empty);  // the pawn taken en passant
+    EXPECT_EQ(pos.board[make_square(4, 3)], Empty);  // the pawn taken en passant
 }
 
 TEST_F(UciPosition, SuicideAllowsAnyNumberOfKings) {

@@ -139,14 +139,14 @@ void set_value(const Param& p, int v) {
     for (int* a : p.at) *a = v;
 }
 
-struct Position {
+struct Sample {
     std::string line;
     double result;
     int phase;
 };
-std::vector<Position> positions;
+std::vector<Sample> positions;
 
-int score_of(const Position& p) {
+int score_of(const Sample& p) {
     records::set_up_line(p.line.c_str());
     return trial_score(p.phase);
 }
@@ -333,6 +333,7 @@ void write_weights(const char* path, const EvalWeights& w) {
 
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     if (argc < 3) {
         std::fputs("Usage: tune normal|crazyhouse [--start classic|tuned] [--rounds R] [--iterations N] "
                    "[--pull L] [--write PATH] FILE...\n", stderr);
@@ -363,7 +364,7 @@ int main(int argc, char** argv) {
     const int saved_stdout = dup(1);
     if (!std::freopen("/dev/null", "w", stdout)) return 1;
     set_configuration_defaults();
-    init_zobrist();
+    init_zobrist(pos);
     build_tropism_tables();
     for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
     std::fflush(stdout);

@@ -1,0 +1,235 @@
+// What each front end's time limits give the engine's own move: the lines
+// of the console, of xboard and of UCI that set the clocks, the level, a
+// move time, a depth or a ponder, and the budget the search then runs on
+// (the strong style's target and stop beside the classic budget, and the
+// UCI clock's safety net). The search runs on a clock that jumps far ahead
+// on every reading, so each one ends at its first look at the clock.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "board/position.h"
+#include "board/state.h"
+#include "frontend/loop.h"
+#include "frontend/uci.h"
+#include "play/think.h"
+#include "search/style.h"
+#include "search/timecontrol.h"
+#include "search/ucisearch.h"
+
+namespace {
+
+const char* const MIDDLEGAME = "fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 8";
+const char* const LOSERS_OPENING = "fen rnbqkbnr/pppp1ppp/4p3/8/8/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
+
+// A search without a time limit (infinite, ponder, or bounded by depth or
+// nodes alone) is shown as this budget.
+constexpr int UNBOUNDED = -1;
+
+// What the running search was given, as the clock last saw it.
+struct Seen {
+    int budget = 0;
+    int target = 0;      // the strong style's target, 0 under the classic rules
+    int hard_limit = 0;  // UCI: the safety net, counted from the budget's start
+};
+Seen seen;
+long readings = 0;
+// Written to the engine's standard input at the third reading of the clock
+// (the search has started then), or nullptr.
+const char* input_to_send = nullptr;
+int input_fd = -1;
+
+void look_at_budget() {
+    seen.budget = allotted_time >= UCI_UNLIMITED_CS - 100 ? UNBOUNDED : allotted_time;
+    seen.target = move_plan.target;
+    seen.hard_limit = uci_search.hard_limit_cs ? uci_search.hard_limit_cs - budget_start_cs : 0;
+}
+
+ClockReading jumping_clock() {
+    look_at_budget();
+    readings += 1;
+    if (input_to_send && readings == 3) {
+        const size_t n = std::strlen(input_to_send);
+        if (write(input_fd, input_to_send, n) != static_cast<ssize_t>(n)) ADD_FAILURE() << "no input sent";
+        input_to_send = nullptr;
+    }
+    const long cs = readings * 100000;
+    return {cs / 100, 0};
+}
+
+enum class Mode { Console, Xboard, Uci };
+
+struct Row {
+    const char* what;
+    Mode mode;
+    bool strong;
+    int variant;
+    // Lines before the search, separated by '|'; UCI: the last is the go.
+    const char* lines;
+    // Arriving on standard input once the search runs (UCI: stop, ponderhit).
+    const char* input;
+    Seen expected;
+};
+
+class TimeBudget : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int fds[2];
+        ASSERT_EQ(0, pipe(fds));
+        saved_stdin_ = dup(0);
+        dup2(fds[0], 0);
+        close(fds[0]);
+        std::clearerr(stdin);
+        input_fd = fds[1];
+        readings = 0;
+        set_clock_source(jumping_clock);
+    }
+
+    void TearDown() override {
+        set_clock_source(nullptr);
+        dup2(saved_stdin_, 0);
+        close(saved_stdin_);
+        close(input_fd);
+        std::clearerr(stdin);
+        uci_mode = 0;
+        xboard_mode = 0;
+        fast_mode = 0;
+        select_style(StyleName::Classic);
+        variant = Normal;
+        set_piece_values(Normal);
+        thread_position.ply = 0;
+    }
+
+    Seen run(const Row& row) {
+        reset_front_end_state();
+        set_clock_source(jumping_clock);
+        fast_mode = 0;
+        select_style(row.strong ? StyleName::Strong : StyleName::Classic);
+        seen = Seen{};
+        testing::internal::CaptureStdout();
+        if (row.mode == Mode::Uci) {
+            uci_mode = 1;
+            if (row.variant == Losers) run_uci_command("setoption name UCI_Variant value losers");
+            else run_uci_command("setoption name UCI_Variant value chess");
+            run_uci_command("ucinewgame");
+        } else {
+            variant = row.variant;
+            set_piece_values(row.variant);
+            xboard_mode = row.mode == Mode::Xboard;
+        }
+        char error[200] = "";
+        const char* fen = row.variant == Losers ? LOSERS_OPENING : MIDDLEGAME;
+        EXPECT_TRUE(set_uci_position(fen, error, sizeof error)) << error;
+        readings = 0;
+        input_to_send = row.input;
+        std::string lines = row.lines;
+        bool searched = false;
+        for (size_t from = 0; from <= lines.size();) {
+            size_t to = lines.find('|', from);
+            if (to == std::string::npos) to = lines.size();
+            std::string line = lines.substr(from, to - from);
+            from = to + 1;
+            if (row.mode == Mode::Uci) {
+                run_uci_command(line.c_str());
+                searched = searched || line.rfind("go", 0) == 0;
+            } else if (line == "fast") {
+                fast_mode = 1;
+            } else if (!line.empty()) {
+                char buffer[INPUT_LINE_SIZE];
+                std::snprintf(buffer, sizeof buffer, "%s", line.c_str());
+                handle_input_line(buffer);
+            }
+        }
+        if (row.mode != Mode::Uci) {
+            think();
+            thread_position.ply = 0;
+            searched = true;
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(searched) << row.what;
+        uci_mode = 0;
+        return seen;
+    }
+
+    int saved_stdin_ = -1;
+};
+
+TEST_F(TimeBudget, EachFrontEndsLimitsGiveTheBudget) {
+    const Row rows[] = {
+        // The console and xboard: the level, the clocks, st, the partner's hurry.
+        {"console, the level a fresh engine has: 40 in 5", Mode::Console, false, Normal, "", nullptr, {650, 0, 0}},
+        {"xboard, game in 5, behind by a quarter", Mode::Xboard, false, Normal,
+         "level 0 5 0|time 30000|otim 40000", nullptr, {750, 0, 0}},
+        {"xboard, game in 5, ahead by a quarter", Mode::Xboard, false, Normal,
+         "level 0 5 0|time 40000|otim 30000", nullptr, {4000, 0, 0}},
+        {"console, game in 5, the other clock unknown", Mode::Console, false, Normal,
+         "level 0 5 0|time 30000|otim 40000", nullptr, {1500, 0, 0}},
+        {"xboard, 2 minutes and 12 s a move", Mode::Xboard, false, Normal, "level 0 2 12", nullptr, {1800, 0, 0}},
+        {"xboard, minutes:seconds with an increment", Mode::Xboard, false, Normal, "level 0 0:30 1", nullptr,
+         {250, 0, 0}},
+        {"xboard, 40 in 1:20", Mode::Xboard, false, Normal, "level 40 1:20 0", nullptr, {100, 0, 0}},
+        {"xboard, a fractional increment is read in whole seconds", Mode::Xboard, false, Normal,
+         "level 0 1 0.5", nullptr, {300, 0, 0}},
+        {"xboard, st 5", Mode::Xboard, false, Normal, "level 0 5 0|st 5", nullptr, {450, 0, 0}},
+        {"xboard, a level after st clears it", Mode::Xboard, false, Normal, "st 5|level 0 5 0", nullptr,
+         {1500, 0, 0}},
+        {"xboard, fast mode", Mode::Xboard, false, Normal, "level 0 5 0|fast", nullptr, {70, 0, 0}},
+        {"xboard, fast mode leaves st alone", Mode::Xboard, false, Normal, "st 5|fast", nullptr, {450, 0, 0}},
+        {"xboard, losers plays faster", Mode::Xboard, false, Losers, "level 0 5 0", nullptr, {3000, 0, 0}},
+        {"xboard, bughouse with 2 s a move, 6.5 s left", Mode::Xboard, false, Bughouse,
+         "level 0 5 2|time 650|otim 650", nullptr, {120, 0, 0}},
+        {"xboard, bughouse without increment", Mode::Xboard, false, Bughouse, "level 0 5 0", nullptr, {750, 0, 0}},
+        {"xboard strong, game in 5", Mode::Xboard, true, Normal, "level 0 5 0", nullptr, {2495, 998, 0}},
+        {"xboard strong, 2 12", Mode::Xboard, true, Normal, "level 0 2 12|time 12000|otim 12000", nullptr,
+         {3695, 1478, 0}},
+        {"xboard strong, 40 in 5", Mode::Xboard, true, Normal, "level 40 5 0", nullptr, {1625, 650, 0}},
+        {"xboard strong, st 5", Mode::Xboard, true, Normal, "st 5", nullptr, {485, 0, 0}},
+        // UCI: the clocks of the side to move, movestogo, movetime, the
+        // limits without a clock, ponder and ponderhit, Move Overhead.
+        {"uci, a minute each", Mode::Uci, false, Normal, "go wtime 60000 btime 60000", nullptr, {300, 0, 5900}},
+        {"uci, a minute each and a second a move", Mode::Uci, false, Normal,
+         "go wtime 60000 btime 60000 winc 1000 binc 1000", nullptr, {400, 0, 5900}},
+        {"uci, behind by a quarter", Mode::Uci, false, Normal, "go wtime 30000 btime 40000", nullptr,
+         {75, 0, 2900}},
+        {"uci, black's clock for black", Mode::Uci, false, Normal,
+         "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1BN2/PP3PPP/R2QKB1R b KQ - 1 8|"
+         "go wtime 600000 btime 6000",
+         nullptr, {15, 0, 540}},
+        {"uci, 20 moves to go", Mode::Uci, false, Normal, "go wtime 60000 btime 60000 movestogo 20", nullptr,
+         {200, 0, 5900}},
+        {"uci, movetime 1 s", Mode::Uci, false, Normal, "go movetime 1000", nullptr, {90, 0, 0}},
+        {"uci, movetime beside the clocks", Mode::Uci, false, Normal, "go wtime 60000 btime 60000 movetime 2000",
+         nullptr, {180, 0, 0}},
+        {"uci, a go without limits keeps the last level", Mode::Uci, false, Normal, "go", nullptr, {650, 0, 29900}},
+        {"uci, depth alone", Mode::Uci, false, Normal, "go depth 2", nullptr, {UNBOUNDED, 0, 0}},
+        {"uci, nodes alone", Mode::Uci, false, Normal, "go nodes 300", nullptr, {UNBOUNDED, 0, 0}},
+        {"uci, infinite", Mode::Uci, false, Normal, "go infinite wtime 60000 btime 60000", "stop\n",
+         {UNBOUNDED, 0, 0}},
+        {"uci, ponder then ponderhit", Mode::Uci, false, Normal, "go ponder wtime 60000 btime 60000",
+         "ponderhit\n", {300, 0, 5900}},
+        {"uci, ponder with movetime, ponderhit", Mode::Uci, false, Normal, "go ponder movetime 1000",
+         "ponderhit\n", {90, 0, 0}},
+        {"uci, ponder with a depth, ponderhit", Mode::Uci, false, Normal, "go ponder depth 2", "ponderhit\n",
+         {UNBOUNDED, 0, 0}},
+        {"uci, Move Overhead 100 ms", Mode::Uci, false, Normal,
+         "setoption name Move Overhead value 100|go wtime 60000 btime 60000", nullptr, {290, 0, 5890}},
+        {"uci, losers", Mode::Uci, false, Losers, "go wtime 20000 btime 20000", nullptr, {200, 0, 1900}},
+        {"uci strong, a minute each", Mode::Uci, true, Normal, "go wtime 60000 btime 60000", nullptr,
+         {495, 198, 5900}},
+        {"uci strong, ponderhit", Mode::Uci, true, Normal, "go ponder wtime 60000 btime 60000", "ponderhit\n",
+         {495, 198, 5900}},
+        {"uci strong, movetime 1 s", Mode::Uci, true, Normal, "go movetime 1000", nullptr, {95, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        const Seen got = run(row);
+        EXPECT_EQ(row.expected.budget, got.budget) << row.what;
+        EXPECT_EQ(row.expected.target, got.target) << row.what;
+        EXPECT_EQ(row.expected.hard_limit, got.hard_limit) << row.what;
+    }
+}
+
+}  // namespace
