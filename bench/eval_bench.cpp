@@ -66,7 +66,7 @@ double time_evaluations(long& checksum) {
     uint32_t key = pos.hash_key;
     auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < CALLS; ++n) {
-        checksum += evaluate();
+        checksum += evaluate(pos);
         ++pos.hash_key;
     }
     auto end = std::chrono::steady_clock::now();
@@ -87,7 +87,7 @@ int main() {
         setup(p);
         double rate = time_evaluations(checksum);
         total_seconds += rate > 0 ? CALLS / rate : 0;
-        std::printf("%-18s %10.0f evals/s  (score %d)\n", p.name, rate, evaluate());
+        std::printf("%-18s %10.0f evals/s  (score %d)\n", p.name, rate, evaluate(pos));
     }
     int count = static_cast<int>(sizeof positions / sizeof positions[0]);
     std::printf("%-18s %10.0f evals/s  (checksum %ld)\n", "all", count * CALLS / total_seconds,

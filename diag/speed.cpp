@@ -65,7 +65,7 @@ void speed_command() {
     eval_cache[0].key = 0;
     start = processor_ms();
     for (int n = 0; n < EVAL_LOOPS; ++n) {
-        evaluate();
+        evaluate(pos);
         ++pos.hash_key;
     }
     end = processor_ms();

@@ -20,8 +20,7 @@ static_assert(std::atomic_ref<EvalCacheEntry>::is_always_lock_free,
 // Slot count as allocated; ecache_entries is what the next allocation uses.
 SlotIndex ecache_slots;
 
-uint32_t ecache_slot() {
-    Position& pos = thread_position;
+uint32_t ecache_slot(Position& pos) {
     return ecache_slots.of(pos.hash_key);
 }
 
@@ -90,19 +89,17 @@ void free_eval_cache() {
     register_cache();
 }
 
-int eval_cache_probe(int* score) {
-    Position& pos = thread_position;
+int eval_cache_probe(Position& pos, int* score) {
     ++eval_cache_stats.probes;
-    const EvalCacheEntry e = load_relaxed(eval_cache[ecache_slot()]);
+    const EvalCacheEntry e = load_relaxed(eval_cache[ecache_slot(pos)]);
     if (e.key != pos.hash_key) return 0;
     ++eval_cache_stats.hits;
     *score = e.score;
     return 1;
 }
 
-void eval_cache_store(int score) {
-    Position& pos = thread_position;
-    store_relaxed(eval_cache[ecache_slot()], EvalCacheEntry{pos.hash_key, score});
+void eval_cache_store(Position& pos, int score) {
+    store_relaxed(eval_cache[ecache_slot(pos)], EvalCacheEntry{pos.hash_key, score});
 }
 
 void clear_eval_cache() {

@@ -344,7 +344,7 @@ Move think() {
         return book_move;
     }
 
-    game_phase = compute_game_phase();
+    game_phase = compute_game_phase(pos);
     std::fputs(phase_name(game_phase), stdout);
     set_allotted_time();
 

@@ -251,11 +251,11 @@ void print_statistics_block(long elapsed_ms, bool short_form) {
                 s.check_extensions, s.razor_drops, s.razor_material);
     std::printf("Move ordering : %f%%\n", 100.0 * s.first_move_fail_highs / (s.fail_highs + 1));
     if (short_form) {
-        std::printf("Material score: %d   Eval : %d\n", pos.material, evaluate());
+        std::printf("Material score: %d   Eval : %d\n", pos.material, evaluate(pos));
         return;
     }
     std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", pos.material,
-                evaluate(), pos.white_hand_value, pos.black_hand_value);
+                evaluate(pos), pos.white_hand_value, pos.black_hand_value);
     std::printf("Hash : %X  HoldHash : %X\n", static_cast<unsigned>(pos.hash_key),
                 static_cast<unsigned>(pos.hold_key));
 }

@@ -54,7 +54,7 @@ int quiesce(int alpha, int beta, int qdepth) {
     // count the caller made for this node.
     if (qdepth <= 0 || pos.ply > LAST_EXPANDING_PLY) {
         search_stats.qnodes -= 1;
-        return evaluate();
+        return evaluate(pos);
     }
     if (search_stops_here()) return 0;
 
@@ -82,7 +82,7 @@ int quiesce(int alpha, int beta, int qdepth) {
         if (best_index < count) prefetch_quiesce_probes(key_after_move(pos, moves[best_index]));
     }
 
-    const int stand_pat = evaluate();
+    const int stand_pat = evaluate(pos);
     if (stand_pat >= beta) return stand_pat;
     if (stand_pat > alpha) alpha = stand_pat;
     const int capture_factor = variant == Normal ? 1 : 2;

@@ -140,8 +140,9 @@ constinit thread_local int entered_in_check = -1;
 
 // The node's static evaluation, computed once (never in check).
 int node_eval(Node& n) {
+    Position& pos = thread_position;
     if (!n.eval_known) {
-        n.static_eval = evaluate();
+        n.static_eval = evaluate(pos);
         n.eval_known = true;
     }
     return n.static_eval;
@@ -183,7 +184,8 @@ void extend_node(Node& n) {
 
 // A leaf, scored by the capture search (suicide: statically).
 int leaf_score(const Node& n) {
-    if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game() : evaluate();
+    Position& pos = thread_position;
+    if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game(pos) : evaluate(pos);
     int value = quiesce(n.alpha, n.beta, 3 * iteration_depth);
     return value;
 }
@@ -616,7 +618,7 @@ int search(int alpha, int beta, int depth, int null_child) {
     // deep is scored statically.
     if (pos.ply > LAST_EXPANDING_PLY || game_ply + pos.ply - 1 >= MAX_GAME_PLY) {
         pv_length[pos.ply] = pos.ply;
-        return evaluate();
+        return evaluate(pos);
     }
 
     Node n{alpha, beta, alpha, depth, 0, 0, -1, 0, -MATE, false, 0};

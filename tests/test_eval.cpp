@@ -54,7 +54,7 @@ void setup(const char* fen, int for_variant = Normal) {
 int white_view_score(int phase) {
     Position& pos = thread_position;
     game_phase = phase;
-    int score = evaluate();
+    int score = evaluate(pos);
     return pos.white_to_move ? score : -score;
 }
 
@@ -147,7 +147,7 @@ TEST_F(Evaluation, InitialPositionIsLevelInEveryVariantAndPhase) {
             new_game_position(pos);
             setup(START_FEN, v);
             game_phase = phase;
-            EXPECT_EQ(evaluate(), 0) << "variant " << v << ", phase " << phase;
+            EXPECT_EQ(evaluate(pos), 0) << "variant " << v << ", phase " << phase;
         }
 }
 
@@ -256,14 +256,14 @@ TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
     pos.white_castled = 1;
     pos.black_castled = 3;
     game_phase = Middlegame;
-    EXPECT_EQ(evaluate(), 515);
+    EXPECT_EQ(evaluate(pos), 515);
     EXPECT_EQ(eval_cache_stats.hits, 0);
     pos.white_to_move = 0;
-    EXPECT_EQ(evaluate(), -515);
+    EXPECT_EQ(evaluate(pos), -515);
     EXPECT_EQ(eval_cache_stats.hits, 1);
     // The key is the board alone: another phase gets the same answer.
     game_phase = Endgame;
-    EXPECT_EQ(evaluate(), -515);
+    EXPECT_EQ(evaluate(pos), -515);
     EXPECT_EQ(eval_cache_stats.probes, 3);
 }
 
@@ -287,7 +287,7 @@ TEST_F(Evaluation, GamePhase) {
         setup(c.fen);
         pos.white_castled = c.white_castled;
         pos.black_castled = c.black_castled;
-        EXPECT_EQ(compute_game_phase(), c.phase) << c.fen;
+        EXPECT_EQ(compute_game_phase(pos), c.phase) << c.fen;
     }
 }
 
@@ -305,9 +305,9 @@ const char* const CRAZY_FEN = "6k1/1b6/8/8/4P3/5N2/8/6K1 w - - 0 1";
 TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
     Position& pos = thread_position;
     setup(CRAZY_FEN, Crazyhouse);
-    EXPECT_EQ(evaluate(), 95);
+    EXPECT_EQ(evaluate(pos), 95);
     pos.white_to_move = 0;
-    EXPECT_EQ(evaluate(), -95);
+    EXPECT_EQ(evaluate(pos), -95);
     pos.white_to_move = 1;
 
     // A knight and a pawn in White's hand (310): White's shift is 1 and Black's
@@ -315,16 +315,16 @@ TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
     // safety +5-10: 107 on the board, plus the hand.
     clear_eval_cache();
     pos.white_hand_value = 310;
-    EXPECT_EQ(evaluate(), 107 + 310);
+    EXPECT_EQ(evaluate(pos), 107 + 310);
 
     // The cache keeps the board part computed for the first hand seen with
     // this board; only the hand totals are fresh.
     clear_eval_cache();
     reset_search_stats();
     pos.white_hand_value = 0;
-    EXPECT_EQ(evaluate(), 95);
+    EXPECT_EQ(evaluate(pos), 95);
     pos.white_hand_value = 310;
-    EXPECT_EQ(evaluate(), 95 + 310);
+    EXPECT_EQ(evaluate(pos), 95 + 310);
     EXPECT_EQ(eval_cache_stats.hits, 1);
 }
 
@@ -346,12 +346,12 @@ TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
     for (const Case& c : cases) {
         setup("6k1/8/8/8/8/5N2/8/6K1 w - - 0 1", Crazyhouse);
         pos.white_hand_value = c.hand;
-        EXPECT_EQ(evaluate(), c.board_part + c.hand) << "hand " << c.hand;
+        EXPECT_EQ(evaluate(pos), c.board_part + c.hand) << "hand " << c.hand;
     }
     // With the switch off nothing is scaled, whatever the hands.
     hand_scaled_tropism = 0;
     setup("6k1/8/8/8/8/5N2/8/6K1 w - - 0 1", Crazyhouse);
-    EXPECT_EQ(evaluate(), 237 + 7 - 7 + 5 - 5);
+    EXPECT_EQ(evaluate(pos), 237 + 7 - 7 + 5 - 5);
 }
 
 TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
@@ -369,12 +369,13 @@ TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
         int shift_black = c.black_hand <= 200 ? 2 : c.black_hand < 700 ? 1 : 0;
         int queen = 450 + (-30 >> shift_black) + (60 >> shift_black);
         int kings = (7 >> shift_black) - (7 >> 2);
-        EXPECT_EQ(evaluate(), -queen + kings - c.row3 - 5 - c.black_hand)
+        EXPECT_EQ(evaluate(pos), -queen + kings - c.row3 - 5 - c.black_hand)
             << "hand " << c.black_hand;
     }
 }
 
 TEST_F(Evaluation, CrazyhouseCastlingAndBlockedCentre) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         int score;
@@ -387,32 +388,34 @@ TEST_F(Evaluation, CrazyhouseCastlingAndBlockedCentre) {
     };
     for (const Case& c : cases) {
         setup(c.fen, Crazyhouse);
-        EXPECT_EQ(evaluate(), c.score) << c.fen;
+        EXPECT_EQ(evaluate(pos), c.score) << c.fen;
     }
 }
 
 TEST_F(Evaluation, LosersUsesTheCrazyhouseEvaluation) {
+    Position& pos = thread_position;
     setup(CRAZY_FEN, Losers);
-    EXPECT_EQ(evaluate(), 95);
+    EXPECT_EQ(evaluate(pos), 95);
 }
 
 // ---- Suicide ------------------------------------------------------------
 
 TEST_F(Evaluation, SuicideKingsCountHalf) {
+    Position& pos = thread_position;
     // Material 1000 - 1000; White's king on d4 gives 30/2, Black's on a1
     // takes away -20/2.
     setup("8/8/8/8/3K4/8/8/k7 w - - 0 1", Suicide);
-    EXPECT_EQ(evaluate(), 15 + 10);
+    EXPECT_EQ(evaluate(pos), 15 + 10);
     // On c3 (15) a king gives 7, on b1 (-10) -5.
     setup("8/8/8/8/8/2K5/8/1k6 b - - 0 1", Suicide);
-    EXPECT_EQ(evaluate(), -(7 + 5));
+    EXPECT_EQ(evaluate(pos), -(7 + 5));
 }
 
 TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
     Position& pos = thread_position;
     setup("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", Suicide);
     // material 50 + 1000 - 1000 - 150; e4 30 against d5 30; kings -5 each.
-    EXPECT_EQ(evaluate(), -100);
+    EXPECT_EQ(evaluate(pos), -100);
     MoveList list;
     generate_moves(pos, list);
     int capture = -1;
@@ -422,7 +425,7 @@ TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
     make_move(pos, list, capture);
     EXPECT_EQ(pos.material, 200);
     // 200 + pawn on d5 (30); Black to move.
-    EXPECT_EQ(evaluate(), -230);
+    EXPECT_EQ(evaluate(pos), -230);
     unmake_move(pos, list, capture);
     EXPECT_EQ(pos.material, -100);
 }

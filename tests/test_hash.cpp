@@ -226,19 +226,20 @@ TEST_F(HashTables, ClearingLeavesQuiescenceTable) {
 }
 
 TEST_F(HashTables, EvalCacheMatchesOnBoardKeyAlone) {
+    Position& pos = thread_position;
     int score = 0;
-    EXPECT_EQ(eval_cache_probe(&score), 0);
-    eval_cache_store(-77);
+    EXPECT_EQ(eval_cache_probe(pos, &score), 0);
+    eval_cache_store(pos, -77);
     at(KEY, 0, 0x5555);  // side and holdings are not part of the cache key
-    EXPECT_EQ(eval_cache_probe(&score), 1);
+    EXPECT_EQ(eval_cache_probe(pos, &score), 1);
     EXPECT_EQ(score, -77);
     at(SAME_SLOT, 1);
-    EXPECT_EQ(eval_cache_probe(&score), 0);
+    EXPECT_EQ(eval_cache_probe(pos, &score), 0);
     EXPECT_EQ(eval_cache_stats.probes, 3);
     EXPECT_EQ(eval_cache_stats.hits, 1);
     at(KEY, 1);
     clear_eval_cache();
-    EXPECT_EQ(eval_cache_probe(&score), 0);
+    EXPECT_EQ(eval_cache_probe(pos, &score), 0);
 }
 
 TEST(HashTablesBeforeAllocation, ProbesFindNothing) {
@@ -251,7 +252,7 @@ TEST(HashTablesBeforeAllocation, ProbesFindNothing) {
     EXPECT_EQ(probe_hash(1, &score, &move, &extend), HashExact);
     pos.hash_key = 0x98;
     EXPECT_EQ(probe_hash(1, &score, &move, &extend), HashMiss);
-    EXPECT_EQ(eval_cache_probe(&score), 0);
+    EXPECT_EQ(eval_cache_probe(pos, &score), 0);
     clear_hash_tables();
     clear_eval_cache();
     pos.hash_key = 0x99;

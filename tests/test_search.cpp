@@ -226,14 +226,14 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
         EXPECT_LE(pv_length[start], MAX_PLY);
         // Past the last expanding ply a node is its static evaluation.
         if (start > LAST_EXPANDING_PLY) {
-            EXPECT_EQ(s, evaluate());
+            EXPECT_EQ(s, evaluate(pos));
         }
         pos.ply = start;
         const int q = quiesce(-MATE, MATE, 18);
         EXPECT_EQ(pos.ply, start);
         EXPECT_EQ(pos.hash_key, key);
         if (start > LAST_EXPANDING_PLY) {
-            EXPECT_EQ(q, evaluate());
+            EXPECT_EQ(q, evaluate(pos));
         }
     }
     pos.ply = 0;
@@ -665,7 +665,7 @@ TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
     for (const Case& c : cases) {
         set_position("k6r/8/8/8/8/8/8/K6R w - - 0 1", c.variant);
         prepare_node(2, 3);
-        const int stand_pat = evaluate();
+        const int stand_pat = evaluate(pos);
         quiesce(stand_pat + c.below, stand_pat + c.below + 1, 5);
         EXPECT_EQ(search_stats.delta_cuts, c.pruned ? 1 : 0) << c.variant << " " << c.below;
     }

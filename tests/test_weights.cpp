@@ -70,7 +70,7 @@ void set_up(const Case& c) {
 int white_view_evaluation(int phase) {
     Position& pos = thread_position;
     game_phase = phase;
-    const int s = evaluate();
+    const int s = evaluate(pos);
     return pos.white_to_move ? s : -s;
 }
 
@@ -98,10 +98,11 @@ protected:
 };
 
 TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {
+    Position& pos = thread_position;
     EXPECT_EQ(weight_set, WeightSet::Classic);
     set_up(cases[2]);
     set_trial_weights(weights_of(WeightSet::Tuned));
-    const int tuned = trial_score(Middlegame);
+    const int tuned = trial_score(pos, Middlegame);
     const int classic = white_view_evaluation(Middlegame);  // now in the cache
     select_style(StyleName::Strong);
     EXPECT_EQ(weight_set, WeightSet::Tuned);
@@ -113,13 +114,14 @@ TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {
 
 // The tuner fits the trial set: it must score as the evaluation does.
 TEST_F(WeightSets, TheTrialSetScoresAsTheEvaluationUnderEachSet) {
+    Position& pos = thread_position;
     for (WeightSet set : {WeightSet::Classic, WeightSet::Tuned}) {
         select_weight_set(set);
         set_trial_weights(weights_of(set));
         for (const Case& c : cases)
             for (int phase : {Opening, Middlegame, Endgame}) {
                 set_up(c);
-                EXPECT_EQ(trial_score(phase), white_view_evaluation(phase))
+                EXPECT_EQ(trial_score(pos, phase), white_view_evaluation(phase))
                     << c.fen << ", phase " << phase << ", set " << static_cast<int>(set);
             }
     }
@@ -130,7 +132,7 @@ TEST_F(WeightSets, ARecordKeepsWhatTheEvaluationReads) {
     select_weight_set(WeightSet::Tuned);
     for (const Case& c : cases) {
         set_up(c);
-        const int phase = compute_game_phase();
+        const int phase = compute_game_phase(pos);
         const int before = white_view_evaluation(phase);
         const std::string line = records::position_line() + "0.5";
         new_game_position(pos);

@@ -147,8 +147,9 @@ struct Sample {
 std::vector<Sample> positions;
 
 int score_of(const Sample& p) {
+    Position& pos = thread_position;
     records::set_up_line(p.line.c_str());
-    return trial_score(p.phase);
+    return trial_score(pos, p.phase);
 }
 
 double K = 1.0;
@@ -386,7 +387,7 @@ int main(int argc, char** argv) {
             if (std::strncmp(line, normal ? "normal " : "crazyhouse ", normal ? 7 : 11) != 0) continue;
             const double r = records::set_up_line(line);
             if (r < 0) continue;
-            positions.push_back({line, r, compute_game_phase()});
+            positions.push_back({line, r, compute_game_phase(pos)});
         }
         std::fclose(f);
     }
