@@ -15,6 +15,7 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "proof/pnsearch.h"
+#include "search/timecontrol.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     init_zobrist(pos);
     xboard_mode = 0;  // no input polling: every run ends by memory or proof
     post_mode = 0;
-    proof_time_budget = 1 << 30;
+    time_manager.set_proof_budget(1 << 30);
 
     PnRunFigures figures[sizeof positions / sizeof positions[0]];
     Move moves[sizeof positions / sizeof positions[0]];

@@ -90,7 +90,7 @@ int search_suite_position(const char* line, int move_time) {
         read_command_line(discarded);
     }
 
-    fixed_move_time = move_time;
+    time_manager.limits.move_time = move_time;
     long start = processor_ms();
     Move m = think();
     long end = processor_ms();

@@ -116,8 +116,8 @@ inline long search_position(const BenchPosition& p, const Depths& d) {
     clear_every_table();
     xboard_mode = 0;
     post_mode = 0;
-    fixed_move_time = 99999999;
-    moves_per_control = 0;
+    time_manager.limits.move_time = 99999999;
+    time_manager.limits.moves_to_go = 0;
     const bool analysis = p.variant == Suicide || p.variant == Losers;
     analyze_mode = analysis ? 1 : 0;
     background_search = analysis ? 1 : 0;
@@ -127,7 +127,7 @@ inline long search_position(const BenchPosition& p, const Depths& d) {
     analyze_mode = 0;
     background_search = 0;
     iteration_limit = MAX_ITERATION;
-    fixed_move_time = 0;
+    time_manager.limits.move_time = 0;
     return search_stats.nodes;
 }
 

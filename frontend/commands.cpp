@@ -81,13 +81,14 @@ void cmd_exit(const char*) {
     if (!analyze_mode) shut_down();
     analyze_mode = 0;
     background_search = 0;
-    allotted_time = 0;
+    time_manager.stop_now();
 }
 
 void cmd_diagram(const char*) { show_diagram = !show_diagram; }
 
 void cmd_xboard(const char*) {
     xboard_mode = 1;
+    time_manager.limits.opponent_clock_known = true;
     show_diagram = !show_diagram;
     std::signal(SIGINT, SIG_IGN);
     std::fputs("\ntellics set f5 crazyhouse\n", stdout);
@@ -191,7 +192,7 @@ void start_fresh_game(bool clear_tables) {
         load_text_book();
     }
     force_mode = 0;
-    fixed_move_time = 0;
+    time_manager.limits.move_time = 0;
     engine_side = 0;
     start_game_record();
     book_learn_key = 0;
@@ -398,13 +399,13 @@ void cmd_prove(const char*) {
     Position& pos = thread_position;
     char answer[INPUT_LINE_SIZE];
     std::fputs("\nMax time to search (s): ", stdout);
-    start_search_clock();
+    time_manager.start_clock();
     read_command_line(answer);
     long seconds;
     if (!read_long(answer, &seconds, nullptr) || seconds < 0) seconds = 0;
     // A budget longer than the clock can count is as good as no limit.
     if (seconds > INT_MAX / 100) seconds = INT_MAX / 100;
-    proof_time_budget = static_cast<int>(seconds) * 100;
+    time_manager.set_proof_budget(static_cast<int>(seconds) * 100);
     std::fputs("\n", stdout);
     prove_position();
     // Like think, the proof search leaves ply at its root's 1; between

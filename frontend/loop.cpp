@@ -222,7 +222,8 @@ void reset_front_end_state() {
     book_learn_key = 0;
     pos.ply = 0;
     keep_hash = 0;
-    reset_clock_state();
+    time_manager.reset();
+    reset_level();
     iteration_limit = MAX_ITERATION;
     xboard_mode = 0;
     post_mode = 0;

@@ -322,8 +322,8 @@ LineUse screen_line(const char* line) {
 }
 
 void cut_clocks_short() {
-    if (engine_time > SHORT_CLOCK) engine_time = SHORT_CLOCK;
-    if (fixed_move_time > SHORT_MOVE_TIME) fixed_move_time = SHORT_MOVE_TIME;
+    if (time_manager.limits.engine_time > SHORT_CLOCK) time_manager.limits.engine_time = SHORT_CLOCK;
+    if (time_manager.limits.move_time > SHORT_MOVE_TIME) time_manager.limits.move_time = SHORT_MOVE_TIME;
 }
 
 void run_engine_turn_on_short_clocks() {

@@ -30,8 +30,6 @@ int iteration_limit = MAX_ITERATION;
 
 namespace {
 
-// Budget of a ponder or analysis search: until input arrives.
-constexpr int BACKGROUND_BUDGET = 999999;
 // An aborted iteration whose partial best is this much below the last
 // score is not trusted.
 constexpr int ABORT_TRUST_MARGIN = 50;
@@ -49,29 +47,12 @@ bool single_reply(MoveList moves) {
     return pos.gen_count == 1 && is_legal_move(pos, moves, 0);
 }
 
-void set_allotted_time() {
-    move_plan = {0, 0, 0};
-    if (background_search) {
-        allotted_time = BACKGROUND_BUDGET;
+// The move's budget from the time manager; the learned positions are worth
+// loading for a search of more than a second.
+void plan_the_search() {
+    time_manager.plan_search(background_search != 0, fast_mode != 0);
+    if (background_search || (!time_manager.budget_capped() && time_manager.budget() > 100))
         load_learned_positions();
-        return;
-    }
-    bool capped = false;
-    const TimeStyle& time_style = style().time;
-    if (fixed_move_time != 0) {
-        allotted_time = time_style.fixed_reserve_permille ? strong_fixed_budget(fixed_move_time)
-                                                          : fixed_time_budget(fixed_move_time);
-    } else if (fast_mode) {
-        const int t = allocate_time();
-        allotted_time = fast_mode_budget(t);
-        capped = allotted_time != t;
-    } else if (time_style.managed_clock) {
-        move_plan = plan_move_time();
-        allotted_time = move_plan.stop;
-    } else {
-        allotted_time = allocate_time();
-    }
-    if (!capped && allotted_time > 100) load_learned_positions();
 }
 
 void clear_pv_table() {
@@ -102,12 +83,12 @@ bool book_move_now(Move* book_move) {
         return false;
     *book_move = choose_text_book_move();
     if (book_move->to == 0) *book_move = choose_binary_book_move();
-    return book_move->to != 0 && (variant != Bughouse || increment == 0);
+    return book_move->to != 0 && (variant != Bughouse || time_manager.limits.increment_ms == 0);
 }
 
 void play_book_move(const Move& book_move) {
     print_book_line(book_move);
-    add_time_surplus(increment_centis());
+    time_manager.book_move_played();
 }
 
 // The strong style: the table proof search has its share of the move's
@@ -121,10 +102,7 @@ bool table_proof_decides(Deepening& d) {
         return true;
     }
     const LosingGameStyle& losing = style().losing;
-    // On a managed clock the share is of the move's target time, not of its
-    // hard stop.
-    const int budget = move_plan.target > 0 ? move_plan.target : allotted_time;
-    proof_time_budget = budget * losing.proof_time_percent / 100;
+    time_manager.give_proof_share(losing.proof_time_percent);
     prove_position();
     if (analyze_mode) return false;
     const DfpnRun& r = dfpn_last_run;
@@ -148,14 +126,8 @@ bool table_proof_decides(Deepening& d) {
     }
     if (r.candidate_count > 0 && (dfpn_candidate_limit > 0 || r.losing_count > 0)) root_move_skipped = dfpn_move_not_candidate;
     // The alpha-beta search plans its iterations on what the target has
-    // left (a quarter of it at least), counted from now; the hard stop
-    // stays where the time manager put it.
-    if (move_plan.target > 0) {
-        const int used = budget_elapsed_cs();
-        const int left = move_plan.target - used;
-        move_plan.target = left > move_plan.target / 4 ? left : move_plan.target / 4;
-        budget_start_cs += used;
-    }
+    // left; the hard stop stays where the time manager put it.
+    time_manager.after_proof_share();
     return false;
 }
 
@@ -165,7 +137,7 @@ bool proof_search_decides(Deepening& d) {
     if (!rules().proof_search || root_choice_set()) return false;
     if (style().losing.table_proof_search) return table_proof_decides(d);
     if (!background_search) {
-        proof_time_budget = allotted_time;
+        time_manager.set_proof_budget(time_manager.budget());
         prove_position();
     }
     if (analyze_mode) return false;
@@ -240,18 +212,15 @@ bool deepen(Deepening& d, int saved_ep) {
     root_best_score = 0;
     Move last_pass_move = null_move;
     // The strong style's helpers search the same root until the loop ends.
-    HelperThreads helpers(iteration_limit);
-    for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
+    const int depth_limit = time_manager.depth_limit(iteration_limit);
+    HelperThreads helpers(depth_limit);
+    for (iteration_depth = 1; iteration_depth <= depth_limit; ++iteration_depth) {
         // Depths a helper has already finished come quickly from the shared
         // tables: the own thread goes on from the deepest of them.
-        if (const int done = deepest_finished_iteration(); done > iteration_depth && done <= iteration_limit)
+        if (const int done = deepest_finished_iteration(); done > iteration_depth && done <= depth_limit)
             iteration_depth = done;
         d.elapsed_before_last_iteration = elapsed_cs();
-        const bool may_start =
-            style().time.managed_clock && !background_search
-                ? strong_iteration_may_start(iteration_depth, budget_elapsed_cs(), d.stable, d.changed)
-                : iteration_may_start(iteration_depth, budget_elapsed_cs(), allotted_time);
-        if (!may_start) break;
+        if (!time_manager.iteration_may_start(iteration_depth, d.stable, d.changed)) break;
 
         Aspiration window;
         aspiration_start(window, d.last, variant);
@@ -282,7 +251,7 @@ bool deepen(Deepening& d, int saved_ep) {
         reset_killer_counts();
     }
     helpers.stop();
-    if (iteration_depth > iteration_limit) iteration_depth = iteration_limit;
+    if (iteration_depth > depth_limit) iteration_depth = depth_limit;
     // A game the root found over (mate, stalemate, a draw) has no move to fall back on.
     if (is_null_move(d.accepted) && !background_search && game_result == InProgress)
         d.accepted = fallback_move(last_pass_move);
@@ -297,10 +266,7 @@ void finish_think(const Deepening& d) {
     double elapsed_seconds = 0;
     if (is_null_move(proof_move)) elapsed_seconds = (clock_ms() - d.start_ms) * 0.001;
     int whisper_centis = d.elapsed_before_last_iteration;
-    if (moves_per_control != 0 && !background_search) {
-        whisper_centis = elapsed_cs();
-        carry_time_surplus(whisper_centis, allotted_time);
-    }
+    if (!background_search) time_manager.move_done(&whisper_centis);
     if (!background_search) {
         // In losers xboard accepts no claim of a win by checkmate: the
         // mated side concedes or loses on time, so the engine claims none.
@@ -330,7 +296,7 @@ Move think() {
     if (input_pending() && (analyze_mode || background_search)) return null_move;
 
     const int saved_ep = pos.ep_square;
-    start_search_clock();
+    time_manager.start_clock();
     Deepening d;
     d.start_ms = clock_ms();
     {
@@ -346,7 +312,7 @@ Move think() {
 
     game_phase = compute_game_phase(pos);
     std::fputs(phase_name(game_phase), stdout);
-    set_allotted_time();
+    plan_the_search();
 
     root_move_skipped = nullptr;
     const bool decided = proof_search_decides(d);
@@ -357,7 +323,7 @@ Move think() {
 
     if (variant == Bughouse && !background_search) {
         if (decide_sit(d.last)) return d.accepted;
-        if (increment != 0 && book_move.to != 0) {
+        if (time_manager.limits.increment_ms != 0 && book_move.to != 0) {
             play_book_move(book_move);
             pos.ep_square = saved_ep;
             return book_move;

@@ -203,7 +203,7 @@ void check_clock() {
     }
     if (nodes >= node_limit) stopped = true;
     if ((nodes & 1023) != 0) return;
-    if (centiseconds_between(run_start, read_clock()) > proof_time_budget || input_pending()) {
+    if (centiseconds_between(run_start, read_clock()) > time_manager.proof_budget() || input_pending()) {
         stopped = out_of_time = true;
     }
 }

@@ -19,7 +19,6 @@
 
 int pn_node_capacity = PN_NODE_CAPACITY_DEFAULT;
 Move proof_move = null_move;
-int proof_time_budget = 0;
 int pn_attacker = 0;
 int win_announced = 0;
 uint32_t pn_path_keys[MAX_PLY];
@@ -219,7 +218,7 @@ void back_up(PnNode* node) {
 // protocol mode) ends it too, so lines arriving during the engine's own move
 // can only shorten the search, never stretch it past its time.
 bool time_to_stop(const ClockReading& start) {
-    if (centiseconds_between(start, read_clock()) > proof_time_budget) return true;
+    if (centiseconds_between(start, read_clock()) > time_manager.proof_budget()) return true;
     return input_pending() != 0;
 }
 

@@ -150,7 +150,7 @@ int search_root_move(RootPass& r, const Move& move, int index, const char* san) 
         s = -search(-r.beta, -r.alpha, r.depth - 1, 0);
         // The best move so far failed low: the clock may give more time.
         if (r.first && s <= r.alpha && !abort_search && !background_search && iteration_depth >= 4)
-            extend_time_on_fail_low();
+            time_manager.extend_on_fail_low();
         if (!abort_search && r.show) {
             if (s >= r.beta) {
                 root_line_from(move);

@@ -80,7 +80,7 @@ int search_must_stop() {
     // short; a ponder, analysis or sitting search must still end at once,
     // or the engine would not hear its partner's go.
     if (input_pending() && (background_search || !fast_mode)) return 1;
-    return budget_elapsed_cs() >= allotted_time;
+    return time_manager.budget_spent();
 }
 
 bool search_stops_here() {
@@ -100,7 +100,7 @@ bool search_stops_here() {
     // then stop it at once, as it has no move to play, and the own search
     // stops it when the clock is spent, playing its fallback move rather
     // than losing on time.
-    if (iteration_depth < 2 && !background_search && budget_elapsed_cs() < allotted_time) return false;
+    if (iteration_depth < 2 && !background_search && !time_manager.budget_spent()) return false;
     abort_search = 1;
     ask_helpers_to_stop();
     return true;

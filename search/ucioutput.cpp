@@ -22,7 +22,8 @@ char last_key[INFO_SIZE];
 
 long search_ms() {
     const ClockReading now = read_clock();
-    return (now.seconds - search_start.seconds) * 1000L + (now.millis - search_start.millis);
+    const ClockReading& start = time_manager.started();
+    return (now.seconds - start.seconds) * 1000L + (now.millis - start.millis);
 }
 
 // Mate scores count plies from the root (the side to move mated at ply p
@@ -67,8 +68,8 @@ void show_info(int score, int bound, int line, int number) {
     // line the root search has just shown (the iteration's result, printed
     // again when the iteration ends) is not repeated.
     char key[INFO_SIZE];
-    int key_length = std::snprintf(key, sizeof key, "%ld.%ld %d%s %s%s %ld", search_start.seconds,
-                                   search_start.millis, iteration_depth, number_text, score_text,
+    int key_length = std::snprintf(key, sizeof key, "%ld.%ld %d%s %s%s %ld", time_manager.started().seconds,
+                                   time_manager.started().millis, iteration_depth, number_text, score_text,
                                    bound_text, nodes);
 
     char text[MOVE_TEXT_SIZE];

@@ -10,26 +10,11 @@
 // plies (at most six characters a move) fits with room to spare.
 inline constexpr int UCI_LINE_SIZE = 32768;
 
-// Budget of a search that only stop, ponderhit, a depth or a node count
-// ends (centiseconds: about eleven days).
-inline constexpr int UCI_UNLIMITED_CS = 100000000;
-
+// The protocol's state of the running go; its limits are the time
+// manager's (time_manager.limits: infinite, ponder, nodes, the clocks).
 struct UciSearch {
-    int infinite;       // go infinite, or go without limits: bestmove only after stop
-    int pondering;      // go ponder, until ponderhit or stop
-    int stop;           // stop or quit arrived (or input ended while waiting for stop)
-    int quit;           // quit arrived
-    long node_limit;    // 0: none
-    int movetime_cs;    // go movetime, 0: none
-    // The clock's safety net: the search stops at this elapsed time whatever
-    // the budget says (0: none).
-    int hard_limit_cs;
-    // ponderhit arrived: the move's budget (allotted_time, counted from
-    // budget_start_cs) ends every search, the proof-number search too.
-    int budget_from_ponderhit;
-    // The clocks set the budget (a clock was given, or no limit at all); a
-    // go bounded only by depth, nodes or mate has none once it is its own.
-    int clock_budget;
+    int stop;  // stop or quit arrived (or input ended while waiting for stop)
+    int quit;  // quit arrived
 };
 extern UciSearch uci_search;
 
@@ -40,13 +25,6 @@ int uci_input_pending();
 // stop/quit/ponderhit act on the search, anything else is queued for the
 // command loop.
 void uci_search_line(const char* line);
-// Sets the budget of a search that was pondering and now counts as the
-// engine's own: from this moment, by movetime or by the clocks.
-void uci_ponderhit();
-// The clock's safety net from the engine's remaining time less the move
-// overhead: the search stops once elapsed_cs() passes from_cs plus most of
-// that time.
-void uci_set_hard_limit(int from_cs);
 // After the search: while go infinite or go ponder is still in force, reads
 // commands (as during the search) until stop, ponderhit or quit.
 void uci_wait_for_stop();

@@ -214,7 +214,7 @@ TEST_F(FrontEnd, NewResetsTheGameAndKeepsTheModes) {
     EXPECT_EQ(force_mode, 0);
     EXPECT_EQ(engine_side, 0);
     EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(fixed_move_time, 0);
+    EXPECT_EQ(time_manager.limits.move_time, 0);
     EXPECT_EQ(own_rating, 2000);
     EXPECT_EQ(pos.white_to_move, 1);
     EXPECT_EQ(xboard_mode, 1);

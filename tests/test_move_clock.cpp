@@ -79,7 +79,7 @@ protected:
             learn_files[i] = nullptr;  // learning would change the next search's tree
         }
         select_style(StyleName::Classic);  // the rules under test are classic's
-        move_overhead_ms = 0;
+        time_manager.move_overhead_ms = 0;
         root_lines = 1;
         root_choice = RootChoice{};
         xboard_mode = 0;
@@ -92,9 +92,9 @@ protected:
         variant = Normal;
         set_piece_values(Normal);
         iteration_limit = MAX_ITERATION;
-        fixed_move_time = 0;
-        increment = 0;
-        time_surplus = 0;
+        time_manager.limits.move_time = 0;
+        time_manager.limits.increment_ms = 0;
+        time_manager.set_surplus(0);
         clear_hash_tables();
     }
 
@@ -112,14 +112,7 @@ protected:
         variant = Normal;
         set_piece_values(Normal);
         iteration_limit = MAX_ITERATION;
-        fixed_move_time = 0;
-        moves_per_control = MOVES_PER_CONTROL_DEFAULT;
-        control_minutes = CONTROL_MINUTES_DEFAULT;
-        control_seconds = 0;
-        engine_time = ENGINE_TIME_DEFAULT;
-        opponent_time = 0;
-        increment = 0;
-        time_surplus = 0;
+        time_manager.reset();
         pos.ply = 0;
     }
 
@@ -165,7 +158,7 @@ protected:
 
 TEST_F(MoveClock, NoIterationStartsPastTwoThirdsOfTheBudget) {
     set_position(MIDDLEGAME_WHITE);
-    fixed_move_time = UCI_UNLIMITED_CS;
+    time_manager.limits.use_clock = false;  // no time limit: depth alone
     // When each iteration ends, searched without a budget.
     long ends[MAX_ITERATION + 1] = {0};
     int depth = 0;
@@ -183,9 +176,10 @@ TEST_F(MoveClock, NoIterationStartsPastTwoThirdsOfTheBudget) {
     // lets no further iteration start, so the search ends there, unstopped.
     const int budget = static_cast<int>(ends[depth] * 6 / 5);
     iteration_limit = MAX_ITERATION;
-    fixed_move_time = move_time_for_budget(budget);
+    time_manager.limits.use_clock = true;
+    time_manager.limits.move_time = move_time_for_budget(budget);
     const long end = think_from_empty_tables();
-    EXPECT_EQ(budget, allotted_time);
+    EXPECT_EQ(budget, time_manager.budget());
     EXPECT_EQ(ends[depth], end) << "the search went on past the iteration that ended at " << ends[depth];
     EXPECT_EQ(0, abort_search);
     EXPECT_EQ(depth, last_depth);
@@ -194,23 +188,22 @@ TEST_F(MoveClock, NoIterationStartsPastTwoThirdsOfTheBudget) {
 TEST_F(MoveClock, TheUnusedBudgetAndTheIncrementCarryOverToTheNextMove) {
     // Forty moves in a minute with a second's increment: a share of 1.5 s,
     // of which a move under 2 s keeps half in reserve.
-    moves_per_control = 40;
-    control_minutes = 1;
-    control_seconds = 0;
-    increment = 1;
-    engine_time = opponent_time = 6000;
-    time_surplus = 0;
+    time_manager.limits.moves_to_go = 40;
+    time_manager.limits.base_time = 6000;
+    time_manager.limits.increment_ms = 1000;
+    time_manager.limits.engine_time = time_manager.limits.opponent_time = 6000;
+    time_manager.set_surplus(0);
     set_position(MIDDLEGAME_WHITE);
     const long used = think_from_empty_tables();
-    ASSERT_EQ(75, allotted_time);
+    ASSERT_EQ(75, time_manager.budget());
     const int surplus = static_cast<int>(75 - used + 100);
-    EXPECT_EQ(surplus, time_surplus);
+    EXPECT_EQ(surplus, time_manager.surplus());
     // The next move spends two thirds of it and keeps the rest.
     set_position(MIDDLEGAME_BLACK);
     think_from_empty_tables();
-    EXPECT_EQ(static_cast<int>(75 + surplus * 2.0 / 3.0), allotted_time);
+    EXPECT_EQ(static_cast<int>(75 + surplus * 2.0 / 3.0), time_manager.budget());
     // What it kept, and this move's own unused budget and increment.
-    EXPECT_EQ(static_cast<int>(surplus - surplus * 2.0 / 3.0) + allotted_time - test_time_cs() + 100, time_surplus);
+    EXPECT_EQ(static_cast<int>(surplus - surplus * 2.0 / 3.0) + time_manager.budget() - test_time_cs() + 100, time_manager.surplus());
 }
 
 TEST_F(MoveClock, EachSideIsBudgetedFromItsOwnClock) {

@@ -41,7 +41,7 @@ namespace {
 class Search : public ::testing::Test {
 protected:
     void SetUp() override {
-        fixed_move_time = 1000;
+        time_manager.limits.move_time = 1000;
         // No book: every position here is searched.
         book_line_plies = BOOK_PLY_LIMIT;
     }
@@ -114,7 +114,7 @@ TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
     };
     // The iterations stop at the mate, not at the clock: a slow (sanitizer,
     // loaded) machine must not run out of time before the mate's depth.
-    fixed_move_time = 60000;
+    time_manager.limits.move_time = 60000;
     for (const Case& c : cases) {
         set_position(c.fen);
         const uint32_t key = pos.hash_key;
@@ -172,7 +172,7 @@ TEST_F(Search, FiftyMoveRuleAtTheRootIsADraw) {
     Position& pos = thread_position;
     set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     pos.fifty_count = 101;
-    fixed_move_time = 30;
+    time_manager.limits.move_time = 30;
     EXPECT_TRUE(is_null_move(think()));
     EXPECT_EQ(game_result, FiftyMoveDraw);
 }
@@ -200,7 +200,7 @@ TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
     // limit. The first iteration alone would take millions of nodes.
     set_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     set_position("5rnq/r1nq4/pr3qR1/nRRqRRRR/p2q4/r2q4/p6r/8 b - - 0 1");
-    fixed_move_time = 20;
+    time_manager.limits.move_time = 20;
     const uint32_t key = pos.hash_key;
     Move m = think();
     pos.ply = 0;
@@ -214,8 +214,8 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     // A search and a capture search started near the end of the tables.
     set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
     iteration_depth = 6;
-    allotted_time = 999999;
-    start_search_clock();
+    time_manager.set_budget(999999);
+    time_manager.start_clock();
     abort_search = 0;
     const uint32_t key = pos.hash_key;
     for (int start : {MAX_PLY - 8, MAX_PLY - 2, MAX_PLY - 1}) {
@@ -240,7 +240,7 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     // A game near the end of its record: the search line has no room left.
     game_ply = MAX_GAME_PLY - 3;
     record_history_entry(pos, game_ply);
-    fixed_move_time = 20;
+    time_manager.limits.move_time = 20;
     EXPECT_FALSE(is_null_move(think()));
 }
 
@@ -250,8 +250,8 @@ void prepare_node(int at_ply, int iteration) {
     Position& pos = thread_position;
     clear_hash_tables();
     iteration_depth = iteration;
-    allotted_time = 999999;
-    start_search_clock();
+    time_manager.set_budget(999999);
+    time_manager.start_clock();
     abort_search = 0;
     follow_pv = 0;
     search_stats = SearchStats{};
@@ -815,7 +815,7 @@ TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
     pv_length[1] = 3;
     iteration_depth = 3;
     search_stats.nodes = 4242;
-    start_search_clock();
+    time_manager.start_clock();
     const uint32_t key = pos.hash_key;
     testing::internal::CaptureStdout();
     print_pv_line(15);
@@ -835,7 +835,7 @@ TEST_F(Search, RootMoveLinesAndServerLines) {
     iteration_depth = 7;
     search_stats = SearchStats{};
     search_stats.nodes = 99;
-    start_search_clock();
+    time_manager.start_clock();
     testing::internal::CaptureStdout();
     print_fail_low(-31, "Nf3");
     print_fail_high(80, "e4");

@@ -44,9 +44,10 @@ const char* input_to_send = nullptr;
 int input_fd = -1;
 
 void look_at_budget() {
-    seen.budget = allotted_time >= UCI_UNLIMITED_CS - 100 ? UNBOUNDED : allotted_time;
-    seen.target = move_plan.target;
-    seen.hard_limit = uci_search.hard_limit_cs ? uci_search.hard_limit_cs - budget_start_cs : 0;
+    const TimeManager& tm = time_manager;
+    seen.budget = tm.unbounded() ? UNBOUNDED : tm.budget();
+    seen.target = tm.plan().target;
+    seen.hard_limit = tm.hard_limit() ? tm.hard_limit() - tm.budget_start() : 0;
 }
 
 ClockReading jumping_clock() {
@@ -119,7 +120,10 @@ protected:
         } else {
             variant = row.variant;
             set_piece_values(row.variant);
-            xboard_mode = row.mode == Mode::Xboard;
+            if (row.mode == Mode::Xboard) {
+                char xboard[] = "xboard";
+                handle_input_line(xboard);
+            }
         }
         char error[200] = "";
         const char* fen = row.variant == Losers ? LOSERS_OPENING : MIDDLEGAME;

@@ -109,8 +109,8 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
             m = list[index[rng() % n]];
         } else {
             iteration_limit = depth;
-            fixed_move_time = centis;
-            moves_per_control = 0;
+            time_manager.limits.move_time = centis;
+            time_manager.limits.moves_to_go = 0;
             m = think();
             pos.ply = 0;
             if (is_null_move(m)) return {0.5, p};
