@@ -387,13 +387,13 @@ void cmd_perft(const char* line) { perft_command(line); }
 
 // The suite leaves its last position on the board: a game of its own.
 void cmd_test(const char*) {
-    run_epd_test();
+    run_epd_test(ask_user);
     start_game_record();
 }
 
 void cmd_speed(const char*) { speed_command(); }
 
-void cmd_book(const char*) { build_binary_book(); }
+void cmd_book(const char*) { build_binary_book(ask_user); }
 
 void cmd_prove(const char*) {
     Position& pos = thread_position;

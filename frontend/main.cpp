@@ -19,6 +19,7 @@
 #include "eval/cache.h"
 #include "eval/tropism.h"
 #include "frontend/config.h"
+#include "frontend/console.h"
 #include "frontend/display.h"
 #include "frontend/loop.h"
 #include "frontend/uci.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
         if (saved_stdout >= 0 && null_out >= 0) dup2(null_out, STDOUT_FILENO);
         if (null_out >= 0) close(null_out);
     }
+    use_console_io();
     read_configuration();     // tables allocated before anything else runs
     init_zobrist(pos);
     select_normal_chess();

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include <unistd.h>
 
 #include "board/attacks.h"
 #include "board/fen.h"
@@ -15,19 +14,19 @@
 #include "board/notation.h"
 #include "board/numbers.h"
 #include "board/position.h"
-#include "board/variant.h"
 #include "board/state.h"
+#include "board/variant.h"
 #include "book/textbook.h"
 #include "eval/cache.h"
 #include "frontend/loop.h"
+#include "frontend/ucioutput.h"
+#include "frontend/ucisearch.h"
 #include "play/think.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/style.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
-#include "search/ucioutput.h"
-#include "search/ucisearch.h"
 
 namespace {
 
@@ -91,65 +90,6 @@ void info_error(const char* what, const char* detail) {
     char text[ERROR_SIZE + UCI_LINE_SIZE / 32];
     std::snprintf(text, sizeof text, "error: %s%s%.200s", what, detail[0] ? ": " : "", detail);
     print_uci_string(text);
-}
-
-// ---- The output stream -------------------------------------------------------
-
-// In UCI mode standard output goes through a stream that passes the
-// protocol's own lines and turns every other line (start-up messages, book
-// and learning notes, anything a lower layer prints for a person) into
-// "info string", so that an interface never sees a line it cannot parse.
-// Empty lines are dropped.
-constexpr const char* uci_answer_words[] = {"id",      "option",   "uciok",          "readyok",
-                                            "bestmove", "info",    "copyprotection", "registration"};
-char pending_output[UCI_LINE_SIZE];
-size_t pending_length = 0;
-
-void write_all(const char* text, size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, text, length);
-        if (n <= 0) return;  // the interface has gone: nothing to do
-        text += n;
-        length -= static_cast<size_t>(n);
-    }
-}
-
-bool is_uci_answer(const char* line, size_t length) {
-    for (const char* word : uci_answer_words) {
-        const size_t n = std::strlen(word);
-        if (length >= n && std::strncmp(line, word, n) == 0 && (length == n || line[n] == ' '))
-            return true;
-    }
-    return false;
-}
-
-void emit_line(const char* line, size_t length) {
-    if (length == 0) return;
-    if (!is_uci_answer(line, length)) write_all("info string ", 12);
-    write_all(line, length);
-    write_all("\n", 1);
-}
-
-ssize_t write_uci_output(void*, const char* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n' || pending_length == sizeof pending_output) {
-            emit_line(pending_output, pending_length);
-            pending_length = 0;
-            if (data[i] == '\n') continue;
-        }
-        pending_output[pending_length++] = data[i];
-    }
-    return static_cast<ssize_t>(size);
-}
-
-void install_uci_output() {
-    std::fflush(stdout);
-    cookie_io_functions_t functions{};
-    functions.write = write_uci_output;
-    FILE* stream = fopencookie(nullptr, "w", functions);
-    if (!stream) return;  // plain output then: still correct for the protocol lines
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    stdout = stream;
 }
 
 // ---- Identification and options -------------------------------------------
@@ -804,6 +744,11 @@ int set_uci_position(const char* text, char* error, int error_size) {
     return 1;
 }
 
+void use_uci_io() {
+    set_reporter(&uci_reporter());
+    set_input_poll(uci_input_pending);
+}
+
 void run_uci_mode() {
     // The console has just printed its prompt without a line feed.
     if (!xboard_mode) std::fputs("\n", stdout);
@@ -814,7 +759,7 @@ void run_uci_mode() {
     force_mode = 0;
     edit_mode = 0;
     std::signal(SIGINT, SIG_IGN);
-    install_uci_output();
+    use_uci_io();
     hash_mb = hash_megabytes_now();
     time_manager.move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
     print_identity();

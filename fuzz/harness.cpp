@@ -18,6 +18,7 @@
 #include "book/learn.h"
 #include "diag/perft.h"
 #include "frontend/config.h"
+#include "frontend/console.h"
 #include "frontend/loop.h"
 #include "play/think.h"
 #include "search/input.h"
@@ -258,6 +259,7 @@ void start_engine() {
     started = true;
     if (!std::getenv("TORVA_FUZZ_OUTPUT") && !std::freopen("/dev/null", "w", stdout)) std::abort();
     write_file("torva.rc", reinterpret_cast<const uint8_t*>(harness_rc), sizeof harness_rc - 1);
+    use_console_io();
     read_configuration();
     init_zobrist(pos);
     select_normal_chess();

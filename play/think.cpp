@@ -7,6 +7,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "board/variant.h"
 #include "book/binbook.h"
@@ -35,9 +36,9 @@ namespace {
 constexpr int ABORT_TRUST_MARGIN = 50;
 
 const char* phase_name(int phase) {
-    if (phase == Middlegame) return "Middlegame phase.\n";
-    if (phase == Endgame) return "Endgame phase.\n";
-    return "Opening phase.\n";
+    if (phase == Middlegame) return "Middlegame phase.";
+    if (phase == Endgame) return "Endgame phase.";
+    return "Opening phase.";
 }
 
 // Legal and the only move generated: played without a search.
@@ -311,7 +312,7 @@ Move think() {
     }
 
     game_phase = compute_game_phase(pos);
-    std::fputs(phase_name(game_phase), stdout);
+    report(LineKind::Note, "%s", phase_name(game_phase));
     plan_the_search();
 
     root_move_skipped = nullptr;

@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "board/probes.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "board/types.h"
 #include "eval/cache.h"
@@ -133,10 +134,10 @@ void alloc_hash_tables() {
         static_cast<QuiesceEntry*>(alloc_zeroed_table(n, sizeof(QuiesceEntry), "quiescence hash table"));
     tt_slots.set(static_cast<uint32_t>(tt_entries));
     register_tables();
-    std::printf("Allocated 2*%d hash entries, totalling %lu bytes.\n", tt_entries,
-                n * 2 * sizeof(HashEntry));
-    std::printf("Allocated %d quiescenthash entries, totalling %lu bytes.\n", tt_entries,
-                n * sizeof(QuiesceEntry));
+    report(LineKind::Note, "Allocated 2*%d hash entries, totalling %lu bytes.", tt_entries,
+           n * 2 * sizeof(HashEntry));
+    report(LineKind::Note, "Allocated %d quiescenthash entries, totalling %lu bytes.", tt_entries,
+           n * sizeof(QuiesceEntry));
 }
 
 void free_hash_tables() {

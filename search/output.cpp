@@ -9,6 +9,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "eval/cache.h"
 #include "eval/evaluate.h"
@@ -17,7 +18,6 @@
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
-#include "search/ucioutput.h"
 
 char whisper_pv[WHISPER_PV_SIZE];
 
@@ -25,7 +25,6 @@ namespace {
 
 // Moves shown after the principal variation, counting the first one.
 constexpr int HASH_LINE_MOVES = 6;
-constexpr int LINE_SIZE = 4096;
 
 // Text for a line: appends stop at the last whole piece that fits.
 struct LineText {
@@ -122,13 +121,10 @@ void append_hash_line(int n, char* text, int capacity) {
     unmake_move(pos, moves, move_index);
 }
 
-void print_pv_line(int score) {
+void format_pv_line(int score, char* text, int capacity) {
     Position& pos = thread_position;
-    if (helper_thread) return;
-    if (uci_mode) return print_uci_info(score, UciExact, UciWholeLine);
-    char buffer[LINE_SIZE];
-    buffer[0] = '\0';
-    LineText line{buffer, LINE_SIZE, 0};
+    text[0] = '\0';
+    LineText line{text, capacity, 0};
     print_prefix_into(line, score);
 
     const Move root = pv_table[1][1];
@@ -143,7 +139,11 @@ void print_pv_line(int score) {
 
     take_back_line(made);
     if (root_made) make_one_move(pos, root);
-    std::printf("%s\n", buffer);
+}
+
+void print_pv_line(int score) {
+    if (helper_thread) return;
+    reporter().iteration(score);
 }
 
 void build_whisper_pv() {
@@ -154,108 +154,87 @@ void build_whisper_pv() {
     take_back_line(made);
 }
 
-namespace {
-
-void print_root_move_line(int score, const char* san, const char* mark) {
-    char buffer[256];
-    LineText line{buffer, sizeof buffer, 0};
-    buffer[0] = '\0';
+void format_root_move_line(int score, const char* san, const char* mark, char* text, int capacity) {
+    text[0] = '\0';
+    LineText line{text, capacity, 0};
     print_prefix_into(line, score);
-    std::printf("%s%s %s\n", buffer, san, mark);
+    line.append(san);
+    line.append(" ");
+    line.append(mark);
 }
 
-}  // namespace
-
-// In UCI form the root move's line is a bound: a new best or a fail high
-// shows the move being searched with a lower bound, a fail low shows no move.
 void print_new_best(int score, const char* san) {
-    if (helper_thread) return;
-    if (uci_mode) return print_uci_info(score, UciLowerBound, UciRootMove);
-    print_root_move_line(score, san, "!");
+    if (!helper_thread) reporter().root_move(RootLine::NewBest, score, san);
 }
 void print_fail_high(int score, const char* san) {
-    if (helper_thread) return;
-    if (uci_mode) return print_uci_info(score, UciLowerBound, UciRootMove);
-    print_root_move_line(score, san, "!!");
+    if (!helper_thread) reporter().root_move(RootLine::FailHigh, score, san);
 }
 void print_fail_low(int score, const char* san) {
-    if (helper_thread) return;
-    if (uci_mode) return print_uci_info(score, UciUpperBound, UciNoLine);
-    print_root_move_line(score, san, "??");
+    if (!helper_thread) reporter().root_move(RootLine::FailLow, score, san);
 }
 
 void print_root_move_searched(const Move& move, int number) {
-    if (uci_mode && !helper_thread) print_uci_current_move(move, number);
+    if (!helper_thread) reporter().root_move_searched(move, number);
 }
 
-void begin_further_line(int number) { uci_further_line = number; }
+void begin_further_line(int number) { reporter().begin_further_line(number); }
 
 void print_further_line(int score) {
-    if (uci_mode && !helper_thread) print_uci_further_line(score);
+    if (!helper_thread) reporter().further_line(score);
 }
 
 void print_status_line() {
-    std::printf("stat01: %ld %ld %d 0 0\n", static_cast<long>(elapsed_cs()), searched_nodes(),
-                iteration_depth);
+    report(LineKind::Status, "stat01: %ld %ld %d 0 0", static_cast<long>(elapsed_cs()), searched_nodes(),
+           iteration_depth);
 }
 
-void print_book_line(const Move& move) {
-    Position& pos = thread_position;
-    char san[MOVE_TEXT_SIZE];
-    if (uci_mode) {
-        char text[MOVE_TEXT_SIZE + 16];
-        format_uci_move(san, move);
-        std::snprintf(text, sizeof text, "book move %s", san);
-        return print_uci_string(text);
-    }
-    format_san(pos, san, move);
-    std::printf("0 0 0 0 %s (Book Move)\n", san);
-}
+void print_book_line(const Move& move) { reporter().book_move(move); }
 
 void print_mate_announcement(int score) {
     const int moves = (MATE - score) / 2;
     if (variant == Bughouse)
-        std::printf("tellics ptell Mate in %d, give him no more pieces.\n", moves);
+        report(LineKind::Partner, "tellics ptell Mate in %d, give him no more pieces.", moves);
     else
-        std::printf("tellics kibitz Mate in %d\n", moves);
+        report(LineKind::Server, "tellics kibitz Mate in %d", moves);
 }
 
 void print_whisper(int score, int elapsed_centis, double elapsed_seconds) {
     const SearchStats& st = search_stats;
     const long nps = elapsed_seconds > 0 ? static_cast<long>(st.nodes / elapsed_seconds) : 0;
-    std::printf(
-        "tellics whisper d%d %+.2f %s n: %ld qp: %.0f%% fh: %.0f%% dc: %d time: %.2f nps: %ld\n",
-        last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
-        st.first_move_fail_highs * 100.0 / (st.fail_highs + 1), st.drop_cuts,
-        elapsed_centis * 0.01, nps);
+    report(LineKind::Server,
+           "tellics whisper d%d %+.2f %s n: %ld qp: %.0f%% fh: %.0f%% dc: %d time: %.2f nps: %ld",
+           last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
+           st.first_move_fail_highs * 100.0 / (st.fail_highs + 1), st.drop_cuts, elapsed_centis * 0.01,
+           nps);
 }
 
 void print_statistics_block(long elapsed_ms, bool short_form) {
     Position& pos = thread_position;
     const SearchStats& s = search_stats;
+    constexpr LineKind K = LineKind::Statistics;
     // A move found without searching (book, single reply) has no nodes.
     double qnode_share = s.nodes ? 100.0 * static_cast<double>(s.qnodes) / s.nodes : 0.0;
-    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", s.nodes, qnode_share);
-    if (elapsed_ms > 0) std::printf("NPS: %ld\n", static_cast<long>(s.nodes / (elapsed_ms * 0.001)));
-    else std::fputs("NPS: N/A\n", stdout);
+    report(K, "%s", "");
+    report(K, "Nodes: %ld (%0.2f%% qnodes)", s.nodes, qnode_share);
+    if (elapsed_ms > 0) report(K, "NPS: %ld", static_cast<long>(s.nodes / (elapsed_ms * 0.001)));
+    else report(K, "NPS: N/A");
     const EvalCacheStats& c = eval_cache_stats;
-    std::printf("ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%\n", c.probes, c.hits,
-                100.0 * c.hits / (c.probes + 1));
-    std::printf("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", s.tt_stores,
-                s.tt_probes, s.tt_hits, 100.0 * s.tt_hits / (s.tt_probes + 1));
-    std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", s.null_tries, s.null_cuts,
-                100.0 * s.null_cuts / (s.null_tries + 1), s.threat_extensions);
-    std::printf("DeltaTries : %d  DeltaCuts : %d  CutRate : %f%%\n", s.delta_tries, s.delta_cuts,
-                100.0 * s.delta_cuts / (s.delta_tries + 1));
-    std::printf("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n",
-                s.check_extensions, s.razor_drops, s.razor_material);
-    std::printf("Move ordering : %f%%\n", 100.0 * s.first_move_fail_highs / (s.fail_highs + 1));
+    report(K, "ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%", c.probes, c.hits,
+           100.0 * c.hits / (c.probes + 1));
+    report(K, "TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%", s.tt_stores, s.tt_probes,
+           s.tt_hits, 100.0 * s.tt_hits / (s.tt_probes + 1));
+    report(K, "NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d", s.null_tries, s.null_cuts,
+           100.0 * s.null_cuts / (s.null_tries + 1), s.threat_extensions);
+    report(K, "DeltaTries : %d  DeltaCuts : %d  CutRate : %f%%", s.delta_tries, s.delta_cuts,
+           100.0 * s.delta_cuts / (s.delta_tries + 1));
+    report(K, "Check extensions: %ld  Razor drops : %ld  Razor Material : %ld", s.check_extensions,
+           s.razor_drops, s.razor_material);
+    report(K, "Move ordering : %f%%", 100.0 * s.first_move_fail_highs / (s.fail_highs + 1));
     if (short_form) {
-        std::printf("Material score: %d   Eval : %d\n", pos.material, evaluate(pos));
+        report(K, "Material score: %d   Eval : %d", pos.material, evaluate(pos));
         return;
     }
-    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", pos.material,
-                evaluate(pos), pos.white_hand_value, pos.black_hand_value);
-    std::printf("Hash : %X  HoldHash : %X\n", static_cast<unsigned>(pos.hash_key),
-                static_cast<unsigned>(pos.hold_key));
+    report(K, "Material score: %d   Eval : %d  White hand: %d  Black hand : %d", pos.material, evaluate(pos),
+           pos.white_hand_value, pos.black_hand_value);
+    report(K, "Hash : %X  HoldHash : %X", static_cast<unsigned>(pos.hash_key), static_cast<unsigned>(pos.hold_key));
 }

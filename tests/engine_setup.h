@@ -10,6 +10,7 @@
 #include "eval/cache.h"
 #include "eval/tropism.h"
 #include "frontend/config.h"
+#include "frontend/console.h"
 #include "frontend/loop.h"
 #include "partner/partnerplay.h"
 #include "partner/ptell.h"
@@ -37,6 +38,7 @@ inline void fresh_engine_state() {
     pn_arena_close();
     set_configuration_defaults();
     build_tropism_tables();
+    use_console_io();
     testing::internal::CaptureStdout();  // the allocation report
     prepare_engine_tables();
     testing::internal::GetCapturedStdout();

@@ -15,7 +15,9 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "book/learn.h"
+#include "frontend/console.h"
 #include "frontend/uci.h"
+#include "frontend/ucisearch.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
@@ -23,7 +25,6 @@
 #include "search/search.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
-#include "search/ucisearch.h"
 #include "tests/engine_setup.h"
 
 namespace {
@@ -108,6 +109,7 @@ protected:
         for (int i = 0; i < 3; ++i) learn_files[i] = saved_learn_[i];
         if (variant != Normal) run_uci_command("setoption name UCI_Variant value chess");
         uci_mode = 0;
+        use_console_io();
         uci_search = UciSearch{};
         variant = Normal;
         set_piece_values(Normal);
@@ -136,6 +138,7 @@ protected:
     // A UCI go in UCI mode, as the loop runs it; the clock when it answers.
     static long uci_go(const std::string& line, std::string* output = nullptr) {
         uci_mode = 1;
+        use_uci_io();
         testing::internal::CaptureStdout();
         run_uci_command(line.c_str());
         const long end = test_time_cs();

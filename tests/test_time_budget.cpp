@@ -14,12 +14,13 @@
 
 #include "board/position.h"
 #include "board/state.h"
+#include "frontend/console.h"
 #include "frontend/loop.h"
 #include "frontend/uci.h"
+#include "frontend/ucisearch.h"
 #include "play/think.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
-#include "search/ucisearch.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ protected:
         close(input_fd);
         std::clearerr(stdin);
         uci_mode = 0;
+        use_console_io();
         xboard_mode = 0;
         fast_mode = 0;
         select_style(StyleName::Classic);
@@ -114,6 +116,7 @@ protected:
         testing::internal::CaptureStdout();
         if (row.mode == Mode::Uci) {
             uci_mode = 1;
+            use_uci_io();
             if (row.variant == Losers) run_uci_command("setoption name UCI_Variant value losers");
             else run_uci_command("setoption name UCI_Variant value chess");
             run_uci_command("ucinewgame");
@@ -156,6 +159,7 @@ protected:
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(searched) << row.what;
         uci_mode = 0;
+        use_console_io();
         return seen;
     }
 

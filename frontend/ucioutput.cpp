@@ -1,4 +1,4 @@
-#include "search/ucioutput.h"
+#include "frontend/ucioutput.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,9 +12,12 @@
 
 Move uci_line[MAX_PLY];
 int uci_line_length = 0;
-int uci_further_line = 0;
 
 namespace {
+
+// The number of the further line the root search is looking for, 0 for the
+// first line.
+int uci_further_line = 0;
 
 constexpr int INFO_SIZE = 8192;
 // The last info line shown, without its time and speed.
@@ -104,13 +107,41 @@ void print_uci_info(int score, int bound, int line) {
     show_info(score, bound, line, root_lines > 1 ? 1 : 0);
 }
 
-void print_uci_further_line(int score) { show_info(score, UciExact, UciWholeLine, uci_further_line); }
-
-void print_uci_current_move(const Move& move, int number) {
-    if (search_ms() < CURRMOVE_AFTER_MS) return;
-    char text[MOVE_TEXT_SIZE];
-    format_uci_move(text, move);
-    std::printf("info depth %d currmove %s currmovenumber %d\n", iteration_depth, text, number);
-}
-
 void print_uci_string(const char* text) { std::printf("info string %s\n", text); }
+
+namespace {
+
+class UciReporter final : public Reporter {
+public:
+    void iteration(int score) override { print_uci_info(score, UciExact, UciWholeLine); }
+    // A new best or a fail high shows the move being searched with a lower
+    // bound, a fail low shows no move.
+    void root_move(RootLine kind, int score, const char*) override {
+        if (kind == RootLine::FailLow) print_uci_info(score, UciUpperBound, UciNoLine);
+        else print_uci_info(score, UciLowerBound, UciRootMove);
+    }
+    void root_move_searched(const Move& move, int number) override {
+        if (search_ms() < CURRMOVE_AFTER_MS) return;
+        char text[MOVE_TEXT_SIZE];
+        format_uci_move(text, move);
+        std::printf("info depth %d currmove %s currmovenumber %d\n", iteration_depth, text, number);
+    }
+    void begin_further_line(int number) override { uci_further_line = number; }
+    void further_line(int score) override { show_info(score, UciExact, UciWholeLine, uci_further_line); }
+    void book_move(const Move& move) override {
+        char coord[MOVE_TEXT_SIZE];
+        format_uci_move(coord, move);
+        char text[MOVE_TEXT_SIZE + 16];
+        std::snprintf(text, sizeof text, "book move %s", coord);
+        print_uci_string(text);
+    }
+    void line(LineKind, const char* text) override {
+        if (text[0]) print_uci_string(text);
+    }
+};
+
+UciReporter uci;
+
+}  // namespace
+
+Reporter& uci_reporter() { return uci; }

@@ -1,13 +1,13 @@
-#include "search/ucisearch.h"
+#include "frontend/ucisearch.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/input.h"
+#include "frontend/ucioutput.h"
 #include "search/hash.h"
-#include "search/input.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
-#include "search/ucioutput.h"
 
 UciSearch uci_search = {};
 
