@@ -465,12 +465,12 @@ void set_clocks(const GoRequest& g, Limits& l) {
     const long other_inc = pos.white_to_move ? g.binc : g.winc;
     l.engine_time = own / 10;
     l.opponent_time = other_given ? other / 10 : l.engine_time;
-    l.increment_ms = (inc < DAY_MS ? inc : DAY_MS) / 1000 * 1000;
-    l.opponent_increment_ms = (other_inc < DAY_MS ? other_inc : DAY_MS) / 1000 * 1000;
+    l.increment_ms = inc < DAY_MS ? inc : DAY_MS;
+    l.opponent_increment_ms = other_inc < DAY_MS ? other_inc : DAY_MS;
     if (l.engine_time > longest_own_clock) longest_own_clock = l.engine_time;
     const long base = g.movestogo > 0 ? l.engine_time : longest_own_clock;
     l.moves_to_go = g.movestogo;
-    l.base_time = base / 100 * 100;
+    l.base_time = base;
     time_manager.set_surplus(0);
 }
 

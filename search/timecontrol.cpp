@@ -331,8 +331,10 @@ void TimeManager::extend_on_fail_low() {
 void TimeManager::give_proof_share(int percent) {
     // On a managed clock the share is of the move's target time, not of its
     // hard stop.
-    const int budget = plan_.target > 0 ? plan_.target : budget_;
-    proof_budget_ = budget * percent / 100;
+    // In long arithmetic: the budget of a search without a time limit times
+    // the percentage overflows an int.
+    const long long budget = plan_.target > 0 ? plan_.target : budget_;
+    proof_budget_ = static_cast<int>(budget * percent / 100);
 }
 
 void TimeManager::after_proof_share() {

@@ -117,8 +117,8 @@ protected:
         if (row.mode == Mode::Uci) {
             uci_mode = 1;
             use_uci_io();
-            if (row.variant == Losers) run_uci_command("setoption name UCI_Variant value losers");
-            else run_uci_command("setoption name UCI_Variant value chess");
+            const char* name = row.variant == Losers ? "losers" : row.variant == Bughouse ? "bughouse" : "chess";
+            run_uci_command((std::string("setoption name UCI_Variant value ") + name).c_str());
             run_uci_command("ucinewgame");
         } else {
             variant = row.variant;
@@ -207,6 +207,14 @@ TEST_F(TimeBudget, EachFrontEndsLimitsGiveTheBudget) {
          "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1BN2/PP3PPP/R2QKB1R b KQ - 1 8|"
          "go wtime 600000 btime 6000",
          nullptr, {15, 0, 540}},
+        {"uci, half a second a move", Mode::Uci, false, Normal, "go wtime 60000 btime 60000 winc 500 binc 500",
+         nullptr, {350, 0, 5900}},
+        {"uci, 1.5 s a move", Mode::Uci, false, Normal, "go wtime 60000 btime 60000 winc 1500 binc 1500",
+         nullptr, {450, 0, 5900}},
+        {"uci, bughouse, half a second a move", Mode::Uci, false, Bughouse,
+         "go wtime 60000 btime 60000 winc 500 binc 500", nullptr, {50, 0, 5900}},
+        {"uci, 10 moves to go, a clock short of a whole second", Mode::Uci, false, Normal,
+         "go wtime 59990 btime 59990 movestogo 10", nullptr, {499, 0, 5899}},
         {"uci, 20 moves to go", Mode::Uci, false, Normal, "go wtime 60000 btime 60000 movestogo 20", nullptr,
          {200, 0, 5900}},
         {"uci, movetime 1 s", Mode::Uci, false, Normal, "go movetime 1000", nullptr, {90, 0, 0}},
@@ -238,6 +246,32 @@ TEST_F(TimeBudget, EachFrontEndsLimitsGiveTheBudget) {
         EXPECT_EQ(row.expected.target, got.target) << row.what;
         EXPECT_EQ(row.expected.hard_limit, got.hard_limit) << row.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimeBudget, APonderhitWaitingWhenTheSearchStartsGivesThePlainBudget) {
+    // The interface sent ponderhit right behind go ponder: the move is the
+    // engine's own from the start, the safety net counted from then too.
+    const char line[] = "ponderhit\n";
+    ASSERT_EQ(static_cast<ssize_t>(sizeof line - 1), write(input_fd, line, sizeof line - 1));
+    const Row row = {"uci, ponderhit before the search", Mode::Uci, false, Normal,
+                     "go ponder wtime 60000 btime 60000", nullptr, {300, 0, 5900}};
+    const Seen got = run(row);
+    EXPECT_EQ(300, got.budget);
+    EXPECT_EQ(5900, got.hard_limit);
+}
+
+TEST_F(TimeBudget, TheProofSearchOfASearchWithoutTimeLimitHasNoneEither) {
+    // The strong style gives the table proof search its share of the move's
+    // budget: of a go infinite, all of it, not an overflowed product.
+    const Row row = {"uci strong losers, infinite", Mode::Uci, true, Losers, "go infinite", "stop\n",
+                     {UNBOUNDED, 0, 0}};
+    const Seen got = run(row);
+    EXPECT_EQ(UNBOUNDED, got.budget);
+    EXPECT_EQ(time_manager.budget(), time_manager.proof_budget());
 }
 
 }  // namespace
