@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     std::fprintf(answers, "%s\n1000003\n", PGN_NAME);
     std::fclose(answers);
     if (!std::freopen("book-bench.answers", "r", stdin)) return 2;
-    // The build prints a dot per game: keep the report apart on stderr.
+    // The report goes to stderr, apart from the benchmark's answers.
     const auto start = std::chrono::steady_clock::now();
     build_binary_book(ask_user);
     const double seconds =

@@ -752,7 +752,6 @@ void use_uci_io() {
 void run_uci_mode() {
     // The console has just printed its prompt without a line feed.
     if (!xboard_mode) std::fputs("\n", stdout);
-    uci_mode = 1;
     xboard_mode = 0;
     post_mode = 1;
     show_diagram = 0;

@@ -84,7 +84,6 @@ protected:
         root_lines = 1;
         root_choice = RootChoice{};
         xboard_mode = 0;
-        uci_mode = 0;
         post_mode = 0;
         analyze_mode = 0;
         background_search = 0;
@@ -108,7 +107,6 @@ protected:
         std::clearerr(stdin);
         for (int i = 0; i < 3; ++i) learn_files[i] = saved_learn_[i];
         if (variant != Normal) run_uci_command("setoption name UCI_Variant value chess");
-        uci_mode = 0;
         use_console_io();
         uci_search = UciSearch{};
         variant = Normal;
@@ -137,7 +135,6 @@ protected:
 
     // A UCI go in UCI mode, as the loop runs it; the clock when it answers.
     static long uci_go(const std::string& line, std::string* output = nullptr) {
-        uci_mode = 1;
         use_uci_io();
         testing::internal::CaptureStdout();
         run_uci_command(line.c_str());

@@ -97,7 +97,6 @@ protected:
         close(saved_stdin_);
         close(input_fd);
         std::clearerr(stdin);
-        uci_mode = 0;
         use_console_io();
         xboard_mode = 0;
         fast_mode = 0;
@@ -115,7 +114,6 @@ protected:
         seen = Seen{};
         testing::internal::CaptureStdout();
         if (row.mode == Mode::Uci) {
-            uci_mode = 1;
             use_uci_io();
             const char* name = row.variant == Losers ? "losers" : row.variant == Bughouse ? "bughouse" : "chess";
             run_uci_command((std::string("setoption name UCI_Variant value ") + name).c_str());
@@ -158,7 +156,6 @@ protected:
         }
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(searched) << row.what;
-        uci_mode = 0;
         use_console_io();
         return seen;
     }
