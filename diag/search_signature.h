@@ -14,6 +14,7 @@
 #include "board/state.h"
 #include "eval/cache.h"
 #include "play/think.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/timecontrol.h"
@@ -80,7 +81,7 @@ inline void clear_every_table() {
     clear_hash_tables();
     for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
     clear_eval_cache();
-    clear_ordering_tables();
+    own_context().clear_ordering();
 }
 
 inline void set_up(const BenchPosition& p) {
@@ -128,7 +129,7 @@ inline long search_position(const BenchPosition& p, const Depths& d) {
     background_search = 0;
     iteration_limit = MAX_ITERATION;
     time_manager.limits.move_time = 0;
-    return search_stats.nodes;
+    return own_context().stats.nodes;
 }
 
 }  // namespace signature

@@ -30,6 +30,7 @@
 #include "partner/ptell.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/style.h"
@@ -55,13 +56,13 @@ bool read_long(const char* text, long* value, const char** rest) {
 }
 
 double qnode_percentage() {
-    const SearchStats& s = search_stats;
+    const SearchStats& s = own_context().stats;
     return s.nodes ? 100.0 * static_cast<double>(s.qnodes) / s.nodes : 0.0;
 }
 
 void print_nps_line() {
     long elapsed = think_end - think_start;
-    if (elapsed > 0) std::printf("NPS: %ld\n", static_cast<long>(search_stats.nodes / (elapsed * 0.001)));
+    if (elapsed > 0) std::printf("NPS: %ld\n", static_cast<long>(own_context().stats.nodes / (elapsed * 0.001)));
     else std::fputs("NPS: N/A\n", stdout);
 }
 
@@ -97,7 +98,7 @@ void cmd_xboard(const char*) {
 void cmd_uci(const char*) { run_uci_mode(); }
 
 void cmd_nodes(const char*) {
-    std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", search_stats.nodes, qnode_percentage());
+    std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", own_context().stats.nodes, qnode_percentage());
 }
 
 void cmd_nps(const char*) { print_nps_line(); }

@@ -22,6 +22,7 @@
 #include "frontend/ucioutput.h"
 #include "frontend/ucisearch.h"
 #include "play/think.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/style.h"
@@ -542,6 +543,7 @@ bool is_legal(const Move& m) {
 // obligation of losers itself: a MultiPV search there gets the legal moves
 // as its choice.
 void set_root_choice(const GoRequest& g) {
+    RootChoice& root_choice = own_context().root_choice;
     root_choice.only_count = 0;
     root_choice.taken_count = 0;
     if (g.searchmoves && g.move_count == 0)
@@ -558,7 +560,7 @@ void set_root_choice(const GoRequest& g) {
 bool table_move(Move* out) {
     Position& pos = thread_position;
     int score = 0, index = NO_MOVE_INDEX, extend = 0;
-    if (probe_hash(0, &score, &index, &extend) == HashMiss) return false;
+    if (probe_hash(own_context().stats, 0, &score, &index, &extend) == HashMiss) return false;
     MoveList list;
     generate_moves(pos, list);
     if (index < 0 || index >= pos.gen_count || index == NO_MOVE_INDEX) return false;
@@ -571,13 +573,13 @@ bool table_move(Move* out) {
 // or a variant whose search has not answered) still owes the interface one.
 // Only a move of the root choice (searchmoves) will do.
 Move move_to_play(const Move& found) {
-    if (!is_null_move(found) && is_legal(found) && root_move_allowed(found)) return found;
+    if (!is_null_move(found) && is_legal(found) && root_move_allowed(own_context().root_choice, found)) return found;
     Move m;
-    if (table_move(&m) && root_move_allowed(m)) return m;
+    if (table_move(&m) && root_move_allowed(own_context().root_choice, m)) return m;
     MoveList moves;
     const int n = legal_moves(moves);
     for (int i = 0; i < n; ++i)
-        if (root_move_allowed(moves[i])) return moves[i];
+        if (root_move_allowed(own_context().root_choice, moves[i])) return moves[i];
     return null_move;
 }
 
@@ -640,7 +642,7 @@ void cmd_go(const char* args) {
     // go infinite and go ponder answer only when told to.
     uci_wait_for_stop();
     print_bestmove(move_to_play(found));
-    root_choice.only_count = 0;
+    own_context().root_choice.only_count = 0;
     const bool quit = uci_search.quit != 0;
     end_limits();
     if (quit) shut_down();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/notation.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
@@ -56,15 +57,15 @@ void show_info(int score, int bound, int line, int number) {
     const long nodes = searched_nodes();
     const long nps = ms > 0 ? static_cast<long>(nodes * 1000.0 / ms) : 0;
     // The root is ply 1: a node at ply p lies p - 1 moves deep.
-    int seldepth = search_stats.deepest_ply - 1;
-    if (seldepth < iteration_depth) seldepth = iteration_depth;
+    int seldepth = own_context().stats.deepest_ply - 1;
+    if (seldepth < own_context().iteration_depth) seldepth = own_context().iteration_depth;
     const char* bound_text = bound == UciLowerBound ? " lowerbound"
                              : bound == UciUpperBound ? " upperbound" : "";
     char number_text[24] = "";
     if (number > 0) std::snprintf(number_text, sizeof number_text, " multipv %d", number);
     int length = std::snprintf(info, sizeof info,
                                "info depth %d seldepth %d%s score %s%s nodes %ld nps %ld hashfull %d time %ld",
-                               iteration_depth, seldepth, number_text, score_text, bound_text, nodes,
+                               own_context().iteration_depth, seldepth, number_text, score_text, bound_text, nodes,
                                nps, hash_permille(), ms);
 
     // Everything but time, speed and fill, and the search it belongs to: a
@@ -72,19 +73,19 @@ void show_info(int score, int bound, int line, int number) {
     // again when the iteration ends) is not repeated.
     char key[INFO_SIZE];
     int key_length = std::snprintf(key, sizeof key, "%ld.%ld %d%s %s%s %ld", time_manager.started().seconds,
-                                   time_manager.started().millis, iteration_depth, number_text, score_text,
+                                   time_manager.started().millis, own_context().iteration_depth, number_text, score_text,
                                    bound_text, nodes);
 
     char text[MOVE_TEXT_SIZE];
-    if (line == UciRootMove && !is_null_move(search_path[1])) {
-        format_uci_move(text, search_path[1]);
+    if (line == UciRootMove && !is_null_move(own_context().stack[1].move)) {
+        format_uci_move(text, own_context().stack[1].move);
         length += std::snprintf(info + length, sizeof info - length, " pv %s", text);
         key_length += std::snprintf(key + key_length, sizeof key - key_length, " %s", text);
     } else if (line == UciWholeLine) {
-        const int moves = pv_length[1] - 1;
+        const int moves = own_context().pv_length[1] - 1;
         if (moves > 0) length += std::snprintf(info + length, sizeof info - length, " pv");
         for (int c = 1; c <= moves && length < INFO_SIZE - 2 * MOVE_TEXT_SIZE; ++c) {
-            format_uci_move(text, pv_table[1][c]);
+            format_uci_move(text, own_context().pv_table[1][c]);
             length += std::snprintf(info + length, sizeof info - length, " %s", text);
             if (key_length < INFO_SIZE - 2 * MOVE_TEXT_SIZE)
                 key_length += std::snprintf(key + key_length, sizeof key - key_length, " %s", text);
@@ -92,7 +93,7 @@ void show_info(int score, int bound, int line, int number) {
         // The ponder move comes from the first line only.
         if (number <= 1) {
             uci_line_length = moves > 0 ? moves : 0;
-            for (int c = 0; c < uci_line_length; ++c) uci_line[c] = pv_table[1][c + 1];
+            for (int c = 0; c < uci_line_length; ++c) uci_line[c] = own_context().pv_table[1][c + 1];
         }
     }
     if (std::strcmp(key, last_key) == 0) return;
@@ -124,7 +125,7 @@ public:
         if (search_ms() < CURRMOVE_AFTER_MS) return;
         char text[MOVE_TEXT_SIZE];
         format_uci_move(text, move);
-        std::printf("info depth %d currmove %s currmovenumber %d\n", iteration_depth, text, number);
+        std::printf("info depth %d currmove %s currmovenumber %d\n", own_context().iteration_depth, text, number);
     }
     void begin_further_line(int number) override { uci_further_line = number; }
     void further_line(int score) override { show_info(score, UciExact, UciWholeLine, uci_further_line); }

@@ -5,6 +5,7 @@
 
 #include "frontend/input.h"
 #include "frontend/ucioutput.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
@@ -148,7 +149,7 @@ int uci_input_pending() {
         take_search_line();
     if (uci_search.stop) return 1;
     const long node_limit = time_manager.limits.nodes;
-    if (node_limit > 0 && search_stats.nodes >= node_limit) return 1;
+    if (node_limit > 0 && own_context().stats.nodes >= node_limit) return 1;
     // The proof-number search keeps a budget of its own, set before a
     // ponderhit: the move's budget must end it as it ends a plain go.
     return time_manager.past_hard_limit() ? 1 : 0;

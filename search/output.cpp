@@ -13,6 +13,7 @@
 #include "board/state.h"
 #include "eval/cache.h"
 #include "eval/evaluate.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
@@ -50,7 +51,7 @@ bool room_for_text() {
 
 void print_prefix_into(LineText& line, int score) {
     char prefix[80];
-    std::snprintf(prefix, sizeof prefix, "%2d %7ld %5ld %8ld  ", iteration_depth,
+    std::snprintf(prefix, sizeof prefix, "%2d %7ld %5ld %8ld  ", own_context().iteration_depth,
                   static_cast<long>(score), static_cast<long>(elapsed_cs()),
                   searched_nodes());
     line.append(prefix);
@@ -70,8 +71,8 @@ int write_root_line(LineText& line) {
     Position& pos = thread_position;
     int made = 0;
     char san[MOVE_TEXT_SIZE + 2];
-    for (int c = 1; c < pv_length[1] && room_for_text(); ++c) {
-        const Move& m = pv_table[1][c];
+    for (int c = 1; c < own_context().pv_length[1] && room_for_text(); ++c) {
+        const Move& m = own_context().pv_table[1][c];
         format_san(pos, san, m);
         std::strcat(san, " ");
         if (!line.append(san)) break;
@@ -83,11 +84,11 @@ int write_root_line(LineText& line) {
 
 // A line cut short (no room left in the text or the per-ply tables) ends
 // there: a hash move after it would pose as the next move of the line.
-bool whole_line_written(int made) { return made >= pv_length[1] - 1; }
+bool whole_line_written(int made) { return made >= own_context().pv_length[1] - 1; }
 
 void take_back_line(int made) {
     Position& pos = thread_position;
-    for (int c = made; c >= 1; --c) unmake_one_move(pos, pv_table[1][c]);
+    for (int c = made; c >= 1; --c) unmake_one_move(pos, own_context().pv_table[1][c]);
 }
 
 // The first move of the hash continuation and, below it, the rest.
@@ -103,7 +104,7 @@ void append_hash_line(int n, char* text, int capacity) {
     int score = 0;
     int move_index = NO_MOVE_INDEX;
     int extend = 0;
-    if (probe_hash(0, &score, &move_index, &extend) == HashMiss) return;
+    if (probe_hash(own_context().stats, 0, &score, &move_index, &extend) == HashMiss) return;
     MoveList moves;
     generate_moves(pos, moves);
     if (move_index < 0 || move_index >= pos.gen_count || move_index == NO_MOVE_INDEX) return;
@@ -127,8 +128,8 @@ void format_pv_line(int score, char* text, int capacity) {
     LineText line{text, capacity, 0};
     print_prefix_into(line, score);
 
-    const Move root = pv_table[1][1];
-    const bool root_made = pv_length[1] > 1 && root_move_on_board(root);
+    const Move root = own_context().pv_table[1][1];
+    const bool root_made = own_context().pv_length[1] > 1 && root_move_on_board(root);
     if (root_made) unmake_one_move(pos, root);
     const int made = write_root_line(line);
 
@@ -142,7 +143,6 @@ void format_pv_line(int score, char* text, int capacity) {
 }
 
 void print_pv_line(int score) {
-    if (helper_thread) return;
     reporter().iteration(score);
 }
 
@@ -164,28 +164,28 @@ void format_root_move_line(int score, const char* san, const char* mark, char* t
 }
 
 void print_new_best(int score, const char* san) {
-    if (!helper_thread) reporter().root_move(RootLine::NewBest, score, san);
+    reporter().root_move(RootLine::NewBest, score, san);
 }
 void print_fail_high(int score, const char* san) {
-    if (!helper_thread) reporter().root_move(RootLine::FailHigh, score, san);
+    reporter().root_move(RootLine::FailHigh, score, san);
 }
 void print_fail_low(int score, const char* san) {
-    if (!helper_thread) reporter().root_move(RootLine::FailLow, score, san);
+    reporter().root_move(RootLine::FailLow, score, san);
 }
 
 void print_root_move_searched(const Move& move, int number) {
-    if (!helper_thread) reporter().root_move_searched(move, number);
+    reporter().root_move_searched(move, number);
 }
 
 void begin_further_line(int number) { reporter().begin_further_line(number); }
 
 void print_further_line(int score) {
-    if (!helper_thread) reporter().further_line(score);
+    reporter().further_line(score);
 }
 
 void print_status_line() {
     report(LineKind::Status, "stat01: %ld %ld %d 0 0", static_cast<long>(elapsed_cs()), searched_nodes(),
-           iteration_depth);
+           own_context().iteration_depth);
 }
 
 void print_book_line(const Move& move) { reporter().book_move(move); }
@@ -199,18 +199,18 @@ void print_mate_announcement(int score) {
 }
 
 void print_whisper(int score, int elapsed_centis, double elapsed_seconds) {
-    const SearchStats& st = search_stats;
+    const SearchStats& st = own_context().stats;
     const long nps = elapsed_seconds > 0 ? static_cast<long>(st.nodes / elapsed_seconds) : 0;
     report(LineKind::Server,
            "tellics whisper d%d %+.2f %s n: %ld qp: %.0f%% fh: %.0f%% dc: %d time: %.2f nps: %ld",
-           last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
+           own_context().last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
            st.first_move_fail_highs * 100.0 / (st.fail_highs + 1), st.drop_cuts, elapsed_centis * 0.01,
            nps);
 }
 
 void print_statistics_block(long elapsed_ms, bool short_form) {
     Position& pos = thread_position;
-    const SearchStats& s = search_stats;
+    const SearchStats& s = own_context().stats;
     constexpr LineKind K = LineKind::Statistics;
     // A move found without searching (book, single reply) has no nodes.
     double qnode_share = s.nodes ? 100.0 * static_cast<double>(s.qnodes) / s.nodes : 0.0;

@@ -15,6 +15,7 @@
 #include "partner/partnerplay.h"
 #include "partner/ptell.h"
 #include "proof/pnsearch.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/style.h"
@@ -52,6 +53,8 @@ inline void fresh_engine_state() {
     reset_partner_state();
     reset_partner_reevaluation();
     clear_eval_cache();
-    clear_ordering_tables();
-    reset_search_stats();
+    // A fresh context for the engine's own search (its statistics counted
+    // from zero with the evaluation cache's).
+    own_context() = SearchContext{};
+    reset_search_stats(own_context());
 }

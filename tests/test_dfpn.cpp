@@ -249,9 +249,10 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
         pos.ply = 0;
         time_manager.start_clock();
         time_manager.set_budget(1 << 30);
-        iteration_depth = 3;
+        SearchContext sc;
+        sc.iteration_depth = 3;
         testing::internal::CaptureStdout();
-        const Move m = root_search(-MATE, MATE, 3);
+        const Move m = root_search(sc, -MATE, MATE, 3);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(coord(m), c.expected) << c.fen;
         EXPECT_EQ(game_result, InProgress);

@@ -13,6 +13,7 @@
 #include "diag/epdtest.h"
 #include "frontend/clock.h"
 #include "frontend/loop.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/output.h"
 #include "search/timecontrol.h"
@@ -464,7 +465,7 @@ TEST_F(FrontEnd, ATakeBackOrANewPositionReopensAFinishedGame) {
 }
 
 TEST_F(FrontEnd, StatisticsAfterAMoveWithoutSearchShowNoRates) {
-    reset_search_stats();
+    reset_search_stats(own_context());
     testing::internal::CaptureStdout();
     print_statistics_block(0, false);
     std::string full = testing::internal::GetCapturedStdout();

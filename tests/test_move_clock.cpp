@@ -44,7 +44,7 @@ struct TestClock {
 TestClock test_clock;
 
 long test_time_cs() {
-    const long from_nodes = test_clock.nodes_per_cs ? search_stats.nodes / test_clock.nodes_per_cs : 0;
+    const long from_nodes = test_clock.nodes_per_cs ? own_context().stats.nodes / test_clock.nodes_per_cs : 0;
     return from_nodes + test_clock.readings * test_clock.cs_per_reading;
 }
 
@@ -82,7 +82,6 @@ protected:
         select_style(StyleName::Classic);  // the rules under test are classic's
         time_manager.move_overhead_ms = 0;
         root_lines = 1;
-        root_choice = RootChoice{};
         xboard_mode = 0;
         post_mode = 0;
         analyze_mode = 0;
@@ -181,8 +180,8 @@ TEST_F(MoveClock, NoIterationStartsPastTwoThirdsOfTheBudget) {
     const long end = think_from_empty_tables();
     EXPECT_EQ(budget, time_manager.budget());
     EXPECT_EQ(ends[depth], end) << "the search went on past the iteration that ended at " << ends[depth];
-    EXPECT_EQ(0, abort_search);
-    EXPECT_EQ(depth, last_depth);
+    EXPECT_EQ(0, own_context().abort_search);
+    EXPECT_EQ(depth, own_context().last_depth);
 }
 
 TEST_F(MoveClock, TheUnusedBudgetAndTheIncrementCarryOverToTheNextMove) {
