@@ -272,9 +272,9 @@ bool null_move_cuts(Node& n, int null_child, int* score) {
     // searched before.
     search_path[pos.ply] = null_move;
     pos.fifty_count += 1;
-    pos.hash_key ^= NULL_MOVE_KEY;
+    toggle_key(pos, NULL_MOVE_KEY);
     int s = -search(-n.beta, -n.beta + 1, null_move_depth(n.depth), 1);
-    pos.hash_key ^= NULL_MOVE_KEY;
+    toggle_key(pos, NULL_MOVE_KEY);
     pos.fifty_count -= 1;
     pos.ply -= 1;
     pos.white_to_move ^= 1;
