@@ -17,6 +17,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "book/bookbuild.h"
+#include "frontend/input.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ int main(int argc, char** argv) {
     std::fprintf(answers, "%s\n1000003\n", PGN_NAME);
     std::fclose(answers);
     if (!std::freopen("book-bench.answers", "r", stdin)) return 2;
-    // The build prints a dot per game: keep the report apart on stderr.
+    // The report goes to stderr, apart from the benchmark's answers.
     const auto start = std::chrono::steady_clock::now();
-    build_binary_book();
+    build_binary_book(ask_user);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "book: %d games of up to %d plies in %.2f s: %.0f games/s\n", games, plies,

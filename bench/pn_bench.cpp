@@ -4,7 +4,6 @@
 // counts depend only on the positions and the capacity, so they also show
 // when the search's tree changes.
 // Usage: pn_bench [node capacity]
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "proof/pnsearch.h"
+#include "search/timecontrol.h"
 
 namespace {
 
@@ -55,14 +55,12 @@ int main(int argc, char** argv) {
     init_zobrist(pos);
     xboard_mode = 0;  // no input polling: every run ends by memory or proof
     post_mode = 0;
-    proof_time_budget = 1 << 30;
+    time_manager.set_proof_budget(1 << 30);
 
     PnRunFigures figures[sizeof positions / sizeof positions[0]];
     Move moves[sizeof positions / sizeof positions[0]];
     int n = 0;
-    // The search's own lines go to /dev/null.
-    const int saved_stdout = dup(1);
-    if (!freopen("/dev/null", "w", stdout)) return 1;
+    // No reporter is installed: the search's own lines are not shown.
     for (const BenchPosition& p : positions) {
         set_up(p);
         prove_position();
@@ -70,10 +68,6 @@ int main(int argc, char** argv) {
         moves[n] = proof_move;
         ++n;
     }
-    std::fflush(stdout);
-    dup2(saved_stdout, 1);
-    close(saved_stdout);
-
     std::printf("Node capacity %d (%zu bytes a node)\n", pn_node_capacity, sizeof(PnNode));
     for (int i = 0; i < n; ++i) {
         const PnRunFigures& f = figures[i];

@@ -5,7 +5,6 @@
 //        search_bench signature [STYLE]   (prints the style's signature file anew:
 //        tests/data/search-signature.txt for classic, search-signature-strong.txt)
 // STYLE is classic (the default) or strong; each style has its own signature.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,9 +46,8 @@ int main(int argc, char** argv) {
     if (argc > first_depth + 1) depths.drops = read_depth(argv[first_depth + 1], depths.drops);
     if (argc > first_depth + 2) depths.giveaway = read_depth(argv[first_depth + 2], depths.giveaway);
 
-    // The allocation lines and every thinking line go to /dev/null.
-    const int saved_stdout = dup(1);
-    if (!freopen("/dev/null", "w", stdout)) return 1;
+    // No reporter is installed: the allocation and thinking lines are not
+    // shown.
     init_zobrist(pos);
     alloc_hash_tables();
     alloc_eval_cache();
@@ -68,9 +66,6 @@ int main(int argc, char** argv) {
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::fflush(stdout);
-    dup2(saved_stdout, 1);
-    close(saved_stdout);
     if (signature_file) {
         if (style().name == StyleName::Classic)
             std::printf("# Node counts of diag/search_signature.h at its TEST_DEPTHS; written by\n"

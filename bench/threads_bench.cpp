@@ -4,7 +4,6 @@
 // against one thread's.
 // Usage: threads_bench [normal depth] [crazyhouse/bughouse depth] [suicide/losers depth]
 //                      [hash megabytes]
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -40,8 +39,7 @@ int main(int argc, char** argv) {
     if (argc > 3) depths.giveaway = read_count(argv[3], depths.giveaway, MAX_ITERATION);
     if (argc > 4) hash_mb = read_count(argv[4], hash_mb, UCI_HASH_MAX_MB);
 
-    const int saved_stdout = dup(1);
-    if (!freopen("/dev/null", "w", stdout)) return 1;
+    // No reporter is installed: the search's lines are not shown.
     init_zobrist(pos);
     table_sizes_for_megabytes(hash_mb, &tt_entries, &ecache_entries);
     alloc_hash_tables();
@@ -60,9 +58,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::fflush(stdout);
-    dup2(saved_stdout, 1);
-    close(saved_stdout);
     std::printf("Depth %d (normal), %d (crazyhouse, bughouse), %d (suicide, losers); %d MB; "
                 "%d processors\n",
                 depths.normal, depths.drops, depths.giveaway, hash_mb, machine_cores());

@@ -16,6 +16,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "book/bookbuild.h"
 #include "book/bookpath.h"
@@ -101,7 +102,7 @@ int collect_candidates(GDBM_FILE db) {
         }
         if (is_draw_by_repetition(pos)) {
             book_line_plies = NO_BOOK_PLIES;
-            std::fputs("Anti-book-rep-trick...\n", stdout);
+            report(LineKind::Book, "Anti-book-rep-trick...");
             unmake_move(pos, moves, i);
             pos.ply = saved_ply;
             return -1;
@@ -113,11 +114,11 @@ int collect_candidates(GDBM_FILE db) {
         ++raw;
         char coord[MOVE_TEXT_SIZE];
         format_coord(coord, moves[i]);
-        std::printf("Move %s: %ld times played\n", coord, static_cast<long>(n));
+        report(LineKind::Book, "Move %s: %ld times played", coord, static_cast<long>(n));
         if (n >= BOOK_MIN_COUNT) candidates[cut++] = {moves[i], n};
     }
     pos.ply = saved_ply;
-    std::printf("Book moves: raw: %d cut : %d\n", raw, cut);
+    report(LineKind::Book, "Book moves: raw: %d cut : %d", raw, cut);
     return cut;
 }
 
@@ -146,7 +147,7 @@ Move pick_binary_book_move() {
     Position& pos = thread_position;
     GDBM_FILE db = open_book(GDBM_READER);
     if (!db) {
-        std::fputs("No BinBook found.\n", stdout);
+        report(LineKind::Book, "No BinBook found.");
         report_book_search(binary_book_name());
         return null_move;
     }
@@ -187,21 +188,21 @@ void learn_from_result(int outcome) {
     bool refused = false;
     GDBM_FILE db = open_book(GDBM_WRITER, &refused);
     if (!db) {
-        std::fputs(refused ? "BinBook cannot be written, not learning.\n" : "No BinBook found, not learning.\n",
-                   stdout);
+        report(LineKind::Book, "%s",
+               refused ? "BinBook cannot be written, not learning." : "No BinBook found, not learning.");
         return;
     }
     const uint32_t key = book_learn_key ^ static_cast<uint32_t>(book_learn_black);
     bool found = false;
     const uint32_t c = fetch_count(db, key, &found);
     if (!found) {
-        std::fputs("No hit in hashed book, not learning.\n", stdout);
+        report(LineKind::Book, "No hit in hashed book, not learning.");
         gdbm_close(db);
         return;
     }
     const uint32_t updated = learned_count(outcome, c);
-    std::printf("Learning opening %lu, old %lu, new %lu\n", static_cast<unsigned long>(book_learn_key),
-                static_cast<unsigned long>(c), static_cast<unsigned long>(updated));
+    report(LineKind::Book, "Learning opening %lu, old %lu, new %lu", static_cast<unsigned long>(book_learn_key),
+           static_cast<unsigned long>(c), static_cast<unsigned long>(updated));
     store_book_record(db, key, updated, GDBM_REPLACE);
     gdbm_close(db);
 }

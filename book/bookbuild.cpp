@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/attacks.h"
 #include "board/files.h"
@@ -13,7 +14,7 @@
 #include "board/notation.h"
 #include "board/numbers.h"
 #include "board/position.h"
-#include "search/input.h"
+#include "board/report.h"
 
 namespace {
 
@@ -27,8 +28,17 @@ struct BookBuild {
 };
 BookBuild build;
 
+// The dots that show the games read so far: they begin the next line
+// reported.
+std::string dots;
+
+void say(LineKind kind, const char* text) {
+    report(kind, "%s%s", dots.c_str(), text);
+    dots.clear();
+}
+
 [[noreturn]] void fail(const char* message) {
-    std::fputs(message, stdout);
+    say(LineKind::Error, message);
     if (build.db) gdbm_close(build.db);
     if (build.pgn) std::fclose(build.pgn);
     std::free(build.key_cache);
@@ -38,8 +48,8 @@ BookBuild build;
 // A refused answer ends the command, not the program: nothing has been
 // written yet, so the old book is still there.
 void give_up(const char* why) {
-    std::fputs(why, stdout);
-    std::fputs("No book built; the binary book is left as it was.\n", stdout);
+    say(LineKind::Error, why);
+    say(LineKind::Error, "No book built; the binary book is left as it was.");
     if (build.pgn) std::fclose(build.pgn);
     build = BookBuild{};
 }
@@ -56,12 +66,12 @@ uint8_t* allocate_key_cache(const char* answer, uint64_t* size, const char** why
     long wanted = 0;
     read_number(answer, &wanted, {LONG_MIN, LONG_MAX, NumberEnd::Anything, NumberOutside::Saturate});
     if (wanted <= 0) {
-        *why = "KeyCache size must be a positive number of bytes.\n";
+        *why = "KeyCache size must be a positive number of bytes.";
         return nullptr;
     }
     *size = static_cast<uint64_t>(wanted) < KEY_CACHE_MAX_SLOTS ? static_cast<uint64_t>(wanted) : KEY_CACHE_MAX_SLOTS;
     auto* cache = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(*size), 1));
-    if (!cache) *why = "Not enough RAM!\n";
+    if (!cache) *why = "Not enough RAM!";
     return cache;
 }
 
@@ -145,8 +155,8 @@ bool play_token(const char* token) {
         if (std::strcmp(san, token) != 0) continue;
         make_move(pos, moves, i);
         if (move_was_legal(pos, moves, i)) return true;
-        std::fputs("Illegal move from PGN!\n", stdout);
-        std::printf("Game: %d Move: %s\n", build.game, token);
+        say(LineKind::Book, "Illegal move from PGN!");
+        report(LineKind::Book, "Game: %d Move: %s", build.game, token);
         unmake_move(pos, moves, i);
     }
     return false;
@@ -186,7 +196,7 @@ void read_pgn_game() {
     new_game_position(pos);
     compute_keys(pos);
     pos.ply = 0;
-    std::fputs(".", stdout);
+    dots += '.';
     int plies = 0;
     char token[PGN_TOKEN_CHARS + 1];
     int c;
@@ -236,7 +246,7 @@ int weed_book() {
             std::free(key.dptr);
             key = next;
         }
-        std::printf("Weeded %d moves.\n", deleted);
+        report(LineKind::Book, "Weeded %d moves.", deleted);
     } while (deleted > 0);
     return visited;
 }
@@ -286,21 +296,20 @@ int store_book_record(GDBM_FILE db, uint32_t key, uint32_t count, int flag) {
     return gdbm_store(db, k, v, flag);
 }
 
-void build_binary_book() {
+void build_binary_book(AskUser ask) {
     build = BookBuild{};
+    dots.clear();
     char answer[INPUT_LINE_SIZE];
-    std::fputs("\nName of PGN book: ", stdout);
-    read_command_line(answer);
+    ask("\nName of PGN book: ", answer);
     // Only a regular file: a pipe or a device could be read for ever.
     FileOpen how;
     build.pgn = open_regular_file(answer, &how);
-    if (!build.pgn) fail(how == FileOpen::NotRegular ? "PGN book is not a regular file!\n" : "PGN book not found!\n");
+    if (!build.pgn) fail(how == FileOpen::NotRegular ? "PGN book is not a regular file!" : "PGN book not found!");
 
     // The size is settled before the database is opened: opening it for a
     // new book empties the old one.
-    std::fputs("\nSize of KeyCache (bytes): ", stdout);
     const char* refused = nullptr;
-    read_command_line(answer);  // end of input leaves it empty: no size
+    ask("\nSize of KeyCache (bytes): ", answer);  // end of input leaves it empty: no size
     build.key_cache = allocate_key_cache(answer, &build.cache_size, &refused);
     if (!build.key_cache) {
         give_up(refused);
@@ -308,7 +317,7 @@ void build_binary_book() {
     }
 
     build.db = gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, GDBM_NEWDB | GDBM_FAST, 0664, nullptr);
-    if (!build.db) fail("Error opening binbook.\n");
+    if (!build.db) fail("Error opening binbook.");
 
     build.game = 0;
     while (!std::feof(build.pgn)) {
@@ -319,12 +328,13 @@ void build_binary_book() {
 
     std::free(build.key_cache);
     build.key_cache = nullptr;
-    std::fputs("\nWeeding book moves.\n", stdout);
+    say(LineKind::Book, "");
+    report(LineKind::Book, "Weeding book moves.");
     const int unique = weed_book();
-    std::printf("%d unique positions.\n", unique);
-    std::fputs("Reorganizing BinBook.\n", stdout);
+    report(LineKind::Book, "%d unique positions.", unique);
+    report(LineKind::Book, "Reorganizing BinBook.");
     gdbm_reorganize(build.db);
-    std::fputs("Done.\n", stdout);
+    report(LineKind::Book, "Done.");
     std::fclose(build.pgn);
     gdbm_close(build.db);
     build = BookBuild{};

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "search/input.h"
+
 // The record format shared with probing and learning: a 4-byte key and a
 // 4-byte occurrence count, both unsigned and little-endian.
 inline constexpr int BOOK_BLOCK_SIZE = 16384;
@@ -26,8 +28,8 @@ uint32_t get_u32_le(const unsigned char* in);
 // value); the library's answer, 1 when flag is GDBM_INSERT and the key exists.
 int store_book_record(GDBM_FILE db, uint32_t key, uint32_t count, int flag);
 
-// Asks for the PGN file and the KeyCache size on standard input, replays
-// the games and writes the book; the board then holds a new game. A refused
-// KeyCache size ends the command with the old book untouched; the other
-// set-up failures end the program with status 1.
-void build_binary_book();
+// Asks for the PGN file and the KeyCache size, replays the games and
+// writes the book; the board then holds a new game. A refused KeyCache size
+// ends the command with the old book untouched; the other set-up failures
+// end the program with status 1.
+void build_binary_book(AskUser ask);

@@ -9,6 +9,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "book/bookpath.h"
 
@@ -161,7 +162,7 @@ Move pick_text_book_move() {
         if (std::strlen(line) >= prefix + 4) found = collect(line + prefix, moves, count, found);
     }
     if (found == 0) return null_move;
-    std::printf("Book moves: %d\n", found);
+    report(LineKind::Book, "Book moves: %d", found);
     return candidates[next_random() % found];
 }
 

@@ -80,17 +80,19 @@ int set_up_suite_position(const char* line) {
 
 // Searches one suite position and prints its statistics and verdict.
 // Returns 1 when the engine's move solves the line.
-int search_suite_position(const char* line, int move_time) {
+int search_suite_position(const char* line, int move_time, AskUser ask) {
     Position& pos = thread_position;
     pn_attacker = pos.white_to_move ? 0 : 1;
     clear_hash_tables();
-    print_board(pos, stdout, 1);
+    char diagram[BOARD_TEXT_SIZE];
+    write_board(pos, diagram, 1);
+    std::fputs(diagram, stdout);
     if (input_pending()) {
         char discarded[INPUT_LINE_SIZE];
-        read_command_line(discarded);
+        ask("", discarded);
     }
 
-    fixed_move_time = move_time;
+    time_manager.limits.move_time = move_time;
     long start = processor_ms();
     Move m = think();
     long end = processor_ms();
@@ -119,13 +121,11 @@ int epd_line_solved(const char* line, const char* move_text, int* has_marker) {
     return 0;
 }
 
-void run_epd_test() {
+void run_epd_test(AskUser ask) {
     char name[INPUT_LINE_SIZE];
     char answer[INPUT_LINE_SIZE];
-    std::fputs("\nName of EPD testsuite: ", stdout);
-    read_command_line(name);
-    std::fputs("\nTime per move (s): ", stdout);
-    read_command_line(answer);
+    ask("\nName of EPD testsuite: ", name);
+    ask("\nTime per move (s): ", answer);
     int move_time = read_seconds(answer) * 100;
     std::fputs("\n", stdout);
 
@@ -143,7 +143,7 @@ void run_epd_test() {
         if (is_blank(line)) continue;
         if (!set_up_suite_position(line)) continue;
         read += 1;
-        solved += search_suite_position(line, move_time);
+        solved += search_suite_position(line, move_time, ask);
         std::printf("Solved: %d/%d\n", solved, read);
     }
     if (reader.bytes_read >= SUITE_BYTE_LIMIT)

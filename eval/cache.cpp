@@ -8,6 +8,7 @@
 
 #include "board/position.h"
 #include "board/probes.h"
+#include "board/report.h"
 
 int ecache_entries = ECACHE_ENTRIES_DEFAULT;
 constinit thread_local EvalCacheStats eval_cache_stats{};
@@ -63,8 +64,7 @@ void* alloc_zeroed_table(unsigned long count, unsigned long entry_size, const ch
     void* table = alloc_on_huge_pages(count * entry_size);
     if (!table) table = std::calloc(count, entry_size);
     if (!table) {
-        std::printf("Cannot allocate the %s (%lu bytes).\n", what, count * entry_size);
-        std::fflush(stdout);
+        report(LineKind::Error, "Cannot allocate the %s (%lu bytes).", what, count * entry_size);
         std::exit(1);
     }
     return table;
@@ -77,8 +77,8 @@ void alloc_eval_cache() {
         alloc_zeroed_table(n, sizeof(EvalCacheEntry), "evaluation cache"));
     ecache_slots.set(static_cast<uint32_t>(ecache_entries));
     register_cache();
-    std::printf("Allocated %lu eval cache entries, totalling %lu bytes.\n", n,
-                n * sizeof(EvalCacheEntry));
+    report(LineKind::Note, "Allocated %lu eval cache entries, totalling %lu bytes.", n,
+           n * sizeof(EvalCacheEntry));
 }
 
 void free_eval_cache() {

@@ -30,6 +30,7 @@
 #include "partner/ptell.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/style.h"
@@ -55,13 +56,13 @@ bool read_long(const char* text, long* value, const char** rest) {
 }
 
 double qnode_percentage() {
-    const SearchStats& s = search_stats;
+    const SearchStats& s = own_context().stats;
     return s.nodes ? 100.0 * static_cast<double>(s.qnodes) / s.nodes : 0.0;
 }
 
 void print_nps_line() {
     long elapsed = think_end - think_start;
-    if (elapsed > 0) std::printf("NPS: %ld\n", static_cast<long>(search_stats.nodes / (elapsed * 0.001)));
+    if (elapsed > 0) std::printf("NPS: %ld\n", static_cast<long>(own_context().stats.nodes / (elapsed * 0.001)));
     else std::fputs("NPS: N/A\n", stdout);
 }
 
@@ -81,13 +82,14 @@ void cmd_exit(const char*) {
     if (!analyze_mode) shut_down();
     analyze_mode = 0;
     background_search = 0;
-    allotted_time = 0;
+    time_manager.stop_now();
 }
 
 void cmd_diagram(const char*) { show_diagram = !show_diagram; }
 
 void cmd_xboard(const char*) {
     xboard_mode = 1;
+    time_manager.limits.opponent_clock_known = true;
     show_diagram = !show_diagram;
     std::signal(SIGINT, SIG_IGN);
     std::fputs("\ntellics set f5 crazyhouse\n", stdout);
@@ -96,7 +98,7 @@ void cmd_xboard(const char*) {
 void cmd_uci(const char*) { run_uci_mode(); }
 
 void cmd_nodes(const char*) {
-    std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", search_stats.nodes, qnode_percentage());
+    std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", own_context().stats.nodes, qnode_percentage());
 }
 
 void cmd_nps(const char*) { print_nps_line(); }
@@ -191,7 +193,7 @@ void start_fresh_game(bool clear_tables) {
         load_text_book();
     }
     force_mode = 0;
-    fixed_move_time = 0;
+    time_manager.limits.move_time = 0;
     engine_side = 0;
     start_game_record();
     book_learn_key = 0;
@@ -386,25 +388,25 @@ void cmd_perft(const char* line) { perft_command(line); }
 
 // The suite leaves its last position on the board: a game of its own.
 void cmd_test(const char*) {
-    run_epd_test();
+    run_epd_test(ask_user);
     start_game_record();
 }
 
 void cmd_speed(const char*) { speed_command(); }
 
-void cmd_book(const char*) { build_binary_book(); }
+void cmd_book(const char*) { build_binary_book(ask_user); }
 
 void cmd_prove(const char*) {
     Position& pos = thread_position;
     char answer[INPUT_LINE_SIZE];
     std::fputs("\nMax time to search (s): ", stdout);
-    start_search_clock();
+    time_manager.start_clock();
     read_command_line(answer);
     long seconds;
     if (!read_long(answer, &seconds, nullptr) || seconds < 0) seconds = 0;
     // A budget longer than the clock can count is as good as no limit.
     if (seconds > INT_MAX / 100) seconds = INT_MAX / 100;
-    proof_time_budget = static_cast<int>(seconds) * 100;
+    time_manager.set_proof_budget(static_cast<int>(seconds) * 100);
     std::fputs("\n", stdout);
     prove_position();
     // Like think, the proof search leaves ply at its root's 1; between

@@ -64,8 +64,9 @@ void print_move_line(const char* text) {
 void show_board_if_wanted() {
     Position& pos = thread_position;
     if (!show_diagram) return;
-    std::fputs("\n", stdout);
-    print_board(pos, stdout, 1 - engine_side);
+    char diagram[BOARD_TEXT_SIZE];
+    write_board(pos, diagram, 1 - engine_side);
+    std::printf("\n%s", diagram);
 }
 
 // The book line holds the game's moves from the start position, without
@@ -222,7 +223,8 @@ void reset_front_end_state() {
     book_learn_key = 0;
     pos.ply = 0;
     keep_hash = 0;
-    reset_clock_state();
+    time_manager.reset();
+    reset_level();
     iteration_limit = MAX_ITERATION;
     xboard_mode = 0;
     post_mode = 0;

@@ -19,6 +19,7 @@
 #include "eval/cache.h"
 #include "eval/tropism.h"
 #include "frontend/config.h"
+#include "frontend/console.h"
 #include "frontend/display.h"
 #include "frontend/loop.h"
 #include "frontend/uci.h"
@@ -114,15 +115,10 @@ CommandLine read_command_line(int argc, char** argv) {
 }
 
 // The signature positions of the benchmark, searched with the default table
-// sizes (torva.rc is not read, so the node total is the signature's).
+// sizes (torva.rc is not read, so the node total is the signature's). No
+// reporter is installed yet: the allocation and thinking lines are not shown.
 [[noreturn]] void run_bench(const signature::Depths& depths) {
     Position& pos = thread_position;
-    std::fflush(stdout);
-    const int saved_stdout = dup(STDOUT_FILENO);
-    const int null_out = open("/dev/null", O_WRONLY);
-    if (saved_stdout < 0 || null_out < 0) std::exit(1);
-    dup2(null_out, STDOUT_FILENO);  // allocation and thinking lines
-    close(null_out);
     init_zobrist(pos);
     alloc_hash_tables();
     alloc_eval_cache();
@@ -131,9 +127,6 @@ CommandLine read_command_line(int argc, char** argv) {
     for (const signature::BenchPosition& p : signature::positions)
         nodes += signature::search_position(p, depths);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fflush(stdout);
-    dup2(saved_stdout, STDOUT_FILENO);
-    close(saved_stdout);
     free_hash_tables();
     free_eval_cache();
     std::printf("Positions: %d\n", signature::POSITION_COUNT);
@@ -158,6 +151,7 @@ int main(int argc, char** argv) {
         if (saved_stdout >= 0 && null_out >= 0) dup2(null_out, STDOUT_FILENO);
         if (null_out >= 0) close(null_out);
     }
+    use_console_io();
     read_configuration();     // tables allocated before anything else runs
     init_zobrist(pos);
     select_normal_chess();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "diag/epdtest.h"
+#include "frontend/input.h"
 #include "fuzz/harness.h"
 #include "fuzz/lines.h"
 
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::write_file("suite.epd", reinterpret_cast<const uint8_t*>(line.data()), line.size());
         fuzz::set_stdin(std::string("suite.epd\n0\n"));
         fuzz::cut_clocks_short();
-        run_epd_test();
+        run_epd_test(ask_user);
         fuzz::check_position(line.c_str());
     }
     return 0;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::select_variant_from_first_byte(data, size)) return 0;
     fuzz::write_file("games.pgn", data + 1, size - 1);
     fuzz::set_stdin(std::string("games.pgn\n65536\n"));
-    build_binary_book();
+    build_binary_book(ask_user);
     fuzz::check_position("book");
     char force[] = "force";
     handle_input_line(force);

@@ -18,6 +18,7 @@
 #include "book/learn.h"
 #include "diag/perft.h"
 #include "frontend/config.h"
+#include "frontend/console.h"
 #include "frontend/loop.h"
 #include "play/think.h"
 #include "search/input.h"
@@ -258,6 +259,7 @@ void start_engine() {
     started = true;
     if (!std::getenv("TORVA_FUZZ_OUTPUT") && !std::freopen("/dev/null", "w", stdout)) std::abort();
     write_file("torva.rc", reinterpret_cast<const uint8_t*>(harness_rc), sizeof harness_rc - 1);
+    use_console_io();
     read_configuration();
     init_zobrist(pos);
     select_normal_chess();
@@ -322,8 +324,8 @@ LineUse screen_line(const char* line) {
 }
 
 void cut_clocks_short() {
-    if (engine_time > SHORT_CLOCK) engine_time = SHORT_CLOCK;
-    if (fixed_move_time > SHORT_MOVE_TIME) fixed_move_time = SHORT_MOVE_TIME;
+    if (time_manager.limits.engine_time > SHORT_CLOCK) time_manager.limits.engine_time = SHORT_CLOCK;
+    if (time_manager.limits.move_time > SHORT_MOVE_TIME) time_manager.limits.move_time = SHORT_MOVE_TIME;
 }
 
 void run_engine_turn_on_short_clocks() {

@@ -8,6 +8,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "board/types.h"
 
@@ -62,14 +63,14 @@ void report_changes(const int now[PARTNER_PIECE_KINDS]) {
     bool released = false;
     for (int k = 0; k < PARTNER_PIECE_KINDS; ++k) {
         if (now[k] || !piece_mates_me[k]) continue;
-        std::printf("tellics ptell %c doesn't mate me anymore\n", kind_letters[k]);
+        report(LineKind::Partner, "tellics ptell %c doesn't mate me anymore", kind_letters[k]);
         released = true;
     }
     for (int k = 0; k < PARTNER_PIECE_KINDS; ++k)
-        if (now[k] && !piece_mates_me[k]) std::printf("tellics ptell ---%c\n", kind_letters[k]);
+        if (now[k] && !piece_mates_me[k]) report(LineKind::Partner, "tellics ptell ---%c", kind_letters[k]);
     if (partner_waits_piece && released) {
         partner_waits_piece = 0;
-        std::fputs("tellics ptell go\n", stdout);
+        report(LineKind::Partner, "tellics ptell go");
         fast_mode = 0;
     }
 }
@@ -92,17 +93,17 @@ int decide_sit(int score) {
         sit_mode = 1;
         if (score > -MATE) {
             if (partner_dead) {
-                std::fputs("tellics kibitz Both players dead...resigning...\n", stdout);
-                std::fputs("tellics resign\n", stdout);
+                report(LineKind::Server, "tellics kibitz Both players dead...resigning...");
+                report(LineKind::Server, "tellics resign");
             } else {
-                std::fputs("tellics ptell I'll have to sit...(dead)\n", stdout);
+                report(LineKind::Partner, "tellics ptell I'll have to sit...(dead)");
             }
         }
         return 1;
     }
     if (score > PIECE_LOSS_LOW && score < PIECE_LOSS_HIGH && !partner_dead) {
         sit_mode = 1;
-        std::fputs("tellics ptell I'll have to sit...(lose piece that mates you)\n", stdout);
+        report(LineKind::Partner, "tellics ptell I'll have to sit...(lose piece that mates you)");
         return 1;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/attacks.h"
 #include "board/legal.h"
@@ -10,6 +11,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "board/variant.h"
 #include "proof/pnsearch.h"
@@ -109,10 +111,10 @@ bool open_table() {
         table.buckets = buckets;
         table.used = 0;
         table.megabytes = wanted;
-        if (mb != wanted) std::printf("Proof table limited to %d MB.\n", mb);
+        if (mb != wanted) report(LineKind::Proof, "Proof table limited to %d MB.", mb);
         return true;
     }
-    std::printf("Not enough memory for a proof table: the position is not searched.\n");
+    report(LineKind::Error, "Not enough memory for a proof table: the position is not searched.");
     return false;
 }
 
@@ -203,7 +205,7 @@ void check_clock() {
     }
     if (nodes >= node_limit) stopped = true;
     if ((nodes & 1023) != 0) return;
-    if (centiseconds_between(run_start, read_clock()) > proof_time_budget || input_pending()) {
+    if (centiseconds_between(run_start, read_clock()) > time_manager.proof_budget() || input_pending()) {
         stopped = out_of_time = true;
     }
 }
@@ -415,17 +417,18 @@ int proven_line(Move* line) {
 
 void print_line(const Move* line, int length) {
     Position& pos = thread_position;
-    std::fputs("PV: ", stdout);
+    std::string shown = "PV: ";
     Move made[MAX_PLY];
     for (int i = 0; i < length; ++i) {
         char text[MOVE_TEXT_SIZE];
         format_coord(text, line[i]);
-        std::printf("%s ", text);
+        shown += text;
+        shown += ' ';
         make_one_move(pos, line[i]);
         made[i] = line[i];
     }
     for (int i = length - 1; i >= 0; --i) unmake_one_move(pos, made[i]);
-    std::fputs("\n", stdout);
+    report(LineKind::Proof, "%s", shown.c_str());
 }
 
 double candidate_ratio(const DfpnRun& r, const double* ratios, const Move* moves, int at) {
@@ -504,10 +507,12 @@ void read_root(const Side& win, const Side& loss) {
 
 void report_standing_win() {
     Position& pos = thread_position;
-    std::fputs("This position is WON.\nPV: \n", stdout);
+    report(LineKind::Proof, "This position is WON.");
+    report(LineKind::Proof, "PV: ");
     game_result = pos.white_to_move ? WhiteMates : BlackMates;
-    std::fputs(game_result == WhiteMates ? "\n1-0 {White mates}\n" : "\n0-1 {Black mates}\n", stdout);
-    std::fputs("\n", stdout);
+    report(LineKind::Proof, "%s", "");
+    report(LineKind::Proof, "%s", game_result == WhiteMates ? "1-0 {White mates}" : "0-1 {Black mates}");
+    report(LineKind::Proof, "%s", "");
 }
 
 // A game over as the root stands: true when it is (the result is set).
@@ -526,20 +531,22 @@ bool root_standing() {
     } else {
         dfpn_last_run.verdict = DfpnVerdict::Lost;
         game_result = pos.white_to_move ? BlackMates : WhiteMates;
-        std::fputs("This position is LOST.\n", stdout);
+        report(LineKind::Proof, "This position is LOST.");
     }
     return true;
 }
 
 void print_summary(const Side& win, const Side& loss, long long elapsed_ms) {
-    std::printf("Win search P: %u D: %u, loss search P: %u D: %u, N: %lld in %lld ms, "
-                "Mem: %.2fM of %.2fM, losing moves: %d of %d\n",
-                win.proof, win.disproof, loss.proof, loss.disproof, nodes, elapsed_ms,
-                static_cast<double>(table.used * sizeof(Entry)) / (1 << 20),
-                static_cast<double>(table_bytes()) / (1 << 20), dfpn_last_run.losing_count,
-                dfpn_last_run.root_moves);
+    report(LineKind::Proof,
+           "Win search P: %u D: %u, loss search P: %u D: %u, N: %lld in %lld ms, "
+           "Mem: %.2fM of %.2fM, losing moves: %d of %d",
+           win.proof, win.disproof, loss.proof, loss.disproof, nodes, elapsed_ms,
+           static_cast<double>(table.used * sizeof(Entry)) / (1 << 20),
+           static_cast<double>(table_bytes()) / (1 << 20), dfpn_last_run.losing_count,
+           dfpn_last_run.root_moves);
     if (xboard_mode && post_mode)
-        std::printf("tellics whisper proof %u, disproof %u, %lld nodes\n", win.proof, win.disproof, nodes);
+        report(LineKind::Server, "tellics whisper proof %u, disproof %u, %lld nodes", win.proof, win.disproof,
+               nodes);
 }
 
 void report_verdict(const Side& win, const Side& loss) {
@@ -547,21 +554,21 @@ void report_verdict(const Side& win, const Side& loss) {
     Move line[MAX_PLY];
     r.line_plies = 0;
     if (r.verdict == DfpnVerdict::Won) {
-        std::fputs("This position is WON.\n", stdout);
+        report(LineKind::Proof, "This position is WON.");
         attacker = win.attacker;
         r.line_plies = proven_line(line);
         print_line(line, r.line_plies);
         if (!win_announced && xboard_mode && post_mode) {
             win_announced = 1;
-            std::printf("tellics kibitz Forced win in %d moves.\n", (r.line_plies + 1) / 2);
+            report(LineKind::Server, "tellics kibitz Forced win in %d moves.", (r.line_plies + 1) / 2);
         }
     } else if (r.verdict == DfpnVerdict::Lost) {
-        std::fputs("This position is LOST.\n", stdout);
+        report(LineKind::Proof, "This position is LOST.");
         attacker = loss.attacker;
         r.line_plies = proven_line(line);
         print_line(line, r.line_plies);
     } else {
-        std::fputs("This position is UNKNOWN.\n", stdout);
+        report(LineKind::Proof, "This position is UNKNOWN.");
     }
 }
 

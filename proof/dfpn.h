@@ -41,7 +41,7 @@ struct DfpnRun {
 };
 extern DfpnRun dfpn_last_run;
 
-// Runs the search on the current position within proof_time_budget (and
+// Runs the search on the current position within the time manager's proof budget (and
 // dfpn_node_budget), prints a summary with the memory used and the verdict
 // with its line, and sets proof_move to the winning move or null_move; may
 // set game_result and win_announced as the classic search does. Leaves the

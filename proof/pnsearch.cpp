@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "board/attacks.h"
 #include "board/legal.h"
@@ -10,6 +11,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "board/variant.h"
 #include "proof/dfpn.h"
@@ -19,7 +21,6 @@
 
 int pn_node_capacity = PN_NODE_CAPACITY_DEFAULT;
 Move proof_move = null_move;
-int proof_time_budget = 0;
 int pn_attacker = 0;
 int win_announced = 0;
 uint32_t pn_path_keys[MAX_PLY];
@@ -171,11 +172,11 @@ PnNode* most_proving_child(const PnNode* node) {
 // judges the root but cannot expand it.
 void open_run_arena() {
     if (pn_node_capacity > PN_NODE_CAPACITY_MAX)
-        std::printf("Proof-number search limited to %d nodes (%zu bytes).\n", PN_NODE_CAPACITY_MAX,
-                    static_cast<size_t>(PN_NODE_CAPACITY_MAX) * NODE_BYTES);
+        report(LineKind::Proof, "Proof-number search limited to %d nodes (%zu bytes).", PN_NODE_CAPACITY_MAX,
+               static_cast<size_t>(PN_NODE_CAPACITY_MAX) * NODE_BYTES);
     if (!pn_arena_open(pn_node_capacity))
-        std::printf("Not enough memory for %d proof-number nodes: the position is not searched.\n",
-                    pn_node_capacity);
+        report(LineKind::Error, "Not enough memory for %d proof-number nodes: the position is not searched.",
+               pn_node_capacity);
 }
 
 PnNode* descend(PnNode* root) {
@@ -219,7 +220,7 @@ void back_up(PnNode* node) {
 // protocol mode) ends it too, so lines arriving during the engine's own move
 // can only shorten the search, never stretch it past its time.
 bool time_to_stop(const ClockReading& start) {
-    if (centiseconds_between(start, read_clock()) > proof_time_budget) return true;
+    if (centiseconds_between(start, read_clock()) > time_manager.proof_budget()) return true;
     return input_pending() != 0;
 }
 
@@ -236,12 +237,11 @@ void run_iterations(PnNode* root, const ClockReading& start) {
 }
 
 void print_summary(const PnNode& root) {
-    std::printf("P: %d D: %d N: %d S: %lld Mem: %2.2fM Iters: %d\n", root.proof, root.disproof,
-                node_total, move_total, static_cast<double>(node_total) * NODE_BYTES / (1 << 20),
-                iteration_count);
+    report(LineKind::Proof, "P: %d D: %d N: %d S: %lld Mem: %2.2fM Iters: %d", root.proof, root.disproof,
+           node_total, move_total, static_cast<double>(node_total) * NODE_BYTES / (1 << 20), iteration_count);
     if (xboard_mode && post_mode)
-        std::printf("tellics whisper proof %d, disproof %d, %d nodes, %d iters, highest depth %d\n",
-                    root.proof, root.disproof, node_total, iteration_count, greatest_ply);
+        report(LineKind::Server, "tellics whisper proof %d, disproof %d, %d nodes, %d iters, highest depth %d",
+               root.proof, root.disproof, node_total, iteration_count, greatest_ply);
 }
 
 // Result of a root that is won as it stands. A checkmate in losers wins for
@@ -254,40 +254,48 @@ int standing_win_result() {
     return winner == 0 ? WhiteMates : BlackMates;
 }
 
-// Prints the winning line from the root and takes it back; its first move
+// Reports the winning line from the root and takes it back; its first move
 // becomes proof_move. Returns its length in plies.
 int print_proof_line(PnNode* root) {
     Position& pos = thread_position;
     Move line[MAX_PLY];
     int length = 0;
-    std::fputs("PV: ", stdout);
+    std::string shown = "PV: ";
     for (PnNode* node = root; node->expanded && length < MAX_PLY; ++length) {
         PnNode* next = most_proving_child(node);
         char text[MOVE_TEXT_SIZE];
         format_coord(text, next->move);
-        std::printf("%s ", text);
+        shown += text;
+        shown += ' ';
         make_one_move(pos, next->move);
         line[length] = next->move;
         if (length == 0) proof_move = next->move;
         node = next;
     }
     for (int i = length - 1; i >= 0; --i) unmake_one_move(pos, line[i]);
+    report(LineKind::Proof, "%s", shown.c_str());
     return length;
 }
 
+// After the line: the announcement, and the result of a root won as it
+// stands, each after an empty line but the first; an empty line closes
+// them.
 void report_won(PnNode* root) {
     root->status = PnWon;
-    std::fputs("This position is WON.\n", stdout);
+    report(LineKind::Proof, "This position is WON.");
     const int length = print_proof_line(root);
+    bool announced = false;
     if (!win_announced && xboard_mode && post_mode) {
         win_announced = 1;
-        std::printf("\ntellics kibitz Forced win in %d moves.\n", (length + 1) / 2);
+        announced = true;
+        report(LineKind::Server, "tellics kibitz Forced win in %d moves.", (length + 1) / 2);
     }
     if (length == 0) {
         game_result = standing_win_result();
-        std::fputs(game_result == WhiteMates ? "\n1-0 {White mates}\n" : "\n0-1 {Black mates}\n", stdout);
+        if (announced) report(LineKind::Proof, "%s", "");
+        report(LineKind::Proof, "%s", game_result == WhiteMates ? "1-0 {White mates}" : "0-1 {Black mates}");
     }
-    std::fputs("\n", stdout);
+    if (announced || length == 0) report(LineKind::Proof, "%s", "");
 }
 
 void report_verdict(PnNode* root) {
@@ -298,10 +306,10 @@ void report_verdict(PnNode* root) {
     proof_move = null_move;
     if (root->disproof == 0) {
         root->status = PnLost;
-        std::fputs("This position is LOST.\n", stdout);
+        report(LineKind::Proof, "This position is LOST.");
     } else {
         root->status = PnUnknown;
-        std::fputs("This position is UNKNOWN.\n", stdout);
+        report(LineKind::Proof, "This position is UNKNOWN.");
     }
 }
 

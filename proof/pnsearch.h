@@ -11,9 +11,9 @@
 inline constexpr int PN_NODE_CAPACITY_DEFAULT = 200000;
 extern int pn_node_capacity;
 
-// The search's answer and the budget (centiseconds) it runs within.
+// The search's answer; the budget (centiseconds) it runs within is the time
+// manager's proof budget.
 extern Move proof_move;
-extern int proof_time_budget;
 
 // The side the search tries to prove a win for, in the hand-index encoding
 // (0 White, 1 Black). Every run sets it from the side to move.
@@ -90,7 +90,7 @@ void expand_pn_node(PnNode* node);
 // children.
 Move choose_proof_move(const PnNode& root, const Move& fallback);
 
-// Runs the search on the current position within proof_time_budget and
+// Runs the search on the current position within the time manager's proof budget and
 // pn_node_capacity, prints its verdict and sets proof_move; may set
 // game_result and win_announced. Leaves the position as found, ply at 1.
 void prove_position();

@@ -6,11 +6,11 @@
 
 #include "board/position.h"
 #include "board/probes.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "board/types.h"
 #include "eval/cache.h"
 
-constinit thread_local SearchStats search_stats{};
 int tt_entries = TT_ENTRIES_DEFAULT;
 
 namespace {
@@ -107,11 +107,6 @@ HashEntry* deep_table = idle_deep;
 HashEntry* always_table = idle_always;
 QuiesceEntry* quiesce_table = idle_quiesce;
 
-void reset_search_stats() {
-    search_stats = SearchStats{};
-    eval_cache_stats = EvalCacheStats{};
-}
-
 int score_to_table(int score, int at_ply) {
     if (score > MATE_BOUND) return score + at_ply;
     if (score < -MATE_BOUND) return score - at_ply;
@@ -133,10 +128,10 @@ void alloc_hash_tables() {
         static_cast<QuiesceEntry*>(alloc_zeroed_table(n, sizeof(QuiesceEntry), "quiescence hash table"));
     tt_slots.set(static_cast<uint32_t>(tt_entries));
     register_tables();
-    std::printf("Allocated 2*%d hash entries, totalling %lu bytes.\n", tt_entries,
-                n * 2 * sizeof(HashEntry));
-    std::printf("Allocated %d quiescenthash entries, totalling %lu bytes.\n", tt_entries,
-                n * sizeof(QuiesceEntry));
+    report(LineKind::Note, "Allocated 2*%d hash entries, totalling %lu bytes.", tt_entries,
+           n * 2 * sizeof(HashEntry));
+    report(LineKind::Note, "Allocated %d quiescenthash entries, totalling %lu bytes.", tt_entries,
+           n * sizeof(QuiesceEntry));
 }
 
 void free_hash_tables() {
@@ -155,9 +150,9 @@ void free_hash_tables() {
 
 // Deep results are protected from shallower ones, which go to the
 // always-replace table; a background search never disturbs the deep table.
-void store_hash(int score, int alpha, int beta, int move_index, int extend, int depth) {
+void store_hash(SearchStats& stats, int score, int alpha, int beta, int move_index, int extend, int depth) {
     Position& pos = thread_position;
-    ++search_stats.tt_stores;
+    ++stats.tt_stores;
     uint32_t i = tt_slot();
     const int deep_depth = static_cast<int8_t>(load_relaxed(deep_table[i].head) & 0xff);
     HashEntry& e = (deep_depth > depth || background_search) ? always_table[i] : deep_table[i];
@@ -170,9 +165,9 @@ void store_hash(int score, int alpha, int beta, int move_index, int extend, int 
 
 namespace {
 
-int answer_from(const HashEntry& e, int depth, int* score, int* move_index, int* extend) {
+int answer_from(SearchStats& stats, const HashEntry& e, int depth, int* score, int* move_index, int* extend) {
     Position& pos = thread_position;
-    ++search_stats.tt_hits;
+    ++stats.tt_hits;
     *move_index = e.move_index();
     *extend = static_cast<int>(e.extend());
     if (e.depth() < depth + static_cast<int>(e.extend())) return HashShallow;
@@ -184,13 +179,13 @@ int answer_from(const HashEntry& e, int depth, int* score, int* move_index, int*
 
 // A match in the deep table answers even when too shallow: the always
 // table is consulted only when the deep slot holds another position.
-int probe_hash(int depth, int* score, int* move_index, int* extend) {
-    ++search_stats.tt_probes;
+int probe_hash(SearchStats& stats, int depth, int* score, int* move_index, int* extend) {
+    ++stats.tt_probes;
     uint32_t i = tt_slot();
     const HashEntry deep = snapshot(deep_table[i]);
-    if (matches(deep)) return answer_from(deep, depth, score, move_index, extend);
+    if (matches(deep)) return answer_from(stats, deep, depth, score, move_index, extend);
     const HashEntry always = snapshot(always_table[i]);
-    if (matches(always)) return answer_from(always, depth, score, move_index, extend);
+    if (matches(always)) return answer_from(stats, always, depth, score, move_index, extend);
     return HashMiss;
 }
 
@@ -202,20 +197,20 @@ void store_learned_entry(uint32_t key, uint32_t hold, int black_to_move, int mov
     publish(always_table[tt_slots.of(key)], head, flags, key, hold, score);
 }
 
-void store_quiesce(int score, int alpha, int beta, int move_index) {
+void store_quiesce(SearchStats& stats, int score, int alpha, int beta, int move_index) {
     Position& pos = thread_position;
-    ++search_stats.tt_stores;
+    ++stats.tt_stores;
     const uint32_t head = static_cast<uint8_t>(move_index);
     const uint32_t flags = side_bit() | static_cast<uint32_t>(bound_of(score, alpha, beta)) << 1;
     publish(quiesce_table[tt_slot()], head, flags, pos.hash_key, pos.hold_key, score_to_table(score, pos.ply));
 }
 
-int probe_quiesce(int* score, int* move_index) {
+int probe_quiesce(SearchStats& stats, int* score, int* move_index) {
     Position& pos = thread_position;
-    ++search_stats.tt_probes;
+    ++stats.tt_probes;
     const QuiesceEntry e = snapshot(quiesce_table[tt_slot()]);
     if (!matches(e)) return HashMiss;
-    ++search_stats.tt_hits;
+    ++stats.tt_hits;
     *score = score_from_table(e.score, pos.ply);
     *move_index = e.move_index();
     return static_cast<int>(e.bound());

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "board/position.h"
@@ -11,13 +12,9 @@
 #include "search/search.h"
 #include "search/style.h"
 
-constinit thread_local bool helper_thread = false;
 int own_poll_mask = 4095;
 
 namespace {
-
-// 1 and up in the helpers, 0 in the engine's own thread.
-constinit thread_local int helper_index = 0;
 
 int requested = 1;
 
@@ -49,26 +46,27 @@ int counted_helpers = 0;  // helpers of the last search whose nodes count
 
 void copy_root(int iteration_limit) {
     Position& pos = thread_position;
+    const RootChoice& choice = own_context().root_choice;
     save_position(pos, root_copy.position);
     root_copy.ply = pos.ply;
     root_copy.game_ply = game_ply;
     std::memcpy(root_copy.hash_history, hash_history, sizeof hash_history);
     std::memcpy(root_copy.castle_history, castle_history, sizeof castle_history);
-    std::memcpy(root_copy.only, root_choice.only, sizeof root_choice.only);
-    root_copy.only_count = root_choice.only_count;
+    std::memcpy(root_copy.only, choice.only, sizeof choice.only);
+    root_copy.only_count = choice.only_count;
     root_copy.iteration_limit = iteration_limit;
 }
 
-void take_root() {
+void take_root(RootChoice& choice) {
     Position& pos = thread_position;
     restore_position(pos, root_copy.position);
     pos.ply = root_copy.ply;
     game_ply = root_copy.game_ply;
     std::memcpy(hash_history, root_copy.hash_history, sizeof hash_history);
     std::memcpy(castle_history, root_copy.castle_history, sizeof castle_history);
-    std::memcpy(root_choice.only, root_copy.only, sizeof root_choice.only);
-    root_choice.only_count = root_copy.only_count;
-    root_choice.taken_count = 0;
+    std::memcpy(choice.only, root_copy.only, sizeof choice.only);
+    choice.only_count = root_copy.only_count;
+    choice.taken_count = 0;
 }
 
 // Helpers leave out some iterations, each by its own pattern, so that at
@@ -85,30 +83,31 @@ bool helper_skips(int index, int depth) {
 }
 
 // A helper's iterative deepening: the own thread's, without its output,
-// its time checks and its decisions.
+// its time checks and its decisions, in a fresh context of its own.
 void helper_search(int index) {
     Position& pos = thread_position;
-    helper_thread = true;
-    helper_index = index;
-    take_root();
+    const auto context = std::make_unique<SearchContext>();
+    SearchContext& c = *context;
+    c.helper = index;
+    take_root(c.root_choice);
     const int saved_ep = pos.ep_square;
     int last = 0;
     for (int depth = 1; depth <= root_copy.iteration_limit; ++depth) {
         if (helper_skips(index, depth)) continue;
-        iteration_depth = depth;
+        c.iteration_depth = depth;
         Aspiration window;
         aspiration_start(window, last, variant);
         do {
-            root_search(window.alpha, window.beta, depth);
-        } while (aspiration_next(window, root_best_score, abort_search));
+            root_search(c, window.alpha, window.beta, depth);
+        } while (aspiration_next(window, c.root_best_score, c.abort_search));
         pos.ep_square = saved_ep;
-        if (abort_search) break;
+        if (c.abort_search) break;
         // No legal move, or a draw found at the root: nothing to deepen.
-        if (root_best_score == -MATE || root_draw_found) break;
-        if (!window.fail && !first_move_aborted) last = root_best_score;
-        reset_killer_counts();
+        if (c.root_best_score == -MATE || c.root_draw_found) break;
+        if (!window.fail && !c.first_move_aborted) last = c.root_best_score;
+        c.reset_killer_counts();
     }
-    helper_node_counts[index].nodes.store(search_stats.nodes, std::memory_order_relaxed);
+    helper_node_counts[index].nodes.store(c.stats.nodes, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -128,13 +127,13 @@ void set_requested_threads(int n) {
 
 int threads_for_search() { return style().strong ? requested : 1; }
 
-bool helper_must_stop() {
-    helper_node_counts[helper_index].nodes.store(search_stats.nodes, std::memory_order_relaxed);
+bool helper_must_stop(const SearchContext& c) {
+    helper_node_counts[c.helper].nodes.store(c.stats.nodes, std::memory_order_relaxed);
     return stop_requested.load(std::memory_order_relaxed);
 }
 
 long searched_nodes() {
-    long total = search_stats.nodes;
+    long total = own_context().stats.nodes;
     for (int i = 1; i <= counted_helpers; ++i)
         total += helper_node_counts[i].nodes.load(std::memory_order_relaxed);
     return total;

@@ -10,10 +10,12 @@
 #include "eval/cache.h"
 #include "eval/tropism.h"
 #include "frontend/config.h"
+#include "frontend/console.h"
 #include "frontend/loop.h"
 #include "partner/partnerplay.h"
 #include "partner/ptell.h"
 #include "proof/pnsearch.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/style.h"
@@ -37,6 +39,7 @@ inline void fresh_engine_state() {
     pn_arena_close();
     set_configuration_defaults();
     build_tropism_tables();
+    use_console_io();
     testing::internal::CaptureStdout();  // the allocation report
     prepare_engine_tables();
     testing::internal::GetCapturedStdout();
@@ -50,6 +53,8 @@ inline void fresh_engine_state() {
     reset_partner_state();
     reset_partner_reevaluation();
     clear_eval_cache();
-    clear_ordering_tables();
-    reset_search_stats();
+    // A fresh context for the engine's own search (its statistics counted
+    // from zero with the evaluation cache's).
+    own_context() = SearchContext{};
+    reset_search_stats(own_context());
 }

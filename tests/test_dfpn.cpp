@@ -34,7 +34,7 @@ protected:
         analyze_mode = 0;
         background_search = 0;
         game_result = InProgress;
-        proof_time_budget = 1 << 30;
+        time_manager.set_proof_budget(1 << 30);
         dfpn_node_budget = 4000000;
         dfpn_table_megabytes = 16;
         dfpn_clear_table();
@@ -47,7 +47,7 @@ protected:
         dfpn_table_megabytes = 0;
         dfpn_release_table();
         game_result = InProgress;
-        fixed_move_time = 0;
+        time_manager.limits.move_time = 0;
         iteration_limit = MAX_ITERATION;
         pos.ply = 0;
         game_ply = 0;
@@ -216,9 +216,9 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
         dfpn_node_budget = c.node_budget;
         set_up(Losers, c.fen);
         pos.ply = 0;
-        fixed_move_time = 100;
+        time_manager.limits.move_time = 100;
         iteration_limit = 4;
-        moves_per_control = 0;
+        time_manager.limits.moves_to_go = 0;
         book_line_plies = BOOK_PLY_LIMIT;
         testing::internal::CaptureStdout();
         const Move m = think();
@@ -247,11 +247,12 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
     for (const Case& c : cases) {
         set_up(Losers, c.fen);
         pos.ply = 0;
-        start_search_clock();
-        allotted_time = 1 << 30;
-        iteration_depth = 3;
+        time_manager.start_clock();
+        time_manager.set_budget(1 << 30);
+        SearchContext sc;
+        sc.iteration_depth = 3;
         testing::internal::CaptureStdout();
-        const Move m = root_search(-MATE, MATE, 3);
+        const Move m = root_search(sc, -MATE, MATE, 3);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(coord(m), c.expected) << c.fen;
         EXPECT_EQ(game_result, InProgress);
@@ -264,8 +265,8 @@ TEST_F(TableProofSearch, ThinkNeverPlaysAMoveProvenToLose) {
     set_up(Suicide, "8/8/8/4k3/8/8/P6R/8 w - - 0 1");
     dfpn_node_budget = 300000;
     pos.ply = 0;
-    fixed_move_time = 100;
-    moves_per_control = 0;
+    time_manager.limits.move_time = 100;
+    time_manager.limits.moves_to_go = 0;
     book_line_plies = BOOK_PLY_LIMIT;
     testing::internal::CaptureStdout();
     const Move m = think();

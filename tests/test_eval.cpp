@@ -21,6 +21,7 @@
 #include "eval/tropism.h"
 #include "frontend/config.h"
 #include "proof/pnsearch.h"
+#include "search/context.h"
 #include "search/hash.h"
 
 namespace {
@@ -320,7 +321,7 @@ TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
     // The cache keeps the board part computed for the first hand seen with
     // this board; only the hand totals are fresh.
     clear_eval_cache();
-    reset_search_stats();
+    reset_search_stats(own_context());
     pos.white_hand_value = 0;
     EXPECT_EQ(evaluate(pos), 95);
     pos.white_hand_value = 310;

@@ -13,6 +13,7 @@
 #include "diag/epdtest.h"
 #include "frontend/clock.h"
 #include "frontend/loop.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/output.h"
 #include "search/timecontrol.h"
@@ -214,7 +215,7 @@ TEST_F(FrontEnd, NewResetsTheGameAndKeepsTheModes) {
     EXPECT_EQ(force_mode, 0);
     EXPECT_EQ(engine_side, 0);
     EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(fixed_move_time, 0);
+    EXPECT_EQ(time_manager.limits.move_time, 0);
     EXPECT_EQ(own_rating, 2000);
     EXPECT_EQ(pos.white_to_move, 1);
     EXPECT_EQ(xboard_mode, 1);
@@ -464,7 +465,7 @@ TEST_F(FrontEnd, ATakeBackOrANewPositionReopensAFinishedGame) {
 }
 
 TEST_F(FrontEnd, StatisticsAfterAMoveWithoutSearchShowNoRates) {
-    reset_search_stats();
+    reset_search_stats(own_context());
     testing::internal::CaptureStdout();
     print_statistics_block(0, false);
     std::string full = testing::internal::GetCapturedStdout();

@@ -292,9 +292,9 @@ TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
     set_up(Bughouse, "k7/8/8/8/8/8/P7/7K w - -");
     reset_partner_state();
     book_line_plies = BOOK_PLY_LIMIT;
-    moves_per_control = 0;
-    increment = 1;
-    engine_time = opponent_time = 6000;
+    time_manager.limits.moves_to_go = 0;
+    time_manager.limits.increment_ms = 1000;
+    time_manager.limits.engine_time = time_manager.limits.opponent_time = 6000;
     iteration_limit = 2;
     struct Case {
         int fast, fixed, budget;
@@ -302,17 +302,17 @@ TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
     const Case cases[] = {{0, 0, 100}, {1, 0, 70}, {1, 500, fixed_time_budget(500)}};
     for (const Case& c : cases) {
         fast_mode = c.fast;
-        fixed_move_time = c.fixed;
+        time_manager.limits.move_time = c.fixed;
         testing::internal::CaptureStdout();
         think();
         testing::internal::GetCapturedStdout();
         pos.ply = 0;
-        EXPECT_EQ(allotted_time, c.budget) << c.fast << " " << c.fixed;
+        EXPECT_EQ(time_manager.budget(), c.budget) << c.fast << " " << c.fixed;
     }
     fast_mode = 0;
-    fixed_move_time = 0;
+    time_manager.limits.move_time = 0;
     iteration_limit = MAX_ITERATION;
-    increment = 0;
+    time_manager.limits.increment_ms = 0;
     variant = Normal;
 }
 
@@ -355,8 +355,8 @@ TEST(FastMode, WaitingInputStillEndsABackgroundSearch) {
     xboard_mode = 1;
     fast_mode = 1;
     variant = Normal;
-    allotted_time = 999999;
-    start_search_clock();
+    time_manager.set_budget(999999);
+    time_manager.start_clock();
     background_search = 1;
     EXPECT_EQ(search_must_stop(), 1);
     background_search = 0;

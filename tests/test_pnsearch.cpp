@@ -29,7 +29,7 @@ using board_test::coord;
 class ProofSearch : public ::testing::Test {
 protected:
     // Each test starts from a fresh engine (tests/main.cpp).
-    void SetUp() override { proof_time_budget = 1 << 30; }
+    void SetUp() override { time_manager.set_proof_budget(1 << 30); }
 
     // The node at ply 1 is the root; the children are made at ply 2.
     static void set_up(int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {
@@ -205,7 +205,7 @@ TEST_F(ProofSearch, DropPositionWithMoreThan255MovesKeepsEveryChild) {
 
 TEST_F(ProofSearch, ZeroBudgetStopsAtTheFirstTimeCheck) {
     set_up(Losers, "rnbqkbnr/pppp1ppp/4p3/8/8/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
-    proof_time_budget = 0;
+    time_manager.set_proof_budget(0);
     const std::string out = prove_output();
     int iters = -1;
     const size_t at = out.find("Iters: ");
@@ -226,9 +226,9 @@ TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
         EXPECT_TRUE(is_null_move(proof_move));
 
         pos.ply = 0;
-        fixed_move_time = 100;
+        time_manager.limits.move_time = 100;
         iteration_limit = 2;
-        moves_per_control = 0;
+        time_manager.limits.moves_to_go = 0;
         testing::internal::CaptureStdout();
         const Move m = think();
         testing::internal::GetCapturedStdout();
@@ -251,8 +251,8 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
     for (const Case& c : cases) {
         set_up(c.variant, c.fen);
         pos.ply = 0;
-        fixed_move_time = 100;
-        moves_per_control = 0;
+        time_manager.limits.move_time = 100;
+        time_manager.limits.moves_to_go = 0;
         book_line_plies = BOOK_PLY_LIMIT;
         testing::internal::CaptureStdout();
         const Move m = think();
@@ -288,9 +288,9 @@ TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
         prove_position();
         if (!is_null_move(proof_move)) _exit(3);
         pos.ply = 0;
-        fixed_move_time = 100;
+        time_manager.limits.move_time = 100;
         iteration_limit = 2;
-        moves_per_control = 0;
+        time_manager.limits.moves_to_go = 0;
         const Move m = think();
         std::fflush(stdout);
         _exit(legal_moves().count(coord(m)) == 1 ? 0 : 4);

@@ -68,9 +68,9 @@ protected:
         analyze_mode = 0;
         background_search = 0;
         fast_mode = 0;
-        moves_per_control = 0;
-        increment = 0;
-        time_surplus = 0;
+        time_manager.limits.moves_to_go = 0;
+        time_manager.limits.increment_ms = 0;
+        time_manager.set_surplus(0);
         select_style(StyleName::Strong);
         set_requested_threads(4);
     }
@@ -79,7 +79,7 @@ protected:
         Position& pos = thread_position;
         select_style(StyleName::Classic);
         set_requested_threads(1);
-        fixed_move_time = 0;
+        time_manager.limits.move_time = 0;
         pos.ply = 0;
         game_ply = 0;
         iteration_limit = MAX_ITERATION;
@@ -103,7 +103,7 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
         for (int round = 0; round < 2; ++round) {
             signature::set_up(p);
             const uint32_t key = pos.hash_key;
-            fixed_move_time = 4;
+            time_manager.limits.move_time = 4;
             const Move m = think();
             pos.ply = 0;
             EXPECT_EQ(pos.hash_key, key) << p.fen;

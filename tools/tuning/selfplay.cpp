@@ -26,6 +26,7 @@
 #include "frontend/config.h"
 #include "frontend/loop.h"
 #include "play/think.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/rootsearch.h"
@@ -47,7 +48,7 @@ void clear_tables() {
     clear_hash_tables();
     for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
     clear_eval_cache();
-    clear_ordering_tables();
+    own_context().clear_ordering();
 }
 
 int legal_moves(MoveList list, int* index) {
@@ -109,12 +110,12 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
             m = list[index[rng() % n]];
         } else {
             iteration_limit = depth;
-            fixed_move_time = centis;
-            moves_per_control = 0;
+            time_manager.limits.move_time = centis;
+            time_manager.limits.moves_to_go = 0;
             m = think();
             pos.ply = 0;
             if (is_null_move(m)) return {0.5, p};
-            const int score = root_best_score;
+            const int score = own_context().root_best_score;
             const bool capture = m.captured != Empty && m.captured != 0;
             const bool promotion = m.from != 0 && m.promoted != 0;
             const bool quiet = !side_in_check(pos) && !capture && !promotion && m.ep == 0;
