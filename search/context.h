@@ -68,8 +68,9 @@ struct SearchContext {
     // The stop flag: set when the input poll or the clock (or, in a helper,
     // the engine's own thread) says the search has to unwind now.
     int abort_search = 0;
-    // 0 in the engine's own thread, 1 and up in the helpers (which never
-    // report and never decide).
+    // 0 in the engine's own thread, 1 and up in the helpers: a helper never
+    // decides (sets no game result) and stops when the own thread says so.
+    // Only the own context (own_context()) reports.
     int helper = 0;
 
     // ---- The root, kept between the passes of one think -----------------
