@@ -117,7 +117,8 @@ inline long search_position(const BenchPosition& p, const Depths& d) {
     clear_every_table();
     xboard_mode = 0;
     post_mode = 0;
-    time_manager.limits.move_time = 99999999;
+    time_manager.limits.move_time = 0;
+    time_manager.limits.use_clock = false;  // depth alone ends every search
     time_manager.limits.moves_to_go = 0;
     const bool analysis = p.variant == Suicide || p.variant == Losers;
     analyze_mode = analysis ? 1 : 0;
@@ -128,7 +129,7 @@ inline long search_position(const BenchPosition& p, const Depths& d) {
     analyze_mode = 0;
     background_search = 0;
     iteration_limit = MAX_ITERATION;
-    time_manager.limits.move_time = 0;
+    time_manager.limits.use_clock = true;
     return own_context().stats.nodes;
 }
 

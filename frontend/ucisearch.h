@@ -1,8 +1,8 @@
-// A UCI search: the limits of the running `go` and the commands that reach
-// it through the input poll. A waiting line is read whole: isready is
-// answered at once, stop, ponderhit and quit act on the search, and any
-// other line is kept, in order, for the command loop after the bestmove.
-// Input is read whatever arrives: lines beyond the few kept are answered
+// A UCI search: the commands that reach the running `go` (its limits are
+// the time manager's) through the input poll. A waiting line is read
+// whole: isready is answered at once, stop, ponderhit and quit act on the
+// search, and any other line is kept, in order, for the command loop
+// after the bestmove. Input is read whatever arrives: lines beyond the few kept are answered
 // with an info string and dropped.
 #pragma once
 
@@ -18,8 +18,8 @@ struct UciSearch {
 };
 extern UciSearch uci_search;
 
-// The input poll of a UCI search (input_pending in UCI mode): 1 when the
-// search must stop.
+// The input poll of a UCI search (installed with set_input_poll in UCI
+// mode): 1 when the search must stop.
 int uci_input_pending();
 // What a line that arrives during a search does: isready is answered,
 // stop/quit/ponderhit act on the search, anything else is queued for the

@@ -253,18 +253,29 @@ void TimeManager::plan_search(bool background, bool fast) {
         budget_ = BACKGROUND_BUDGET;
         return;
     }
-    if (limits.infinite || limits.ponder || (!limits.move_time && !limits.use_clock)) {
+    if (limits.infinite || limits.ponder) {
         budget_ = UNBOUNDED_BUDGET;
         unbounded_ = true;
         return;
     }
+    set_own_budget(fast);
+}
+
+// The budget of the engine's own move, at the start of its search or at a
+// ponderhit: a fixed move time, no time limit (a go bounded by depth, nodes
+// or mate alone), or the clocks' budget with the UCI safety net.
+void TimeManager::set_own_budget(bool fast) {
+    unbounded_ = false;
     if (limits.move_time != 0) {
         budget_ = style().time.fixed_reserve_permille ? strong_fixed_budget(limits.move_time)
                                                       : fixed_time_budget(limits.move_time);
-        return;
+    } else if (!limits.use_clock) {
+        budget_ = UNBOUNDED_BUDGET;
+        unbounded_ = true;
+    } else {
+        set_clock_budget(fast);
+        if (limits.safety_net) set_safety_net();
     }
-    set_clock_budget(fast);
-    if (limits.safety_net) set_safety_net();
 }
 
 void TimeManager::ponderhit() {
@@ -275,15 +286,7 @@ void TimeManager::ponderhit() {
     // time spent pondering was the opponent's.
     budget_start_ = elapsed();
     after_ponderhit_ = true;
-    if (limits.move_time != 0) {
-        budget_ = style().time.fixed_reserve_permille ? strong_fixed_budget(limits.move_time)
-                                                      : fixed_time_budget(limits.move_time);
-        unbounded_ = false;
-    } else if (limits.use_clock) {
-        unbounded_ = false;
-        set_clock_budget(false);
-        set_safety_net();
-    }
+    set_own_budget(false);
 }
 
 bool TimeManager::past_hard_limit() const {

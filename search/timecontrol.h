@@ -215,6 +215,7 @@ public:
     int move_overhead_cs() const { return (move_overhead_ms + 9) / 10; }
 
 private:
+    void set_own_budget(bool fast);
     void set_clock_budget(bool fast);
     void set_safety_net();
     double period_share();
