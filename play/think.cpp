@@ -217,6 +217,10 @@ bool deepen(SearchContext& c, Deepening& d, int saved_ep) {
     const int depth_limit = time_manager.depth_limit(iteration_limit);
     HelperThreads helpers(depth_limit);
     for (c.iteration_depth = 1; c.iteration_depth <= depth_limit; ++c.iteration_depth) {
+        // Depths a helper has already finished come quickly from the shared
+        // tables: the own thread goes on from the deepest of them.
+        if (const int done = deepest_finished_iteration(); done > c.iteration_depth && done <= depth_limit)
+            c.iteration_depth = done;
         d.elapsed_before_last_iteration = elapsed_cs();
         if (!time_manager.iteration_may_start(c.iteration_depth, d.stable, d.changed)) break;
 
@@ -238,6 +242,7 @@ bool deepen(SearchContext& c, Deepening& d, int saved_ep) {
         }
         const IterationEnd end = accept_iteration(c, d, window, pass_move);
         if (end == IterationEnd::GiveUp) return false;
+        if (!c.abort_search) note_finished_iteration(c.iteration_depth);
         // Further lines from the first iteration whose line is shown.
         if (root_lines > 1 && c.iteration_depth >= 2 && !c.first_move_aborted && !window.fail &&
             !c.abort_search && !stop_for_input && !c.root_draw_found)

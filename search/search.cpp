@@ -84,7 +84,7 @@ bool search_stops_here(SearchContext& c) {
     // far more often: its stop is waited for.
     if (c.helper) {
         if (!helper_must_stop(c)) return false;
-        c.abort_search = 1;
+        c.request_stop();
         return true;
     }
     if ((c.stats.nodes & own_poll_mask) != 0 || !search_must_stop()) return false;
@@ -95,7 +95,7 @@ bool search_stops_here(SearchContext& c) {
     // stops it when the clock is spent, playing its fallback move rather
     // than losing on time.
     if (c.iteration_depth < 2 && !background_search && !time_manager.budget_spent()) return false;
-    c.abort_search = 1;
+    c.request_stop();
     ask_helpers_to_stop();
     return true;
 }

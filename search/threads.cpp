@@ -35,6 +35,16 @@ struct RootCopy {
 RootCopy root_copy;
 
 std::atomic<bool> stop_requested{false};
+// The deepest iteration some thread of this search has finished: a helper
+// still busy with that depth or a shallower one drops its iteration, and
+// starts deeper than it.
+std::atomic<int> finished_depth{0};
+
+void raise_finished_depth(int depth) {
+    int seen = finished_depth.load(std::memory_order_relaxed);
+    while (seen < depth && !finished_depth.compare_exchange_weak(seen, depth, std::memory_order_relaxed)) {
+    }
+}
 // One line each, so that a helper's reports do not disturb the others.
 struct alignas(64) NodeCount {
     std::atomic<long> nodes{0};
@@ -93,7 +103,12 @@ void helper_search(int index) {
     const int saved_ep = pos.ep_square;
     int last = 0;
     for (int depth = 1; depth <= root_copy.iteration_limit; ++depth) {
-        if (helper_skips(index, depth)) continue;
+        // Depths another thread has finished are not searched again.
+        const int done = finished_depth.load(std::memory_order_relaxed);
+        if (depth <= done) depth = done + 1;
+        if (depth > root_copy.iteration_limit) break;
+        // The last depth is never left out: a helper done early would idle.
+        if (helper_skips(index, depth) && depth < root_copy.iteration_limit) continue;
         c.iteration_depth = depth;
         Aspiration window;
         aspiration_start(window, last, variant);
@@ -101,10 +116,16 @@ void helper_search(int index) {
             root_search(c, window.alpha, window.beta, depth);
         } while (aspiration_next(window, c.root_best_score, c.abort_search));
         pos.ep_square = saved_ep;
-        if (c.abort_search) break;
+        if (c.abort_search) {
+            if (stop_requested.load(std::memory_order_relaxed)) break;
+            // Overtaken: on to a depth nobody has finished.
+            c.abort_search = 0;
+            continue;
+        }
         // No legal move, or a draw found at the root: nothing to deepen.
         if (c.root_best_score == -MATE || c.root_draw_found) break;
         if (!window.fail && !c.first_move_aborted) last = c.root_best_score;
+        raise_finished_depth(depth);
         c.reset_killer_counts();
     }
     helper_node_counts[index].nodes.store(c.stats.nodes, std::memory_order_relaxed);
@@ -129,7 +150,16 @@ int threads_for_search() { return style().strong ? requested : 1; }
 
 bool helper_must_stop(const SearchContext& c) {
     helper_node_counts[c.helper].nodes.store(c.stats.nodes, std::memory_order_relaxed);
-    return stop_requested.load(std::memory_order_relaxed);
+    return stop_requested.load(std::memory_order_relaxed) ||
+           finished_depth.load(std::memory_order_relaxed) >= c.iteration_depth;
+}
+
+void note_finished_iteration(int depth) {
+    if (running_helpers > 0) raise_finished_depth(depth);
+}
+
+int deepest_finished_iteration() {
+    return running_helpers == 0 ? 0 : finished_depth.load(std::memory_order_relaxed);
 }
 
 long searched_nodes() {
@@ -145,6 +175,7 @@ HelperThreads::HelperThreads(int iteration_limit) {
     if (count <= 0) return;
     copy_root(iteration_limit);
     stop_requested.store(false, std::memory_order_relaxed);
+    finished_depth.store(0, std::memory_order_relaxed);
     for (int i = 1; i <= count; ++i) {
         helper_node_counts[i].nodes.store(0, std::memory_order_relaxed);
         helpers[i] = std::thread(helper_search, i);

@@ -36,14 +36,29 @@ int process_threads() {
     return n;
 }
 
-// The thread count once it has settled at expected (within a second): a
+// The thread count once it has fallen to expected (within a second): a
 // joined thread may still be counted for a moment while the system takes it
 // down, but a thread that still runs is counted all along.
 int settled_threads(int expected) {
     int n = process_threads();
-    for (int i = 0; i < 100 && n != expected; ++i) {
+    for (int i = 0; i < 100 && n > expected; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         n = process_threads();
+    }
+    return n;
+}
+
+// The count of the threads that stay, right after a search: the lowest
+// count, once it has held for a tenth of a second (the helpers just joined
+// may still be counted for a moment, and a count taken then would be too
+// high for every later comparison).
+int lasting_threads() {
+    int n = process_threads();
+    for (int i = 0, steady = 0; i < 100 && steady < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int m = process_threads();
+        steady = m < n ? 0 : steady + 1;
+        if (m < n) n = m;
     }
     return n;
 }
@@ -98,7 +113,7 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
     // A sanitizer starts a thread of its own with the first thread the
     // process makes: the count is taken after a first search.
     signature::search_position(signature::positions[0], signature::Depths{2, 2, 2});
-    const int before = process_threads();
+    const int before = lasting_threads();
     for (const signature::BenchPosition& p : signature::positions) {
         for (int round = 0; round < 2; ++round) {
             signature::set_up(p);
