@@ -66,10 +66,11 @@ bool root_move_on_board(Position& pos, const Move& m) {
 // Plays the line of row 1 from column 1 while writing it; returns how many
 // moves were made (to be taken back by take_back_line).
 int write_root_line(Position& pos, LineText& line) {
+    const SearchContext& own = own_context();
     int made = 0;
     char san[MOVE_TEXT_SIZE + 2];
-    for (int c = 1; c < own_context().pv_length[1] && room_for_text(pos); ++c) {
-        const Move& m = own_context().pv_table[1][c];
+    for (int c = 1; c < own.pv_length[1] && room_for_text(pos); ++c) {
+        const Move& m = own.pv_table[1][c];
         format_san(pos, san, m);
         std::strcat(san, " ");
         if (!line.append(san)) break;
@@ -118,12 +119,13 @@ void append_hash_line(Position& pos, int n, char* text, int capacity) {
 }
 
 void format_pv_line(Position& pos, int score, char* text, int capacity) {
+    const SearchContext& own = own_context();
     text[0] = '\0';
     LineText line{text, capacity, 0};
     print_prefix_into(line, score);
 
-    const Move root = own_context().pv_table[1][1];
-    const bool root_made = own_context().pv_length[1] > 1 && root_move_on_board(pos, root);
+    const Move root = own.pv_table[1][1];
+    const bool root_made = own.pv_length[1] > 1 && root_move_on_board(pos, root);
     if (root_made) unmake_one_move(pos, root);
     const int made = write_root_line(pos, line);
 
@@ -193,11 +195,12 @@ void print_mate_announcement(int score) {
 }
 
 void print_whisper(int score, int elapsed_centis, double elapsed_seconds) {
-    const SearchStats& st = own_context().stats;
+    const SearchContext& own = own_context();
+    const SearchStats& st = own.stats;
     const long nps = elapsed_seconds > 0 ? static_cast<long>(st.nodes / elapsed_seconds) : 0;
     report(LineKind::Server,
            "tellics whisper d%d %+.2f %s n: %ld qp: %.0f%% fh: %.0f%% dc: %d time: %.2f nps: %ld",
-           own_context().last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
+           own.last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
            st.first_move_fail_highs * 100.0 / (st.fail_highs + 1), st.drop_cuts, elapsed_centis * 0.01,
            nps);
 }

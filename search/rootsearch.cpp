@@ -44,8 +44,12 @@ enum AspirationStage : int {
     AfterSecondFailHigh,
 };
 
-// A helper thread prints nothing.
-bool thinking_output_on(const SearchContext& c) { return (post_mode || !xboard_mode) && !c.helper; }
+// Only the engine's own context reports (the output shows its line and
+// statistics): a helper's search, or one a test runs in a context of its
+// own, prints nothing.
+bool reports(const SearchContext& c) { return &c == &own_context(); }
+
+bool thinking_output_on(const SearchContext& c) { return (post_mode || !xboard_mode) && reports(c); }
 
 // Row 1 of the principal variation becomes the root move and the line below.
 void root_line_from(SearchContext& c, const Move& move) { extend_pv(c, 1, move); }
@@ -162,10 +166,10 @@ int search_root_move(Position& pos, SearchContext& c, RootPass& r, const Move& m
     if (s > r.alpha) {
         if (s < r.beta && !c.abort_search) {
             root_line_from(c, move);
-            if (!c.helper) print_new_best(s, san);
+            if (reports(c)) print_new_best(s, san);
             s = -search(pos, c, -r.beta, -s, r.depth - 1, 0);
         }
-        if (s >= r.beta && !c.abort_search && !c.helper) print_fail_high(s, san);
+        if (s >= r.beta && !c.abort_search && reports(c)) print_fail_high(s, san);
     }
     return s;
 }
@@ -180,7 +184,7 @@ bool raise_alpha(SearchContext& c, RootPass& r, const Move& move, int index, int
     r.alpha = c.root_best_score = s;
     root_line_from(c, move);
     if (s >= r.beta) return true;
-    if (post_mode && c.iteration_depth >= 2 && !c.helper) print_pv_line(s);
+    if (post_mode && c.iteration_depth >= 2 && reports(c)) print_pv_line(s);
     return false;
 }
 
@@ -247,7 +251,7 @@ Move root_search(Position& pos, SearchContext& c, int alpha, int beta, int depth
         }
         c.stats.nodes += 1;
         ++searched;
-        if (!c.helper) print_root_move_searched(move, searched);
+        if (reports(c)) print_root_move_searched(move, searched);
         const int s = search_root_move(pos, c, r, move, i, san);
 
         // A pass cut short leaves a score of nothing: it counts only for
@@ -279,15 +283,15 @@ void search_further_lines(Position& pos, SearchContext& c, int depth, const Move
     c.root_choice.taken[0] = first_move;
     c.root_choice.taken_count = 1;
     for (int line = 2; line <= root_lines && line <= MAX_ROOT_LINES; ++line) {
-        begin_further_line(line);
+        if (reports(c)) begin_further_line(line);
         // The full window makes every pass's best move raise alpha, so row 1
         // is that move's line.
         const Move m = root_search(pos, c, -MATE - 1, MATE + 1, depth);
         if (c.abort_search || is_null_move(m)) break;
-        print_further_line(c.root_best_score);
+        if (reports(c)) print_further_line(c.root_best_score);
         c.root_choice.taken[c.root_choice.taken_count++] = m;
     }
-    begin_further_line(0);
+    if (reports(c)) begin_further_line(0);
     c.root_choice.taken_count = 0;
 
     for (int col = 0; col < MAX_PLY; ++col) c.pv_table[1][col] = first_line[col];

@@ -82,7 +82,7 @@ bool search_stops_here(SearchContext& c) {
     // far more often: its stop is waited for.
     if (c.helper) {
         if (!helper_must_stop(c)) return false;
-        c.abort_search = 1;
+        c.request_stop();
         return true;
     }
     if ((c.stats.nodes & own_poll_mask) != 0 || !search_must_stop()) return false;
@@ -93,7 +93,7 @@ bool search_stops_here(SearchContext& c) {
     // stops it when the clock is spent, playing its fallback move rather
     // than losing on time.
     if (c.iteration_depth < 2 && !background_search && !time_manager.budget_spent()) return false;
-    c.abort_search = 1;
+    c.request_stop();
     ask_helpers_to_stop();
     return true;
 }
@@ -253,9 +253,9 @@ bool null_move_cuts(Position& pos, SearchContext& c, Node& n, int null_child, in
     // searched before.
     c.stack[pos.ply].move = null_move;
     pos.fifty_count += 1;
-    pos.hash_key ^= NULL_MOVE_KEY;
+    toggle_key(pos, NULL_MOVE_KEY);
     int s = -search(pos, c, -n.beta, -n.beta + 1, null_move_depth(n.depth), 1);
-    pos.hash_key ^= NULL_MOVE_KEY;
+    toggle_key(pos, NULL_MOVE_KEY);
     pos.fifty_count -= 1;
     pos.ply -= 1;
     pos.white_to_move ^= 1;

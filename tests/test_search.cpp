@@ -780,6 +780,52 @@ TEST(MovePicker, GivesTheOrderOfRepeatedPicking) {
     }
 }
 
+// Everything a search keeps is in the context it is handed: a search in a
+// context of its own leaves the engine's own context as it was, and the
+// same search in another fresh context (the shared tables cleared between)
+// gives the same tree, score, line and killers.
+TEST_F(Search, ASearchKeepsItsStateInTheContextItIsGiven) {
+    Position& pos = thread_position;
+    set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
+    time_manager.set_budget(999999);
+    time_manager.start_clock();
+    auto search_in = [&pos](SearchContext& c) {
+        clear_hash_tables();
+        for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
+        for (c.iteration_depth = 1; c.iteration_depth <= 4; ++c.iteration_depth) {
+            root_search(pos, c, -MATE, MATE, c.iteration_depth);
+            c.reset_killer_counts();
+        }
+        pos.ply = 0;
+    };
+    const auto first = std::make_unique<SearchContext>();
+    const auto second = std::make_unique<SearchContext>();
+    search_in(*first);
+    search_in(*second);
+
+    const SearchContext& own = own_context();
+    EXPECT_EQ(own.stats.nodes, 0);
+    EXPECT_EQ(own.stats.tt_probes, 0);
+    EXPECT_EQ(own.pv_length[1], 0);
+    EXPECT_EQ(own.root_best_index, -1);
+    for (const PlyState& p : own.stack) EXPECT_TRUE(is_null_move(p.killers[0].move));
+    for (const auto& row : own.history)
+        for (uint32_t h : row) ASSERT_EQ(h, 0u);
+
+    const SearchContext& a = *first;
+    const SearchContext& b = *second;
+    EXPECT_GT(a.stats.nodes, 100);
+    EXPECT_EQ(a.stats.nodes, b.stats.nodes);
+    EXPECT_EQ(a.stats.tt_probes, b.stats.tt_probes);
+    EXPECT_EQ(a.root_best_score, b.root_best_score);
+    ASSERT_EQ(a.pv_length[1], b.pv_length[1]);
+    ASSERT_GT(a.pv_length[1], 2);
+    for (int col = 1; col < a.pv_length[1]; ++col) EXPECT_TRUE(same_move(a.pv_table[1][col], b.pv_table[1][col]));
+    for (int p = 0; p < MAX_PLY; ++p)
+        for (int k = 0; k < KILLER_SLOTS; ++k)
+            EXPECT_TRUE(same_move(a.stack[p].killers[k].move, b.stack[p].killers[k].move));
+}
+
 TEST_F(Search, KillerSlotsTradePlacesByCount) {
     SearchContext& sc = fresh_context();
     const Move a = {A1, A1 + 12, Empty, 0, 0, 0};
