@@ -358,7 +358,7 @@ void check_position(const char* after) {
     if (pos.ply != 0) fail(after, "ply is not 0");
     if (game_ply < 0 || game_ply > GAME_RECORD_PLIES) fail(after, "game record length");
     if (hash_history[game_ply] != pos.hash_key) fail(after, "repetition key of the position");
-    if (pos.material != board_material(pos)) fail(after, "material");
+    if (pos.material != board_material()) fail(after, "material");
     compare_with_rebuilt(after);
 }
 
