@@ -64,8 +64,7 @@ int lasting_threads() {
     return n;
 }
 
-bool is_legal_here(const Move& m) {
-    Position& pos = game_position();
+bool is_legal_here(Position& pos, const Move& m) {
     MoveList moves;
     generate_moves(pos, moves);
     const int n = pos.gen_count;
@@ -76,7 +75,10 @@ bool is_legal_here(const Move& m) {
 
 class Threads : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { prepare_engine_tables(); }
+    static void SetUpTestSuite() {
+        Position& pos = game_position();
+        prepare_engine_tables(pos);
+    }
 
     void SetUp() override {
         xboard_mode = 0;
@@ -124,7 +126,7 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
             pos.ply = 0;
             EXPECT_EQ(pos.hash_key, key) << p.fen;
             if (game_result == InProgress) {
-                EXPECT_TRUE(is_legal_here(m)) << p.fen;
+                EXPECT_TRUE(is_legal_here(pos, m)) << p.fen;
             }
             EXPECT_EQ(settled_threads(before), before) << p.fen;
 
