@@ -10,7 +10,7 @@
 using namespace board_test;
 
 TEST(Notation, AlgebraicText) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         int variant;
         const char* fen;
@@ -58,7 +58,7 @@ TEST(Notation, AlgebraicText) {
 }
 
 TEST(Notation, DropsInBothNotations) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - -", "NP", "");
     EXPECT_EQ(san_of(pos, "N@f6"), "N@f6+");
     EXPECT_EQ(san_of(pos, "P@e4"), "P@e4");

@@ -49,7 +49,7 @@ Texts drops_of(const Texts& moves) {
 // ---- Generation order and variant decisions ---------------------------------
 
 TEST(MoveGen, InitialPositionOrder) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, START);
     Texts expected = {"b1a3", "b1c3", "g1f3", "g1h3"};
     for (char f = 'a'; f <= 'h'; ++f) {
@@ -61,7 +61,7 @@ TEST(MoveGen, InitialPositionOrder) {
 }
 
 TEST(MoveGen, OrderFollowsSlotsAndDirections) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         Texts moves;
@@ -88,7 +88,7 @@ TEST(MoveGen, OrderFollowsSlotsAndDirections) {
 }
 
 TEST(MoveGen, CapturesOnlyModeKeepsPromotionPushesOutsideSuicide) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, "k7/4P3/8/8/8/8/8/4K3 w - -");
     EXPECT_EQ(generated_texts(pos, CapturesOnly), (Texts{"e7e8q", "e7e8r", "e7e8b", "e7e8n"}));
     // Suicide: a capture elsewhere leaves only captures, no promotion push.
@@ -108,7 +108,7 @@ TEST(MoveGen, SuicideWithoutCaptureGivesEverythingAndKingPromotion) {
 }
 
 TEST(MoveGen, KingCaptureIsFlaggedNotListedExceptInSuicide) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, "4k3/8/8/8/8/8/8/4RK2 w - -");
     Texts moves = generated_texts(pos);
     EXPECT_EQ(pos.king_capture_found, 1);
@@ -124,7 +124,7 @@ TEST(MoveGen, KingCaptureIsFlaggedNotListedExceptInSuicide) {
 }
 
 TEST(MoveGen, DropsFollowPieceMovesInSquareOrder) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - -", "P", "");
     Texts moves = generated_texts(pos);
     Texts expected = {"e1f2", "e1d2", "e1e2", "e1f1", "e1d1"};
@@ -150,7 +150,7 @@ TEST(MoveGen, DropsFollowPieceMovesInSquareOrder) {
 }
 
 TEST(MoveGen, NoDropIntoAFullPieceList) {
-    Position& pos = game_position();
+    Position pos = game_position();
     const char* full = "rnbqkbnr/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/RNBQK3 w - -";
     set_up(pos, Crazyhouse, full, "N", "");
     EXPECT_EQ(pos.piece_count, MAX_PIECES);
@@ -161,7 +161,7 @@ TEST(MoveGen, NoDropIntoAFullPieceList) {
 }
 
 TEST(MoveGen, EnPassantAfterDoubleStep) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, "rnbqkbnr/pppppppp/8/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq -");
     play(pos, "d7d5");
     EXPECT_EQ(pos.ep_square, make_square(3, 5));
@@ -175,7 +175,7 @@ TEST(MoveGen, EnPassantAfterDoubleStep) {
 }
 
 TEST(MoveGen, CastlingIsGeneratedAndCheckedAfterTheMove) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         const char* move;
@@ -210,7 +210,7 @@ TEST(MoveGen, CastlingIsGeneratedAndCheckedAfterTheMove) {
 // ---- Make and unmake ----------------------------------------------------------
 
 TEST(MakeMove, PawnAndPieceMovesSetEnPassantAndFiftyCount) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, START);
     pos.fifty_count = 5;
     play(pos, "e2e4");
@@ -224,7 +224,7 @@ TEST(MakeMove, PawnAndPieceMovesSetEnPassantAndFiftyCount) {
 }
 
 TEST(MakeMove, CastlingMovesKingAndRook) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, "4k3/8/8/8/8/8/8/4K2R w K -");
     const Move m = generated_move(pos, "e1g1");
     make_one_move(pos, m);
@@ -244,7 +244,7 @@ TEST(MakeMove, CastlingMovesKingAndRook) {
 }
 
 TEST(MakeMove, CapturesCreditTheCapturerByVariant) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         int variant;
         const char* fen;
@@ -287,7 +287,7 @@ TEST(MakeMove, CapturesCreditTheCapturerByVariant) {
 }
 
 TEST(MakeMove, DropTakesAFreeSlotAndCountsAsAQuietPly) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - -", "N", "");
     pos.fifty_count = 3;
     const int material_before = pos.material;
@@ -308,7 +308,7 @@ TEST(MakeMove, DropTakesAFreeSlotAndCountsAsAQuietPly) {
 }
 
 TEST(MakeMove, GameMoveTakenBackAfterARebuild) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // The front end rebuilds the piece list after each game move, so the
     // captured piece's old slot may belong to another piece by the time the
     // move is taken back.
@@ -329,7 +329,7 @@ TEST(MakeMove, GameMoveTakenBackAfterARebuild) {
 }
 
 TEST(MakeMove, SuicidePromotionToKing) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Suicide, "8/P7/8/8/8/8/8/k6K w - -");
     const Move m = generated_move(pos, "a7a8k");
     make_one_move(pos, m);
@@ -343,7 +343,7 @@ TEST(MakeMove, SuicidePromotionToKing) {
 // ---- Attacks, check and legality ----------------------------------------------
 
 TEST(Attacks, PawnsKingsAndBlockedLines) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         const char* square;
@@ -376,7 +376,7 @@ TEST(Attacks, PawnsKingsAndBlockedLines) {
 }
 
 TEST(Legal, CountsOnlyMovesThatKeepTheKingSafeAndLeavesThePosition) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         int legal;
@@ -402,7 +402,7 @@ TEST(Legal, CountsOnlyMovesThatKeepTheKingSafeAndLeavesThePosition) {
 }
 
 TEST(Attacks, CheckAndLegalityBySuicideRules) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, "4k3/8/8/8/8/8/8/4RK2 b - -");
     EXPECT_EQ(side_in_check(pos), 1);
     EXPECT_FALSE(legal_after_make(pos, "e8e7"));
@@ -437,7 +437,7 @@ void start_search_at(Position& pos, const char* fen) {
 }  // namespace
 
 TEST(Repetition, SearchLineReturningToTheRoot) {
-    Position& pos = game_position();
+    Position pos = game_position();
     start_search_at(pos, START);
     play_in_search(pos, {"g1f3", "g8f6", "f3g1"});
     EXPECT_EQ(pos.fifty_count, 3);
@@ -451,7 +451,7 @@ TEST(Repetition, SearchLineReturningToTheRoot) {
 }
 
 TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, START);
     // The game: the start position occurs at entries 0 and 4, and once more
     // now at the root (entry 8).
@@ -475,7 +475,7 @@ TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
 }
 
 TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // The rook leaves h8 and comes back: the board is the start's again, but
     // Black can no longer castle, so the start does not count towards a
     // threefold repetition (interfaces forfeit such a claim).
@@ -504,7 +504,7 @@ TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
 }
 
 TEST(Repetition, NeverReadsOutsideTheHistory) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, START);
     for (int k = 0; k < MAX_GAME_PLY; ++k) hash_history[k] = k;
     for (int gp : {0, 1, 300, MAX_GAME_PLY - 1, MAX_GAME_PLY + 50}) {

@@ -27,7 +27,7 @@ uint32_t full_board_key(Position& pos) {
 }  // namespace
 
 TEST(Keys, GeneratorAndRecomputation) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, START);
     // Keys of the fixed generator seeded with 1234, pinned: the first two
     // outputs make zobrist[0][0]; any change to the generator or to the
@@ -54,7 +54,7 @@ TEST(Keys, GeneratorAndRecomputation) {
 }
 
 TEST(Setup, FenFields) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
     EXPECT_EQ(pos.white_to_move, 0);
     EXPECT_EQ(pos.ep_square, 54);
@@ -71,7 +71,7 @@ TEST(Setup, FenFields) {
 }
 
 TEST(Setup, EditModePlacement) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, START);
     clear_board(pos);
     EXPECT_EQ(pos.piece_count, 0);
@@ -99,7 +99,7 @@ TEST(Setup, EditModePlacement) {
 }
 
 TEST(Setup, PromotedFlagsFollowSquares) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // '~' marks a promoted piece; the mark survives a rebuild that changes
     // the slot numbers, and a new set-up forgets it.
     set_up(pos, Crazyhouse, "4k3/8/8/3Q~4/8/8/8/R3K3 w - -");
@@ -116,7 +116,7 @@ TEST(Setup, PromotedFlagsFollowSquares) {
 }
 
 TEST(Setup, MalformedFenStaysInsideTheBoard) {
-    Position& pos = game_position();
+    Position pos = game_position();
     const char* texts[] = {
         "",
         "    ",
@@ -148,7 +148,7 @@ TEST(Setup, MalformedFenStaysInsideTheBoard) {
 }
 
 TEST(Setup, FenHandIsReadInEitherFormAndNeverPlaced) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Crazyhouse, START);
     int start_board[BOARD_CELLS];
     std::memcpy(start_board, pos.board, sizeof pos.board);
@@ -253,7 +253,7 @@ TEST(Setup, StrictFenReadingNamesTheFirstFault) {
 }
 
 TEST(Setup, DropFromAFenHandIsLegal) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Crazyhouse, START);
     set_board_from_fen(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn] w KQkq - 0 1");
     compute_keys(pos);
@@ -263,7 +263,7 @@ TEST(Setup, DropFromAFenHandIsLegal) {
 }
 
 TEST(Setup, HalfMoveFieldGivesTheFiftyCount) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         int fifty;
@@ -285,7 +285,7 @@ TEST(Setup, HalfMoveFieldGivesTheFiftyCount) {
 }
 
 TEST(Setup, EnPassantFieldNeedsThePawnThatJustPassed) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         const char* ep;  // "" when refused
@@ -313,7 +313,7 @@ TEST(Setup, EnPassantFieldNeedsThePawnThatJustPassed) {
 }
 
 TEST(Setup, SurplusKingsAreFoundOutsideSuicide) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, "k7/8/8/8/8/8/R7/n2K3k b - -");
     EXPECT_TRUE(has_surplus_king(pos));
     set_up(pos, Crazyhouse, "K7/8/8/8/8/8/8/K6k w - -");
@@ -345,7 +345,7 @@ bool hands_consistent(Position& pos) {
 }  // namespace
 
 TEST(Holdings, HoldingCommand) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Crazyhouse, START);
     pos.white_hand_value = 500;
     parse_holding_command(pos, "holding [PNN] [q]");
@@ -374,7 +374,7 @@ TEST(Holdings, HoldingCommand) {
 }
 
 TEST(Holdings, JunkAndHugeLinesStayWithinTheKeyTable) {
-    Position& pos = game_position();
+    Position pos = game_position();
     std::string huge = "holding [" + std::string(250, 'P') + "] [" + std::string(250, 'q') + "]";
     const std::string lines[] = {
         "holding", "holding [", "holding ]]][[[", "holding [P", "holding [QQQ]", "holding [\x01\xff] [Q]",
@@ -397,7 +397,7 @@ TEST(Holdings, JunkAndHugeLinesStayWithinTheKeyTable) {
 }
 
 TEST(Holdings, HandOperationsUndoEachOther) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Bughouse, START, "NP", "q");
     const uint32_t key = pos.hold_key;
     const int mat = pos.material, white_total = pos.white_hand_value, black_total = pos.black_hand_value;
@@ -422,7 +422,7 @@ TEST(Holdings, HandOperationsUndoEachOther) {
 }
 
 TEST(Holdings, CaptureGivesTheSameKeyAsTheCommand) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Crazyhouse, "4k3/5p2/8/8/2B5/8/8/4K3 w - -");
     make_one_move(pos, generated_move(pos, "c4f7"));
     const uint32_t by_capture = pos.hold_key;
@@ -431,7 +431,7 @@ TEST(Holdings, CaptureGivesTheSameKeyAsTheCommand) {
 }
 
 TEST(Setup, EnPassantSquareNeedsThePawnThatPassedIt) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         const char* ep;  // "" when the field must be refused
@@ -458,7 +458,7 @@ TEST(Setup, EnPassantSquareNeedsThePawnThatPassedIt) {
 }
 
 TEST(Setup, PromotionMarkOnlyOnPiecesAPawnCanBecome) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Crazyhouse, "4k~3/8/8/8/8/8/4P~3/4K~2N~ w - -");
     for (const char* s : {"e8", "e2", "e1"}) EXPECT_EQ(pos.piece_promoted[pos.piece_slot[sq_of(s)]], 0) << s;
     EXPECT_EQ(pos.piece_promoted[pos.piece_slot[sq_of("h1")]], 1);
@@ -466,23 +466,22 @@ TEST(Setup, PromotionMarkOnlyOnPiecesAPawnCanBecome) {
 
 // The position check names what it found out of step.
 TEST(PositionCheck, NamesTheFieldThatIsOutOfStep) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
-        void (*spoil)();
+        void (*spoil)(Position&);
         const char* fault;
     };
     const Case cases[] = {
-        {[] { ++game_position().piece_count; }, "live slots and piece count"},
-        {[] { game_position().colour_squares[0] ^= square_bit[make_square(4, 3)]; }, "colour sets"},
-        {[] { ++game_position().holdings[0][WhitePawn]; }, "hold key"},
-        {[] { game_position().ep_square = make_square(4, 3); }, "en-passant square"},
+        {[](Position& p) { ++p.piece_count; }, "live slots and piece count"},
+        {[](Position& p) { p.colour_squares[0] ^= square_bit[make_square(4, 3)]; }, "colour sets"},
+        {[](Position& p) { ++p.holdings[0][WhitePawn]; }, "hold key"},
+        {[](Position& p) { p.ep_square = make_square(4, 3); }, "en-passant square"},
     };
     for (const Case& c : cases) {
         set_up(pos, Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         EXPECT_EQ(position_fault(pos), nullptr);
-        c.spoil();
+        c.spoil(pos);
         ASSERT_NE(position_fault(pos), nullptr) << c.fault;
         EXPECT_STREQ(position_fault(pos), c.fault);
     }
-    set_up(pos, Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
 }

@@ -230,7 +230,7 @@ const WalkCase walk_cases[] = {
 }  // namespace
 
 TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
-    Position& pos = game_position();
+    Position pos = game_position();
     for (const WalkCase& c : walk_cases) {
         set_up(pos, c.variant, c.fen, c.white_hand, c.black_hand);
         // Non-trivial history and counters must survive the walk too.
@@ -244,7 +244,7 @@ TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
 }
 
 TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // A hand can fill up through long cycles of drops and recaptures; the key
     // table has no column past HAND_LIMIT, so make does not add the piece and
     // unmake does not take it out. Both colours.
@@ -288,7 +288,7 @@ TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
 // they were, the material keeps the captures credited to no hand. Each is
 // named when it is out of step.
 TEST(BoardWalk, CheckingBuildsRecomputeKeyAndMaterial) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         int variant;
         const char* fen;

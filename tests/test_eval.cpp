@@ -129,7 +129,7 @@ const Scenario symmetry_cases[] = {
 };
 
 TEST_F(Evaluation, MirroredPositionScoresTheNegationInEveryPhase) {
-    Position& pos = game_position();
+    Position pos = game_position();
     for (const Scenario& s : symmetry_cases)
         for (int phase : {Opening, Middlegame, Endgame}) {
             setup(pos, s);
@@ -140,7 +140,7 @@ TEST_F(Evaluation, MirroredPositionScoresTheNegationInEveryPhase) {
 }
 
 TEST_F(Evaluation, InitialPositionIsLevelInEveryVariantAndPhase) {
-    Position& pos = game_position();
+    Position pos = game_position();
     for (int v : {Normal, Crazyhouse, Bughouse, Suicide, Losers})
         for (int phase : {Opening, Middlegame, Endgame}) {
             new_game_position(pos);
@@ -218,7 +218,7 @@ const Worked worked_cases[] = {
 };
 
 TEST_F(Evaluation, HandWorkedOrthodoxScores) {
-    Position& pos = game_position();
+    Position pos = game_position();
     for (const Worked& w : worked_cases) {
         setup(pos, w.position);
         EXPECT_EQ(white_view_score(pos, w.phase), w.white_score) << w.name;
@@ -228,7 +228,7 @@ TEST_F(Evaluation, HandWorkedOrthodoxScores) {
 // Pawnless endings: a drawn one scores only the kings' centralisation
 // (here e4 30 against h8 -5, so 35).
 TEST_F(Evaluation, EndgameDrawRules) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         int white_score;
@@ -252,7 +252,7 @@ TEST_F(Evaluation, EndgameDrawRules) {
 }
 
 TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
-    Position& pos = game_position();
+    Position pos = game_position();
     setup(pos, "6k1/5pp1/7p/8/8/8/5PPP/3R2K1 w - - 0 1");
     pos.white_castled = 1;
     pos.black_castled = 3;
@@ -269,7 +269,7 @@ TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
 }
 
 TEST_F(Evaluation, GamePhase) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         int white_castled, black_castled;
@@ -304,7 +304,7 @@ TEST_F(Evaluation, GamePhase) {
 const char* const CRAZY_FEN = "6k1/1b6/8/8/4P3/5N2/8/6K1 w - - 0 1";
 
 TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
-    Position& pos = game_position();
+    Position pos = game_position();
     setup(pos, CRAZY_FEN, Crazyhouse);
     EXPECT_EQ(evaluate(pos), 95);
     pos.white_to_move = 0;
@@ -330,7 +330,7 @@ TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
 }
 
 TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // White Kg1 Nf3, Black Kg8: with White's hand h the board part is
     //   Nf3 210 + 25>>s + 2>>s, kings 7>>2 - 7>>s, safety +5 + row(h/100)[0].
     struct Case {
@@ -356,7 +356,7 @@ TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
 }
 
 TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // Black's queen on g3 attacks f2, g2 and h2 beside White's Kg1.
     //   Qg3: 450 + (-30)>>2 (-8, rounded down) + queen tropism at distance
     //   2, 60>>2 (15) = 457; safety: -table[row][3] for White, -5 for Black.
@@ -376,7 +376,7 @@ TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
 }
 
 TEST_F(Evaluation, CrazyhouseCastlingAndBlockedCentre) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         int score;
@@ -394,7 +394,7 @@ TEST_F(Evaluation, CrazyhouseCastlingAndBlockedCentre) {
 }
 
 TEST_F(Evaluation, LosersUsesTheCrazyhouseEvaluation) {
-    Position& pos = game_position();
+    Position pos = game_position();
     setup(pos, CRAZY_FEN, Losers);
     EXPECT_EQ(evaluate(pos), 95);
 }
@@ -402,7 +402,7 @@ TEST_F(Evaluation, LosersUsesTheCrazyhouseEvaluation) {
 // ---- Suicide ------------------------------------------------------------
 
 TEST_F(Evaluation, SuicideKingsCountHalf) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // Material 1000 - 1000; White's king on d4 gives 30/2, Black's on a1
     // takes away -20/2.
     setup(pos, "8/8/8/8/3K4/8/8/k7 w - - 0 1", Suicide);
@@ -413,7 +413,7 @@ TEST_F(Evaluation, SuicideKingsCountHalf) {
 }
 
 TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
-    Position& pos = game_position();
+    Position pos = game_position();
     setup(pos, "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", Suicide);
     // material 50 + 1000 - 1000 - 150; e4 30 against d5 30; kings -5 each.
     EXPECT_EQ(evaluate(pos), -100);
@@ -434,7 +434,7 @@ TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
 // ---- Speed test -----------------------------------------------------------
 
 TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // White has no piece at all, so there is nothing to make and unmake.
     setup(pos, "k7/8/8/8/8/8/8/8 w - - 0 1");
     // The keys the game record knows come back, not recomputed ones.

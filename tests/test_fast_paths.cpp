@@ -93,7 +93,7 @@ void walk_and_compare(Position& pos, int depth, const std::string& where) {
 }
 
 TEST(FastPaths, AnswersEqualThePlainTests) {
-    Position& pos = game_position();
+    Position pos = game_position();
     for (const WalkPosition& p : walk_positions) {
         board_test::set_up(pos, p.variant, p.fen, p.white_hand, p.black_hand);
         walk_and_compare(pos, p.depth, p.fen);
@@ -103,7 +103,7 @@ TEST(FastPaths, AnswersEqualThePlainTests) {
 // Counting the moves of unpinned pieces without writing them leaves the rest
 // of the list in order and the total unchanged.
 TEST(FastPaths, CountedGenerationKeepsTheRest) {
-    Position& pos = game_position();
+    Position pos = game_position();
     for (const WalkPosition& p : walk_positions) {
         board_test::set_up(pos, p.variant, p.fen, p.white_hand, p.black_hand);
         MoveList all, rest;

@@ -23,7 +23,7 @@ std::string run_perft_command(Position& pos, const char* line) {
 }  // namespace
 
 TEST(Perft, MatchesReferenceTable) {
-    Position& pos = game_position();
+    Position pos = game_position();
     std::vector<PerftRow> rows(1024);
     std::string path = std::string(TORVA_SOURCE_DIR) + "/tests/data/perft-reference.tsv";
     int n = read_perft_table(path.c_str(), rows.data(), static_cast<int>(rows.size()));
@@ -41,7 +41,7 @@ TEST(Perft, MatchesReferenceTable) {
 }
 
 TEST(Perft, CommandPrintsRunningSumAndKeepsDepth) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
     perft_depth = 4;
     EXPECT_EQ(run_perft_command(pos, "perft 1"), "Raw nodes for depth 1: 20\n");
@@ -57,7 +57,7 @@ TEST(Perft, CommandPrintsRunningSumAndKeepsDepth) {
 }
 
 TEST(Perft, CommandLeavesPositionAsFound) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
     const uint32_t key = pos.hash_key;
     EXPECT_EQ(run_perft_command(pos, "perft 2"), "Raw nodes for depth 2: 738\n");
@@ -68,7 +68,7 @@ TEST(Perft, CommandLeavesPositionAsFound) {
 }
 
 TEST(Perft, DepthsThatWouldNeverEndAreRefused) {
-    Position& pos = game_position();
+    Position pos = game_position();
     set_up(pos, Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
     EXPECT_EQ(run_perft_command(pos, "perft 2"), "Raw nodes for depth 2: 420\n");
     const std::string refused = "Perft depth refused: at most 12 plies.\n";

@@ -19,7 +19,7 @@ using board_test::generated_move;
 using board_test::set_up;
 
 TEST(StaticExchange, CountsRecapturesXRaysAndDrops) {
-    Position& pos = game_position();
+    Position pos = game_position();
     const struct {
         int variant;
         const char* fen;

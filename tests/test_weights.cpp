@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {
-    Position& pos = game_position();
+    Position pos = game_position();
     EXPECT_EQ(weight_set, WeightSet::Classic);
     set_up(pos, cases[2]);
     set_trial_weights(weights_of(WeightSet::Tuned));
@@ -113,7 +113,7 @@ TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {
 
 // The tuner fits the trial set: it must score as the evaluation does.
 TEST_F(WeightSets, TheTrialSetScoresAsTheEvaluationUnderEachSet) {
-    Position& pos = game_position();
+    Position pos = game_position();
     for (WeightSet set : {WeightSet::Classic, WeightSet::Tuned}) {
         select_weight_set(set);
         set_trial_weights(weights_of(set));
