@@ -48,6 +48,7 @@ int evaluate_suicide() {
 namespace {
 
 constexpr int LOSING_GAME_PIECE = 100;
+constexpr int BARE_KING_SCORE = 30000;
 
 int pieces_to_lose(int colour) {
     Position& pos = thread_position;
@@ -84,9 +85,15 @@ int choices_of(int white) {
 }  // namespace
 
 int losing_game_mobility_weight = 0;
+int losing_game_piece_weight = LOSING_GAME_PIECE;
 
 int evaluate_losing_game() {
-    int white_view = LOSING_GAME_PIECE * (pieces_to_lose(1) - pieces_to_lose(0));
+    const int white_left = pieces_to_lose(0), black_left = pieces_to_lose(1);
+    // Losers: a bare king has won (suicide: a side without pieces has no
+    // move, which the search scores).
+    if (white_left == 0 || black_left == 0)
+        return side_to_move_view(white_left == 0 ? BARE_KING_SCORE : -BARE_KING_SCORE);
+    int white_view = losing_game_piece_weight * (black_left - white_left);
     if (losing_game_mobility_weight != 0)
         white_view += losing_game_mobility_weight * (choices_of(1) - choices_of(0));
     return side_to_move_view(white_view);

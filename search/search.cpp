@@ -181,9 +181,15 @@ void extend_node(Node& n) {
     }
 }
 
-// A leaf, scored by the capture search (suicide: statically).
+// A leaf, scored by the capture search (suicide: statically, or by the
+// compulsory captures in the strong style).
 int leaf_score(const Node& n) {
-    if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game() : evaluate();
+    if (static_losing_game()) {
+        if (!style().losing.losing_game_search) return evaluate();
+        const int plies = style().losing.capture_search_plies;
+        if (plies > 0) return losing_quiesce(n.alpha, n.beta, plies);
+        return evaluate_losing_game();
+    }
     int value = quiesce(n.alpha, n.beta, 3 * iteration_depth);
     return value;
 }
