@@ -378,6 +378,7 @@ int set_board_from_fen(Position& pos, const char* text) {
     rebuild_piece_list(pos);
     for (int slot = 1; slot < PIECE_SLOTS; ++slot)
         if (pos.piece_squares[slot] && promoted_on[pos.piece_squares[slot]]) pos.piece_promoted[slot] = 1;
+    compute_keys(pos);
     return well_formed ? 1 : 0;
 }
 

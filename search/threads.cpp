@@ -22,8 +22,7 @@ int requested = 1;
 // started: the position and the line of game positions that repetition
 // looks back on.
 struct RootCopy {
-    PositionSnapshot position;
-    int ply;
+    Position position;
     int game_ply;
     uint32_t hash_history[MAX_GAME_PLY];
     uint8_t castle_history[MAX_GAME_PLY];
@@ -54,11 +53,9 @@ std::thread helpers[MAX_SEARCH_THREADS];
 int running_helpers = 0;  // the own thread's count of helpers to join
 int counted_helpers = 0;  // helpers of the last search whose nodes count
 
-void copy_root(int iteration_limit) {
-    Position& pos = thread_position;
+void copy_root(const Position& root, int iteration_limit) {
     const RootChoice& choice = own_context().root_choice;
-    save_position(pos, root_copy.position);
-    root_copy.ply = pos.ply;
+    root_copy.position = root;
     root_copy.game_ply = game_ply;
     std::memcpy(root_copy.hash_history, hash_history, sizeof hash_history);
     std::memcpy(root_copy.castle_history, castle_history, sizeof castle_history);
@@ -67,10 +64,8 @@ void copy_root(int iteration_limit) {
     root_copy.iteration_limit = iteration_limit;
 }
 
-void take_root(RootChoice& choice) {
-    Position& pos = thread_position;
-    restore_position(pos, root_copy.position);
-    pos.ply = root_copy.ply;
+void take_root(Position& pos, RootChoice& choice) {
+    pos = root_copy.position;
     game_ply = root_copy.game_ply;
     std::memcpy(hash_history, root_copy.hash_history, sizeof hash_history);
     std::memcpy(castle_history, root_copy.castle_history, sizeof castle_history);
@@ -95,11 +90,11 @@ bool helper_skips(int index, int depth) {
 // A helper's iterative deepening: the own thread's, without its output,
 // its time checks and its decisions, in a fresh context of its own.
 void helper_search(int index) {
-    Position& pos = thread_position;
     const auto context = std::make_unique<SearchContext>();
     SearchContext& c = *context;
     c.helper = index;
-    take_root(c.root_choice);
+    Position pos;  // the helper's own copy of the root
+    take_root(pos, c.root_choice);
     const int saved_ep = pos.ep_square;
     int last = 0;
     for (int depth = 1; depth <= root_copy.iteration_limit; ++depth) {
@@ -113,7 +108,7 @@ void helper_search(int index) {
         Aspiration window;
         aspiration_start(window, last, variant);
         do {
-            root_search(c, window.alpha, window.beta, depth);
+            root_search(pos, c, window.alpha, window.beta, depth);
         } while (aspiration_next(window, c.root_best_score, c.abort_search));
         pos.ep_square = saved_ep;
         if (c.abort_search) {
@@ -169,11 +164,11 @@ long searched_nodes() {
     return total;
 }
 
-HelperThreads::HelperThreads(int iteration_limit) {
+HelperThreads::HelperThreads(const Position& root, int iteration_limit) {
     const int count = threads_for_search() - 1;
     counted_helpers = count > 0 ? count : 0;
     if (count <= 0) return;
-    copy_root(iteration_limit);
+    copy_root(root, iteration_limit);
     stop_requested.store(false, std::memory_order_relaxed);
     finished_depth.store(0, std::memory_order_relaxed);
     for (int i = 1; i <= count; ++i) {

@@ -84,7 +84,9 @@ TEST(Setup, EditModePlacement) {
     EXPECT_EQ(pos.board[42], Empty);
     EXPECT_EQ(edit_place_piece(pos, 0, 'k', 'i', '2'), 0);
     EXPECT_EQ(edit_place_piece(pos, 0, 'k', 'a', '9'), 0);
+    // As leaving edit mode does: the piece list and the keys anew.
     rebuild_piece_list(pos);
+    compute_keys(pos);
     EXPECT_TRUE(piece_list_matches_board());
     EXPECT_EQ(pos.piece_count, 1);
     // A second king placed and removed again leaves the king square on the

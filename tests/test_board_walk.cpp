@@ -265,6 +265,7 @@ TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
         set_up(Crazyhouse, c.fen);
         pos.holdings[c.hand][c.piece] = HAND_LIMIT;
         pos.hold_key = hold_key_of_hands(pos);
+        rebuild_piece_list(pos);  // the material follows the hands from here
         const Snapshot before = take_snapshot();
         const Move m = generated_move(c.capture);
         ASSERT_FALSE(is_null_move(m)) << c.capture;
@@ -277,9 +278,47 @@ TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
         // One below the limit the piece is added and taken out as usual.
         pos.holdings[c.hand][c.piece] = HAND_LIMIT - 1;
         pos.hold_key = hold_key_of_hands(pos);
+        rebuild_piece_list(pos);
         make_one_move(pos, m);
         EXPECT_EQ(pos.holdings[c.hand][c.piece], HAND_LIMIT) << c.capture;
         unmake_one_move(pos, m);
         EXPECT_EQ(pos.holdings[c.hand][c.piece], HAND_LIMIT - 1) << c.capture;
     }
 }
+
+#ifdef TORVA_DEBUG
+// Checking builds recompute the key and the material. Both follow a line of
+// moves from a recomputed start: the key leaves the empty squares' terms as
+// they were, the material keeps the captures credited to no hand. Each is
+// named when it is out of step.
+TEST(BoardWalk, CheckingBuildsRecomputeKeyAndMaterial) {
+    Position& pos = thread_position;
+    struct Case {
+        int variant;
+        const char* fen;
+        const char* moves[4];
+    } cases[] = {
+        {Normal, START_FEN, {"e2e4", "d7d5", "e4d5", "d8d5"}},
+        {Crazyhouse, START_FEN, {"e2e4", "d7d5", "e4d5", "d8d5"}},
+        {Bughouse, START_FEN, {"e2e4", "d7d5", "e4d5", "d8d5"}},
+        {Suicide, START_FEN, {"e2e3", "b7b5", "f1b5", "c7c6"}},
+    };
+    for (const Case& c : cases) {
+        set_up(c.variant, c.fen);
+        for (const char* text : c.moves) {
+            const Move m = generated_move(text);
+            ASSERT_FALSE(is_null_move(m)) << text;
+            make_one_move(pos, m);
+            pos.ply = 0;
+            ASSERT_EQ(position_fault(pos), nullptr) << c.variant << " " << text;
+        }
+        pos.hash_key ^= 1;
+        EXPECT_STREQ(position_fault(pos), "key") << c.variant;
+        pos.hash_key ^= 1;
+        pos.material += 1;
+        EXPECT_STREQ(position_fault(pos), "material") << c.variant;
+        pos.material -= 1;
+        EXPECT_EQ(position_fault(pos), nullptr) << c.variant;
+    }
+}
+#endif
