@@ -1,11 +1,10 @@
 #include "board/fen.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/holdings.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "board/variant.h"
@@ -231,10 +230,9 @@ int read_half_moves(const char* s) {
     while (*s && *s != ' ') ++s;
     s = skip_spaces(s);
     if (*s < '0' || *s > '9') return 0;
-    char* end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (*end != 0 && *end != ' ') return 0;
-    return v > FIFTY_COUNT_LIMIT ? FIFTY_COUNT_LIMIT : static_cast<int>(v);
+    long v = 0;
+    if (!read_number(s, &v, {0, FIFTY_COUNT_LIMIT, NumberEnd::Word, NumberOutside::Saturate})) return 0;
+    return static_cast<int>(v);
 }
 
 // Hands are kept only where pieces are dropped.
@@ -266,16 +264,6 @@ bool next_word(const char** s, char* word) {
     }
     word[n] = 0;
     *s = p;
-    return true;
-}
-
-// A whole decimal number, nothing after it.
-bool read_number(const char* word, long* value) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(word, &end, 10);
-    if (end == word || *end || errno == ERANGE) return false;
-    *value = v;
     return true;
 }
 
@@ -390,6 +378,7 @@ int set_board_from_fen(Position& pos, const char* text) {
     rebuild_piece_list(pos);
     for (int slot = 1; slot < PIECE_SLOTS; ++slot)
         if (pos.piece_squares[slot] && promoted_on[pos.piece_squares[slot]]) pos.piece_promoted[slot] = 1;
+    compute_keys(pos);
     return well_formed ? 1 : 0;
 }
 
@@ -417,10 +406,10 @@ const char* read_checked_fen(const char* text, CheckedFen& f) {
     const bool has_ep = next_word(&s, word);
     if (const char* why = read_ep(has_ep ? word : "-", f)) return why;
     f.halfmove = 0;
-    if (next_word(&s, word) && (!read_number(word, &f.halfmove) || f.halfmove < 0))
+    if (next_word(&s, word) && (!read_number(word, &f.halfmove, WHOLE_NUMBER) || f.halfmove < 0))
         return "the halfmove clock is not a number";
     long fullmove;
-    if (next_word(&s, word) && (!read_number(word, &fullmove) || fullmove < 0))
+    if (next_word(&s, word) && (!read_number(word, &fullmove, WHOLE_NUMBER) || fullmove < 0))
         return "the move number is not a number";
     if (next_word(&s, word)) return "text after the FEN";
     return check_pieces(f);

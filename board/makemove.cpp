@@ -32,10 +32,13 @@ inline void credit_capture(Position& pos, int g, int hand, MoveUndo& u) {
     if (rules().hand_gets_capture && g) {
         if (pos.holdings[hand][g] >= HAND_LIMIT) {
             u.hand_full = 1;
+            pos.material_base += piece_value[g];
         } else {
             int count = ++pos.holdings[hand][g];
             pos.hold_key ^= zobrist[g][count];
         }
+    } else {
+        pos.material_base += piece_value[g];  // credited, but in no hand
     }
     hand_total(pos, hand) += hand_value[g];
     pos.material += piece_value[g];
@@ -45,6 +48,8 @@ inline void debit_capture(Position& pos, int g, int hand, const MoveUndo& u) {
     if (rules().hand_gets_capture && g && !u.hand_full) {
         pos.hold_key ^= zobrist[g][pos.holdings[hand][g]];
         --pos.holdings[hand][g];
+    } else {
+        pos.material_base -= piece_value[g];
     }
     hand_total(pos, hand) -= hand_value[g];
     pos.material -= piece_value[g];

@@ -14,6 +14,7 @@
 #include "board/state.h"
 #include "eval/cache.h"
 #include "play/think.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/timecontrol.h"
@@ -80,11 +81,10 @@ inline void clear_every_table() {
     clear_hash_tables();
     for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
     clear_eval_cache();
-    clear_ordering_tables();
+    own_context().clear_ordering();
 }
 
-inline void set_up(const BenchPosition& p) {
-    Position& pos = thread_position;
+inline void set_up(Position& pos, const BenchPosition& p) {
     variant = p.variant;
     set_piece_values(p.variant);
     for (int i = 0; i < PIECE_CODES; ++i) hand_value[i] = hand_value_default[i];
@@ -110,25 +110,25 @@ inline void set_up(const BenchPosition& p) {
 // comes from the proof-number search, the alpha-beta search of analysis mode.
 // Returns the nodes searched. The caller has allocated the tables and filled
 // the keys; thinking output goes to standard output.
-inline long search_position(const BenchPosition& p, const Depths& d) {
-    Position& pos = thread_position;
-    set_up(p);
+inline long search_position(Position& pos, const BenchPosition& p, const Depths& d) {
+    set_up(pos, p);
     clear_every_table();
     xboard_mode = 0;
     post_mode = 0;
-    fixed_move_time = 99999999;
-    moves_per_control = 0;
+    time_manager.limits.move_time = 0;
+    time_manager.limits.use_clock = false;  // depth alone ends every search
+    time_manager.limits.moves_to_go = 0;
     const bool analysis = p.variant == Suicide || p.variant == Losers;
     analyze_mode = analysis ? 1 : 0;
     background_search = analysis ? 1 : 0;
     iteration_limit = depth_for(p.variant, d);
-    think();
+    think(pos);
     pos.ply = 0;
     analyze_mode = 0;
     background_search = 0;
     iteration_limit = MAX_ITERATION;
-    fixed_move_time = 0;
-    return search_stats.nodes;
+    time_manager.limits.use_clock = true;
+    return own_context().stats.nodes;
 }
 
 }  // namespace signature

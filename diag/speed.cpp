@@ -30,8 +30,7 @@ int rate_per_second(long count, long start_ms, long end_ms) {
 
 }  // namespace
 
-void speed_command() {
-    Position& pos = thread_position;
+void speed_command(Position& pos) {
     MoveList list;
 
     long start = processor_ms();
@@ -65,7 +64,7 @@ void speed_command() {
     eval_cache[0].key = 0;
     start = processor_ms();
     for (int n = 0; n < EVAL_LOOPS; ++n) {
-        evaluate();
+        evaluate(pos);
         ++pos.hash_key;
     }
     end = processor_ms();

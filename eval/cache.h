@@ -1,8 +1,12 @@
-// The evaluation cache, shared by every evaluator, and the allocation of
-// zero-filled tables that the hash tables use as well.
+// The evaluation cache, shared by every evaluator and by every search
+// thread (the engine's own and each helper of a parallel search: one table,
+// no lock, see EvalCacheEntry), and the allocation of zero-filled tables that
+// the hash tables use as well. Its counters are each thread's.
 #pragma once
 
 #include <cstdint>
+
+#include "board/types.h"
 
 // Read and written as one word, so that the search threads share the cache
 // without a lock and never see the key of one write with the score of another.
@@ -34,8 +38,8 @@ void alloc_eval_cache();
 void free_eval_cache();
 
 // found (0/1); *score is the cached White-view score when found.
-int eval_cache_probe(int* score);
-void eval_cache_store(int score);
+int eval_cache_probe(Position& pos, int* score);
+void eval_cache_store(Position& pos, int score);
 // Empties the evaluation cache: its key is the board alone, so entries
 // written under one variant would answer for another.
 void clear_eval_cache();

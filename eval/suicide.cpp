@@ -22,10 +22,9 @@ constexpr MailboxTable centre_table = white_view({
 
 // Kings already weigh 1000 each in the material balance; their square
 // counts only half.
-int suicide_score() {
-    Position& pos = thread_position;
+int suicide_score(Position& pos) {
     int score = pos.material;
-    for_each_piece([&](int sq) {
+    for_each_piece(pos, [&](int sq) {
         int p = pos.board[sq];
         int value = centre_table[sq];
         if (is_king(p)) value >>= 1;  // arithmetic: -5 becomes -3
@@ -36,13 +35,13 @@ int suicide_score() {
 
 }  // namespace
 
-int evaluate_suicide() {
+int evaluate_suicide(Position& pos) {
     int score;
-    if (!eval_cache_probe(&score)) {
-        score = suicide_score();
-        eval_cache_store(score);
+    if (!eval_cache_probe(pos, &score)) {
+        score = suicide_score(pos);
+        eval_cache_store(pos, score);
     }
-    return side_to_move_view(score);
+    return side_to_move_view(pos, score);
 }
 
 namespace {
@@ -50,8 +49,7 @@ namespace {
 constexpr int LOSING_GAME_PIECE = 100;
 constexpr int BARE_KING_SCORE = 30000;
 
-int pieces_to_lose(int colour) {
-    Position& pos = thread_position;
+int pieces_to_lose(Position& pos, int colour) {
     SquareSet s = pos.colour_squares[colour];
     if (variant == Losers) s &= ~pos.piece_sets[colour == 0 ? WhiteKing : BlackKing];
     return __builtin_popcountll(s);
@@ -59,8 +57,7 @@ int pieces_to_lose(int colour) {
 
 // Moves the side (1 White, 0 Black) could make if it were to move, the
 // captures alone when it has one (pseudo-legal: legality is the search's).
-int choices_of(int white) {
-    Position& pos = thread_position;
+int choices_of(Position& pos, int white) {
     const int saved_side = pos.white_to_move, saved_ep = pos.ep_square;
     const int saved_count = pos.gen_count, saved_king = pos.king_capture_found;
     const int saved_forced = pos.captures_forced;
@@ -87,14 +84,14 @@ int choices_of(int white) {
 int losing_game_mobility_weight = 0;
 int losing_game_piece_weight = LOSING_GAME_PIECE;
 
-int evaluate_losing_game() {
-    const int white_left = pieces_to_lose(0), black_left = pieces_to_lose(1);
+int evaluate_losing_game(Position& pos) {
+    const int white_left = pieces_to_lose(pos, 0), black_left = pieces_to_lose(pos, 1);
     // Losers: a bare king has won (suicide: a side without pieces has no
     // move, which the search scores).
     if (white_left == 0 || black_left == 0)
-        return side_to_move_view(white_left == 0 ? BARE_KING_SCORE : -BARE_KING_SCORE);
+        return side_to_move_view(pos, white_left == 0 ? BARE_KING_SCORE : -BARE_KING_SCORE);
     int white_view = losing_game_piece_weight * (black_left - white_left);
     if (losing_game_mobility_weight != 0)
-        white_view += losing_game_mobility_weight * (choices_of(1) - choices_of(0));
-    return side_to_move_view(white_view);
+        white_view += losing_game_mobility_weight * (choices_of(pos, 1) - choices_of(pos, 0));
+    return side_to_move_view(pos, white_view);
 }

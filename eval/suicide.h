@@ -2,7 +2,9 @@
 // one centralisation table. Returns the side to move's view.
 #pragma once
 
-int evaluate_suicide();
+#include "board/types.h"
+
+int evaluate_suicide(Position& pos);
 
 // The strong style's evaluation of the losing games (suicide, giveaway and
 // losers): each piece a side still has to lose counts against it with
@@ -11,6 +13,6 @@ int evaluate_suicide();
 // with losing_game_mobility_weight (a side that must capture has only its
 // captures; 0 leaves it out). A bare king in losers has won. Returns the
 // side to move's view.
-int evaluate_losing_game();
+int evaluate_losing_game(Position& pos);
 extern int losing_game_piece_weight;
 extern int losing_game_mobility_weight;

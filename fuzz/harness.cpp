@@ -18,6 +18,7 @@
 #include "book/learn.h"
 #include "diag/perft.h"
 #include "frontend/config.h"
+#include "frontend/console.h"
 #include "frontend/loop.h"
 #include "play/think.h"
 #include "search/input.h"
@@ -48,7 +49,7 @@ constexpr int SHORT_MOVE_TIME = 20;
 constexpr int MAX_SESSION_LINES = 2000;
 
 [[noreturn]] void fail(const char* after, const char* what) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     std::fprintf(stderr, "\n==== position check failed after \"%s\": %s\n", after, what);
     std::fprintf(stderr, "fen %s\n%s\nvariant %d ply %d game_ply %d edit %d\n",
                  position_fen().c_str(), holding_line().c_str(), variant, pos.ply, game_ply, edit_mode);
@@ -70,7 +71,7 @@ struct Snapshot {
     X(game_ply) X(hash_history) X(game_result) X(book_line_plies) X(game_phase) X(book_learn_key)
 
 void take(Snapshot& s) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     s.position = pos;
 #define FUZZ_TAKE(f) std::memcpy(&s.f, &f, sizeof s.f);
     FUZZ_GAME_FIELDS(FUZZ_TAKE)
@@ -78,7 +79,7 @@ void take(Snapshot& s) {
 }
 
 void put_back(const Snapshot& s) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     pos = s.position;
 #define FUZZ_PUT(f) std::memcpy(&f, &s.f, sizeof s.f);
     FUZZ_GAME_FIELDS(FUZZ_PUT)
@@ -86,7 +87,7 @@ void put_back(const Snapshot& s) {
 }
 
 int count_on_board(int piece) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     int n = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += pos.board[sq] == piece;
     return n;
@@ -96,7 +97,7 @@ int count_on_board(int piece) {
 // nullptr. The walk may write the undo stack and the search line of the
 // repetition history; everything else must come back as it was.
 const char* first_difference(const Snapshot& s) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const Position& p = s.position;
 #define FUZZ_SAME(f) \
     if (std::memcmp(&p.f, &pos.f, sizeof p.f) != 0) return #f;
@@ -139,7 +140,7 @@ TreeInputs last_walked;
 bool walked_any = false;
 
 bool same_tree_as_last_walk() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     TreeInputs now;
     std::memset(&now, 0, sizeof now);
     std::memcpy(now.board, pos.board, sizeof pos.board);
@@ -159,15 +160,16 @@ bool same_tree_as_last_walk() {
 }
 
 long perft_total(int depth) {
+    Position& pos = game_position();
     perft_count = 0;
-    perft(depth);
+    perft(pos, depth);
     return perft_count;
 }
 
 // Perft of the position on the board, then of the same position rebuilt
 // from its text; both walks must leave their position as they found it.
 void compare_with_rebuilt(const char* after) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (same_tree_as_last_walk()) return;
     Snapshot live;
     take(live);
@@ -203,7 +205,7 @@ void compare_with_rebuilt(const char* after) {
 }
 
 void check_board_and_hands(const char* after) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (int sq = 0; sq < BOARD_CELLS; ++sq) {
         int p = pos.board[sq];
         if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) fail(after, "board cell");
@@ -214,7 +216,7 @@ void check_board_and_hands(const char* after) {
 }
 
 int board_material() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     int sum = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
         if (on_board(sq) && is_piece(pos.board[sq])) sum += piece_value[pos.board[sq]];
@@ -253,11 +255,12 @@ void empty_learn_files() {
 }  // namespace
 
 void start_engine() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (started) return;
     started = true;
     if (!std::getenv("TORVA_FUZZ_OUTPUT") && !std::freopen("/dev/null", "w", stdout)) std::abort();
     write_file("torva.rc", reinterpret_cast<const uint8_t*>(harness_rc), sizeof harness_rc - 1);
+    use_console_io();
     read_configuration();
     init_zobrist(pos);
     select_normal_chess();
@@ -322,8 +325,8 @@ LineUse screen_line(const char* line) {
 }
 
 void cut_clocks_short() {
-    if (engine_time > SHORT_CLOCK) engine_time = SHORT_CLOCK;
-    if (fixed_move_time > SHORT_MOVE_TIME) fixed_move_time = SHORT_MOVE_TIME;
+    if (time_manager.limits.engine_time > SHORT_CLOCK) time_manager.limits.engine_time = SHORT_CLOCK;
+    if (time_manager.limits.move_time > SHORT_MOVE_TIME) time_manager.limits.move_time = SHORT_MOVE_TIME;
 }
 
 void run_engine_turn_on_short_clocks() {
@@ -347,7 +350,7 @@ void run_session() {
 }
 
 void check_position(const char* after) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     check_board_and_hands(after);
     if (edit_mode) return;
     if (pos.hold_key != hold_key_of_hands(pos)) fail(after, "hold key");
@@ -360,7 +363,7 @@ void check_position(const char* after) {
 }
 
 std::string position_fen() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     std::string fen;
     for (int rank = 7; rank >= 0; --rank) {
         int empty = 0;
@@ -399,7 +402,7 @@ std::string position_fen() {
 }
 
 std::string holding_line() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     constexpr int kinds[] = {WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen};
     std::string line = "holding";
     for (int hand = 0; hand < 2; ++hand) {

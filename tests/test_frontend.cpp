@@ -13,6 +13,7 @@
 #include "diag/epdtest.h"
 #include "frontend/clock.h"
 #include "frontend/loop.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/output.h"
 #include "search/timecontrol.h"
@@ -87,7 +88,7 @@ TEST_F(FrontEnd, VariantTakesTheFirstKeywordInItsOwnOrder) {
 }
 
 TEST_F(FrontEnd, VariantInAGameKeepsTakeBacksRepetitionsAndQuietMoves) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // Suicide generation answers that captures were compulsory; another
     // variant must still see the quiet moves.
     line("variant suicide");
@@ -114,7 +115,7 @@ TEST_F(FrontEnd, VariantInAGameKeepsTakeBacksRepetitionsAndQuietMoves) {
 }
 
 TEST_F(FrontEnd, TypedMovesAreRecordedAndTakenBack) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("force");
     uint32_t start_key = pos.hash_key;
     line("e2e4");
@@ -140,7 +141,7 @@ TEST_F(FrontEnd, TypedMovesAreRecordedAndTakenBack) {
 }
 
 TEST_F(FrontEnd, CommandsAreLowercasedButSetboardKeepsItsCase) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("FORCE");
     EXPECT_EQ(force_mode, 1);
     line("setboard 8/8/8/8/8/8/8/K6k w - -");
@@ -152,7 +153,7 @@ TEST_F(FrontEnd, CommandsAreLowercasedButSetboardKeepsItsCase) {
 }
 
 TEST_F(FrontEnd, SetboardStartsAFreshGameRecord) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("force");
     line("e2e4");
     line("e7e5");
@@ -166,7 +167,7 @@ TEST_F(FrontEnd, SetboardStartsAFreshGameRecord) {
 }
 
 TEST_F(FrontEnd, EditModePlacesClearsAndLeavesWithoutBook) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("force");
     line("e2e4");
     line("edit");
@@ -195,7 +196,7 @@ TEST_F(FrontEnd, EditModePlacesClearsAndLeavesWithoutBook) {
 }
 
 TEST_F(FrontEnd, NewResetsTheGameAndKeepsTheModes) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("xboard");
     line("post");
     line("easy");
@@ -214,7 +215,7 @@ TEST_F(FrontEnd, NewResetsTheGameAndKeepsTheModes) {
     EXPECT_EQ(force_mode, 0);
     EXPECT_EQ(engine_side, 0);
     EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(fixed_move_time, 0);
+    EXPECT_EQ(time_manager.limits.move_time, 0);
     EXPECT_EQ(own_rating, 2000);
     EXPECT_EQ(pos.white_to_move, 1);
     EXPECT_EQ(xboard_mode, 1);
@@ -233,7 +234,7 @@ TEST_F(FrontEnd, ConsoleAnalysisStartsNoSearchAndExitOnlyLeavesIt) {
 }
 
 TEST_F(FrontEnd, LongGamesGoOnWithTakeBacksAndRepetitionsIntact) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("d");  // no diagram after every move
     line("force");
     const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
@@ -269,7 +270,7 @@ struct GameState {
 };
 
 GameState game_state() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     GameState g;
     std::memset(&g, 0, sizeof g);
     std::memcpy(g.cells, pos.board, sizeof pos.board);
@@ -286,7 +287,7 @@ GameState game_state() {
 }  // namespace
 
 TEST_F(FrontEnd, TakeBacksRestoreTheHandsWhateverCameBetween) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // Each case: the set-up lines, the move taken back, and the command given
     // between the move and its take-back.
     struct Case {
@@ -320,7 +321,7 @@ TEST_F(FrontEnd, TakeBacksRestoreTheHandsWhateverCameBetween) {
 }
 
 TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // 1.e4 e5 2.Nf3 Nc6 3.Bc4 Nf6 4.O-O, then the move handed to White.
     line("d");
     line("force");
@@ -373,7 +374,7 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
 }
 
 TEST_F(FrontEnd, EditLinesLeaveAPositionTheCommandsCanWalk) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("d");
     line("force");
     line("edit");
@@ -401,7 +402,7 @@ TEST_F(FrontEnd, EditLinesLeaveAPositionTheCommandsCanWalk) {
 }
 
 TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("d");
     line("force");
     line("e2e4");
@@ -430,7 +431,7 @@ TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
 }
 
 TEST_F(FrontEnd, SetboardTakesHandsAndTheFiftyCountFromTheFen) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("d");
     line("force");
     // A long shuffle first: its fifty-move count must not carry over.
@@ -464,16 +465,17 @@ TEST_F(FrontEnd, ATakeBackOrANewPositionReopensAFinishedGame) {
 }
 
 TEST_F(FrontEnd, StatisticsAfterAMoveWithoutSearchShowNoRates) {
-    reset_search_stats();
+    Position& pos = game_position();
+    reset_search_stats(own_context());
     testing::internal::CaptureStdout();
-    print_statistics_block(0, false);
+    print_statistics_block(pos, 0, false);
     std::string full = testing::internal::GetCapturedStdout();
     EXPECT_EQ(full.rfind("\nNodes: 0 (0.00% qnodes)\nNPS: N/A\n", 0), 0u) << full;
     EXPECT_EQ(full.find("nan"), std::string::npos) << full;
     EXPECT_NE(full.find("White hand: 0  Black hand : 0\nHash : "), std::string::npos) << full;
 
     testing::internal::CaptureStdout();
-    print_statistics_block(0, true);
+    print_statistics_block(pos, 0, true);
     std::string short_form = testing::internal::GetCapturedStdout();
     EXPECT_EQ(short_form.find("Hash :"), std::string::npos);
     EXPECT_NE(short_form.find("Material score: 0   Eval : "), std::string::npos);

@@ -18,6 +18,7 @@
 #include "eval/tuning.h"
 #include "eval/weights.h"
 #include "frontend/config.h"
+#include "frontend/loop.h"
 #include "search/style.h"
 #include "tools/tuning/records.h"
 
@@ -50,7 +51,7 @@ const Case cases[] = {
 };
 
 void set_up(const Case& c) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     variant = c.variant;
     set_piece_values(c.variant);
     for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
@@ -68,16 +69,16 @@ void set_up(const Case& c) {
 }
 
 int white_view_evaluation(int phase) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     game_phase = phase;
-    const int s = evaluate();
+    const int s = evaluate(pos);
     return pos.white_to_move ? s : -s;
 }
 
 class WeightSets : public ::testing::Test {
 protected:
     void SetUp() override {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         ecache_entries = 4099;
         testing::internal::CaptureStdout();
         alloc_eval_cache();
@@ -87,7 +88,7 @@ protected:
         build_tropism_tables();
     }
     void TearDown() override {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         select_style(StyleName::Classic);
         variant = Normal;
         set_piece_values(Normal);
@@ -98,10 +99,11 @@ protected:
 };
 
 TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {
+    Position& pos = game_position();
     EXPECT_EQ(weight_set, WeightSet::Classic);
     set_up(cases[2]);
     set_trial_weights(weights_of(WeightSet::Tuned));
-    const int tuned = trial_score(Middlegame);
+    const int tuned = trial_score(pos, Middlegame);
     const int classic = white_view_evaluation(Middlegame);  // now in the cache
     select_style(StyleName::Strong);
     EXPECT_EQ(weight_set, WeightSet::Tuned);
@@ -113,24 +115,25 @@ TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {
 
 // The tuner fits the trial set: it must score as the evaluation does.
 TEST_F(WeightSets, TheTrialSetScoresAsTheEvaluationUnderEachSet) {
+    Position& pos = game_position();
     for (WeightSet set : {WeightSet::Classic, WeightSet::Tuned}) {
         select_weight_set(set);
         set_trial_weights(weights_of(set));
         for (const Case& c : cases)
             for (int phase : {Opening, Middlegame, Endgame}) {
                 set_up(c);
-                EXPECT_EQ(trial_score(phase), white_view_evaluation(phase))
+                EXPECT_EQ(trial_score(pos, phase), white_view_evaluation(phase))
                     << c.fen << ", phase " << phase << ", set " << static_cast<int>(set);
             }
     }
 }
 
 TEST_F(WeightSets, ARecordKeepsWhatTheEvaluationReads) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     select_weight_set(WeightSet::Tuned);
     for (const Case& c : cases) {
         set_up(c);
-        const int phase = compute_game_phase();
+        const int phase = compute_game_phase(pos);
         const int before = white_view_evaluation(phase);
         const std::string line = records::position_line() + "0.5";
         new_game_position(pos);

@@ -26,6 +26,7 @@
 #include "frontend/config.h"
 #include "frontend/loop.h"
 #include "play/think.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/rootsearch.h"
@@ -47,18 +48,18 @@ void clear_tables() {
     clear_hash_tables();
     for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
     clear_eval_cache();
-    clear_ordering_tables();
+    own_context().clear_ordering();
 }
 
 int legal_moves(MoveList list, int* index) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     generate_moves(pos, list);
     return legal_move_indices(pos, list, pos.gen_count, index);
 }
 
 // Bare kings, or a king and one minor piece against a bare king.
 bool insufficient_material() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (variant != Normal) return false;
     int minors = 0;
     for (int p = WhitePawn; p <= BlackBishop; ++p) {
@@ -79,7 +80,7 @@ struct GameOutcome {
 
 // One game; its quiet positions are appended to lines.
 GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& lines) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     variant = v;
     set_piece_values(v);
     for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
@@ -109,12 +110,12 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
             m = list[index[rng() % n]];
         } else {
             iteration_limit = depth;
-            fixed_move_time = centis;
-            moves_per_control = 0;
-            m = think();
+            time_manager.limits.move_time = centis;
+            time_manager.limits.moves_to_go = 0;
+            m = think(pos);
             pos.ply = 0;
             if (is_null_move(m)) return {0.5, p};
-            const int score = root_best_score;
+            const int score = own_context().root_best_score;
             const bool capture = m.captured != Empty && m.captured != 0;
             const bool promotion = m.from != 0 && m.promoted != 0;
             const bool quiet = !side_in_check(pos) && !capture && !promotion && m.ep == 0;
@@ -133,7 +134,7 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (argc < 6) {
         std::fputs("Usage: selfplay normal|crazyhouse GAMES SEED DEPTH CENTISECONDS [classic|strong]\n", stderr);
         return 2;

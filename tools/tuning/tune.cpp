@@ -34,6 +34,7 @@
 #include "eval/tuning.h"
 #include "eval/weights.h"
 #include "frontend/config.h"
+#include "frontend/loop.h"
 #include "tools/tuning/records.h"
 
 namespace {
@@ -147,8 +148,9 @@ struct Sample {
 std::vector<Sample> positions;
 
 int score_of(const Sample& p) {
+    Position& pos = game_position();
     records::set_up_line(p.line.c_str());
-    return trial_score(p.phase);
+    return trial_score(pos, p.phase);
 }
 
 double K = 1.0;
@@ -333,7 +335,7 @@ void write_weights(const char* path, const EvalWeights& w) {
 
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (argc < 3) {
         std::fputs("Usage: tune normal|crazyhouse [--start classic|tuned] [--rounds R] [--iterations N] "
                    "[--pull L] [--write PATH] FILE...\n", stderr);
@@ -386,7 +388,7 @@ int main(int argc, char** argv) {
             if (std::strncmp(line, normal ? "normal " : "crazyhouse ", normal ? 7 : 11) != 0) continue;
             const double r = records::set_up_line(line);
             if (r < 0) continue;
-            positions.push_back({line, r, compute_game_phase()});
+            positions.push_back({line, r, compute_game_phase(pos)});
         }
         std::fclose(f);
     }
