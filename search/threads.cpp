@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "board/position.h"
+#include "board/record.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/rootsearch.h"
@@ -24,9 +25,7 @@ int requested = 1;
 struct RootCopy {
     PositionSnapshot position;
     int ply;
-    int game_ply;
-    uint32_t hash_history[MAX_GAME_PLY];
-    uint8_t castle_history[MAX_GAME_PLY];
+    GameRecord record;  // its positions' keys and castling rights
     Move only[MAX_MOVES];  // the root moves the search may choose from
     int only_count;
     int iteration_limit;
@@ -59,9 +58,10 @@ void copy_root(int iteration_limit) {
     const RootChoice& choice = own_context().root_choice;
     save_position(pos, root_copy.position);
     root_copy.ply = pos.ply;
-    root_copy.game_ply = game_ply;
-    std::memcpy(root_copy.hash_history, hash_history, sizeof hash_history);
-    std::memcpy(root_copy.castle_history, castle_history, sizeof castle_history);
+    const GameRecord& record = *thread_record;
+    root_copy.record.ply = record.ply;
+    std::memcpy(root_copy.record.keys, record.keys, sizeof record.keys);
+    std::memcpy(root_copy.record.castling, record.castling, sizeof record.castling);
     std::memcpy(root_copy.only, choice.only, sizeof choice.only);
     root_copy.only_count = choice.only_count;
     root_copy.iteration_limit = iteration_limit;
@@ -71,9 +71,7 @@ void take_root(RootChoice& choice) {
     Position& pos = thread_position;
     restore_position(pos, root_copy.position);
     pos.ply = root_copy.ply;
-    game_ply = root_copy.game_ply;
-    std::memcpy(hash_history, root_copy.hash_history, sizeof hash_history);
-    std::memcpy(castle_history, root_copy.castle_history, sizeof castle_history);
+    thread_record = &root_copy.record;
     std::memcpy(choice.only, root_copy.only, sizeof choice.only);
     choice.only_count = root_copy.only_count;
     choice.taken_count = 0;
