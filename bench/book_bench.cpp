@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     if (!std::freopen("book-bench.answers", "r", stdin)) return 2;
     // The report goes to stderr, apart from the benchmark's answers.
     const auto start = std::chrono::steady_clock::now();
-    build_binary_book(ask_user);
+    build_binary_book(pos, ask_user);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "book: %d games of up to %d plies in %.2f s: %.0f games/s\n", games, plies,

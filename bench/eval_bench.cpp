@@ -99,7 +99,7 @@ int main() {
     compute_keys(pos);
     game_phase = Opening;
     std::printf("speed on the initial position:\n");
-    speed_command();
+    speed_command(pos);
     free_hash_tables();
     free_eval_cache();
     return 0;

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     // No reporter is installed: the search's own lines are not shown.
     for (const BenchPosition& p : positions) {
         set_up(p);
-        prove_position();
+        prove_position(pos);
         figures[n] = pn_last_run;
         moves[n] = proof_move;
         ++n;

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < POSITION_COUNT; ++i) {
         auto position_start = std::chrono::steady_clock::now();
-        per_position[i] = search_position(positions[i], depths);
+        per_position[i] = search_position(pos, positions[i], depths);
         per_position_secs[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                                              position_start).count();
         total_nodes += per_position[i];

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         set_requested_threads(THREAD_COUNTS[r]);
         for (int i = 0; i < POSITION_COUNT; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            search_position(positions[i], depths);
+            search_position(pos, positions[i], depths);
             secs[r][i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             nodes[r][i] = searched_nodes();
         }

@@ -84,8 +84,7 @@ uint32_t fetch_count(GDBM_FILE db, uint32_t key, bool* found) {
 // Fills candidates with the legal moves whose positions the book holds at
 // least BOOK_MIN_COUNT times. Returns -1 when a legal move would repeat a
 // position (book use ends for the game), else the number of candidates.
-int collect_candidates(GDBM_FILE db) {
-    Position& pos = thread_position;
+int collect_candidates(Position& pos, GDBM_FILE db) {
     MoveList moves;
     generate_moves(pos, moves);
     const int count = pos.gen_count;
@@ -107,7 +106,7 @@ int collect_candidates(GDBM_FILE db) {
             return -1;
         }
         bool found = false;
-        const uint32_t n = fetch_count(db, book_key(), &found);
+        const uint32_t n = fetch_count(db, book_key(pos), &found);
         unmake_move(pos, moves, i);
         if (!found) continue;
         ++raw;
@@ -141,15 +140,14 @@ int pick_weighted(const uint32_t* counts, int n) {
     return best;
 }
 
-Move pick_binary_book_move() {
-    Position& pos = thread_position;
+Move pick_binary_book_move(Position& pos) {
     GDBM_FILE db = open_book(GDBM_READER);
     if (!db) {
         report(LineKind::Book, "No BinBook found.");
         report_book_search(binary_book_name());
         return null_move;
     }
-    const int n = collect_candidates(db);
+    const int n = collect_candidates(pos, db);
     gdbm_close(db);
     if (n <= 0) return null_move;
 
@@ -160,9 +158,9 @@ Move pick_binary_book_move() {
     return candidates[pick_weighted(counts, n)].move;
 }
 
-Move choose_binary_book_move() {
+Move choose_binary_book_move(Position& pos) {
     seed_random(static_cast<uint32_t>(std::time(nullptr)));
-    return pick_binary_book_move();
+    return pick_binary_book_move(pos);
 }
 
 // A step below one in size moves the count by a fixed 2 or 4 instead, so

@@ -68,9 +68,8 @@ int read_perft_table(const char* path, PerftRow* rows, int capacity) {
     return count;
 }
 
-void set_up_perft_position(int for_variant, const char* fen, const char* white_hand,
+void set_up_perft_position(Position& pos, int for_variant, const char* fen, const char* white_hand,
                            const char* black_hand) {
-                               Position& pos = thread_position;
     variant = for_variant;
     set_piece_values(for_variant);
     new_game_position(pos);
@@ -84,12 +83,12 @@ void set_up_perft_position(int for_variant, const char* fen, const char* white_h
     record_position(*thread_record, pos, 0);
 }
 
-long perft_leaves(int depth) {
+long perft_leaves(Position& pos, int depth) {
     if (depth <= 0) return 0;
     perft_count = 0;
-    perft(depth);
+    perft(pos, depth);
     long all = perft_count;
     perft_count = 0;
-    perft(depth - 1);
+    perft(pos, depth - 1);
     return all - perft_count;
 }

@@ -146,7 +146,7 @@ void cmd_analyze(const char*) {
     analyze_mode = 1;
     if (!xboard_mode || edit_mode) return;
     background_search = 1;
-    think();
+    think(pos);
     pos.ply = 0;
     background_search = 0;
 }
@@ -384,17 +384,27 @@ void cmd_edit_place(const char* line) {
 
 // ---- Diagnostic and tool commands -----------------------------------------
 
-void cmd_perft(const char* line) { perft_command(line); }
+void cmd_perft(const char* line) {
+    Position& pos = thread_position;
+    perft_command(pos, line);
+}
 
 // The suite leaves its last position on the board: a game of its own.
 void cmd_test(const char*) {
-    run_epd_test(ask_user);
+    Position& pos = thread_position;
+    run_epd_test(pos, ask_user);
     start_game_record();
 }
 
-void cmd_speed(const char*) { speed_command(); }
+void cmd_speed(const char*) {
+    Position& pos = thread_position;
+    speed_command(pos);
+}
 
-void cmd_book(const char*) { build_binary_book(ask_user); }
+void cmd_book(const char*) {
+    Position& pos = thread_position;
+    build_binary_book(pos, ask_user);
+}
 
 void cmd_prove(const char*) {
     Position& pos = thread_position;
@@ -408,7 +418,7 @@ void cmd_prove(const char*) {
     if (seconds > INT_MAX / 100) seconds = INT_MAX / 100;
     time_manager.set_proof_budget(static_cast<int>(seconds) * 100);
     std::fputs("\n", stdout);
-    prove_position();
+    prove_position(pos);
     // Like think, the proof search leaves ply at its root's 1; between
     // commands game moves are made at ply 0.
     pos.ply = 0;

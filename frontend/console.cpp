@@ -14,8 +14,9 @@ constexpr const char* root_line_marks[] = {"!", "!!", "??"};
 class ConsoleReporter final : public Reporter {
 public:
     void iteration(int score) override {
+        Position& pos = thread_position;
         char text[PV_LINE_SIZE];
-        format_pv_line(score, text, sizeof text);
+        format_pv_line(pos, score, text, sizeof text);
         std::printf("%s\n", text);
     }
     void root_move(RootLine kind, int score, const char* san) override {

@@ -86,10 +86,10 @@ void play_engine_move(const Move& m) {
         rebuild_piece_list(pos);
         extend_book_line(text);
     }
-    print_statistics_block(think_end - think_start, false);
+    print_statistics_block(pos, think_end - think_start, false);
     if (has_move) print_move_line(text);
     if (game_result != InProgress) return print_result_line(game_result);
-    if (has_move && xboard_mode && variant == Bughouse) partner_reevaluate();
+    if (has_move && xboard_mode && variant == Bughouse) partner_reevaluate(pos);
 }
 
 void play_typed_move(const Move& m) {
@@ -108,7 +108,7 @@ void engine_turn() {
     Position& pos = thread_position;
     background_search = 0;
     think_start = processor_ms();
-    Move m = think();
+    Move m = think(pos);
     think_end = processor_ms();
     pos.ply = 0;
     if (sit_mode) return;
@@ -146,7 +146,7 @@ int read_next_line() {
     if (xboard_mode) {
         if (wants_background_search()) {
             background_search = 1;
-            think();
+            think(pos);
             background_search = 0;
             pos.ply = 0;
         }

@@ -125,7 +125,7 @@ CommandLine read_command_line(int argc, char** argv) {
     long nodes = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const signature::BenchPosition& p : signature::positions)
-        nodes += signature::search_position(p, depths);
+        nodes += signature::search_position(pos, p, depths);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     free_hash_tables();
     free_eval_cache();

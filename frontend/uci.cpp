@@ -560,7 +560,7 @@ void set_root_choice(const GoRequest& g) {
 bool table_move(Move* out) {
     Position& pos = thread_position;
     int score = 0, index = NO_MOVE_INDEX, extend = 0;
-    if (probe_hash(own_context().stats, 0, &score, &index, &extend) == HashMiss) return false;
+    if (probe_hash(pos, own_context().stats, 0, &score, &index, &extend) == HashMiss) return false;
     MoveList list;
     generate_moves(pos, list);
     if (index < 0 || index >= pos.gen_count || index == NO_MOVE_INDEX) return false;
@@ -637,7 +637,7 @@ void cmd_go(const char* args) {
     sit_mode = 0;
     game_result = InProgress;
     uci_line_length = 0;
-    const Move found = think();
+    const Move found = think(pos);
     pos.ply = 0;
     // go infinite and go ponder answer only when told to.
     uci_wait_for_stop();

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             handle_input_line(command);
         }
         const std::pair<int32_t, int32_t> before = header_of(f);
-        Move m = think();
+        Move m = think(pos);
         pos.ply = 0;
         fuzz::check_move_is_legal(m, "the search after loading learned positions");
         fuzz::check_position("a search with learned positions");

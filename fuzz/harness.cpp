@@ -165,8 +165,9 @@ bool same_tree_as_last_walk() {
 }
 
 long perft_total(int depth) {
+    Position& pos = thread_position;
     perft_count = 0;
-    perft(depth);
+    perft(pos, depth);
     return perft_count;
 }
 

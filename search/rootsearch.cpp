@@ -141,11 +141,11 @@ void take_as_best(SearchContext& c, RootPass& r, const Move& move, int index, in
 // Searches one legal root move already made; prints the lines the move's
 // score earns. The first move gets the full window, the others a null
 // window and a re-search when they land inside it.
-int search_root_move(SearchContext& c, RootPass& r, const Move& move, int index, const char* san) {
+int search_root_move(Position& pos, SearchContext& c, RootPass& r, const Move& move, int index, const char* san) {
     int s;
     if (r.first || c.iteration_depth < 2) {
         if (r.first) c.root_first_index = index;
-        s = -search(c, -r.beta, -r.alpha, r.depth - 1, 0);
+        s = -search(pos, c, -r.beta, -r.alpha, r.depth - 1, 0);
         // The best move so far failed low: the clock may give more time.
         if (r.first && s <= r.alpha && !c.abort_search && !background_search && c.iteration_depth >= 4)
             time_manager.extend_on_fail_low();
@@ -162,13 +162,13 @@ int search_root_move(SearchContext& c, RootPass& r, const Move& move, int index,
         }
         return s;
     }
-    s = -search(c, -r.alpha - 1, -r.alpha, r.depth - 1, 0);
+    s = -search(pos, c, -r.alpha - 1, -r.alpha, r.depth - 1, 0);
     if (s > c.root_best_score && !c.abort_search) take_as_best(c, r, move, index, s);
     if (s > r.alpha) {
         if (s < r.beta && !c.abort_search) {
             root_line_from(c, move);
             if (reports(c)) print_new_best(s, san);
-            s = -search(c, -r.beta, -s, r.depth - 1, 0);
+            s = -search(pos, c, -r.beta, -s, r.depth - 1, 0);
         }
         if (s >= r.beta && !c.abort_search && reports(c)) print_fail_high(s, san);
     }
@@ -191,8 +191,7 @@ bool raise_alpha(SearchContext& c, RootPass& r, const Move& move, int index, int
 
 // No legal move at the root: the game is over (not set by a background
 // search). In suicide the side that cannot move wins.
-void set_no_move_result(const SearchContext& c, int in_check) {
-    Position& pos = thread_position;
+void set_no_move_result(Position& pos, const SearchContext& c, int in_check) {
     if (background_search || c.helper) return;
     // In suicide and losers the side without a move wins, mated or not
     // (the strong style: a mated side in losers has lost).
@@ -203,8 +202,7 @@ void set_no_move_result(const SearchContext& c, int in_check) {
 
 }  // namespace
 
-Move root_search(SearchContext& c, int alpha, int beta, int depth) {
-    Position& pos = thread_position;
+Move root_search(Position& pos, SearchContext& c, int alpha, int beta, int depth) {
     pos.ply = 1;
     c.follow_pv = 1;
     c.abort_search = 0;
@@ -225,12 +223,12 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
     MoveList moves;
     int scores[MAX_MOVES];
     generate_moves(pos, moves);
-    const int count = keep_obliged_captures(moves, pos.gen_count);
+    const int count = keep_obliged_captures(pos, moves, pos.gen_count);
     // Past the fifty-move limit every line scores as a draw: unless the side
     // to move is mated or stalemated the game is over without a search.
     if (!background_search && pos.fifty_count > 100 && count_legal_moves(pos, moves, count, 1) > 0)
         return root_draw(c, FiftyMoveDraw);
-    order_moves(c, moves, scores, count, -1);
+    order_moves(pos, c, moves, scores, count, -1);
 
     RootPass r{alpha, beta, depth, null_move, true, thinking_output_on(c) && c.iteration_depth >= 2};
     char san[MOVE_TEXT_SIZE] = "";
@@ -256,7 +254,7 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
         c.stats.nodes += 1;
         ++searched;
         if (reports(c)) print_root_move_searched(move, searched);
-        const int s = search_root_move(c, r, move, i, san);
+        const int s = search_root_move(pos, c, r, move, i, san);
 
         // A pass cut short leaves a score of nothing: it counts only for
         // moves whose search finished.
@@ -273,11 +271,11 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
         r.first = false;
     }
 
-    if (no_legal_move && !passed_over) set_no_move_result(c, in_check);
+    if (no_legal_move && !passed_over) set_no_move_result(pos, c, in_check);
     return r.result;
 }
 
-void search_further_lines(SearchContext& c, int depth, const Move& first_move) {
+void search_further_lines(Position& pos, SearchContext& c, int depth, const Move& first_move) {
     Move first_line[MAX_PLY];
     const int first_length = c.pv_length[1];
     for (int col = 0; col < MAX_PLY; ++col) first_line[col] = c.pv_table[1][col];
@@ -290,7 +288,7 @@ void search_further_lines(SearchContext& c, int depth, const Move& first_move) {
         if (reports(c)) begin_further_line(line);
         // The full window makes every pass's best move raise alpha, so row 1
         // is that move's line.
-        const Move m = root_search(c, -MATE - 1, MATE + 1, depth);
+        const Move m = root_search(pos, c, -MATE - 1, MATE + 1, depth);
         if (c.abort_search || is_null_move(m)) break;
         if (reports(c)) print_further_line(c.root_best_score);
         c.root_choice.taken[c.root_choice.taken_count++] = m;

@@ -23,8 +23,7 @@ int requested = 1;
 // started: the position and the line of game positions that repetition
 // looks back on.
 struct RootCopy {
-    PositionSnapshot position;
-    int ply;
+    Position position;
     GameRecord record;  // its positions' keys and castling rights
     Move only[MAX_MOVES];  // the root moves the search may choose from
     int only_count;
@@ -53,11 +52,9 @@ std::thread helpers[MAX_SEARCH_THREADS];
 int running_helpers = 0;  // the own thread's count of helpers to join
 int counted_helpers = 0;  // helpers of the last search whose nodes count
 
-void copy_root(int iteration_limit) {
-    Position& pos = thread_position;
+void copy_root(const Position& root, int iteration_limit) {
     const RootChoice& choice = own_context().root_choice;
-    save_position(pos, root_copy.position);
-    root_copy.ply = pos.ply;
+    root_copy.position = root;
     const GameRecord& record = *thread_record;
     root_copy.record.ply = record.ply;
     std::memcpy(root_copy.record.keys, record.keys, sizeof record.keys);
@@ -67,10 +64,8 @@ void copy_root(int iteration_limit) {
     root_copy.iteration_limit = iteration_limit;
 }
 
-void take_root(RootChoice& choice) {
-    Position& pos = thread_position;
-    restore_position(pos, root_copy.position);
-    pos.ply = root_copy.ply;
+void take_root(Position& pos, RootChoice& choice) {
+    pos = root_copy.position;
     thread_record = &root_copy.record;
     std::memcpy(choice.only, root_copy.only, sizeof choice.only);
     choice.only_count = root_copy.only_count;
@@ -93,11 +88,11 @@ bool helper_skips(int index, int depth) {
 // A helper's iterative deepening: the own thread's, without its output,
 // its time checks and its decisions, in a fresh context of its own.
 void helper_search(int index) {
-    Position& pos = thread_position;
     const auto context = std::make_unique<SearchContext>();
     SearchContext& c = *context;
     c.helper = index;
-    take_root(c.root_choice);
+    Position pos;  // the helper's own copy of the root
+    take_root(pos, c.root_choice);
     const int saved_ep = pos.ep_square;
     int last = 0;
     for (int depth = 1; depth <= root_copy.iteration_limit; ++depth) {
@@ -111,7 +106,7 @@ void helper_search(int index) {
         Aspiration window;
         aspiration_start(window, last, variant);
         do {
-            root_search(c, window.alpha, window.beta, depth);
+            root_search(pos, c, window.alpha, window.beta, depth);
         } while (aspiration_next(window, c.root_best_score, c.abort_search));
         pos.ep_square = saved_ep;
         if (c.abort_search) {
@@ -167,11 +162,11 @@ long searched_nodes() {
     return total;
 }
 
-HelperThreads::HelperThreads(int iteration_limit) {
+HelperThreads::HelperThreads(const Position& root, int iteration_limit) {
     const int count = threads_for_search() - 1;
     counted_helpers = count > 0 ? count : 0;
     if (count <= 0) return;
-    copy_root(iteration_limit);
+    copy_root(root, iteration_limit);
     stop_requested.store(false, std::memory_order_relaxed);
     finished_depth.store(0, std::memory_order_relaxed);
     for (int i = 1; i <= count; ++i) {

@@ -33,7 +33,7 @@ int threads_for_search();
 // before it is made.
 class HelperThreads {
 public:
-    explicit HelperThreads(int iteration_limit);
+    HelperThreads(const Position& root, int iteration_limit);
     ~HelperThreads();
     HelperThreads(const HelperThreads&) = delete;
     HelperThreads& operator=(const HelperThreads&) = delete;

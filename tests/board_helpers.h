@@ -22,7 +22,7 @@ inline void set_up(int v, const char* fen, const char* white_hand = "", const ch
         init_zobrist(pos);
         keys_ready = true;
     }
-    set_up_perft_position(v, fen, white_hand, black_hand);
+    set_up_perft_position(pos, v, fen, white_hand, black_hand);
 }
 
 inline std::string coord(const Move& m) {

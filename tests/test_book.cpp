@@ -141,11 +141,12 @@ uint32_t spread_seed(int i) { return static_cast<uint32_t>(i) * 2654435761u; }
 
 // How often each move text is chosen over n seeds.
 std::map<std::string, int> choices(int n) {
+    Position& pos = thread_position;
     std::map<std::string, int> seen;
     for (int seed = 1; seed <= n; ++seed) {
         seed_random(spread_seed(seed));
         testing::internal::CaptureStdout();
-        const Move m = pick_text_book_move();
+        const Move m = pick_text_book_move(pos);
         testing::internal::GetCapturedStdout();
         seen[m.to == 0 ? "none" : coord_text(m)] += 1;
     }
@@ -172,11 +173,12 @@ TEST_F(BookTest, TextBookChoiceFollowsTheMarks) {
 }
 
 TEST_F(BookTest, TextBookWeighsMovesByTheLinesThatShareThem) {
+    Position& pos = thread_position;
     write_file("normal.opn", "e2e4 e7e5\ne2e4 e7e5 g1f3\ne2e4 c7c5\ne2e4 e7e5 f2f4\nd2d4 d7d5\n");
     load_text_book();
     play("e2e4");
     testing::internal::CaptureStdout();
-    pick_text_book_move();
+    pick_text_book_move(pos);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Book moves: 4\n");
 
     const int n = 4000;
@@ -199,7 +201,7 @@ void write_book(const std::vector<std::pair<const char*, uint32_t>>& records) {
         const int saved_ply = pos.ply;
         make_one_move(pos, m);
         unsigned char key[4], value[4];
-        put_u32_le(key, book_key());
+        put_u32_le(key, book_key(pos));
         put_u32_le(value, r.second);
         unmake_one_move(pos, m);
         pos.ply = saved_ply;
@@ -227,7 +229,7 @@ TEST_F(BookTest, ProbingListsHitsAndCutsBelowFive) {
     write_book({{"e2e4", 100}, {"d2d4", 10}, {"g1f3", 4}});
     seed_random(7);
     testing::internal::CaptureStdout();
-    const Move m = pick_binary_book_move();
+    const Move m = pick_binary_book_move(pos);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Move e2e4: 100 times played\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Move d2d4: 10 times played\n"), std::string::npos) << out;
@@ -244,7 +246,7 @@ TEST_F(BookTest, ProbingListsHitsAndCutsBelowFive) {
     for (int seed = 1; seed <= n; ++seed) {
         seed_random(spread_seed(seed));
         testing::internal::CaptureStdout();
-        second += coord_text(pick_binary_book_move()) == "d2d4";
+        second += coord_text(pick_binary_book_move(pos)) == "d2d4";
         testing::internal::GetCapturedStdout();
     }
     EXPECT_NEAR(second / double(n), 0.0556, 0.02);
@@ -267,10 +269,11 @@ TEST_F(BookTest, WeightedPickKeepsTheFirstOfEqualWeightsAndAlwaysTheOnlyOne) {
 }
 
 TEST_F(BookTest, ProbingWithoutCandidatesKeepsTheLearningKey) {
+    Position& pos = thread_position;
     write_book({{"e2e4", 4}});
     book_learn_key = 1234;
     testing::internal::CaptureStdout();
-    const Move m = pick_binary_book_move();
+    const Move m = pick_binary_book_move(pos);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Move e2e4: 4 times played\nBook moves: raw: 1 cut : 0\n");
     EXPECT_EQ(m.to, 0);
@@ -283,7 +286,7 @@ TEST_F(BookTest, ProbingStopsTheBooksWhenAMoveWouldRepeat) {
     for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}) play(m);
     // Black's knight back to g8 repeats the start position a third time.
     testing::internal::CaptureStdout();
-    const Move m = pick_binary_book_move();
+    const Move m = pick_binary_book_move(pos);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Anti-book-rep-trick...\n");
     EXPECT_EQ(m.to, 0);
     EXPECT_EQ(book_line_plies, 50);
@@ -291,13 +294,14 @@ TEST_F(BookTest, ProbingStopsTheBooksWhenAMoveWouldRepeat) {
 }
 
 TEST_F(BookTest, MissingDamagedOrForeignBooksAreNotFound) {
+    Position& pos = thread_position;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(pick_binary_book_move().to, 0);
+    EXPECT_EQ(pick_binary_book_move(pos).to, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No BinBook found.\n");
 
     write_file("nbook.bin", "this is a text file, not a database\n");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(pick_binary_book_move().to, 0);
+    EXPECT_EQ(pick_binary_book_move(pos).to, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No BinBook found.\n");
 
     // A real book cut short: whatever the library makes of it, no crash and
@@ -306,7 +310,7 @@ TEST_F(BookTest, MissingDamagedOrForeignBooksAreNotFound) {
     const auto size = std::filesystem::file_size("nbook.bin");
     std::filesystem::resize_file("nbook.bin", size / 3);
     testing::internal::CaptureStdout();
-    const Move m = pick_binary_book_move();
+    const Move m = pick_binary_book_move(pos);
     testing::internal::GetCapturedStdout();
     if (m.to != 0) {
         EXPECT_TRUE(coord_text(m) == "e2e4" || coord_text(m) == "d2d4");
@@ -342,7 +346,7 @@ TEST_F(BookTest, ResultLearningUpdatesTheRememberedPosition) {
     Position& pos = thread_position;
     write_book({{"e2e4", 50}});
     play("e2e4");
-    const uint32_t after_e4 = book_key();
+    const uint32_t after_e4 = book_key(pos);
     book_learn_key = 0;  // nothing probed in this game
     testing::internal::CaptureStdout();
     learn_from_result(1);
@@ -389,6 +393,7 @@ void write_header(const char* name, uint32_t count, uint32_t last, size_t record
 }
 
 TEST_F(BookTest, LearnFilesAreCreatedAndAnExistingFileIsKept) {
+    Position& pos = thread_position;
     write_header("bug.lrn", 1, 1, 20);
     std::filesystem::create_directory("standard.lrn");
     testing::internal::CaptureStdout();
@@ -402,7 +407,7 @@ TEST_F(BookTest, LearnFilesAreCreatedAndAnExistingFileIsKept) {
     EXPECT_EQ(std::filesystem::file_size("bug.lrn"), 28u);
     // Learning in a variant whose file is missing writes nothing and goes on.
     testing::internal::CaptureStdout();
-    learn_position(10, 1, 5);
+    learn_position(pos, 10, 1, 5);
     load_learned_positions();
     testing::internal::GetCapturedStdout();
 }
@@ -415,7 +420,7 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
 
     play("e2e4");  // Black to move
     testing::internal::CaptureStdout();
-    learn_position(-35, 7, 12);
+    learn_position(pos, -35, 7, 12);
     char hash_text[16];
     std::snprintf(hash_text, sizeof hash_text, "%X", pos.hash_key);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -436,8 +441,8 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     write_header("standard.lrn", 49999, 49999, 20 * 49999);
     testing::internal::CaptureStdout();
     open_learn_files();
-    learn_position(20, 300, 3);
-    learn_position(21, 2, 4);
+    learn_position(pos, 20, 300, 3);
+    learn_position(pos, 21, 2, 4);
     testing::internal::GetCapturedStdout();
     b = file_bytes("standard.lrn");
     ASSERT_EQ(b.size(), 8u + 20 * 49999);
@@ -453,7 +458,7 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     write_header("standard.lrn", 0xfffffff0u, 123456789u);
     testing::internal::CaptureStdout();
     open_learn_files();
-    learn_position(1, 1, 3);
+    learn_position(pos, 1, 1, 3);
     testing::internal::GetCapturedStdout();
     b = file_bytes("standard.lrn");
     ASSERT_EQ(b.size(), 28u);
@@ -463,7 +468,7 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     // Losers has no learn file.
     variant = Losers;
     testing::internal::CaptureStdout();
-    learn_position(1, 1, 3);
+    learn_position(pos, 1, 1, 3);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(file_bytes("standard.lrn"), b);
 }

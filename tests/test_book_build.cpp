@@ -96,7 +96,7 @@ std::vector<uint32_t> keys_along(const std::vector<const char*>& moves) {
         Move m;
         EXPECT_TRUE(match_input_move(pos, text, &m)) << text;
         make_one_move(pos, m);
-        keys.push_back(book_key());
+        keys.push_back(book_key(pos));
     }
     pos.ply = 0;
     return keys;
@@ -204,7 +204,7 @@ TEST_F(BookBuildRun, OnlyTheFirstFortyPliesOfAGameCount) {
         if (p % 2 == 0) text += std::to_string(p / 2 + 1) + ". ";
         text += std::string(san) + " ";
         make_one_move(pos, m);
-        keys.push_back(book_key());
+        keys.push_back(book_key(pos));
     }
     pos.ply = 0;
     for (size_t i = 0; i < keys.size(); ++i)

@@ -61,8 +61,9 @@ protected:
     }
 
     static std::string prove_output() {
+        Position& pos = thread_position;
         testing::internal::CaptureStdout();
-        prove_position();
+        prove_position(pos);
         return testing::internal::GetCapturedStdout();
     }
 
@@ -78,7 +79,7 @@ protected:
     static bool has_legal_move() {
         Position& pos = thread_position;
         MoveList list;
-        const int n = pn_node_moves(list);
+        const int n = pn_node_moves(pos, list);
         return count_legal_moves(pos, list, n, 1) > 0;
     }
 
@@ -91,7 +92,7 @@ protected:
         bool legal = true;
         for (const std::string& text : line) {
             MoveList list;
-            const int n = pn_node_moves(list);
+            const int n = pn_node_moves(pos, list);
             Move found = null_move;
             for (int i = 0; i < n; ++i)
                 if (coord(list[i]) == text && is_legal_move(pos, list, i)) found = list[i];
@@ -222,7 +223,7 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
         time_manager.limits.moves_to_go = 0;
         book_line_plies = BOOK_PLY_LIMIT;
         testing::internal::CaptureStdout();
-        const Move m = think();
+        const Move m = think(pos);
         const std::string out = testing::internal::GetCapturedStdout();
         pos.ply = 0;
         const std::string played = coord(m);
@@ -253,7 +254,7 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
         SearchContext sc;
         sc.iteration_depth = 3;
         testing::internal::CaptureStdout();
-        const Move m = root_search(sc, -MATE, MATE, 3);
+        const Move m = root_search(pos, sc, -MATE, MATE, 3);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(coord(m), c.expected) << c.fen;
         EXPECT_EQ(game_result, InProgress);
@@ -270,7 +271,7 @@ TEST_F(TableProofSearch, ThinkNeverPlaysAMoveProvenToLose) {
     time_manager.limits.moves_to_go = 0;
     book_line_plies = BOOK_PLY_LIMIT;
     testing::internal::CaptureStdout();
-    const Move m = think();
+    const Move m = think(pos);
     const std::string out = testing::internal::GetCapturedStdout();
     pos.ply = 0;
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Unknown) << out;

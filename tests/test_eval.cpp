@@ -444,7 +444,7 @@ TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
     int before[BOARD_CELLS];
     std::memcpy(before, pos.board, sizeof pos.board);
     testing::internal::CaptureStdout();
-    speed_command();
+    speed_command(pos);
     std::string out = testing::internal::GetCapturedStdout();
     long movegen = 0, make = -1, eval_rate = 0;
     int consumed = 0;

@@ -466,16 +466,17 @@ TEST_F(FrontEnd, ATakeBackOrANewPositionReopensAFinishedGame) {
 }
 
 TEST_F(FrontEnd, StatisticsAfterAMoveWithoutSearchShowNoRates) {
+    Position& pos = thread_position;
     reset_search_stats(own_context());
     testing::internal::CaptureStdout();
-    print_statistics_block(0, false);
+    print_statistics_block(pos, 0, false);
     std::string full = testing::internal::GetCapturedStdout();
     EXPECT_EQ(full.rfind("\nNodes: 0 (0.00% qnodes)\nNPS: N/A\n", 0), 0u) << full;
     EXPECT_EQ(full.find("nan"), std::string::npos) << full;
     EXPECT_NE(full.find("White hand: 0  Black hand : 0\nHash : "), std::string::npos) << full;
 
     testing::internal::CaptureStdout();
-    print_statistics_block(0, true);
+    print_statistics_block(pos, 0, true);
     std::string short_form = testing::internal::GetCapturedStdout();
     EXPECT_EQ(short_form.find("Hash :"), std::string::npos);
     EXPECT_NE(short_form.find("Material score: 0   Eval : "), std::string::npos);

@@ -126,7 +126,7 @@ protected:
         Position& pos = thread_position;
         testing::internal::CaptureStdout();
         alloc_hash_tables();
-        think();
+        think(pos);
         pos.ply = 0;
         testing::internal::GetCapturedStdout();
         return test_time_cs();

@@ -203,8 +203,9 @@ Snapshot snapshot() {
 }
 
 std::string reevaluate_output() {
+    Position& pos = thread_position;
     testing::internal::CaptureStdout();
-    partner_reevaluate();
+    partner_reevaluate(pos);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -304,7 +305,7 @@ TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
         fast_mode = c.fast;
         time_manager.limits.move_time = c.fixed;
         testing::internal::CaptureStdout();
-        think();
+        think(pos);
         testing::internal::GetCapturedStdout();
         pos.ply = 0;
         EXPECT_EQ(time_manager.budget(), c.budget) << c.fast << " " << c.fixed;
@@ -319,6 +320,7 @@ TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
 // A new game forgets the wishes, the sitting and hurrying and what mated,
 // but keeps the partner.
 TEST(PartnerNewGame, NewResetsThePartnerStateButKeepsThePartner) {
+    Position& pos = thread_position;
     prepare_engine_tables();
     set_up(Bughouse, "k7/8/8/8/8/8/6PP/6RK b - -");
     engine_side = 1;
@@ -329,7 +331,7 @@ TEST(PartnerNewGame, NewResetsThePartnerStateButKeepsThePartner) {
     interpret_ptell("i'll have to sit...(dead)");
     interpret_ptell("i'll have to sit...(piece)");
     sit_mode = 1;
-    partner_reevaluate();
+    partner_reevaluate(pos);
     run_command("new");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(current_values(), hand_value_default);

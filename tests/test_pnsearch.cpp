@@ -60,13 +60,15 @@ protected:
 
     // Runs prove_position and returns what it printed.
     static std::string prove_output() {
+        Position& pos = thread_position;
         testing::internal::CaptureStdout();
-        prove_position();
+        prove_position(pos);
         return testing::internal::GetCapturedStdout();
     }
 };
 
 TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         std::set<std::string> children;  // empty: every legal move
@@ -84,8 +86,8 @@ TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
         set_up(Losers, c.fen);
         ASSERT_TRUE(pn_arena_open(PN_NODE_CAPACITY_DEFAULT));
         PnNode root{};
-        evaluate_pn_node(&root);
-        expand_pn_node(&root);
+        evaluate_pn_node(pos, &root);
+        expand_pn_node(pos, &root);
         ASSERT_TRUE(root.expanded) << c.fen;
         EXPECT_EQ(child_moves(root), c.children.empty() ? legal_moves() : c.children) << c.fen;
         pn_arena_close();
@@ -111,7 +113,7 @@ TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
     PnNode node{};
     node.evaluated = 1;
     node.status = PnUnknown;
-    expand_pn_node(&node);
+    expand_pn_node(pos, &node);
     ASSERT_EQ(node.child_count, 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(node.children[i]->proof, PN_DRAW_NUMBER);
@@ -121,7 +123,7 @@ TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
     // Off the path the same children have move-count numbers.
     pn_path_keys[1] = pn_path_keys[2] = 0;
     PnNode fresh{};
-    expand_pn_node(&fresh);
+    expand_pn_node(pos, &fresh);
     ASSERT_EQ(fresh.child_count, 2);
     EXPECT_NE(fresh.children[0]->proof, PN_DRAW_NUMBER);
 }
@@ -190,15 +192,16 @@ TEST_F(ProofSearch, SummaryMemoryIsNodesTimesTheRecordAndTheTreeStaysInItsArena)
 }
 
 TEST_F(ProofSearch, DropPositionWithMoreThan255MovesKeepsEveryChild) {
+    Position& pos = thread_position;
     set_up(Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "QQRRBBNNPPPPPPPP", "QQRRBBNNPPPPPPPP");
     const size_t legal = legal_moves().size();
     ASSERT_GT(legal, 255u);
     ASSERT_TRUE(pn_arena_open(PN_NODE_CAPACITY_DEFAULT));
     PnNode root{};
-    evaluate_pn_node(&root);
-    expand_pn_node(&root);
+    evaluate_pn_node(pos, &root);
+    expand_pn_node(pos, &root);
     EXPECT_EQ(root.child_count, legal);
-    set_pn_numbers(&root);
+    set_pn_numbers(pos, &root);
     // OR root with (1, n) leaves under it: proof 1, disproof the sum.
     EXPECT_EQ(root.proof, 1);
 }
@@ -230,7 +233,7 @@ TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
         iteration_limit = 2;
         time_manager.limits.moves_to_go = 0;
         testing::internal::CaptureStdout();
-        const Move m = think();
+        const Move m = think(pos);
         testing::internal::GetCapturedStdout();
         pos.ply = 0;
         EXPECT_EQ(legal_moves().count(coord(m)), 1u) << "capacity " << capacity;
@@ -255,7 +258,7 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
         time_manager.limits.moves_to_go = 0;
         book_line_plies = BOOK_PLY_LIMIT;
         testing::internal::CaptureStdout();
-        const Move m = think();
+        const Move m = think(pos);
         const std::string out = testing::internal::GetCapturedStdout();
         pos.ply = 0;
         EXPECT_NE(out.find("P: "), std::string::npos) << out;
@@ -285,13 +288,13 @@ TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
         if (setrlimit(RLIMIT_AS, &r) != 0) _exit(2);
         pn_node_capacity = 1000000000;
         set_up(Losers, "rnbqkbnr/pppp1ppp/4p3/8/8/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
-        prove_position();
+        prove_position(pos);
         if (!is_null_move(proof_move)) _exit(3);
         pos.ply = 0;
         time_manager.limits.move_time = 100;
         iteration_limit = 2;
         time_manager.limits.moves_to_go = 0;
-        const Move m = think();
+        const Move m = think(pos);
         std::fflush(stdout);
         _exit(legal_moves().count(coord(m)) == 1 ? 0 : 4);
     }

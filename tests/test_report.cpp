@@ -61,6 +61,7 @@ Move move_from_text(const char* text) {
 }
 
 TEST(Report, ASearchPrintsNothingAndReportsThroughTheInstalledPair) {
+    Position& pos = thread_position;
     RecordingReporter recorder;
     set_reporter(&recorder);
     polls = 0;
@@ -70,7 +71,7 @@ TEST(Report, ASearchPrintsNothingAndReportsThroughTheInstalledPair) {
     time_manager.limits.move_time = 1000;
     iteration_limit = 4;
     testing::internal::CaptureStdout();
-    const Move m = think();
+    const Move m = think(pos);
     thread_position.ply = 0;
     const std::string printed = testing::internal::GetCapturedStdout();
     set_input_poll(nullptr);

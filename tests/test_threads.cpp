@@ -113,14 +113,14 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
     testing::internal::CaptureStdout();
     // A sanitizer starts a thread of its own with the first thread the
     // process makes: the count is taken after a first search.
-    signature::search_position(signature::positions[0], signature::Depths{2, 2, 2});
+    signature::search_position(pos, signature::positions[0], signature::Depths{2, 2, 2});
     const int before = lasting_threads();
     for (const signature::BenchPosition& p : signature::positions) {
         for (int round = 0; round < 2; ++round) {
-            signature::set_up(p);
+            signature::set_up(pos, p);
             const uint32_t key = pos.hash_key;
             time_manager.limits.move_time = 4;
-            const Move m = think();
+            const Move m = think(pos);
             pos.ply = 0;
             EXPECT_EQ(pos.hash_key, key) << p.fen;
             if (game_result == InProgress) {
@@ -128,7 +128,7 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
             }
             EXPECT_EQ(settled_threads(before), before) << p.fen;
 
-            EXPECT_GT(signature::search_position(p, signature::Depths{4, 3, 4}), 0) << p.fen;
+            EXPECT_GT(signature::search_position(pos, p, signature::Depths{4, 3, 4}), 0) << p.fen;
             EXPECT_EQ(pos.hash_key, key) << p.fen;
             EXPECT_EQ(settled_threads(before), before) << p.fen;
         }
@@ -139,13 +139,14 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
 // The classic style searches on one thread whatever was asked for: its
 // search is the same to the node.
 TEST_F(Threads, ClassicStyleKeepsOneThread) {
+    Position& pos = thread_position;
     select_style(StyleName::Classic);
     const signature::Depths depths{6, 5, 5};
     long nodes[2];
     testing::internal::CaptureStdout();
     for (int i = 0; i < 2; ++i) {
         set_requested_threads(i == 0 ? 1 : 4);
-        nodes[i] = signature::search_position(signature::positions[2], depths);
+        nodes[i] = signature::search_position(pos, signature::positions[2], depths);
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(nodes[0], nodes[1]);

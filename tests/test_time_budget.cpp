@@ -107,6 +107,7 @@ protected:
     }
 
     Seen run(const Row& row) {
+        Position& pos = thread_position;
         reset_front_end_state();
         set_clock_source(jumping_clock);
         fast_mode = 0;
@@ -150,7 +151,7 @@ protected:
             }
         }
         if (row.mode != Mode::Uci) {
-            think();
+            think(pos);
             thread_position.ply = 0;
             searched = true;
         }

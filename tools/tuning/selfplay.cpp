@@ -112,7 +112,7 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
             iteration_limit = depth;
             time_manager.limits.move_time = centis;
             time_manager.limits.moves_to_go = 0;
-            m = think();
+            m = think(pos);
             pos.ply = 0;
             if (is_null_move(m)) return {0.5, p};
             const int score = own_context().root_best_score;
