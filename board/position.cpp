@@ -8,7 +8,6 @@
 #include "board/state.h"
 #include "board/variant.h"
 
-constinit thread_local Position thread_position;
 
 int variant = Normal;
 int piece_value[PIECE_CODES] = {0,    100, -100, 310, -310, 4000, -4000,

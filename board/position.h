@@ -66,9 +66,6 @@ struct Position {
     int captures_forced = 0;
 };
 
-// The thread's position (defined in position.cpp), passed down from the
-// top while the callers are converted.
-extern constinit thread_local Position thread_position;
 
 // The game record, with the keys the repetition test compares, is
 // board/record.h.

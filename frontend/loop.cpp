@@ -41,6 +41,14 @@ char input_line[INPUT_LINE_SIZE];
 
 namespace {
 
+Position the_game_position;
+
+}  // namespace
+
+Position& game_position() { return the_game_position; }
+
+namespace {
+
 // Set when the engine's own search came back without a move while the game
 // goes on; the engine then waits for the next line instead of searching the
 // same position again and again.
@@ -52,7 +60,7 @@ void print_move_line(const char* text) {
 }
 
 void show_board_if_wanted() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (!show_diagram) return;
     char diagram[BOARD_TEXT_SIZE];
     write_board(pos, diagram, 1 - engine_side);
@@ -71,10 +79,10 @@ void extend_book_line(const char* text) {
 }
 
 // Makes a game move at ply 0 and records it with the undo record it wrote.
-void record_game_move(const Move& m) { record_move(game_record, thread_position, m); }
+void record_game_move(const Move& m) { record_move(game_record, game_position(), m); }
 
 void play_engine_move(const Move& m) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     char text[MOVE_TEXT_SIZE] = "";
     bool has_move = !is_null_move(m);
     if (has_move) {
@@ -98,14 +106,14 @@ void play_typed_move(const Move& m) {
 }
 
 bool engine_to_move() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     return !edit_mode && pos.white_to_move == engine_side && !force_mode && !sit_mode &&
            game_result == InProgress && !engine_passed;
 }
 
 // Stage A: the engine searches and plays, or announces the end of the game.
 void engine_turn() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     background_search = 0;
     think_start = processor_ms();
     Move m = think(pos);
@@ -142,7 +150,7 @@ void run_engine_turn() {
 }
 
 int read_next_line() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (xboard_mode) {
         if (wants_background_search()) {
             background_search = 1;
@@ -172,14 +180,14 @@ void report_text_book() {
 }
 
 void set_up_first_game() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     new_game_position(pos);
     compute_keys(pos);
     clear_hash_tables();
 }
 
 void reset_front_end_state() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     own_rating = opponent_rating = RATING_DEFAULT;
     show_diagram = SHOW_DIAGRAM_DEFAULT;
     ponder_enabled = PONDER_DEFAULT;
@@ -225,7 +233,7 @@ void run_command_loop() {
 }
 
 void play_opponent_move(const Move& m) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     char text[MOVE_TEXT_SIZE] = "";
     format_coord(text, m);
     record_game_move(m);
@@ -237,7 +245,7 @@ void play_opponent_move(const Move& m) {
 // ---- The loop's helpers ---------------------------------------------------
 
 void handle_input_line(char* line) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     engine_passed = false;
     if (!edit_mode && looks_like_move(line)) {
         Move m;
@@ -260,12 +268,12 @@ void print_result_line(int result) {
 }
 
 void start_game_record() {
-    restart_record(game_record, thread_position);
+    restart_record(game_record, game_position());
     game_result = InProgress;
 }
 
 void take_back_move() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (!take_back_recorded_move(game_record, pos)) return;
     rebuild_piece_list(pos);
     game_result = InProgress;
