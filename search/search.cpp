@@ -631,6 +631,9 @@ int search(int alpha, int beta, int depth, int null_child) {
         search_stats.threat_extensions += 1;
         n.extensions += 1;
     }
+    const int iir_depth = tuning().no_table_move_reduction_depth;
+    if (iir_depth > 0 && strong_rules() && n.table_move < 0 && n.depth >= iir_depth && !n.in_check)
+        n.depth -= 1;
     set_up_futility(n);
     return search_moves(n);
 }

@@ -35,6 +35,10 @@ struct SearchStyle {
     // A check is extended only while the line is shorter than this many
     // times the iteration depth (0: the classic rule).
     int check_extension_depth_factor = 0;
+    // A node this deep or deeper with no move from the table is searched a
+    // ply shallower (0: off): its ordering is poor, and the table move a
+    // shallower search leaves orders the next visit.
+    int no_table_move_reduction_depth = 0;
 };
 
 // How the engine spends its clock.
@@ -61,6 +65,7 @@ constexpr SearchStyle strong_search() {
     s.static_futility_depth = 4;
     s.move_count_pruning = true;
     s.check_extension_depth_factor = 0;
+    s.no_table_move_reduction_depth = 4;
     return s;
 }
 
