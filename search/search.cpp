@@ -498,7 +498,7 @@ int search_moves(Node& n) {
     order_moves(moves, scores, count, n.table_move);
     const SearchStyle& t = tuning();
     const bool reduce = t.late_move_reductions && strong_rules();
-    const bool count_prune = t.move_count_pruning && strong_rules() && !n.pv && !n.in_check && n.depth <= 3;
+    const bool count_prune = strong_rules() && !n.pv && !n.in_check && n.depth <= t.move_count_pruning_depth;
     const bool reward = t.history_ordering && strong_rules();
     int order_scores[MAX_MOVES];
     if (reduce) std::copy(scores, scores + count, order_scores);
