@@ -17,6 +17,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "book/bookbuild.h"
+#include "frontend/input.h"
 
 namespace {
 
@@ -24,33 +25,35 @@ constexpr const char* PGN_NAME = "book-bench.pgn";
 
 // Picks a legal move at random; false when there is none.
 bool random_legal_move(Move* out) {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
-    const int n = gen_count;
+    generate_moves(pos, list);
+    const int n = pos.gen_count;
     int legal[MAX_MOVES];
-    const int count = legal_move_indices(list, n, legal);
+    const int count = legal_move_indices(pos, list, n, legal);
     if (count == 0) return false;
     *out = list[legal[next_random() % count]];
     return true;
 }
 
 void write_games(int games, int plies) {
+    Position& pos = thread_position;
     FILE* f = std::fopen(PGN_NAME, "w");
     if (!f) std::exit(2);
     seed_random(20061105);
     for (int g = 1; g <= games; ++g) {
-        new_game_position();
-        compute_keys();
+        new_game_position(pos);
+        compute_keys(pos);
         pos.ply = 0;
         std::fprintf(f, "[Event \"random game %d\"]\n[Result \"*\"]\n\n", g);
         for (int p = 0; p < plies; ++p) {
             Move m;
             if (!random_legal_move(&m)) break;
             char san[MOVE_TEXT_SIZE];
-            format_san(san, m);
+            format_san(pos, san, m);
             if (p % 2 == 0) std::fprintf(f, "%d. ", p / 2 + 1);
             std::fprintf(f, "%s%s", san, p % 16 == 15 ? "\n" : " ");
-            make_one_move(m);
+            make_one_move(pos, m);
             pos.ply = 0;
         }
         std::fputs("*\n\n", f);
@@ -61,9 +64,10 @@ void write_games(int games, int plies) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     const int games = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int plies = argc > 2 ? std::atoi(argv[2]) : 80;
-    init_zobrist();
+    init_zobrist(pos);
     variant = Normal;
     write_games(games, plies);
 
@@ -73,9 +77,9 @@ int main(int argc, char** argv) {
     std::fprintf(answers, "%s\n1000003\n", PGN_NAME);
     std::fclose(answers);
     if (!std::freopen("book-bench.answers", "r", stdin)) return 2;
-    // The build prints a dot per game: keep the report apart on stderr.
+    // The report goes to stderr, apart from the benchmark's answers.
     const auto start = std::chrono::steady_clock::now();
-    build_binary_book();
+    build_binary_book(pos, ask_user);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "book: %d games of up to %d plies in %.2f s: %.0f games/s\n", games, plies,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -47,23 +48,25 @@ const BenchPosition positions[] = {
 constexpr int CALLS = 1000000;
 
 void setup(const BenchPosition& p) {
+    Position& pos = thread_position;
     variant = p.variant;
     set_piece_values(p.variant);
     std::memset(pos.moved_count, 0, sizeof pos.moved_count);
     std::memset(pos.holdings, 0, sizeof pos.holdings);
-    set_board_from_fen(p.fen);
+    set_board_from_fen(pos, p.fen);
     pos.white_hand_value = p.white_hand;
     pos.black_hand_value = p.black_hand;
-    compute_keys();
+    compute_keys(pos);
     game_phase = p.phase;
 }
 
 // Returns evaluations per second; the checksum keeps the calls alive.
 double time_evaluations(long& checksum) {
+    Position& pos = thread_position;
     uint32_t key = pos.hash_key;
     auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < CALLS; ++n) {
-        checksum += evaluate();
+        checksum += evaluate(pos);
         ++pos.hash_key;
     }
     auto end = std::chrono::steady_clock::now();
@@ -75,15 +78,16 @@ double time_evaluations(long& checksum) {
 }  // namespace
 
 int main() {
+    Position& pos = thread_position;
     read_configuration();
-    init_zobrist();
+    init_zobrist(pos);
     long checksum = 0;
     double total_seconds = 0;
     for (const BenchPosition& p : positions) {
         setup(p);
         double rate = time_evaluations(checksum);
         total_seconds += rate > 0 ? CALLS / rate : 0;
-        std::printf("%-18s %10.0f evals/s  (score %d)\n", p.name, rate, evaluate());
+        std::printf("%-18s %10.0f evals/s  (score %d)\n", p.name, rate, evaluate(pos));
     }
     int count = static_cast<int>(sizeof positions / sizeof positions[0]);
     std::printf("%-18s %10.0f evals/s  (checksum %ld)\n", "all", count * CALLS / total_seconds,
@@ -91,11 +95,11 @@ int main() {
 
     variant = Normal;
     set_piece_values(Normal);
-    new_game_position();
-    compute_keys();
+    new_game_position(pos);
+    compute_keys(pos);
     game_phase = Opening;
     std::printf("speed on the initial position:\n");
-    speed_command();
+    speed_command(pos);
     free_hash_tables();
     free_eval_cache();
     return 0;

@@ -4,15 +4,17 @@
 // counts depend only on the positions and the capacity, so they also show
 // when the search's tree changes.
 // Usage: pn_bench [node capacity]
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "board/notation.h"
+#include "board/fen.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "proof/pnsearch.h"
+#include "search/timecontrol.h"
 
 namespace {
 
@@ -28,11 +30,12 @@ constexpr BenchPosition positions[] = {
 };
 
 void set_up(const BenchPosition& p) {
+    Position& pos = thread_position;
     variant = p.variant;
     set_piece_values(p.variant);
-    set_board_from_fen(p.fen);
-    compute_keys();
-    rebuild_piece_list();
+    set_board_from_fen(pos, p.fen);
+    compute_keys(pos);
+    rebuild_piece_list(pos);
     game_ply = 0;
     pos.ply = 0;
     hash_history[0] = pos.hash_key;
@@ -40,37 +43,31 @@ void set_up(const BenchPosition& p) {
 }
 
 int read_capacity(const char* text) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    return (end != text && v > 0 && v <= PN_NODE_CAPACITY_MAX) ? static_cast<int>(v) : PN_NODE_CAPACITY_DEFAULT;
+    long v = 0;
+    return read_number(text, &v, {1, PN_NODE_CAPACITY_MAX}) ? static_cast<int>(v) : PN_NODE_CAPACITY_DEFAULT;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     pn_node_capacity = argc > 1 ? read_capacity(argv[1]) : PN_NODE_CAPACITY_DEFAULT;
-    init_zobrist();
+    init_zobrist(pos);
     xboard_mode = 0;  // no input polling: every run ends by memory or proof
     post_mode = 0;
-    proof_time_budget = 1 << 30;
+    time_manager.set_proof_budget(1 << 30);
 
     PnRunFigures figures[sizeof positions / sizeof positions[0]];
     Move moves[sizeof positions / sizeof positions[0]];
     int n = 0;
-    // The search's own lines go to /dev/null.
-    const int saved_stdout = dup(1);
-    if (!freopen("/dev/null", "w", stdout)) return 1;
+    // No reporter is installed: the search's own lines are not shown.
     for (const BenchPosition& p : positions) {
         set_up(p);
-        prove_position();
+        prove_position(pos);
         figures[n] = pn_last_run;
         moves[n] = proof_move;
         ++n;
     }
-    std::fflush(stdout);
-    dup2(saved_stdout, 1);
-    close(saved_stdout);
-
     std::printf("Node capacity %d (%zu bytes a node)\n", pn_node_capacity, sizeof(PnNode));
     for (int i = 0; i < n; ++i) {
         const PnRunFigures& f = figures[i];

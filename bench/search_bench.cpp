@@ -5,13 +5,13 @@
 //        search_bench signature [STYLE]   (prints the style's signature file anew:
 //        tests/data/search-signature.txt for classic, search-signature-strong.txt)
 // STYLE is classic (the default) or strong; each style has its own signature.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "board/numbers.h"
 #include "diag/search_signature.h"
 #include "eval/cache.h"
 #include "search/hash.h"
@@ -20,14 +20,14 @@
 namespace {
 
 int read_depth(const char* text, int fallback) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    return (end != text && v >= 1 && v <= MAX_ITERATION) ? static_cast<int>(v) : fallback;
+    long v = 0;
+    return read_number(text, &v, {1, MAX_ITERATION}) ? static_cast<int>(v) : fallback;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     using namespace signature;
     const bool signature_file = argc > 1 && std::strcmp(argv[1], "signature") == 0;
     int first_depth = signature_file ? argc : 1;
@@ -46,10 +46,9 @@ int main(int argc, char** argv) {
     if (argc > first_depth + 1) depths.drops = read_depth(argv[first_depth + 1], depths.drops);
     if (argc > first_depth + 2) depths.giveaway = read_depth(argv[first_depth + 2], depths.giveaway);
 
-    // The allocation lines and every thinking line go to /dev/null.
-    const int saved_stdout = dup(1);
-    if (!freopen("/dev/null", "w", stdout)) return 1;
-    init_zobrist();
+    // No reporter is installed: the allocation and thinking lines are not
+    // shown.
+    init_zobrist(pos);
     alloc_hash_tables();
     alloc_eval_cache();
 
@@ -59,7 +58,7 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < POSITION_COUNT; ++i) {
         auto position_start = std::chrono::steady_clock::now();
-        per_position[i] = search_position(positions[i], depths);
+        per_position[i] = search_position(pos, positions[i], depths);
         per_position_secs[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                                              position_start).count();
         total_nodes += per_position[i];
@@ -67,9 +66,6 @@ int main(int argc, char** argv) {
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::fflush(stdout);
-    dup2(saved_stdout, 1);
-    close(saved_stdout);
     if (signature_file) {
         if (style().name == StyleName::Classic)
             std::printf("# Node counts of diag/search_signature.h at its TEST_DEPTHS; written by\n"

@@ -4,12 +4,12 @@
 // against one thread's.
 // Usage: threads_bench [normal depth] [crazyhouse/bughouse depth] [suicide/losers depth]
 //                      [hash megabytes]
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/numbers.h"
 #include "diag/search_signature.h"
 #include "eval/cache.h"
 #include "frontend/uci.h"
@@ -19,10 +19,9 @@
 
 namespace {
 
-int read_number(const char* text, int fallback, int most) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    return (end != text && v >= 1 && v <= most) ? static_cast<int>(v) : fallback;
+int read_count(const char* text, int fallback, int most) {
+    long v = 0;
+    return read_number(text, &v, {1, most}) ? static_cast<int>(v) : fallback;
 }
 
 constexpr int THREAD_COUNTS[] = {1, 2, 4, 8};
@@ -31,17 +30,17 @@ constexpr int RUNS = sizeof THREAD_COUNTS / sizeof THREAD_COUNTS[0];
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     using namespace signature;
     Depths depths = {10, 8, 8};
     int hash_mb = 64;
-    if (argc > 1) depths.normal = read_number(argv[1], depths.normal, MAX_ITERATION);
-    if (argc > 2) depths.drops = read_number(argv[2], depths.drops, MAX_ITERATION);
-    if (argc > 3) depths.giveaway = read_number(argv[3], depths.giveaway, MAX_ITERATION);
-    if (argc > 4) hash_mb = read_number(argv[4], hash_mb, UCI_HASH_MAX_MB);
+    if (argc > 1) depths.normal = read_count(argv[1], depths.normal, MAX_ITERATION);
+    if (argc > 2) depths.drops = read_count(argv[2], depths.drops, MAX_ITERATION);
+    if (argc > 3) depths.giveaway = read_count(argv[3], depths.giveaway, MAX_ITERATION);
+    if (argc > 4) hash_mb = read_count(argv[4], hash_mb, UCI_HASH_MAX_MB);
 
-    const int saved_stdout = dup(1);
-    if (!freopen("/dev/null", "w", stdout)) return 1;
-    init_zobrist();
+    // No reporter is installed: the search's lines are not shown.
+    init_zobrist(pos);
     table_sizes_for_megabytes(hash_mb, &tt_entries, &ecache_entries);
     alloc_hash_tables();
     alloc_eval_cache();
@@ -53,15 +52,12 @@ int main(int argc, char** argv) {
         set_requested_threads(THREAD_COUNTS[r]);
         for (int i = 0; i < POSITION_COUNT; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            search_position(positions[i], depths);
+            search_position(pos, positions[i], depths);
             secs[r][i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             nodes[r][i] = searched_nodes();
         }
     }
 
-    std::fflush(stdout);
-    dup2(saved_stdout, 1);
-    close(saved_stdout);
     std::printf("Depth %d (normal), %d (crazyhouse, bughouse), %d (suicide, losers); %d MB; "
                 "%d processors\n",
                 depths.normal, depths.drops, depths.giveaway, hash_mb, machine_cores());

@@ -40,14 +40,14 @@ constexpr CastlePath castle_paths[5] = {
 };
 
 // The square a line from sq in direction d first meets something on.
-[[maybe_unused]] inline int first_blocker(int sq, int d) {
+[[maybe_unused]] inline int first_blocker(const Position& pos, int sq, int d) {
     int t = sq + d;
     while (pos.board[t] == Empty) t += d;
     return pos.board[t];
 }
 
 template <int BY_WHITE>
-int attacked_by(int sq) {
+int attacked_by(const Position& pos, int sq) {
     constexpr Attackers a = attackers_of[BY_WHITE];
     // Adjacent pawns and kings first, then the lines. A white pawn attacks
     // from below (sq - 11, sq - 13), a black one from above.
@@ -58,14 +58,14 @@ int attacked_by(int sq) {
         const int x = pos.board[sq + d];
         if (x == a.pawn) continue;  // a pawn that does not attack blocks the line
         if (bit(x) & a.king) return 1;
-        if (bit(x == Empty ? first_blocker(sq + d, d) : x) & a.diagonal) return 1;
+        if (bit(x == Empty ? first_blocker(pos, sq + d, d) : x) & a.diagonal) return 1;
     }
     for (int d : knight_dirs)
         if (bit(pos.board[sq + d]) & a.knight) return 1;
     for (int d : rook_dirs) {
         const int x = pos.board[sq + d];
         if (bit(x) & a.king) return 1;
-        if (bit(x == Empty ? first_blocker(sq + d, d) : x) & a.straight) return 1;
+        if (bit(x == Empty ? first_blocker(pos, sq + d, d) : x) & a.straight) return 1;
     }
     return 0;
 }
@@ -104,7 +104,7 @@ inline bool line_hit(int sq, SquareSet sliders, SquareSet occupied) {
 }
 
 template <int BY_WHITE>
-int attacked_from_sets(int sq) {
+int attacked_from_sets(const Position& pos, int sq) {
     using A = AttackerCodes<BY_WHITE>;
     if (pawn_attack_origins[BY_WHITE][sq] & pos.piece_sets[A::pawn]) return 1;
     if (knight_reach[sq] & pos.piece_sets[A::knight]) return 1;
@@ -136,7 +136,7 @@ inline void add_line(int sq, SquareSet targets, SquareSet occupied, SquareSet& h
 }
 
 template <int BY_WHITE>
-SquareSet attacked_among_sets(SquareSet targets) {
+SquareSet attacked_among_sets(const Position& pos, SquareSet targets) {
     using A = AttackerCodes<BY_WHITE>;
     const SquareSet pawns = pos.piece_sets[A::pawn];
     SquareSet hit = BY_WHITE ? ((pawns & ~FILE_A_SET) << 7) | ((pawns & ~FILE_H_SET) << 9)
@@ -167,10 +167,10 @@ SquareSet attacked_among_sets(SquareSet targets) {
 }  // namespace
 
 // Checking builds also walk the mailbox and stop at the first difference.
-int square_attacked(int sq, int by_white) {
-    const int answer = by_white ? attacked_from_sets<1>(sq) : attacked_from_sets<0>(sq);
+int square_attacked(const Position& pos, int sq, int by_white) {
+    const int answer = by_white ? attacked_from_sets<1>(pos, sq) : attacked_from_sets<0>(pos, sq);
 #ifdef TORVA_DEBUG
-    if (answer != (by_white ? attacked_by<1>(sq) : attacked_by<0>(sq))) {
+    if (answer != (by_white ? attacked_by<1>(pos, sq) : attacked_by<0>(pos, sq))) {
         std::fputs("square_attacked differs from the mailbox walk\n", stderr);
         std::abort();
     }
@@ -178,13 +178,13 @@ int square_attacked(int sq, int by_white) {
     return answer;
 }
 
-SquareSet attacked_among(SquareSet targets, int by_white) {
+SquareSet attacked_among(const Position& pos, SquareSet targets, int by_white) {
     const SquareSet hit =
-        by_white ? attacked_among_sets<1>(targets) : attacked_among_sets<0>(targets);
+        by_white ? attacked_among_sets<1>(pos, targets) : attacked_among_sets<0>(pos, targets);
 #ifdef TORVA_DEBUG
     for (SquareSet b = targets; b; b &= b - 1) {
         const int sq = square_of_bit[lowest_bit(b)];
-        if (((hit & square_bit[sq]) != 0) != (square_attacked(sq, by_white) != 0)) {
+        if (((hit & square_bit[sq]) != 0) != (square_attacked(pos, sq, by_white) != 0)) {
             std::fputs("attacked_among differs from square_attacked\n", stderr);
             std::abort();
         }
@@ -193,24 +193,24 @@ SquareSet attacked_among(SquareSet targets, int by_white) {
     return hit;
 }
 
-int side_in_check() {
+int side_in_check(const Position& pos) {
     if (rules().kings_ordinary) return 0;
-    if (pos.white_to_move) return square_attacked(pos.white_king_square, 0);
-    return square_attacked(pos.black_king_square, 1);
+    if (pos.white_to_move) return square_attacked(pos, pos.white_king_square, 0);
+    return square_attacked(pos, pos.black_king_square, 1);
 }
 
-int move_was_legal(const MoveList list, int i) {
+int move_was_legal(const Position& pos, const MoveList list, int i) {
     if (rules().kings_ordinary) return 1;
     const int castled = list[i].castled;
     if (castled == 0) {
         // The mover's king against the side now to move.
-        if (pos.white_to_move) return !square_attacked(pos.black_king_square, 1);
-        return !square_attacked(pos.white_king_square, 0);
+        if (pos.white_to_move) return !square_attacked(pos, pos.black_king_square, 1);
+        return !square_attacked(pos, pos.white_king_square, 0);
     }
     if (castled < 0 || castled > 4) return 0;
     const CastlePath& path = castle_paths[castled];
     for (int sq : path.squares)
-        if (square_attacked(sq, path.by_white)) return 0;
+        if (square_attacked(pos, sq, path.by_white)) return 0;
     return 1;
 }
 
@@ -241,11 +241,13 @@ bool slides_along(int piece, int step, int by_white) {
 // piece on from to the empty square to is made. The line tests below read
 // the board through one of them.
 struct BoardNow {
-    int at(int sq) const { return pos.board[sq]; }
+    const int* cells;
+    int at(int sq) const { return cells[sq]; }
 };
 struct BoardAfterQuietMove {
+    const int* cells;
     int from, to, piece;
-    int at(int sq) const { return sq == from ? Empty : sq == to ? piece : pos.board[sq]; }
+    int at(int sq) const { return sq == from ? Empty : sq == to ? piece : cells[sq]; }
 };
 
 // The first piece (or the frame) from sq along step.
@@ -255,7 +257,7 @@ int first_piece_from(const Board& b, int sq, int step) {
     while (b.at(t) == Empty) t += step;
     return b.at(t);
 }
-int first_piece_from(int sq, int step) { return first_piece_from(BoardNow{}, sq, step); }
+int first_piece_on_board(const Position& pos, int sq, int step) { return first_piece_from(BoardNow{pos.board}, sq, step); }
 
 // Whether a line from king through the now empty square vacated reaches a
 // slider of by_white that attacks along it: the one attack a move that
@@ -304,28 +306,28 @@ bool piece_attacks(const Board& b, int from, int target) {
     return fast;
 }
 
-int fast_legality(const MoveList list, int i, int was_in_check) {
+int fast_legality(const Position& pos, const MoveList list, int i, int was_in_check) {
     if (variant == Suicide) return 1;
     const Move& m = list[i];
-    if (was_in_check || m.castled || m.ep) return move_was_legal(list, i);
+    if (was_in_check || m.castled || m.ep) return move_was_legal(pos, list, i);
     // A drop only adds a blocker.
     if (m.from == 0) return 1;
-    if (is_king(pos.board[m.to])) return move_was_legal(list, i);
+    if (is_king(pos.board[m.to])) return move_was_legal(pos, list, i);
     const int king = pos.white_to_move ? pos.black_king_square : pos.white_king_square;
-    return !opened_line(BoardNow{}, king, m.from, pos.white_to_move);
+    return !opened_line(BoardNow{pos.board}, king, m.from, pos.white_to_move);
 }
 
-int fast_check(const Move& m) {
+int fast_check(const Position& pos, const Move& m) {
     if (variant == Suicide) return 0;
-    if (m.castled || m.ep) return side_in_check();
+    if (m.castled || m.ep) return side_in_check(pos);
     const int king = pos.white_to_move ? pos.white_king_square : pos.black_king_square;
-    if (piece_attacks(BoardNow{}, m.to, king)) return 1;
-    return m.from != 0 && opened_line(BoardNow{}, king, m.from, !pos.white_to_move);
+    if (piece_attacks(BoardNow{pos.board}, m.to, king)) return 1;
+    return m.from != 0 && opened_line(BoardNow{pos.board}, king, m.from, !pos.white_to_move);
 }
 
 // The pieces of the side to move that stand alone between their king and an
 // enemy slider on a line through both.
-SquareSet find_pinned() {
+SquareSet find_pinned(const Position& pos) {
     const int own_king = pos.white_to_move ? pos.white_king_square : pos.black_king_square;
     const int by_white = !pos.white_to_move;
     SquareSet pinned = 0;
@@ -334,21 +336,21 @@ SquareSet find_pinned() {
         while (pos.board[t] == Empty) t += step;
         const int p = pos.board[t];
         if (p == OffBoard || (p & 1) != pos.white_to_move || p == Empty) continue;
-        if (slides_along(first_piece_from(t, step), step, by_white)) pinned |= square_bit[t];
+        if (slides_along(first_piece_on_board(pos, t, step), step, by_white)) pinned |= square_bit[t];
     }
     return pinned;
 }
 
 }  // namespace
 
-LegalityHint legality_hint() {
+LegalityHint legality_hint(const Position& pos) {
     LegalityHint h;
-    h.in_check = side_in_check();
-    h.pinned = variant == Suicide ? 0 : find_pinned();
+    h.in_check = side_in_check(pos);
+    h.pinned = variant == Suicide ? 0 : find_pinned(pos);
     return h;
 }
 
-int move_surely_legal(const Move& m, const LegalityHint& h) {
+int move_surely_legal(const Position& pos, const Move& m, const LegalityHint& h) {
     if (variant == Suicide) return 1;
     if (h.in_check) return 0;
     if (m.from == 0) return 1;
@@ -356,26 +358,26 @@ int move_surely_legal(const Move& m, const LegalityHint& h) {
     return !(h.pinned & square_bit[m.from]);
 }
 
-int move_was_legal_after(const MoveList list, int i, int was_in_check) {
+int move_was_legal_after(const Position& pos, const MoveList list, int i, int was_in_check) {
 #ifdef TORVA_DEBUG
-    return checked(fast_legality(list, i, was_in_check), move_was_legal(list, i),
+    return checked(fast_legality(pos, list, i, was_in_check), move_was_legal(pos, list, i),
                    "move_was_legal_after");
 #else
-    return fast_legality(list, i, was_in_check);
+    return fast_legality(pos, list, i, was_in_check);
 #endif
 }
 
-int move_gives_check(const Move& m) {
+int move_gives_check(const Position& pos, const Move& m) {
 #ifdef TORVA_DEBUG
-    return checked(fast_check(m), side_in_check(), "move_gives_check");
+    return checked(fast_check(pos, m), side_in_check(pos), "move_gives_check");
 #else
-    return fast_check(m);
+    return fast_check(pos, m);
 #endif
 }
 
-QuietMoveOutcome quiet_move_outcome(const Move& m) {
+QuietMoveOutcome quiet_move_outcome(const Position& pos, const Move& m) {
     if (variant == Suicide) return {1, 0};
-    const BoardAfterQuietMove after{m.from, m.to, pos.board[m.from]};
+    const BoardAfterQuietMove after{pos.board, m.from, m.to, pos.board[m.from]};
     const int own_king = pos.white_to_move ? pos.white_king_square : pos.black_king_square;
     const int enemy_king = pos.white_to_move ? pos.black_king_square : pos.white_king_square;
     QuietMoveOutcome o;
@@ -384,7 +386,7 @@ QuietMoveOutcome quiet_move_outcome(const Move& m) {
     return o;
 }
 
-int is_draw_by_repetition() {
+int is_draw_by_repetition(const Position& pos) {
     const int fifty = pos.fifty_count;
     const int n = game_ply;
     const int p = pos.ply;
@@ -402,7 +404,7 @@ int is_draw_by_repetition() {
     if (fifty >= 6) {
         // Earlier game positions count only with the same castling rights:
         // a rook that left its square and came back has not repeated it.
-        const int rights = castling_rights();
+        const int rights = castling_rights(pos);
         int count = 0;
         int k = n - 1 - (p & 1);
         while (k >= MAX_GAME_PLY) k -= 2;

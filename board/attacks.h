@@ -4,34 +4,34 @@
 #include "board/bitboard.h"
 #include "board/types.h"
 
-int square_attacked(int sq, int by_white);
+int square_attacked(const Position& pos, int sq, int by_white);
 // The squares of targets (board squares) that square_attacked would report
 // attacked by by_white, found for all of them at once.
-SquareSet attacked_among(SquareSet targets, int by_white);
+SquareSet attacked_among(const Position& pos, SquareSet targets, int by_white);
 // 1 when the side to move is in check; always 0 in suicide.
-int side_in_check();
+int side_in_check(const Position& pos);
 // Called right after make_move of list[i].
-int move_was_legal(const MoveList list, int i);
+int move_was_legal(const Position& pos, const MoveList list, int i);
 // The same answer as move_was_legal, faster, for a move made by a side that
 // was in check (was_in_check 1) or not (0) before it: out of check, only a
 // king move or a line opened through the vacated square can expose the king.
-int move_was_legal_after(const MoveList list, int i, int was_in_check);
+int move_was_legal_after(const Position& pos, const MoveList list, int i, int was_in_check);
 // What the side to move's legality depends on before a move is made:
 // whether it is in check, and its pieces pinned against its king.
 struct LegalityHint {
     int in_check;
     SquareSet pinned;
 };
-LegalityHint legality_hint();
+LegalityHint legality_hint(const Position& pos);
 // Before making m: 1 when m is legal for certain (neither in check nor a
 // king, castling, en-passant or pinned piece's move), 0 when only making it
 // and asking move_was_legal can tell.
-int move_surely_legal(const Move& m, const LegalityHint& hint);
+int move_surely_legal(const Position& pos, const Move& m, const LegalityHint& hint);
 // The same answer as side_in_check right after make_move of m, faster, for a
 // move made in a position whose side not to move was not in check (any
 // position reached by a legal move): only the moved piece itself or a line
 // it opened can give check.
-int move_gives_check(const Move& m);
+int move_gives_check(const Position& pos, const Move& m);
 // Before making a quiet move m (no capture, promotion, castling, en passant
 // or drop, and not a king's move) of a side that is not in check: the
 // answers move_was_legal_after and move_gives_check would give once it is
@@ -40,10 +40,10 @@ struct QuietMoveOutcome {
     int legal;
     int gives_check;
 };
-QuietMoveOutcome quiet_move_outcome(const Move& m);
+QuietMoveOutcome quiet_move_outcome(const Position& pos, const Move& m);
 // Whether m is such a move, by its fields and the piece on its square.
 inline bool is_plain_quiet_move(const Move& m, int piece) {
     return m.from != 0 && m.captured == Empty && m.promoted == 0 && m.castled == 0 && m.ep == 0 &&
            piece != WhiteKing && piece != BlackKing;
 }
-int is_draw_by_repetition();
+int is_draw_by_repetition(const Position& pos);

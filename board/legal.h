@@ -5,12 +5,12 @@
 #include "board/types.h"
 
 // 1 when list[i], generated for the current position, is legal here.
-bool is_legal_move(const MoveList list, int i);
+bool is_legal_move(Position& pos, const MoveList list, int i);
 // The legal moves among list[0 .. count - 1], counting stops at enough.
-int count_legal_moves(const MoveList list, int count, int enough = MAX_MOVES);
+int count_legal_moves(Position& pos, const MoveList list, int count, int enough = MAX_MOVES);
 // Writes the indices of the legal moves among list[0 .. count - 1] into
 // out, in list order; returns how many there are.
-int legal_move_indices(const MoveList list, int count, int* out);
+int legal_move_indices(Position& pos, const MoveList list, int count, int* out);
 // Generates the side to move's moves (into its own list) and tells whether
 // one of them is legal.
-bool side_has_legal_move();
+bool side_has_legal_move(Position& pos);

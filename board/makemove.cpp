@@ -21,32 +21,37 @@ inline int gain_of(int captured, int was_promoted, int mover_white) {
     return gained_piece[captured];
 }
 
-inline int& hand_total(int hand) { return hand == 0 ? pos.white_hand_value : pos.black_hand_value; }
+inline int& hand_total(Position& pos, int hand) { return hand == 0 ? pos.white_hand_value : pos.black_hand_value; }
 
 // Captures outside normal chess credit the capturer; only crazyhouse puts the
 // piece into the hand itself (in bughouse it goes to the partner's board).
 // A hand already holding HAND_LIMIT of the piece has no key column for one
 // more: the piece is then not added, the undo record says so, and unmake
 // takes back exactly what make did.
-inline void credit_capture(int g, int hand, MoveUndo& u) {
+inline void credit_capture(Position& pos, int g, int hand, MoveUndo& u) {
     if (rules().hand_gets_capture && g) {
         if (pos.holdings[hand][g] >= HAND_LIMIT) {
             u.hand_full = 1;
+            pos.material_base += piece_value[g];
         } else {
             int count = ++pos.holdings[hand][g];
             pos.hold_key ^= zobrist[g][count];
         }
+    } else {
+        pos.material_base += piece_value[g];  // credited, but in no hand
     }
-    hand_total(hand) += hand_value[g];
+    hand_total(pos, hand) += hand_value[g];
     pos.material += piece_value[g];
 }
 
-inline void debit_capture(int g, int hand, const MoveUndo& u) {
+inline void debit_capture(Position& pos, int g, int hand, const MoveUndo& u) {
     if (rules().hand_gets_capture && g && !u.hand_full) {
         pos.hold_key ^= zobrist[g][pos.holdings[hand][g]];
         --pos.holdings[hand][g];
+    } else {
+        pos.material_base -= piece_value[g];
     }
-    hand_total(hand) -= hand_value[g];
+    hand_total(pos, hand) -= hand_value[g];
     pos.material -= piece_value[g];
 }
 
@@ -61,9 +66,9 @@ constexpr RookJump rook_jumps[5] = {
 
 // Checking builds stop at the first make or unmake that leaves the derived
 // fields out of step with the board, whatever NDEBUG says.
-inline void check_position() {
+inline void check_position([[maybe_unused]] Position& pos) {
 #ifdef TORVA_DEBUG
-    if (const char* fault = position_fault()) {
+    if (const char* fault = position_fault(pos)) {
         std::fprintf(stderr, "position check failed after make/unmake: %s\n", fault);
         std::abort();
     }
@@ -75,18 +80,18 @@ inline uint64_t slot_bit(int slot) { return uint64_t{1} << slot; }
 
 // Slot 0 never holds a piece; with fewer than MAX_PIECES pieces on the board
 // one of slots 1..MAX_PIECES is free.
-inline int first_free_slot() {
+inline int first_free_slot(Position& pos) {
     int s = 1;
     while (pos.piece_squares[s]) ++s;
     return s;
 }
 
-void make_drop(const Move& m, MoveUndo& u) {
+void make_drop(Position& pos, const Move& m, MoveUndo& u) {
     const int to = m.to;
     const int d = m.promoted;
     const int hand = pos.white_to_move ? 0 : 1;
     ++pos.piece_count;
-    const int s = first_free_slot();
+    const int s = first_free_slot(pos);
     u.captured_promoted = pos.piece_promoted[s];
     u.captured_slot = 0;
     pos.piece_promoted[s] = 0;
@@ -96,7 +101,7 @@ void make_drop(const Move& m, MoveUndo& u) {
     pos.colour_squares[hand] |= square_bit[to];
     pos.hold_key ^= zobrist[d][pos.holdings[hand][d]];
     --pos.holdings[hand][d];
-    hand_total(hand) -= hand_value[d];
+    hand_total(pos, hand) -= hand_value[d];
     pos.board[to] = d;
     pos.piece_sets[d] |= square_bit[to];
     pos.hash_key ^= zobrist[d][to];
@@ -104,7 +109,7 @@ void make_drop(const Move& m, MoveUndo& u) {
     ++pos.ply;
 }
 
-void unmake_drop(const Move& m, const MoveUndo& u) {
+void unmake_drop(Position& pos, const Move& m, const MoveUndo& u) {
     const int to = m.to;
     const int d = m.promoted;
     const int hand = pos.white_to_move;  // the side that dropped is not to move now
@@ -117,7 +122,7 @@ void unmake_drop(const Move& m, const MoveUndo& u) {
     pos.colour_squares[hand] &= ~square_bit[to];
     int count = ++pos.holdings[hand][d];
     pos.hold_key ^= zobrist[d][count];
-    hand_total(hand) += hand_value[d];
+    hand_total(pos, hand) += hand_value[d];
     pos.board[to] = m.captured;
     pos.piece_sets[d] &= ~square_bit[to];
     pos.hash_key ^= zobrist[d][to];
@@ -126,7 +131,7 @@ void unmake_drop(const Move& m, const MoveUndo& u) {
 
 // Make, step 1: the captured piece (if any) leaves its slot and the mover's
 // slot follows it to the target square.
-inline int move_in_piece_list(int from, int to, MoveUndo& u) {
+inline int move_in_piece_list(Position& pos, int from, int to, MoveUndo& u) {
     const int c = pos.piece_slot[to];
     u.captured_promoted = pos.piece_promoted[c];
     pos.piece_squares[c] = 0;
@@ -139,22 +144,22 @@ inline int move_in_piece_list(int from, int to, MoveUndo& u) {
 }
 
 // Make, step 2: an ordinary capture takes x off the target square.
-inline void take_captured(int x, int to, MoveUndo& u, int mover_white, int hand) {
-    if (rules().capture_credit) credit_capture(gain_of(x, u.captured_promoted, mover_white), hand, u);
+inline void take_captured(Position& pos, int x, int to, MoveUndo& u, int mover_white, int hand) {
+    if (rules().capture_credit) credit_capture(pos, gain_of(x, u.captured_promoted, mover_white), hand, u);
     pos.material -= piece_value[x];
     pos.hash_key ^= zobrist[x][to];
     pos.piece_sets[x] &= ~square_bit[to];
     --pos.piece_count;
 }
 
-inline void move_piece(int p, int from, int to) {
+inline void move_piece(Position& pos, int p, int from, int to) {
     pos.hash_key ^= zobrist[p][to] ^ zobrist[p][from];
     pos.board[to] = p;
     pos.board[from] = Empty;
     pos.piece_sets[p] ^= square_bit[from] | square_bit[to];
 }
 
-void make_promotion(const Move& m, int p, int f) {
+void make_promotion(Position& pos, const Move& m, int p, int f) {
     const int q = m.promoted;
     pos.piece_promoted[f] = 1;
     pos.board[m.to] = q;
@@ -165,7 +170,7 @@ void make_promotion(const Move& m, int p, int f) {
     pos.material += piece_value[q] - piece_value[p];
 }
 
-void make_en_passant(const Move& m, int p, MoveUndo& u, int mover_white, int hand) {
+void make_en_passant(Position& pos, const Move& m, int p, MoveUndo& u, int mover_white, int hand) {
     const int e = mover_white ? m.to - 12 : m.to + 12;
     const int y = pos.board[e];
     pos.hash_key ^= zobrist[y][e] ^ zobrist[p][m.to] ^ zobrist[p][m.from];
@@ -174,7 +179,7 @@ void make_en_passant(const Move& m, int p, MoveUndo& u, int mover_white, int han
     pos.board[m.from] = Empty;
     pos.piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
     pos.piece_sets[y] &= ~square_bit[e];
-    if (rules().capture_credit) credit_capture(mover_white ? WhitePawn : BlackPawn, hand, u);
+    if (rules().capture_credit) credit_capture(pos, mover_white ? WhitePawn : BlackPawn, hand, u);
     --pos.piece_count;
     ++pos.moved_count[e];
     pos.board[e] = Empty;
@@ -185,18 +190,18 @@ void make_en_passant(const Move& m, int p, MoveUndo& u, int mover_white, int han
     pos.colour_squares[1 - hand] &= ~square_bit[e];
 }
 
-void make_pawn_move(const Move& m, int p, int f, MoveUndo& u, int mover_white, int hand) {
+void make_pawn_move(Position& pos, const Move& m, int p, int f, MoveUndo& u, int mover_white, int hand) {
     if (m.promoted) {
-        make_promotion(m, p, f);
+        make_promotion(pos, m, p, f);
     } else if (m.ep) {
-        make_en_passant(m, p, u, mover_white, hand);
+        make_en_passant(pos, m, p, u, mover_white, hand);
     } else {
         if (m.to - m.from == 24 || m.from - m.to == 24) pos.ep_square = (m.from + m.to) / 2;
-        move_piece(p, m.from, m.to);
+        move_piece(pos, p, m.from, m.to);
     }
 }
 
-void make_castle_rook(int castled) {
+void make_castle_rook(Position& pos, int castled) {
     const RookJump& j = rook_jumps[castled];
     ++pos.moved_count[j.from];
     ++pos.moved_count[j.to];
@@ -213,7 +218,7 @@ void make_castle_rook(int castled) {
     pos.hash_key ^= zobrist[j.rook][j.to] ^ zobrist[j.rook][j.from];
 }
 
-void make_king_move(const Move& m, int p, int mover_white) {
+void make_king_move(Position& pos, const Move& m, int p, int mover_white) {
     pos.board[m.to] = p;
     pos.board[m.from] = Empty;
     pos.piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
@@ -224,17 +229,17 @@ void make_king_move(const Move& m, int p, int mover_white) {
         else pos.black_king_square = m.to;
     }
     pos.hash_key ^= zobrist[p][m.to] ^ zobrist[p][m.from];
-    if (m.castled) make_castle_rook(m.castled);
+    if (m.castled) make_castle_rook(pos, m.castled);
 }
 
 // Unmake, step 1: the mover's slot goes back to its square and the captured
 // piece's slot (returned) to the target square.
-inline int restore_piece_list(int from, int to, const MoveUndo& u, int* mover_slot) {
+inline int restore_piece_list(Position& pos, int from, int to, const MoveUndo& u, int* mover_slot) {
     int cs = u.captured_slot;
     // Inside a search the captured piece's slot is still free. A game move
     // taken back after the front end rebuilt the piece list may find it in
     // use; the captured piece then returns into a free slot.
-    if (cs && pos.piece_squares[cs]) cs = first_free_slot();
+    if (cs && pos.piece_squares[cs]) cs = first_free_slot(pos);
 
     const int f = pos.piece_slot[to];
     pos.piece_slot[from] = f;
@@ -249,15 +254,15 @@ inline int restore_piece_list(int from, int to, const MoveUndo& u, int* mover_sl
 }
 
 // Unmake, step 2: an ordinary capture puts the captured piece back.
-inline void return_captured(int captured, int to, const MoveUndo& u, int mover_white, int hand) {
-    if (rules().capture_credit) debit_capture(gain_of(captured, u.captured_promoted, mover_white), hand, u);
+inline void return_captured(Position& pos, int captured, int to, const MoveUndo& u, int mover_white, int hand) {
+    if (rules().capture_credit) debit_capture(pos, gain_of(captured, u.captured_promoted, mover_white), hand, u);
     pos.hash_key ^= zobrist[captured][to];
     pos.material += piece_value[captured];
     pos.piece_sets[captured] |= square_bit[to];
     ++pos.piece_count;
 }
 
-void unmake_promotion(const Move& m, int f, int mover_white) {
+void unmake_promotion(Position& pos, const Move& m, int f, int mover_white) {
     const int q = m.promoted;
     const int pawn = mover_white ? WhitePawn : BlackPawn;
     pos.board[m.to] = m.captured;
@@ -271,7 +276,7 @@ void unmake_promotion(const Move& m, int f, int mover_white) {
     pos.piece_promoted[f] = 0;
 }
 
-void unmake_en_passant(const Move& m, int p, int cs, const MoveUndo& u, int mover_white, int hand) {
+void unmake_en_passant(Position& pos, const Move& m, int p, int cs, const MoveUndo& u, int mover_white, int hand) {
     const int e = mover_white ? m.to - 12 : m.to + 12;
     const int captured = m.captured;
     pos.hash_key ^= zobrist[p][m.from] ^ zobrist[captured][e] ^ zobrist[p][m.to];
@@ -280,7 +285,7 @@ void unmake_en_passant(const Move& m, int p, int cs, const MoveUndo& u, int move
     pos.board[m.from] = p;
     pos.piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
     pos.piece_sets[captured] |= square_bit[e];
-    if (rules().capture_credit) debit_capture(mover_white ? WhitePawn : BlackPawn, hand, u);
+    if (rules().capture_credit) debit_capture(pos, mover_white ? WhitePawn : BlackPawn, hand, u);
     ++pos.piece_count;
     --pos.moved_count[e];
     pos.piece_slot[e] = cs;
@@ -291,14 +296,14 @@ void unmake_en_passant(const Move& m, int p, int cs, const MoveUndo& u, int move
     pos.colour_squares[1 - hand] |= square_bit[e];
 }
 
-void unmake_plain_move(const Move& m, int p) {
+void unmake_plain_move(Position& pos, const Move& m, int p) {
     pos.board[m.from] = p;
     pos.board[m.to] = m.captured;
     pos.piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
     pos.hash_key ^= zobrist[p][m.from] ^ zobrist[p][m.to];
 }
 
-void unmake_castle_rook(int castled) {
+void unmake_castle_rook(Position& pos, int castled) {
     const RookJump& j = rook_jumps[castled];
     --pos.moved_count[j.from];
     --pos.moved_count[j.to];
@@ -315,7 +320,7 @@ void unmake_castle_rook(int castled) {
     pos.colour_squares[castled <= 2 ? 0 : 1] ^= square_bit[j.from] | square_bit[j.to];
 }
 
-void unmake_king_move(const Move& m, int p, int mover_white) {
+void unmake_king_move(Position& pos, const Move& m, int p, int mover_white) {
     pos.board[m.to] = m.captured;
     pos.board[m.from] = p;
     pos.piece_sets[p] ^= square_bit[m.from] | square_bit[m.to];
@@ -324,12 +329,12 @@ void unmake_king_move(const Move& m, int p, int mover_white) {
         else pos.black_king_square = m.from;
     }
     pos.hash_key ^= zobrist[p][m.from] ^ zobrist[p][m.to];
-    if (m.castled) unmake_castle_rook(m.castled);
+    if (m.castled) unmake_castle_rook(pos, m.castled);
 }
 
 }  // namespace
 
-void make_move(const MoveList list, int i) {
+void make_move(Position& pos, const MoveList list, int i) {
     const Move& m = list[i];
     MoveUndo& u = pos.undo_stack[pos.ply];
     const int from = m.from;
@@ -343,33 +348,33 @@ void make_move(const MoveList list, int i) {
     pos.fifty_count = (is_pawn(p) || x != Empty) ? 0 : pos.fifty_count + 1;
 
     if (from == 0) {
-        make_drop(m, u);
-        check_position();
+        make_drop(pos, m, u);
+        check_position(pos);
         return;
     }
 
     const int mover_white = pos.white_to_move;
     const int hand = mover_white ? 0 : 1;
-    const int f = move_in_piece_list(from, to, u);
+    const int f = move_in_piece_list(pos, from, to, u);
     pos.colour_squares[hand] ^= square_bit[from] | square_bit[to];
     if (x != Empty && !m.ep) {
         pos.colour_slots[1 - hand] &= ~slot_bit(u.captured_slot);
         pos.colour_squares[1 - hand] &= ~square_bit[to];
-        take_captured(x, to, u, mover_white, hand);
+        take_captured(pos, x, to, u, mover_white, hand);
     }
 
-    if (is_pawn(p)) make_pawn_move(m, p, f, u, mover_white, hand);
-    else if (is_king(p)) make_king_move(m, p, mover_white);
-    else move_piece(p, from, to);
+    if (is_pawn(p)) make_pawn_move(pos, m, p, f, u, mover_white, hand);
+    else if (is_king(p)) make_king_move(pos, m, p, mover_white);
+    else move_piece(pos, p, from, to);
 
     ++pos.moved_count[from];
     ++pos.moved_count[to];
     pos.white_to_move ^= 1;
     ++pos.ply;
-    check_position();
+    check_position(pos);
 }
 
-void unmake_move(const MoveList list, int i) {
+void unmake_move(Position& pos, const MoveList list, int i) {
     const Move& m = list[i];
     --pos.ply;
     const MoveUndo& u = pos.undo_stack[pos.ply];
@@ -377,8 +382,8 @@ void unmake_move(const MoveList list, int i) {
     pos.fifty_count = u.fifty_count;
 
     if (m.from == 0) {
-        unmake_drop(m, u);
-        check_position();
+        unmake_drop(pos, m, u);
+        check_position(pos);
         return;
     }
 
@@ -387,27 +392,27 @@ void unmake_move(const MoveList list, int i) {
     const int mover_white = pos.white_to_move ^ 1;
     const int hand = mover_white ? 0 : 1;
     int f = 0;
-    const int cs = restore_piece_list(from, to, u, &f);
+    const int cs = restore_piece_list(pos, from, to, u, &f);
     pos.colour_squares[hand] ^= square_bit[from] | square_bit[to];
     if (m.captured != Empty && !m.ep) {
         pos.colour_slots[1 - hand] |= slot_bit(cs);
         pos.colour_squares[1 - hand] |= square_bit[to];
-        return_captured(m.captured, to, u, mover_white, hand);
+        return_captured(pos, m.captured, to, u, mover_white, hand);
     }
 
     const int p = pos.board[to];
-    if (m.promoted) unmake_promotion(m, f, mover_white);
-    else if (m.ep) unmake_en_passant(m, p, cs, u, mover_white, hand);
-    else if (is_king(p)) unmake_king_move(m, p, mover_white);
-    else unmake_plain_move(m, p);
+    if (m.promoted) unmake_promotion(pos, m, f, mover_white);
+    else if (m.ep) unmake_en_passant(pos, m, p, cs, u, mover_white, hand);
+    else if (is_king(p)) unmake_king_move(pos, m, p, mover_white);
+    else unmake_plain_move(pos, m, p);
 
     --pos.moved_count[from];
     --pos.moved_count[to];
     pos.white_to_move ^= 1;
-    check_position();
+    check_position(pos);
 }
 
-uint32_t key_after_move(const Move& m) {
+uint32_t key_after_move(const Position& pos, const Move& m) {
     const int from = m.from;
     const int to = m.to;
     uint32_t key = pos.hash_key;

@@ -6,14 +6,14 @@
 #include "board/types.h"
 
 // Plays list[i]; writes undo_stack[ply] and raises ply. No legality test.
-void make_move(const MoveList list, int i);
+void make_move(Position& pos, const MoveList list, int i);
 // Takes back list[i], which must be the move made last.
-void unmake_move(const MoveList list, int i);
+void unmake_move(Position& pos, const MoveList list, int i);
 
 // Single-move forms for callers that hold one Move rather than a list.
-inline void make_one_move(const Move& m) { make_move(&m, 0); }
-inline void unmake_one_move(const Move& m) { unmake_move(&m, 0); }
+inline void make_one_move(Position& pos, const Move& m) { make_move(pos, &m, 0); }
+inline void unmake_one_move(Position& pos, const Move& m) { unmake_move(pos, &m, 0); }
 
 // The hash_key that make_move of m would leave, computed without making it,
 // so that a search can start loading the child's table entries early.
-uint32_t key_after_move(const Move& m);
+uint32_t key_after_move(const Position& pos, const Move& m);

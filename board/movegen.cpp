@@ -4,11 +4,6 @@
 #include "board/position.h"
 #include "board/variant.h"
 
-constinit thread_local int captures_only = 0;
-constinit thread_local int king_capture_found = 0;
-constinit thread_local int capture_found = 0;
-constinit thread_local int gen_count = 0;
-
 namespace {
 
 // What a target square is to the side moving onto it.
@@ -48,7 +43,7 @@ struct PieceScan {
 };
 
 // The side's pieces in piece-list order, from its slot set.
-void scan_pieces(int white, PieceScan& scan) {
+void scan_pieces(Position& pos, int white, PieceScan& scan) {
     int n = 0;
     for (uint64_t live = pos.colour_slots[white ? 0 : 1]; live; live &= live - 1)
         scan.squares[n++] = pos.piece_squares[lowest_bit(live)];
@@ -61,16 +56,17 @@ void scan_pieces(int white, PieceScan& scan) {
 // are counted instead of written; the list keeps every other move in order.
 template <int WHITE, bool COUNT>
 struct Generator {
-    Move* __restrict list;
-    int n;
-    bool suicide;
-    int king_hit;
-    int captured_any;
-    const PieceScan* scan;
-    SquareSet counted_from;
-    bool count_drops;
-    bool counting;  // the current piece's moves are counted
-    int counted;
+    Position& pos;
+    Move* __restrict list = nullptr;
+    int n = 0;
+    bool suicide = false;
+    int king_hit = 0;
+    int captured_any = 0;
+    const PieceScan* scan = nullptr;
+    SquareSet counted_from = 0;
+    bool count_drops = false;
+    bool counting = false;  // the current piece's moves are counted
+    int counted = 0;
 
     static constexpr const int* kind = target_kind[WHITE];
     static constexpr int fwd = WHITE ? 12 : -12;
@@ -313,9 +309,9 @@ struct Generator {
         }
     }
 
-    void run(MoveList out) {
+    void run(MoveList out, GenMode mode) {
         PieceScan pieces;
-        scan_pieces(WHITE, pieces);
+        scan_pieces(pos, WHITE, pieces);
         scan = &pieces;
         list = out;
         n = 0;
@@ -323,9 +319,8 @@ struct Generator {
         counting = false;
         suicide = variant == Suicide;
         king_hit = 0;
-        captured_any = suicide ? 0 : capture_found;
-        if (suicide) captures_only = 0;
-        bool quiet_ok = captures_only == 0;
+        captured_any = 0;
+        bool quiet_ok = suicide || mode == AllMoves;
         const bool drops = rules().drops;
 
         if (quiet_ok) {
@@ -343,33 +338,32 @@ struct Generator {
         }
 
         if (suicide) {
-            captures_only = quiet_ok ? 0 : 1;
             king_hit = 0;
         }
-        gen_count = n;
-        king_capture_found = king_hit;
-        capture_found = captured_any;
+        pos.captures_forced = suicide && !quiet_ok;
+        pos.gen_count = n;
+        pos.king_capture_found = king_hit;
     }
 };
 
 }  // namespace
 
-void generate_moves(MoveList list) {
-    if (pos.white_to_move) Generator<1, false>{}.run(list);
-    else Generator<0, false>{}.run(list);
+void generate_moves(Position& pos, MoveList list, GenMode mode) {
+    if (pos.white_to_move) Generator<1, false>{pos}.run(list, mode);
+    else Generator<0, false>{pos}.run(list, mode);
 }
 
-int generate_counted(MoveList list, SquareSet counted_from, bool counted_drops) {
+int generate_counted(Position& pos, MoveList list, SquareSet counted_from, bool counted_drops) {
     if (pos.white_to_move) {
-        Generator<1, true> g{};
+        Generator<1, true> g{pos};
         g.counted_from = counted_from;
         g.count_drops = counted_drops;
-        g.run(list);
+        g.run(list, AllMoves);
         return g.counted;
     }
-    Generator<0, true> g{};
+    Generator<0, true> g{pos};
     g.counted_from = counted_from;
     g.count_drops = counted_drops;
-    g.run(list);
+    g.run(list, AllMoves);
     return g.counted;
 }

@@ -4,15 +4,12 @@
 #include "board/bitboard.h"
 #include "board/types.h"
 
-// Generator state beside the position (defined in movegen.cpp).
-extern constinit thread_local int captures_only;       // in: 1 = captures (and promotion pushes) only
-extern constinit thread_local int king_capture_found;  // out: the side to move could take a king
-extern constinit thread_local int capture_found;       // internal: a capture was emitted (suicide restart)
-extern constinit thread_local int gen_count;           // out: number of moves written
-
 // Fills list from index 0 in the engine's fixed order; never writes more than
-// MAX_MOVES entries.
-void generate_moves(MoveList list);
+// MAX_MOVES entries. CapturesOnly gives the captures and the promotion pushes
+// (suicide ignores the mode: there captures are compulsory whenever there is
+// one). The position's gen_count, king_capture_found and captures_forced
+// tell what the generation found.
+void generate_moves(Position& pos, MoveList list, GenMode mode = AllMoves);
 
 // Generates as generate_moves does, but the moves of the pieces standing on
 // counted_from (and the drops, when counted_drops is set) are only counted:
@@ -20,4 +17,4 @@ void generate_moves(MoveList list);
 // moves in their usual order. En-passant captures and castling are always
 // written. A caller that knows those pieces' moves to be legal gets the
 // number of legal moves without making them.
-int generate_counted(MoveList list, SquareSet counted_from, bool counted_drops);
+int generate_counted(Position& pos, MoveList list, SquareSet counted_from, bool counted_drops);

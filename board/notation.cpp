@@ -36,14 +36,14 @@ bool same_text_ignoring_case(const char* a, const char* b) {
 }
 
 // The first other piece of the same kind that may also legally go to m.to.
-bool find_rival(const Move& m, int piece, Move* rival) {
+bool find_rival(Position& pos, const Move& m, int piece, Move* rival) {
     MoveList list;
-    generate_moves(list);
-    const int n = gen_count;
+    generate_moves(pos, list);
+    const int n = pos.gen_count;
     for (int i = 0; i < n; ++i) {
         const Move& r = list[i];
         if (r.to != m.to || r.from == m.from || pos.board[r.from] != piece) continue;
-        if (is_legal_move(list, i)) {
+        if (is_legal_move(pos, list, i)) {
             *rival = r;
             return true;
         }
@@ -72,11 +72,9 @@ void format_coord(char* out, const Move& m) {
                   file_char(m.to), rank_digit(m.to), suffix);
 }
 
-void format_san(char* out, const Move& m) {
+void format_san(Position& pos, char* out, const Move& m) {
     const int saved_ep = pos.ep_square;
-    const int saved_captures_only = captures_only;
     // Rivals and replies are counted among all moves, not captures only.
-    captures_only = 0;
     const int from = m.from;
     const int to = m.to;
     const int p = pos.board[cell(from)];
@@ -106,7 +104,7 @@ void format_san(char* out, const Move& m) {
         const char* x = capture ? "x" : "";
         Move rival;
         // Trying a rival makes a move: only where the undo stack has room.
-        if (pos.ply < MAX_PLY && find_rival(m, p, &rival)) {
+        if (pos.ply < MAX_PLY && find_rival(pos, m, p, &rival)) {
             if (file_of[rival.from] == file_of[cell(from)])
                 std::snprintf(out, MOVE_TEXT_SIZE, "%c%d%s%c%d", letter, rank_digit(from), x,
                               file_char(to), rank_digit(to));
@@ -120,18 +118,17 @@ void format_san(char* out, const Move& m) {
 
     pos.ep_square = saved_ep;
     if (variant != Suicide && pos.ply < MAX_PLY - 1) {
-        make_one_move(m);
-        if (side_in_check()) {
-            const char* mark = side_has_legal_move() ? "+" : "#";
+        make_one_move(pos, m);
+        if (side_in_check(pos)) {
+            const char* mark = side_has_legal_move(pos) ? "+" : "#";
             std::size_t len = std::strlen(out);
             if (len + 1 < static_cast<std::size_t>(MOVE_TEXT_SIZE)) {
                 out[len] = mark[0];
                 out[len + 1] = 0;
             }
         }
-        unmake_one_move(m);
+        unmake_one_move(pos, m);
     }
-    captures_only = saved_captures_only;
 }
 
 int looks_like_move(const char* word) {
@@ -141,33 +138,31 @@ int looks_like_move(const char* word) {
     return is_digit(word[3]) ? 1 : 0;
 }
 
-int match_input_move(const char* word, Move* out) {
+int match_input_move(Position& pos, const char* word, Move* out) {
     MoveList list;
     int n = 0;
     bool captures_forced = false;
     if (variant == Losers) {
-        captures_only = 1;
-        generate_moves(list);
-        captures_only = 0;
-        n = gen_count;
+        generate_moves(pos, list, CapturesOnly);
+        n = pos.gen_count;
         // Only real captures oblige: the quiet promotion pushes of the
         // captures-only list do not.
         int kept = 0;
         for (int i = 0; i < n; ++i)
             if (list[i].captured != Empty) list[kept++] = list[i];
         n = kept;
-        for (int i = 0; i < n && !captures_forced; ++i) captures_forced = is_legal_move(list, i);
+        for (int i = 0; i < n && !captures_forced; ++i) captures_forced = is_legal_move(pos, list, i);
     }
     if (!captures_forced) {
-        generate_moves(list);
-        n = gen_count;
+        generate_moves(pos, list);
+        n = pos.gen_count;
     }
     int found = 0;
     char text[MOVE_TEXT_SIZE];
     for (int i = 0; i < n; ++i) {
         format_coord(text, list[i]);
         if (!same_text_ignoring_case(text, word)) continue;
-        if (is_legal_move(list, i)) {
+        if (is_legal_move(pos, list, i)) {
             *out = list[i];
             found = 1;
         }

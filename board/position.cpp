@@ -8,7 +8,7 @@
 #include "board/state.h"
 #include "board/variant.h"
 
-constinit thread_local Position pos;
+constinit thread_local Position thread_position;
 constinit thread_local int game_ply = 0;
 constinit thread_local uint32_t hash_history[MAX_GAME_PLY]{};
 constinit thread_local uint8_t castle_history[MAX_GAME_PLY]{};
@@ -42,7 +42,7 @@ int lcg_next() {
 void seed_random(uint32_t seed) { lcg_state = seed; }
 int next_random() { return lcg_next(); }
 
-void init_zobrist() {
+void init_zobrist(Position& pos) {
     lcg_state = 1234;
     for (int row = 0; row < ZOBRIST_ROWS; ++row)
         for (int sq = 0; sq < BOARD_CELLS; ++sq) {
@@ -51,19 +51,42 @@ void init_zobrist() {
             zobrist[row][sq] = (high << 16) + low;
         }
     pos.hash_key = HASH_KEY_START;
+    pos.key_base = HASH_KEY_START ^ board_pieces_key(pos);
 }
 
-void compute_keys() {
+void compute_keys(Position& pos) {
     uint32_t key = HASH_KEY_START;
     for (int sq = 0; sq < BOARD_CELLS; ++sq) key ^= zobrist[pos.board[sq]][sq];
     pos.hash_key = key;
-    pos.hold_key = hold_key_of_hands();
+    pos.key_base = key ^ board_pieces_key(pos);
+    pos.hold_key = hold_key_of_hands(pos);
+}
+
+uint32_t board_pieces_key(const Position& pos) {
+    uint32_t key = 0;
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
+        if (is_piece(pos.board[sq])) key ^= zobrist[pos.board[sq]][sq];
+    return key;
+}
+
+int board_material(const Position& pos) {
+    int material = 0;
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
+        if (is_piece(pos.board[sq])) material += piece_value[pos.board[sq]];
+    return material;
+}
+
+int hands_material(const Position& pos) {
+    int material = 0;
+    for (int hand = 0; hand < 2; ++hand)
+        for (int p = WhitePawn; p <= BlackBishop; ++p) material += pos.holdings[hand][p] * piece_value[p];
+    return material;
 }
 
 // With empty hands this is the start value; with pieces in hand (a set-up
 // position in a running crazyhouse game) the key still describes the hands,
 // so transposition entries never mix positions with different hands.
-uint32_t hold_key_of_hands() {
+uint32_t hold_key_of_hands(const Position& pos) {
     uint32_t key = HOLD_KEY_START;
     for (int hand = 0; hand < 2; ++hand)
         for (int p = WhitePawn; p <= BlackBishop; ++p) {
@@ -79,14 +102,14 @@ namespace {
 constexpr int back_rank[8] = {WhiteRook, WhiteKnight, WhiteBishop, WhiteQueen,
                               WhiteKing, WhiteBishop, WhiteKnight, WhiteRook};
 
-void fill_frame_and_empty() {
+void fill_frame_and_empty(Position& pos) {
     for (int sq = 0; sq < BOARD_CELLS; ++sq) pos.board[sq] = on_board(sq) ? Empty : OffBoard;
 }
 
 }  // namespace
 
-void new_game_position() {
-    fill_frame_and_empty();
+void new_game_position(Position& pos) {
+    fill_frame_and_empty(pos);
     for (int f = 0; f < 8; ++f) {
         pos.board[make_square(f, 0)] = back_rank[f];
         pos.board[make_square(f, 1)] = WhitePawn;
@@ -102,11 +125,10 @@ void new_game_position() {
     pos.black_king_square = E8;
     pos.white_castled = pos.black_castled = 0;
     game_result = InProgress;
-    captures_only = 0;
     pos.piece_count = 32;
     pos.material = 0;
     pos.white_hand_value = pos.black_hand_value = 0;
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
     book_learn_key = 0;
     book_line_plies = 0;
     book_line[0] = 0;
@@ -114,224 +136,7 @@ void new_game_position() {
     game_phase = Opening;
 }
 
-namespace {
-
-int piece_from_fen_letter(char c) {
-    switch (c) {
-        case 'P': return WhitePawn;
-        case 'N': return WhiteKnight;
-        case 'B': return WhiteBishop;
-        case 'R': return WhiteRook;
-        case 'Q': return WhiteQueen;
-        case 'K': return WhiteKing;
-        case 'p': return BlackPawn;
-        case 'n': return BlackKnight;
-        case 'b': return BlackBishop;
-        case 'r': return BlackRook;
-        case 'q': return BlackQueen;
-        case 'k': return BlackKing;
-        default: return 0;
-    }
-}
-
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-const char* skip_spaces(const char* s) {
-    while (*s == ' ') ++s;
-    return s;
-}
-
-constexpr int rank_starts[8] = {110, 98, 86, 74, 62, 50, 38, 26};
-
-// A half-move count beyond any real game is read as this.
-constexpr int FIFTY_COUNT_LIMIT = 1000;
-
-// Pieces in hand as a set-up text gives them: a bracketed list after the
-// placement ("...RNBQKBNR[Nn]") or a ninth rank ("...RNBQKBNR/Nn"); the case
-// of a letter gives the colour, '-' stands for an empty list.
-struct FenHand {
-    bool present = false;
-    int count[2][16] = {};
-};
-
-void add_fen_hand_letter(FenHand& hand, char c, bool& well_formed) {
-    if (c == '-') return;
-    const int piece = piece_from_fen_letter(c);
-    if (!piece || is_king(piece)) {
-        well_formed = false;
-        return;
-    }
-    hand.count[is_white_piece(piece) ? 0 : 1][piece] += 1;
-}
-
-// Reads the placement field up to the first space. Squares past the eighth
-// file or below the first rank, and pieces beyond the piece list's capacity,
-// are skipped rather than written.
-// A '~' after a piece letter marks that piece as promoted (the crazyhouse
-// form), so that capturing it later gives a pawn. The hand, in either form,
-// never lands on the board.
-const char* read_placement(const char* s, bool& well_formed, bool promoted_on[BOARD_CELLS],
-                           FenHand& hand) {
-    constexpr int HAND_RANK = 8;
-    int rank = 0;
-    int file = 0;
-    int pieces = 0;
-    int last_placed = 0;
-    bool in_brackets = false;
-    for (; *s && *s != ' '; ++s) {
-        char c = *s;
-        if (in_brackets) {
-            if (c == ']') in_brackets = false;
-            else add_fen_hand_letter(hand, c, well_formed);
-            continue;
-        }
-        if (c == '~') {
-            // Only a piece a pawn can become carries the mark.
-            int p = last_placed ? pos.board[last_placed] : 0;
-            if (p && !is_pawn(p) && !is_king(p)) promoted_on[last_placed] = true;
-            continue;
-        }
-        last_placed = 0;
-        if (c == '[') {
-            in_brackets = true;
-            hand.present = true;
-        } else if (rank == HAND_RANK) {
-            if (c == '/') well_formed = false;
-            else add_fen_hand_letter(hand, c, well_formed);
-        } else if (c >= '0' && c <= '9') {
-            for (int n = c - '0'; n > 0; --n, ++file) {
-                if (file < 8 && rank < 8) pos.board[rank_starts[rank] + file] = Empty;
-                else well_formed = false;
-            }
-        } else if (c == '/') {
-            if (file != 8) well_formed = false;
-            ++rank;
-            file = 0;
-            if (rank == HAND_RANK) hand.present = true;
-        } else if (is_letter(c)) {
-            int piece = piece_from_fen_letter(c);
-            if (file >= 8 || rank >= 8) {
-                well_formed = false;
-            } else if (piece) {
-                int sq = rank_starts[rank] + file;
-                if (pieces < MAX_PIECES) {
-                    pos.board[sq] = piece;
-                    last_placed = sq;
-                    ++pieces;
-                    if (piece == WhiteKing) pos.white_king_square = sq;
-                    if (piece == BlackKing) pos.black_king_square = sq;
-                } else {
-                    pos.board[sq] = Empty;
-                    well_formed = false;
-                }
-            }
-            ++file;
-        }
-    }
-    if (in_brackets || (rank == 7 && file != 8) || (rank != 7 && rank != HAND_RANK)) well_formed = false;
-    return s;
-}
-
-// An en-passant square is real only when the enemy pawn that just passed
-// over it stands in front of it, the square it came from and the square
-// itself are empty, and the rank fits the side to move.
-bool en_passant_square_fits(int sq) {
-    const int forward = pos.white_to_move ? 12 : -12;  // the side to move's direction
-    const int pawn = pos.white_to_move ? BlackPawn : WhitePawn;
-    const int rank = pos.white_to_move ? 6 : 3;
-    return rank_of[sq] == rank && pos.board[sq] == Empty && pos.board[sq + forward] == Empty &&
-           pos.board[sq - forward] == pawn;
-}
-
-const char* read_en_passant(const char* s, bool& well_formed) {
-    pos.ep_square = 0;
-    if (!*s) {
-        well_formed = false;
-        return s;
-    }
-    if (*s == '-') return s + 1;
-    int file = s[0] - 'a';
-    int rank = s[1] ? s[1] - '1' : -1;
-    if (file >= 0 && file < 8 && rank >= 0 && rank < 8 &&
-        en_passant_square_fits(make_square(file, rank)))
-        pos.ep_square = make_square(file, rank);
-    else
-        well_formed = false;
-    return s[1] ? s + 2 : s + 1;
-}
-
-// The half-move field after the en-passant field; 0 when it is missing or
-// not a number (an EPD line has its operations there).
-int read_half_moves(const char* s) {
-    while (*s && *s != ' ') ++s;
-    s = skip_spaces(s);
-    if (*s < '0' || *s > '9') return 0;
-    char* end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (*end != 0 && *end != ' ') return 0;
-    return v > FIFTY_COUNT_LIMIT ? FIFTY_COUNT_LIMIT : static_cast<int>(v);
-}
-
-// Hands are kept only where pieces are dropped.
-void take_fen_hand(const FenHand& hand) {
-    if (!hand.present || !rules().drops) return;
-    clear_hands();
-    for (int h = 0; h < 2; ++h)
-        for (int p = WhitePawn; p <= BlackBishop; ++p)
-            for (int n = 0; n < hand.count[h][p]; ++n) put_in_hand(p, h);
-}
-
-}  // namespace
-
-int set_board_from_fen(const char* text) {
-    bool well_formed = true;
-    std::memset(pos.board, 0, sizeof pos.board);
-    pos.white_castled = pos.black_castled = 0;
-    book_line_plies = NO_BOOK_PLIES;
-
-    bool promoted_on[BOARD_CELLS] = {};
-    FenHand hand;
-    const char* s = skip_spaces(text);
-    s = read_placement(s, well_formed, promoted_on, hand);
-    // Inner squares the placement never reached stay playable as empty
-    // squares; the frame stays OffBoard.
-    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
-        if (on_board(sq) && pos.board[sq] == OffBoard) pos.board[sq] = Empty;
-
-    s = skip_spaces(s);
-    if (*s) {
-        pos.white_to_move = (*s == 'w') ? 1 : 0;
-        ++s;
-    } else {
-        well_formed = false;
-    }
-
-    pos.moved_count[E1] = pos.moved_count[H1] = pos.moved_count[A1] = 1;
-    pos.moved_count[E8] = pos.moved_count[H8] = pos.moved_count[A8] = 1;
-    s = skip_spaces(s);
-    if (!*s) well_formed = false;
-    for (; *s && *s != ' '; ++s) {
-        switch (*s) {
-            case 'K': pos.moved_count[H1] = pos.moved_count[E1] = 0; break;
-            case 'Q': pos.moved_count[A1] = pos.moved_count[E1] = 0; break;
-            case 'k': pos.moved_count[H8] = pos.moved_count[E8] = 0; break;
-            case 'q': pos.moved_count[A8] = pos.moved_count[E8] = 0; break;
-            default: break;
-        }
-    }
-
-    s = read_en_passant(skip_spaces(s), well_formed);
-    pos.fifty_count = read_half_moves(s);
-    take_fen_hand(hand);
-    // Promotion marks of the previous position belong to other pieces.
-    std::memset(pos.piece_promoted, 0, sizeof pos.piece_promoted);
-    rebuild_piece_list();
-    for (int slot = 1; slot < PIECE_SLOTS; ++slot)
-        if (pos.piece_squares[slot] && promoted_on[pos.piece_squares[slot]]) pos.piece_promoted[slot] = 1;
-    return well_formed ? 1 : 0;
-}
-
-void rebuild_piece_list() {
+void rebuild_piece_list(Position& pos) {
     bool promoted_on[BOARD_CELLS] = {};
     for (int slot = 1; slot < PIECE_SLOTS; ++slot)
         if (pos.piece_squares[slot] && pos.piece_promoted[slot]) promoted_on[pos.piece_squares[slot]] = true;
@@ -368,10 +173,11 @@ void rebuild_piece_list() {
     // placed) points at the king that is actually there.
     if (white_king_seen && pos.board[pos.white_king_square] != WhiteKing) pos.white_king_square = white_king_seen;
     if (black_king_seen && pos.board[pos.black_king_square] != BlackKing) pos.black_king_square = black_king_seen;
+    pos.material_base = pos.material - board_material(pos) - hands_material(pos);
 }
 
-void clear_board() {
-    fill_frame_and_empty();
+void clear_board(Position& pos) {
+    fill_frame_and_empty(pos);
     std::memset(pos.moved_count, 0, sizeof pos.moved_count);
     pos.ep_square = 0;
     pos.piece_count = 0;
@@ -381,12 +187,12 @@ void clear_board() {
     pos.white_hand_value = pos.black_hand_value = 0;
     book_learn_key = 0;
     pos.fifty_count = 0;
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
 }
 
 namespace {
 
-int pieces_on_board() {
+int pieces_on_board(const Position& pos) {
     int n = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += is_piece(pos.board[sq]);
     return n;
@@ -394,7 +200,7 @@ int pieces_on_board() {
 
 }  // namespace
 
-int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
+int edit_place_piece(Position& pos, int colour, int letter, int file_letter, int rank_digit) {
     if (file_letter < 'a' || file_letter > 'h' || rank_digit < '1' || rank_digit > '8') return 0;
     int sq = make_square(file_letter - 'a', rank_digit - '1');
     int piece = 0;
@@ -410,7 +216,7 @@ int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
     }
     if (colour && piece != Empty) piece += 1;
     // The piece list holds MAX_PIECES; a board that is full keeps its pieces.
-    if (is_piece(piece) && !is_piece(pos.board[sq]) && pieces_on_board() >= MAX_PIECES) return sq;
+    if (is_piece(piece) && !is_piece(pos.board[sq]) && pieces_on_board(pos) >= MAX_PIECES) return sq;
     // The new piece is no promoted one, whatever stood there before.
     if (pos.piece_slot[sq]) pos.piece_promoted[pos.piece_slot[sq]] = 0;
     pos.board[sq] = piece;
@@ -419,7 +225,7 @@ int edit_place_piece(int colour, int letter, int file_letter, int rank_digit) {
     return sq;
 }
 
-bool has_surplus_king() {
+bool has_surplus_king(const Position& pos) {
     if (rules().kings_ordinary) return false;
     int white_kings = 0, black_kings = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) {
@@ -440,26 +246,26 @@ void copy_array(T (&to)[N], const T (&from)[N]) {
 
 namespace {
 
-bool right_open(int king_square, int king, int rook_square, int rook) {
+bool right_open(const Position& pos, int king_square, int king, int rook_square, int rook) {
     return pos.board[king_square] == king && !pos.moved_count[king_square] && pos.board[rook_square] == rook &&
            !pos.moved_count[rook_square];
 }
 
 }  // namespace
 
-int castling_rights() {
-    return (right_open(E1, WhiteKing, H1, WhiteRook) ? 1 : 0) |
-           (right_open(E1, WhiteKing, A1, WhiteRook) ? 2 : 0) |
-           (right_open(E8, BlackKing, H8, BlackRook) ? 4 : 0) |
-           (right_open(E8, BlackKing, A8, BlackRook) ? 8 : 0);
+int castling_rights(const Position& pos) {
+    return (right_open(pos, E1, WhiteKing, H1, WhiteRook) ? 1 : 0) |
+           (right_open(pos, E1, WhiteKing, A1, WhiteRook) ? 2 : 0) |
+           (right_open(pos, E8, BlackKing, H8, BlackRook) ? 4 : 0) |
+           (right_open(pos, E8, BlackKing, A8, BlackRook) ? 8 : 0);
 }
 
-void record_history_entry(int index) {
+void record_history_entry(const Position& pos, int index) {
     hash_history[index] = pos.hash_key;
-    castle_history[index] = static_cast<uint8_t>(castling_rights());
+    castle_history[index] = static_cast<uint8_t>(castling_rights(pos));
 }
 
-void save_position(PositionSnapshot& s) {
+void save_position(const Position& pos, PositionSnapshot& s) {
     copy_array(s.board, pos.board);
     s.white_to_move = pos.white_to_move;
     s.ep_square = pos.ep_square;
@@ -482,9 +288,11 @@ void save_position(PositionSnapshot& s) {
     s.black_hand_value = pos.black_hand_value;
     s.hash_key = pos.hash_key;
     s.hold_key = pos.hold_key;
+    s.key_base = pos.key_base;
+    s.material_base = pos.material_base;
 }
 
-void restore_position(const PositionSnapshot& s) {
+void restore_position(Position& pos, const PositionSnapshot& s) {
     copy_array(pos.board, s.board);
     pos.white_to_move = s.white_to_move;
     pos.ep_square = s.ep_square;
@@ -507,10 +315,12 @@ void restore_position(const PositionSnapshot& s) {
     pos.black_hand_value = s.black_hand_value;
     pos.hash_key = s.hash_key;
     pos.hold_key = s.hold_key;
+    pos.key_base = s.key_base;
+    pos.material_base = s.material_base;
 }
 
 // The first check the derived fields fail, by name; nullptr when all hold.
-const char* position_fault() {
+const char* position_fault(const Position& pos) {
     for (int sq = 0; sq < BOARD_CELLS; ++sq) {
         int p = pos.board[sq];
         if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) return "a cell holds no valid code";
@@ -560,10 +370,16 @@ const char* position_fault() {
             bool own_code = hand == 0 ? is_white_piece(p) : is_black_piece(p);
             if (count && (!own_code || is_king(p) || p > BlackBishop)) return "a hand holds a piece it may not";
         }
-    if (pos.hold_key != hold_key_of_hands()) return "hold key";
+    if (pos.hold_key != hold_key_of_hands(pos)) return "hold key";
+#ifdef TORVA_DEBUG
+    // The key and the material against what the board and the hands give,
+    // with the terms no move changes (see key_base).
+    if (pos.hash_key != (pos.key_base ^ board_pieces_key(pos))) return "key";
+    if (pos.material != board_material(pos) + hands_material(pos) + pos.material_base) return "material";
+#endif
     if (pos.ep_square && rank_of[pos.ep_square] != 3 && rank_of[pos.ep_square] != 6) return "en-passant square";
     if (pos.ply < 0 || pos.ply > MAX_PLY) return "ply";
     return nullptr;
 }
 
-bool position_ok() { return position_fault() == nullptr; }
+bool position_ok(const Position& pos) { return position_fault(pos) == nullptr; }

@@ -45,11 +45,30 @@ struct Position {
     int black_hand_value = 0;    // negative
     uint32_t hash_key = HASH_KEY_START;
     uint32_t hold_key = HOLD_KEY_START;
+    // What no move changes in the key and in the material, so that checking
+    // builds can recompute both (position_fault). The key starts from every
+    // cell, empty squares and the frame included, while a move changes only
+    // its pieces' terms: key_base is the key less the pieces on the board
+    // (the start value, the frame, the squares that were empty when
+    // compute_keys last ran, a null move's key). The material is counted
+    // from the board by a rebuild and then follows the line: material_base
+    // is the material neither on the board nor in a hand (less the hands
+    // the rebuild left out, plus captures credited to a side that keeps no
+    // piece for them: bughouse, suicide, losers, a full hand).
+    uint32_t key_base = HASH_KEY_START;
+    int material_base = 0;
     MoveUndo undo_stack[MAX_PLY]{};
+    // What the last move generation on this position found: the moves
+    // written, whether the side to move could take a king, and in suicide
+    // whether captures were compulsory (only captures were written).
+    int gen_count = 0;
+    int king_capture_found = 0;
+    int captures_forced = 0;
 };
 
-// The thread's position (defined in position.cpp).
-extern constinit thread_local Position pos;
+// The thread's position (defined in position.cpp), passed down from the
+// top while the callers are converted.
+extern constinit thread_local Position thread_position;
 
 extern constinit thread_local int game_ply;            // game moves recorded in hash_history
 extern constinit thread_local uint32_t hash_history[MAX_GAME_PLY];
@@ -63,8 +82,8 @@ extern int piece_value[PIECE_CODES];
 extern int hand_value[PIECE_CODES];
 
 // The result when the side to move is mated, and when it mates.
-inline int mate_result_against_side_to_move() { return pos.white_to_move ? BlackMates : WhiteMates; }
-inline int mate_result_for_side_to_move() { return pos.white_to_move ? WhiteMates : BlackMates; }
+inline int mate_result_against_side_to_move(const Position& pos) { return pos.white_to_move ? BlackMates : WhiteMates; }
+inline int mate_result_for_side_to_move(const Position& pos) { return pos.white_to_move ? WhiteMates : BlackMates; }
 
 // ---- Fixed tables ---------------------------------------------------------
 inline constexpr std::array<int, BOARD_CELLS> rank_of = [] {
@@ -108,48 +127,50 @@ extern uint32_t zobrist[ZOBRIST_ROWS][BOARD_CELLS];
 
 // Fills zobrist from the fixed generator and sets hash_key to its start value.
 // The learn files store these keys, so the sequence must never change.
-void init_zobrist();
+void init_zobrist(Position& pos);
 // The program's one random generator, the key generator above: the books
 // reseed it from the clock for their choices (after the keys are filled).
 void seed_random(uint32_t seed);
 int next_random();  // 0..32767
 // hash_key from scratch over all 144 cells; hold_key from the hands (the
 // start value when both hands are empty).
-void compute_keys();
+void compute_keys(Position& pos);
 // The hold key that the current hands must have.
-uint32_t hold_key_of_hands();
+uint32_t hold_key_of_hands(const Position& pos);
+// The key terms and the material of the pieces on the board, and the
+// material of the pieces in the hands.
+uint32_t board_pieces_key(const Position& pos);
+int board_material(const Position& pos);
+int hands_material(const Position& pos);
+// A change of the key that no piece makes (the null move's key).
+inline void toggle_key(Position& pos, uint32_t key) {
+    pos.hash_key ^= key;
+    pos.key_base ^= key;
+}
 
 // ---- Setting up positions -------------------------------------------------
-void new_game_position();
+void new_game_position(Position& pos);
 // The position new_game_position sets up, as FEN.
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-// Reads placement, side, castling, en-passant and half-move fields, and in
-// crazyhouse and bughouse the hand (bracketed, or as a ninth rank) when the
-// text has one; without one the hands stay as they are. fifty_count is the
-// half-move field, 0 when there is none. An en-passant field is kept only
-// when a pawn really just passed over that empty square. Malformed text never
-// writes outside the board; more than MAX_PIECES pieces are not placed.
-// Returns 1 when the text was well formed, 0 when something had to be skipped
-// (the position is then whatever could be read).
-int set_board_from_fen(const char* text);
+// Set-up text is read by board/fen.h.
 // True when one colour has more than one king outside suicide, where kings
 // are ordinary pieces: such a position has no defined king square.
-bool has_surplus_king();
-void rebuild_piece_list();
-void clear_board();
+bool has_surplus_king(const Position& pos);
+void rebuild_piece_list(Position& pos);
+void clear_board(Position& pos);
 // colour 0 white, 1 black; letter one of p n b r q k, or x for empty.
 // Returns the square written, 0 when the arguments name no square.
-int edit_place_piece(int colour, int letter, int file_letter, int rank_digit);
+int edit_place_piece(Position& pos, int colour, int letter, int file_letter, int rank_digit);
 
 // The whole position (board, side, rights, piece list, hands, keys), kept
 // while a command builds a new one that it may have to refuse.
 // Writes the current position into the repetition history at index: its
 // key and its castling rights.
-void record_history_entry(int index);
+void record_history_entry(const Position& pos, int index);
 
 // The four castling rights still open, one bit each (white short, white
 // long, black short, black long), as move generation judges them.
-int castling_rights();
+int castling_rights(const Position& pos);
 
 struct PositionSnapshot {
     int board[BOARD_CELLS];
@@ -164,14 +185,16 @@ struct PositionSnapshot {
     int holdings[2][16];
     int white_hand_value, black_hand_value;
     uint32_t hash_key, hold_key;
+    uint32_t key_base;
+    int material_base;
 };
-void save_position(PositionSnapshot& s);
-void restore_position(const PositionSnapshot& s);
+void save_position(const Position& pos, PositionSnapshot& s);
+void restore_position(Position& pos, const PositionSnapshot& s);
 
 // Everything about the position that can be checked from the position alone
 // (frame, piece list against board, king squares, hand counts and hold key).
 // Material and hand values depend on the line played since the last rebuild
 // and are checked by the tests instead. Checking builds call it after every
 // make and unmake. position_fault names the first check that fails.
-const char* position_fault();
-bool position_ok();
+const char* position_fault(const Position& pos);
+bool position_ok(const Position& pos);

@@ -3,7 +3,6 @@
 #include "board/types.h"
 
 int xboard_mode = 0;
-int uci_mode = 0;
 int post_mode = 0;
 int analyze_mode = 0;
 int background_search = 0;

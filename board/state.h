@@ -9,7 +9,6 @@
 
 // ---- Mode flags -----------------------------------------------------------
 extern int xboard_mode;        // protocol mode, never cleared
-extern int uci_mode;           // UCI mode, entered by the uci command, never left
 extern int post_mode;          // thinking output
 extern int analyze_mode;
 extern int background_search;  // a ponder or analysis search is running

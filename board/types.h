@@ -100,6 +100,12 @@ struct MoveUndo {
 // board can pass 300 pseudo-legal moves, so the list is larger than that and
 // the generator never writes past it.
 inline constexpr int MAX_MOVES = 512;
+// What move generation writes: every pseudo-legal move, or the captures and
+// promotion pushes only.
+enum GenMode : int { AllMoves = 0, CapturesOnly = 1 };
+
+// The position a move is made on and generated from (board/position.h).
+struct Position;
 using MoveList = Move[MAX_MOVES];
 
 inline constexpr int MAX_PLY = 100;           // undo_stack entries

@@ -16,6 +16,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "book/bookbuild.h"
 #include "book/bookpath.h"
@@ -82,10 +83,10 @@ uint32_t fetch_count(GDBM_FILE db, uint32_t key, bool* found) {
 // Fills candidates with the legal moves whose positions the book holds at
 // least BOOK_MIN_COUNT times. Returns -1 when a legal move would repeat a
 // position (book use ends for the game), else the number of candidates.
-int collect_candidates(GDBM_FILE db) {
+int collect_candidates(Position& pos, GDBM_FILE db) {
     MoveList moves;
-    generate_moves(moves);
-    const int count = gen_count;
+    generate_moves(pos, moves);
+    const int count = pos.gen_count;
     int raw = 0;
     int cut = 0;
     // Moves are tried one ply below the root, as the search does, so that
@@ -93,30 +94,30 @@ int collect_candidates(GDBM_FILE db) {
     const int saved_ply = pos.ply;
     pos.ply = 1;
     for (int i = 0; i < count; ++i) {
-        make_move(moves, i);
-        if (!move_was_legal(moves, i)) {
-            unmake_move(moves, i);
+        make_move(pos, moves, i);
+        if (!move_was_legal(pos, moves, i)) {
+            unmake_move(pos, moves, i);
             continue;
         }
-        if (is_draw_by_repetition()) {
+        if (is_draw_by_repetition(pos)) {
             book_line_plies = NO_BOOK_PLIES;
-            std::fputs("Anti-book-rep-trick...\n", stdout);
-            unmake_move(moves, i);
+            report(LineKind::Book, "Anti-book-rep-trick...");
+            unmake_move(pos, moves, i);
             pos.ply = saved_ply;
             return -1;
         }
         bool found = false;
-        const uint32_t n = fetch_count(db, book_key(), &found);
-        unmake_move(moves, i);
+        const uint32_t n = fetch_count(db, book_key(pos), &found);
+        unmake_move(pos, moves, i);
         if (!found) continue;
         ++raw;
         char coord[MOVE_TEXT_SIZE];
         format_coord(coord, moves[i]);
-        std::printf("Move %s: %ld times played\n", coord, static_cast<long>(n));
+        report(LineKind::Book, "Move %s: %ld times played", coord, static_cast<long>(n));
         if (n >= BOOK_MIN_COUNT) candidates[cut++] = {moves[i], n};
     }
     pos.ply = saved_ply;
-    std::printf("Book moves: raw: %d cut : %d\n", raw, cut);
+    report(LineKind::Book, "Book moves: raw: %d cut : %d", raw, cut);
     return cut;
 }
 
@@ -141,14 +142,14 @@ int pick_weighted(const uint32_t* counts, int n) {
     return best;
 }
 
-Move pick_binary_book_move() {
+Move pick_binary_book_move(Position& pos) {
     GDBM_FILE db = open_book(GDBM_READER);
     if (!db) {
-        std::fputs("No BinBook found.\n", stdout);
+        report(LineKind::Book, "No BinBook found.");
         report_book_search(binary_book_name());
         return null_move;
     }
-    const int n = collect_candidates(db);
+    const int n = collect_candidates(pos, db);
     gdbm_close(db);
     if (n <= 0) return null_move;
 
@@ -159,9 +160,9 @@ Move pick_binary_book_move() {
     return candidates[pick_weighted(counts, n)].move;
 }
 
-Move choose_binary_book_move() {
+Move choose_binary_book_move(Position& pos) {
     seed_random(static_cast<uint32_t>(std::time(nullptr)));
-    return pick_binary_book_move();
+    return pick_binary_book_move(pos);
 }
 
 // A step below one in size moves the count by a fixed 2 or 4 instead, so
@@ -185,21 +186,21 @@ void learn_from_result(int outcome) {
     bool refused = false;
     GDBM_FILE db = open_book(GDBM_WRITER, &refused);
     if (!db) {
-        std::fputs(refused ? "BinBook cannot be written, not learning.\n" : "No BinBook found, not learning.\n",
-                   stdout);
+        report(LineKind::Book, "%s",
+               refused ? "BinBook cannot be written, not learning." : "No BinBook found, not learning.");
         return;
     }
     const uint32_t key = book_learn_key ^ static_cast<uint32_t>(book_learn_black);
     bool found = false;
     const uint32_t c = fetch_count(db, key, &found);
     if (!found) {
-        std::fputs("No hit in hashed book, not learning.\n", stdout);
+        report(LineKind::Book, "No hit in hashed book, not learning.");
         gdbm_close(db);
         return;
     }
     const uint32_t updated = learned_count(outcome, c);
-    std::printf("Learning opening %lu, old %lu, new %lu\n", static_cast<unsigned long>(book_learn_key),
-                static_cast<unsigned long>(c), static_cast<unsigned long>(updated));
+    report(LineKind::Book, "Learning opening %lu, old %lu, new %lu", static_cast<unsigned long>(book_learn_key),
+           static_cast<unsigned long>(c), static_cast<unsigned long>(updated));
     store_book_record(db, key, updated, GDBM_REPLACE);
     gdbm_close(db);
 }

@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/attacks.h"
 #include "board/files.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/numbers.h"
 #include "board/position.h"
-#include "search/input.h"
+#include "board/report.h"
 
 namespace {
 
@@ -26,8 +28,17 @@ struct BookBuild {
 };
 BookBuild build;
 
+// The dots that show the games read so far: they begin the next line
+// reported.
+std::string dots;
+
+void say(LineKind kind, const char* text) {
+    report(kind, "%s%s", dots.c_str(), text);
+    dots.clear();
+}
+
 [[noreturn]] void fail(const char* message) {
-    std::fputs(message, stdout);
+    say(LineKind::Error, message);
     if (build.db) gdbm_close(build.db);
     if (build.pgn) std::fclose(build.pgn);
     std::free(build.key_cache);
@@ -37,8 +48,8 @@ BookBuild build;
 // A refused answer ends the command, not the program: nothing has been
 // written yet, so the old book is still there.
 void give_up(const char* why) {
-    std::fputs(why, stdout);
-    std::fputs("No book built; the binary book is left as it was.\n", stdout);
+    say(LineKind::Error, why);
+    say(LineKind::Error, "No book built; the binary book is left as it was.");
     if (build.pgn) std::fclose(build.pgn);
     build = BookBuild{};
 }
@@ -51,15 +62,16 @@ constexpr uint64_t KEY_CACHE_MAX_SLOTS = uint64_t{1} << 32;
 // negative, no number; every slot is taken modulo the size) or one that
 // cannot be allocated.
 uint8_t* allocate_key_cache(const char* answer, uint64_t* size, const char** why) {
-    char* end = nullptr;
-    const long long wanted = std::strtoll(answer, &end, 10);
+    // No number reads as 0; one past the range of a long as its end.
+    long wanted = 0;
+    read_number(answer, &wanted, {LONG_MIN, LONG_MAX, NumberEnd::Anything, NumberOutside::Saturate});
     if (wanted <= 0) {
-        *why = "KeyCache size must be a positive number of bytes.\n";
+        *why = "KeyCache size must be a positive number of bytes.";
         return nullptr;
     }
     *size = static_cast<uint64_t>(wanted) < KEY_CACHE_MAX_SLOTS ? static_cast<uint64_t>(wanted) : KEY_CACHE_MAX_SLOTS;
     auto* cache = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(*size), 1));
-    if (!cache) *why = "Not enough RAM!\n";
+    if (!cache) *why = "Not enough RAM!";
     return cache;
 }
 
@@ -131,20 +143,20 @@ bool may_be_written_as(const Move& m, const char* token) {
 
 // Plays the legal move whose algebraic text is the token. A token that names
 // only illegal moves, or no move at all, ends the game's contribution.
-bool play_token(const char* token) {
+bool play_token(Position& pos, const char* token) {
     MoveList moves;
-    generate_moves(moves);
-    const int count = gen_count;
+    generate_moves(pos, moves);
+    const int count = pos.gen_count;
     char san[MOVE_TEXT_SIZE];
     for (int i = 0; i < count; ++i) {
         if (!may_be_written_as(moves[i], token)) continue;
-        format_san(san, moves[i]);
+        format_san(pos, san, moves[i]);
         if (std::strcmp(san, token) != 0) continue;
-        make_move(moves, i);
-        if (move_was_legal(moves, i)) return true;
-        std::fputs("Illegal move from PGN!\n", stdout);
-        std::printf("Game: %d Move: %s\n", build.game, token);
-        unmake_move(moves, i);
+        make_move(pos, moves, i);
+        if (move_was_legal(pos, moves, i)) return true;
+        say(LineKind::Book, "Illegal move from PGN!");
+        report(LineKind::Book, "Game: %d Move: %s", build.game, token);
+        unmake_move(pos, moves, i);
     }
     return false;
 }
@@ -168,8 +180,8 @@ uint32_t fetch_count(uint32_t key) {
 
 // A position reaches the database only when its KeyCache slot has been hit
 // twice before; it then starts at 2.
-void store_book_position() {
-    const uint32_t k = book_key();
+void store_book_position(Position& pos) {
+    const uint32_t k = book_key(pos);
     uint8_t& slot = build.key_cache[k % build.cache_size];
     if (slot < 2) {
         ++slot;
@@ -178,11 +190,11 @@ void store_book_position() {
     if (store_count(k, 2, GDBM_INSERT) == 1) store_count(k, fetch_count(k) + 1, GDBM_REPLACE);
 }
 
-void read_pgn_game() {
-    new_game_position();
-    compute_keys();
+void read_pgn_game(Position& pos) {
+    new_game_position(pos);
+    compute_keys(pos);
     pos.ply = 0;
-    std::fputs(".", stdout);
+    dots += '.';
     int plies = 0;
     char token[PGN_TOKEN_CHARS + 1];
     int c;
@@ -202,10 +214,10 @@ void read_pgn_game() {
             }
         } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
             read_token(c, token);
-            const bool played = play_token(token);
+            const bool played = play_token(pos, token);
             ++plies;
             if (!played || plies > BOOK_GAME_PLIES) return skip_to_next_game();
-            store_book_position();
+            store_book_position(pos);
         }
     }
 }
@@ -232,19 +244,19 @@ int weed_book() {
             std::free(key.dptr);
             key = next;
         }
-        std::printf("Weeded %d moves.\n", deleted);
+        report(LineKind::Book, "Weeded %d moves.", deleted);
     } while (deleted > 0);
     return visited;
 }
 
 // The replays leave the last game of the collection on the board; the
 // engine goes on from a new game instead, with an empty game record.
-void start_new_game() {
-    new_game_position();
-    compute_keys();
+void start_new_game(Position& pos) {
+    new_game_position(pos);
+    compute_keys(pos);
     pos.ply = 0;
     game_ply = 0;
-    record_history_entry(0);
+    record_history_entry(pos, 0);
 }
 
 }  // namespace
@@ -258,7 +270,9 @@ const char* binary_book_name() {
     }
 }
 
-uint32_t book_key() { return pos.hash_key ^ (pos.white_to_move ? 0u : 1u); }
+uint32_t book_key(Position& pos) {
+    return pos.hash_key ^ (pos.white_to_move ? 0u : 1u);
+}
 
 void put_u32_le(unsigned char* out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -278,21 +292,20 @@ int store_book_record(GDBM_FILE db, uint32_t key, uint32_t count, int flag) {
     return gdbm_store(db, k, v, flag);
 }
 
-void build_binary_book() {
+void build_binary_book(Position& pos, AskUser ask) {
     build = BookBuild{};
+    dots.clear();
     char answer[INPUT_LINE_SIZE];
-    std::fputs("\nName of PGN book: ", stdout);
-    read_command_line(answer);
+    ask("\nName of PGN book: ", answer);
     // Only a regular file: a pipe or a device could be read for ever.
     FileOpen how;
     build.pgn = open_regular_file(answer, &how);
-    if (!build.pgn) fail(how == FileOpen::NotRegular ? "PGN book is not a regular file!\n" : "PGN book not found!\n");
+    if (!build.pgn) fail(how == FileOpen::NotRegular ? "PGN book is not a regular file!" : "PGN book not found!");
 
     // The size is settled before the database is opened: opening it for a
     // new book empties the old one.
-    std::fputs("\nSize of KeyCache (bytes): ", stdout);
     const char* refused = nullptr;
-    read_command_line(answer);  // end of input leaves it empty: no size
+    ask("\nSize of KeyCache (bytes): ", answer);  // end of input leaves it empty: no size
     build.key_cache = allocate_key_cache(answer, &build.cache_size, &refused);
     if (!build.key_cache) {
         give_up(refused);
@@ -300,25 +313,26 @@ void build_binary_book() {
     }
 
     build.db = gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, GDBM_NEWDB | GDBM_FAST, 0664, nullptr);
-    if (!build.db) fail("Error opening binbook.\n");
+    if (!build.db) fail("Error opening binbook.");
 
     build.game = 0;
     while (!std::feof(build.pgn)) {
         ++build.game;
         if (!read_pgn_tags()) break;
-        read_pgn_game();
+        read_pgn_game(pos);
     }
 
     std::free(build.key_cache);
     build.key_cache = nullptr;
-    std::fputs("\nWeeding book moves.\n", stdout);
+    say(LineKind::Book, "");
+    report(LineKind::Book, "Weeding book moves.");
     const int unique = weed_book();
-    std::printf("%d unique positions.\n", unique);
-    std::fputs("Reorganizing BinBook.\n", stdout);
+    report(LineKind::Book, "%d unique positions.", unique);
+    report(LineKind::Book, "Reorganizing BinBook.");
     gdbm_reorganize(build.db);
-    std::fputs("Done.\n", stdout);
+    report(LineKind::Book, "Done.");
     std::fclose(build.pgn);
     gdbm_close(build.db);
     build = BookBuild{};
-    start_new_game();
+    start_new_game(pos);
 }

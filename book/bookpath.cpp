@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/report.h"
+
 // The build sets both: the data folder as installed, and the same folder
 // relative to the folder of the installed program, so that an installed
 // tree moved elsewhere (or installed with another prefix) still finds it.
@@ -76,5 +78,5 @@ const char* book_file_path(const char* name) {
 
 void report_book_search(const char* name) {
     const char* folder = book_data_folder();
-    if (folder) std::printf("Looked for %s in the current directory and in %s.\n", name, folder);
+    if (folder) report(LineKind::Book, "Looked for %s in the current directory and in %s.", name, folder);
 }

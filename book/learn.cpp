@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "board/position.h"
+#include "board/report.h"
 #include "search/hash.h"
 
 FILE* learn_files[3] = {nullptr, nullptr, nullptr};
@@ -22,10 +23,10 @@ struct LearnFileName {
 };
 
 constexpr LearnFileName learn_file_names[3] = {
-    {"standard.lrn", "No standard learn file.\n", "Error creating standard learn file.\n", "normal chess"},
-    {"bug.lrn", "No crazyhouse learn file.\n", "Error creating crazyhouse learn file.\n",
+    {"standard.lrn", "No standard learn file.", "Error creating standard learn file.", "normal chess"},
+    {"bug.lrn", "No crazyhouse learn file.", "Error creating crazyhouse learn file.",
      "crazyhouse and bughouse"},
-    {"suicide.lrn", "No suicide learn file.\n", "Error creating suicide learn file.\n", "suicide"},
+    {"suicide.lrn", "No suicide learn file.", "Error creating suicide learn file.", "suicide"},
 };
 
 // Read and written with pread and pwrite on the descriptor, never through
@@ -47,11 +48,11 @@ int open_for_update(const char* name) { return open(name, O_RDWR | O_NONBLOCK | 
 std::FILE* open_or_create(const LearnFileName& names) {
     int fd = open_for_update(names.file);
     if (fd < 0 && errno == ENOENT) {
-        std::fputs(names.missing, stdout);
+        report(LineKind::Book, "%s", names.missing);
         const int created = open(names.file, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (created >= 0 || errno != EEXIST) {
             std::FILE* f = created < 0 ? nullptr : open_stream(created);
-            if (!f) std::fputs(names.create_failed, stdout);
+            if (!f) report(LineKind::Book, "%s", names.create_failed);
             return f;
         }
         fd = open_for_update(names.file);
@@ -65,8 +66,8 @@ std::FILE* open_or_create(const LearnFileName& names) {
         return open_stream(fd);
     }
     if (fd >= 0) close(fd);
-    std::printf("%s %s; learning is off in %s.\n", names.file,
-                regular ? "exists but cannot be written" : "is not a regular file", names.variants);
+    report(LineKind::Book, "%s %s; learning is off in %s.", names.file,
+           regular ? "exists but cannot be written" : "is not a regular file", names.variants);
     return nullptr;
 }
 
@@ -164,8 +165,8 @@ FILE* learn_file_of_variant() {
     }
 }
 
-void learn_position(int score, int best, int depth) {
-    std::printf("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best, depth, pos.hash_key);
+void learn_position(Position& pos, int score, int best, int depth) {
+    report(LineKind::Book, "Learning score: %d  best: %d  depth:%d  hash: %X", score, best, depth, pos.hash_key);
     FILE* f = learn_file_of_variant();
     if (!f) return;
     const int fd = fileno(f);

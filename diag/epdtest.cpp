@@ -7,6 +7,8 @@
 #include "board/diagram.h"
 #include "board/files.h"
 #include "board/notation.h"
+#include "board/fen.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "play/think.h"
@@ -50,53 +52,54 @@ bool is_blank(const char* line) {
 }
 
 int read_seconds(const char* text) {
-    char* end;
-    long seconds = std::strtol(text, &end, 10);
-    if (end == text || seconds < 0 || seconds > 1000000) return 0;
+    long seconds = 0;
+    if (!read_number(text, &seconds, {0, 1000000, NumberEnd::Anything, NumberOutside::Refuse})) return 0;
     return static_cast<int>(seconds);
 }
 
 // Each suite position is searched as a game of its own: no earlier game's
 // moves count for repetitions, nor its result. A position with two kings of
 // a colour is skipped. Returns 0 when the line is skipped.
-int set_up_suite_position(const char* line) {
+int set_up_suite_position(Position& pos, const char* line) {
     PositionSnapshot previous;
-    save_position(previous);
-    set_board_from_fen(line);
-    if (has_surplus_king()) {
-        restore_position(previous);
+    save_position(pos, previous);
+    set_board_from_fen(pos, line);
+    if (has_surplus_king(pos)) {
+        restore_position(pos, previous);
         std::fputs("Illegal position: more than one king of a colour; skipped.\n", stdout);
         return 0;
     }
-    compute_keys();
+    compute_keys(pos);
     game_ply = 0;
     pos.ply = 0;
-    record_history_entry(0);
+    record_history_entry(pos, 0);
     game_result = InProgress;
     return 1;
 }
 
 // Searches one suite position and prints its statistics and verdict.
 // Returns 1 when the engine's move solves the line.
-int search_suite_position(const char* line, int move_time) {
+int search_suite_position(Position& pos, const char* line, int move_time, AskUser ask) {
     pn_attacker = pos.white_to_move ? 0 : 1;
     clear_hash_tables();
-    print_board(stdout, 1);
+    char diagram[BOARD_TEXT_SIZE];
+    write_board(pos, diagram, 1);
+    std::fputs(diagram, stdout);
     if (input_pending()) {
         char discarded[INPUT_LINE_SIZE];
-        read_command_line(discarded);
+        ask("", discarded);
     }
 
-    fixed_move_time = move_time;
+    time_manager.limits.move_time = move_time;
     long start = processor_ms();
-    Move m = think();
+    Move m = think(pos);
     long end = processor_ms();
     pos.ply = 0;
-    print_statistics_block(end - start, true);
+    print_statistics_block(pos, end - start, true);
     std::fputs("\n", stdout);
 
     char text[MOVE_TEXT_SIZE] = "";
-    if (!is_null_move(m)) format_san(text, m);
+    if (!is_null_move(m)) format_san(pos, text, m);
     int has_marker = 0;
     int solved = epd_line_solved(line, text, &has_marker);
     if (!has_marker) std::fputs("No best-move or avoid-move found!", stdout);
@@ -116,13 +119,11 @@ int epd_line_solved(const char* line, const char* move_text, int* has_marker) {
     return 0;
 }
 
-void run_epd_test() {
+void run_epd_test(Position& pos, AskUser ask) {
     char name[INPUT_LINE_SIZE];
     char answer[INPUT_LINE_SIZE];
-    std::fputs("\nName of EPD testsuite: ", stdout);
-    read_command_line(name);
-    std::fputs("\nTime per move (s): ", stdout);
-    read_command_line(answer);
+    ask("\nName of EPD testsuite: ", name);
+    ask("\nTime per move (s): ", answer);
     int move_time = read_seconds(answer) * 100;
     std::fputs("\n", stdout);
 
@@ -138,9 +139,9 @@ void run_epd_test() {
     SuiteReader reader = {suite, 0};
     while (read_suite_line(reader, line)) {
         if (is_blank(line)) continue;
-        if (!set_up_suite_position(line)) continue;
+        if (!set_up_suite_position(pos, line)) continue;
         read += 1;
-        solved += search_suite_position(line, move_time);
+        solved += search_suite_position(pos, line, move_time, ask);
         std::printf("Solved: %d/%d\n", solved, read);
     }
     if (reader.bytes_read >= SUITE_BYTE_LIMIT)

@@ -1,6 +1,5 @@
 #include "diag/perft.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/numbers.h"
 #include "board/position.h"
 
 long perft_count = 0;
@@ -18,33 +18,33 @@ namespace {
 // The legal moves of the current position. Out of check, the moves of
 // pieces that are neither the king nor pinned are counted as the generator
 // finds them; the rest (and every move in check) are made and tested.
-long legal_move_count(MoveList list) {
-    const LegalityHint hint = legality_hint();
+long legal_move_count(Position& pos, MoveList list) {
+    const LegalityHint hint = legality_hint(pos);
     const SquareSet counted_from = hint.in_check ? 0 : ~hint.pinned;
-    long count = generate_counted(list, counted_from, !hint.in_check);
-    const int n = gen_count;
+    long count = generate_counted(pos, list, counted_from, !hint.in_check);
+    const int n = pos.gen_count;
     for (int i = 0; i < n; ++i) {
-        if (move_surely_legal(list[i], hint)) {
+        if (move_surely_legal(pos, list[i], hint)) {
             ++count;
             continue;
         }
-        make_move(list, i);
-        if (move_was_legal(list, i)) ++count;
-        unmake_move(list, i);
+        make_move(pos, list, i);
+        if (move_was_legal(pos, list, i)) ++count;
+        unmake_move(pos, list, i);
     }
     return count;
 }
 
 // Checking builds count the slow way as well and compare.
-void check_count(MoveList list, long count) {
+void check_count([[maybe_unused]] Position& pos, MoveList list, long count) {
 #ifdef TORVA_DEBUG
-    generate_moves(list);
-    const int n = gen_count;
+    generate_moves(pos, list);
+    const int n = pos.gen_count;
     long slow = 0;
     for (int i = 0; i < n; ++i) {
-        make_move(list, i);
-        if (move_was_legal(list, i)) ++slow;
-        unmake_move(list, i);
+        make_move(pos, list, i);
+        if (move_was_legal(pos, list, i)) ++slow;
+        unmake_move(pos, list, i);
     }
     if (slow != count) {
         std::fprintf(stderr, "perft: %ld legal moves counted, %ld made\n", count, slow);
@@ -59,25 +59,25 @@ void check_count(MoveList list, long count) {
 }  // namespace
 
 // The last ply is only counted, mostly without making the moves.
-void perft(int depth) {
+void perft(Position& pos, int depth) {
     if (depth <= 0) return;
     MoveList list;
     if (depth == 1) {
-        const long count = legal_move_count(list);
-        check_count(list, count);
+        const long count = legal_move_count(pos, list);
+        check_count(pos, list, count);
         perft_count += count;
         return;
     }
-    generate_moves(list);
-    const int n = gen_count;
-    const int in_check = side_in_check();
+    generate_moves(pos, list);
+    const int n = pos.gen_count;
+    const int in_check = side_in_check(pos);
     for (int i = 0; i < n; ++i) {
-        make_move(list, i);
-        if (move_was_legal_after(list, i, in_check)) {
+        make_move(pos, list, i);
+        if (move_was_legal_after(pos, list, i, in_check)) {
             ++perft_count;
-            perft(depth - 1);
+            perft(pos, depth - 1);
         }
-        unmake_move(list, i);
+        unmake_move(pos, list, i);
     }
 }
 
@@ -93,11 +93,10 @@ constexpr long PERFT_DEPTH_LIMIT = 12;
 bool read_depth(const char* line) {
     if (std::strlen(line) <= 6) return true;
     const char* start = line + 6;
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(start, &end, 10);
-    if (end == start) return true;
-    if (value > PERFT_DEPTH_LIMIT || errno == ERANGE) {
+    long value = 0;
+    const NumberText read = read_number_text(start, &value, {LONG_MIN, PERFT_DEPTH_LIMIT});
+    if (read == NumberText::Missing) return true;
+    if (read == NumberText::Refused) {
         std::printf("Perft depth refused: at most %ld plies.\n", PERFT_DEPTH_LIMIT);
         return false;
     }
@@ -108,11 +107,11 @@ bool read_depth(const char* line) {
 
 }  // namespace
 
-void perft_command(const char* line) {
+void perft_command(Position& pos, const char* line) {
     if (!read_depth(line)) return;
     perft_count = 0;
     const int saved_ep = pos.ep_square;
-    perft(perft_depth);
+    perft(pos, perft_depth);
     pos.ep_square = saved_ep;
     std::printf("Raw nodes for depth %d: %ld\n", perft_depth, perft_count);
     std::fflush(stdout);

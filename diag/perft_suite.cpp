@@ -6,6 +6,8 @@
 
 #include "board/holdings.h"
 #include "board/movegen.h"
+#include "board/fen.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "diag/perft.h"
 
@@ -32,12 +34,9 @@ const char* next_field(const char* s, char* out) {
     return s;
 }
 
-bool read_number(const char* text, long* value) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end) return false;
-    *value = v;
-    return true;
+// A whole number; one past the range of a long reads as its end.
+bool read_table_number(const char* text, long* value) {
+    return read_number(text, value, {LONG_MIN, LONG_MAX, NumberEnd::Text, NumberOutside::Saturate});
 }
 
 }  // namespace
@@ -60,7 +59,7 @@ int read_perft_table(const char* path, PerftRow* rows, int capacity) {
         next_field(s, leaves);
         long d = 0;
         r.variant = variant_from_name(variant_name);
-        if (r.variant < 0 || !read_number(depth, &d) || !read_number(leaves, &r.leaves)) continue;
+        if (r.variant < 0 || !read_table_number(depth, &d) || !read_table_number(leaves, &r.leaves)) continue;
         r.depth = static_cast<int>(d);
         ++count;
     }
@@ -68,28 +67,27 @@ int read_perft_table(const char* path, PerftRow* rows, int capacity) {
     return count;
 }
 
-void set_up_perft_position(int for_variant, const char* fen, const char* white_hand,
+void set_up_perft_position(Position& pos, int for_variant, const char* fen, const char* white_hand,
                            const char* black_hand) {
     variant = for_variant;
     set_piece_values(for_variant);
-    new_game_position();
-    set_board_from_fen(fen);
+    new_game_position(pos);
+    set_board_from_fen(pos, fen);
     char holding[2 * PERFT_TEXT + 16];
     std::snprintf(holding, sizeof holding, "holding [%s] [%s]", white_hand, black_hand);
-    parse_holding_command(holding);
-    compute_keys();
+    parse_holding_command(pos, holding);
+    compute_keys(pos);
     pos.ply = 0;
     game_ply = 0;
-    captures_only = 0;
-    record_history_entry(0);
+    record_history_entry(pos, 0);
 }
 
-long perft_leaves(int depth) {
+long perft_leaves(Position& pos, int depth) {
     if (depth <= 0) return 0;
     perft_count = 0;
-    perft(depth);
+    perft(pos, depth);
     long all = perft_count;
     perft_count = 0;
-    perft(depth - 1);
+    perft(pos, depth - 1);
     return all - perft_count;
 }

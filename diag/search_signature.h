@@ -9,10 +9,12 @@
 
 #include "board/holdings.h"
 #include "board/movegen.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "eval/cache.h"
 #include "play/think.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/timecontrol.h"
@@ -79,24 +81,22 @@ inline void clear_every_table() {
     clear_hash_tables();
     for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
     clear_eval_cache();
-    clear_ordering_tables();
+    own_context().clear_ordering();
 }
 
-inline void set_up(const BenchPosition& p) {
+inline void set_up(Position& pos, const BenchPosition& p) {
     variant = p.variant;
     set_piece_values(p.variant);
     for (int i = 0; i < PIECE_CODES; ++i) hand_value[i] = hand_value_default[i];
-    set_board_from_fen(p.fen);
+    set_board_from_fen(pos, p.fen);
     // A suicide search can leave the generator in captures-only mode, which
     // a FEN does not reset.
-    captures_only = 0;
-    capture_found = 0;
     pos.fifty_count = 0;
     std::memset(pos.holdings, 0, sizeof pos.holdings);
     pos.white_hand_value = pos.black_hand_value = 0;
-    if (p.holding[0]) parse_holding_command(p.holding);
-    compute_keys();
-    rebuild_piece_list();
+    if (p.holding[0]) parse_holding_command(pos, p.holding);
+    compute_keys(pos);
+    rebuild_piece_list(pos);
     game_ply = 0;
     pos.ply = 0;
     hash_history[0] = pos.hash_key;
@@ -110,24 +110,25 @@ inline void set_up(const BenchPosition& p) {
 // comes from the proof-number search, the alpha-beta search of analysis mode.
 // Returns the nodes searched. The caller has allocated the tables and filled
 // the keys; thinking output goes to standard output.
-inline long search_position(const BenchPosition& p, const Depths& d) {
-    set_up(p);
+inline long search_position(Position& pos, const BenchPosition& p, const Depths& d) {
+    set_up(pos, p);
     clear_every_table();
     xboard_mode = 0;
     post_mode = 0;
-    fixed_move_time = 99999999;
-    moves_per_control = 0;
+    time_manager.limits.move_time = 0;
+    time_manager.limits.use_clock = false;  // depth alone ends every search
+    time_manager.limits.moves_to_go = 0;
     const bool analysis = p.variant == Suicide || p.variant == Losers;
     analyze_mode = analysis ? 1 : 0;
     background_search = analysis ? 1 : 0;
     iteration_limit = depth_for(p.variant, d);
-    think();
+    think(pos);
     pos.ply = 0;
     analyze_mode = 0;
     background_search = 0;
     iteration_limit = MAX_ITERATION;
-    fixed_move_time = 0;
-    return search_stats.nodes;
+    time_manager.limits.use_clock = true;
+    return own_context().stats.nodes;
 }
 
 }  // namespace signature

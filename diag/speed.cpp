@@ -30,25 +30,25 @@ int rate_per_second(long count, long start_ms, long end_ms) {
 
 }  // namespace
 
-void speed_command() {
+void speed_command(Position& pos) {
     MoveList list;
 
     long start = processor_ms();
-    for (int n = 0; n < GENERATE_LOOPS; ++n) generate_moves(list);
+    for (int n = 0; n < GENERATE_LOOPS; ++n) generate_moves(pos, list);
     long end = processor_ms();
     std::printf("Movegen speed: %d/s\n", rate_per_second(GENERATE_LOOPS, start, end));
 
     // The moves are pseudo-legal and played without a legality test: the
     // loop times make and unmake alone. A position without moves has
     // nothing to time.
-    int moves = gen_count;
+    int moves = pos.gen_count;
     int make_rate = 0;
     if (moves > 0) {
         start = processor_ms();
         int i = 0;
         for (int n = 0; n < MAKE_LOOPS; ++n) {
-            make_move(list, i);
-            unmake_move(list, i);
+            make_move(pos, list, i);
+            unmake_move(pos, list, i);
             i = i + 1 < moves ? i + 1 : 0;
         }
         end = processor_ms();
@@ -64,7 +64,7 @@ void speed_command() {
     eval_cache[0].key = 0;
     start = processor_ms();
     for (int n = 0; n < EVAL_LOOPS; ++n) {
-        evaluate();
+        evaluate(pos);
         ++pos.hash_key;
     }
     end = processor_ms();

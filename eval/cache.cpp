@@ -8,6 +8,7 @@
 
 #include "board/position.h"
 #include "board/probes.h"
+#include "board/report.h"
 
 int ecache_entries = ECACHE_ENTRIES_DEFAULT;
 constinit thread_local EvalCacheStats eval_cache_stats{};
@@ -20,7 +21,9 @@ static_assert(std::atomic_ref<EvalCacheEntry>::is_always_lock_free,
 // Slot count as allocated; ecache_entries is what the next allocation uses.
 SlotIndex ecache_slots;
 
-uint32_t ecache_slot() { return ecache_slots.of(pos.hash_key); }
+uint32_t ecache_slot(Position& pos) {
+    return ecache_slots.of(pos.hash_key);
+}
 
 // make_move fetches a child's entry early from what is entered here.
 void register_cache() {
@@ -61,8 +64,7 @@ void* alloc_zeroed_table(unsigned long count, unsigned long entry_size, const ch
     void* table = alloc_on_huge_pages(count * entry_size);
     if (!table) table = std::calloc(count, entry_size);
     if (!table) {
-        std::printf("Cannot allocate the %s (%lu bytes).\n", what, count * entry_size);
-        std::fflush(stdout);
+        report(LineKind::Error, "Cannot allocate the %s (%lu bytes).", what, count * entry_size);
         std::exit(1);
     }
     return table;
@@ -75,8 +77,8 @@ void alloc_eval_cache() {
         alloc_zeroed_table(n, sizeof(EvalCacheEntry), "evaluation cache"));
     ecache_slots.set(static_cast<uint32_t>(ecache_entries));
     register_cache();
-    std::printf("Allocated %lu eval cache entries, totalling %lu bytes.\n", n,
-                n * sizeof(EvalCacheEntry));
+    report(LineKind::Note, "Allocated %lu eval cache entries, totalling %lu bytes.", n,
+           n * sizeof(EvalCacheEntry));
 }
 
 void free_eval_cache() {
@@ -87,17 +89,17 @@ void free_eval_cache() {
     register_cache();
 }
 
-int eval_cache_probe(int* score) {
+int eval_cache_probe(Position& pos, int* score) {
     ++eval_cache_stats.probes;
-    const EvalCacheEntry e = load_relaxed(eval_cache[ecache_slot()]);
+    const EvalCacheEntry e = load_relaxed(eval_cache[ecache_slot(pos)]);
     if (e.key != pos.hash_key) return 0;
     ++eval_cache_stats.hits;
     *score = e.score;
     return 1;
 }
 
-void eval_cache_store(int score) {
-    store_relaxed(eval_cache[ecache_slot()], EvalCacheEntry{pos.hash_key, score});
+void eval_cache_store(Position& pos, int score) {
+    store_relaxed(eval_cache[ecache_slot(pos)], EvalCacheEntry{pos.hash_key, score});
 }
 
 void clear_eval_cache() {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "board/types.h"
+
 // Read and written as one word, so that the search threads share the cache
 // without a lock and never see the key of one write with the score of another.
 struct alignas(8) EvalCacheEntry {
@@ -34,8 +36,8 @@ void alloc_eval_cache();
 void free_eval_cache();
 
 // found (0/1); *score is the cached White-view score when found.
-int eval_cache_probe(int* score);
-void eval_cache_store(int score);
+int eval_cache_probe(Position& pos, int* score);
+void eval_cache_store(Position& pos, int score);
 // Empties the evaluation cache: its key is the board alone, so entries
 // written under one variant would answer for another.
 void clear_eval_cache();

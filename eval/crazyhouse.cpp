@@ -119,7 +119,7 @@ int shifted(int value, int shift) { return value >> shift; }
 
 // One side's pieces other than the king, read from the piece sets.
 template <const CrazyhouseTables& T>
-int side_pieces_term(const int (&codes)[5], int s, int enemy_king) {
+int side_pieces_term(Position& pos, const int (&codes)[5], int s, int enemy_king) {
     int score = 0;
     for (int p : codes) {
         const auto& squares = T.square_value[p];
@@ -135,17 +135,17 @@ int side_pieces_term(const int (&codes)[5], int s, int enemy_king) {
 }
 
 template <const CrazyhouseTables& T>
-int pieces_term(const int shift[2]) {
+int pieces_term(Position& pos, const int shift[2]) {
     static constexpr int white_codes[5] = {WhitePawn, WhiteKnight, WhiteRook, WhiteQueen, WhiteBishop};
     static constexpr int black_codes[5] = {BlackPawn, BlackKnight, BlackRook, BlackQueen, BlackBishop};
-    return side_pieces_term<T>(white_codes, shift[WHITE], pos.black_king_square) -
-           side_pieces_term<T>(black_codes, shift[BLACK], pos.white_king_square);
+    return side_pieces_term<T>(pos, white_codes, shift[WHITE], pos.black_king_square) -
+           side_pieces_term<T>(pos, black_codes, shift[BLACK], pos.white_king_square);
 }
 
-int attacked_king_neighbours(int king_square, int by_white) {
+int attacked_king_neighbours(Position& pos, int king_square, int by_white) {
     if (!on_board(king_square)) return 0;
     int count = 0;
-    for (SquareSet hit = attacked_among(king_reach[king_square], by_white); hit; hit &= hit - 1)
+    for (SquareSet hit = attacked_among(pos, king_reach[king_square], by_white); hit; hit &= hit - 1)
         ++count;
     return count;
 }
@@ -153,15 +153,15 @@ int attacked_king_neighbours(int king_square, int by_white) {
 // The more the opponent holds in hand, the more each attacked square next to
 // the king is worth to him: it is a square to drop on.
 template <const CrazyhouseTables& T>
-int king_danger(int king_square, int by_white, int opponent_hand) {
+int king_danger(Position& pos, int king_square, int by_white, int opponent_hand) {
     int row = opponent_hand / 100;
     if (row < 0) row = 0;
     if (row > 14) row = 14;
-    return T.king_attack[row][attacked_king_neighbours(king_square, by_white)];
+    return T.king_attack[row][attacked_king_neighbours(pos, king_square, by_white)];
 }
 
 template <const CrazyhouseTables& T>
-int blocked_centre_term() {
+int blocked_centre_term(Position& pos) {
     int score = 0;
     for (int sq : {D1 + 12, E1 + 12})
         if (pos.moved_count[sq] == 0 && pos.board[sq + 12] != Empty) score -= T.blocked_centre;
@@ -173,23 +173,23 @@ int blocked_centre_term() {
 // White's view, without the hand totals: those are always added fresh, as
 // the cached part may come from another hand.
 template <const CrazyhouseTables& T>
-int board_score() {
+int board_score(Position& pos) {
     int shift[2] = {hand_shift(pos.white_hand_value), hand_shift(-pos.black_hand_value)};
-    int score = pieces_term<T>(shift);
+    int score = pieces_term<T>(pos, shift);
     // A king's placement matters as much as the opponent can drop.
     score += shifted(T.square_value[WhiteKing][pos.white_king_square], shift[BLACK]);
     score -= shifted(T.square_value[BlackKing][pos.black_king_square], shift[WHITE]);
     if (!pos.white_castled && pos.moved_count[E1] != 0) score -= T.uncastled;
     if (!pos.black_castled && pos.moved_count[E8] != 0) score += T.uncastled;
-    score += blocked_centre_term<T>();
-    score -= king_danger<T>(pos.white_king_square, 0, -pos.black_hand_value);
-    score += king_danger<T>(pos.black_king_square, 1, pos.white_hand_value);
+    score += blocked_centre_term<T>(pos);
+    score -= king_danger<T>(pos, pos.white_king_square, 0, -pos.black_hand_value);
+    score += king_danger<T>(pos, pos.black_king_square, 1, pos.white_hand_value);
     return score;
 }
 
 // The tuned set's hand values, beside the hand totals kept with the moves.
 template <const CrazyhouseTables& T>
-int hand_term() {
+int hand_term(Position& pos) {
     if (!T.hand_terms) return 0;
     int score = 0;
     for (int p = WhitePawn; p <= BlackBishop; ++p)
@@ -198,20 +198,20 @@ int hand_term() {
 }
 
 template <const CrazyhouseTables& T>
-int evaluate_with() {
+int evaluate_with(Position& pos) {
     int score;
-    if (!eval_cache_probe(&score)) {
-        score = board_score<T>();
-        eval_cache_store(score);
+    if (!eval_cache_probe(pos, &score)) {
+        score = board_score<T>(pos);
+        eval_cache_store(pos, score);
     }
-    return side_to_move_view(score + pos.white_hand_value + pos.black_hand_value + hand_term<T>());
+    return side_to_move_view(pos, score + pos.white_hand_value + pos.black_hand_value + hand_term<T>(pos));
 }
 
 }  // namespace
 
-int evaluate_crazyhouse() {
-    if (weight_set == WeightSet::Tuned) return evaluate_with<tuned_tables>();
-    return evaluate_with<classic_tables>();
+int evaluate_crazyhouse(Position& pos) {
+    if (weight_set == WeightSet::Tuned) return evaluate_with<tuned_tables>(pos);
+    return evaluate_with<classic_tables>(pos);
 }
 
 void set_trial_crazyhouse(const CrazyhouseWeights& w) {
@@ -220,6 +220,6 @@ void set_trial_crazyhouse(const CrazyhouseWeights& w) {
     trial_tables = crazyhouse_tables(w, true, trial_king_attack, trial_tropism.entry);
 }
 
-int trial_crazyhouse_score() {
-    return board_score<trial_tables>() + pos.white_hand_value + pos.black_hand_value + hand_term<trial_tables>();
+int trial_crazyhouse_score(Position& pos) {
+    return board_score<trial_tables>(pos) + pos.white_hand_value + pos.black_hand_value + hand_term<trial_tables>(pos);
 }

@@ -4,4 +4,6 @@
 // king. Returns the side to move's view.
 #pragma once
 
-int evaluate_crazyhouse();
+#include "board/types.h"
+
+int evaluate_crazyhouse(Position& pos);

@@ -197,15 +197,15 @@ int rook_term(int sq, const PawnFiles& pf) {
 }
 
 template <int C>
-bool minor_piece_home_unmoved() {
+bool minor_piece_home_unmoved(Position& pos) {
     return pos.moved_count[relative<C>(B1)] == 0 || pos.moved_count[relative<C>(C1)] == 0 ||
            pos.moved_count[relative<C>(F1)] == 0 || pos.moved_count[relative<C>(G1)] == 0;
 }
 
 template <int C, const OrthodoxTables& T, const PhaseWeights& W>
-int queen_term(int sq) {
+int queen_term(Position& pos, int sq) {
     int score = T.queen_value;
-    if (W.queen_early && relative<C>(sq) != D1 && minor_piece_home_unmoved<C>())
+    if (W.queen_early && relative<C>(sq) != D1 && minor_piece_home_unmoved<C>(pos))
         score += W.queen_early;
     return score;
 }
@@ -220,7 +220,7 @@ int shelter_term(int king_rank, int f, int per_rank, const PawnFiles& pf) {
 }
 
 template <int C, const OrthodoxTables& T, const PhaseWeights& W>
-int king_term(int sq, const PawnFiles& pf) {
+int king_term(Position& pos, int sq, const PawnFiles& pf) {
     const int f = file_of[sq];
     const int r = own_rank<C>(sq);
     int score = T.king[C][sq];
@@ -294,7 +294,7 @@ int bit_count(SquareSet s) {
     return n;
 }
 
-PieceCounts piece_counts() {
+PieceCounts piece_counts(Position& pos) {
     PieceCounts pc;
     pc.knights[WHITE] = bit_count(pos.piece_sets[WhiteKnight]);
     pc.knights[BLACK] = bit_count(pos.piece_sets[BlackKnight]);
@@ -310,7 +310,7 @@ PieceCounts piece_counts() {
 
 // The knights and bishops: material and square value, White's view.
 template <const OrthodoxTables& T>
-int minor_pieces_term() {
+int minor_pieces_term(Position& pos) {
     int score = 0;
     for (int p : {WhiteKnight, BlackKnight, WhiteBishop, BlackBishop})
         for (SquareSet b = pos.piece_sets[p]; b; b &= b - 1) score += T.minor[p][square_of_bit[lowest_bit(b)]];
@@ -319,7 +319,7 @@ int minor_pieces_term() {
 
 // Second pass: the rooks, queens and kings of one side.
 template <int C, const OrthodoxTables& T, const PhaseWeights& W>
-int file_terms(const PawnFiles& pf) {
+int file_terms(Position& pos, const PawnFiles& pf) {
     constexpr int rook = C == WHITE ? WhiteRook : BlackRook;
     constexpr int queen = C == WHITE ? WhiteQueen : BlackQueen;
     constexpr int king = C == WHITE ? WhiteKing : BlackKing;
@@ -327,17 +327,17 @@ int file_terms(const PawnFiles& pf) {
     for (SquareSet b = pos.piece_sets[rook]; b; b &= b - 1)
         score += rook_term<C, T, W>(square_of_bit[lowest_bit(b)], pf);
     for (SquareSet b = pos.piece_sets[queen]; b; b &= b - 1)
-        score += queen_term<C, T, W>(square_of_bit[lowest_bit(b)]);
+        score += queen_term<C, T, W>(pos, square_of_bit[lowest_bit(b)]);
     if (W.king_terms)
         for (SquareSet b = pos.piece_sets[king]; b; b &= b - 1)
-            score += king_term<C, T, W>(square_of_bit[lowest_bit(b)], pf);
+            score += king_term<C, T, W>(pos, square_of_bit[lowest_bit(b)], pf);
     return score;
 }
 
 // A centre pawn still at home behind a piece blocks the development of the
 // pieces behind it.
 template <int C, const OrthodoxTables& T, const PhaseWeights& W>
-int blocked_centre_term() {
+int blocked_centre_term(Position& pos) {
     int score = 0;
     for (int sq : {D2, E2}) {
         const int home = relative<C>(sq);
@@ -407,14 +407,14 @@ bool drawn_ending(const PieceCounts& pc) {
 }
 
 template <const OrthodoxTables& T, const PhaseWeights& W, bool Cached>
-int orthodox_score(int tag) {
-    const PieceCounts pc = piece_counts();
+int orthodox_score(Position& pos, int tag) {
+    const PieceCounts pc = piece_counts(pos);
     const SquareSet pawn_sets[2] = {pos.piece_sets[WhitePawn], pos.piece_sets[BlackPawn]};
     const PawnEntry pawns = pawn_structure<T, W, Cached>(pawn_sets, tag);
     const PawnFiles& pf = pawns.files;
-    int side[2] = {minor_pieces_term<T>() + pawns.score, 0};
-    side[WHITE] += file_terms<WHITE, T, W>(pf) + blocked_centre_term<WHITE, T, W>();
-    side[BLACK] += file_terms<BLACK, T, W>(pf) + blocked_centre_term<BLACK, T, W>();
+    int side[2] = {minor_pieces_term<T>(pos) + pawns.score, 0};
+    side[WHITE] += file_terms<WHITE, T, W>(pos, pf) + blocked_centre_term<WHITE, T, W>(pos);
+    side[BLACK] += file_terms<BLACK, T, W>(pos, pf) + blocked_centre_term<BLACK, T, W>(pos);
     if (W.opposite_wings && std::abs(file_of[pos.white_king_square] - file_of[pos.black_king_square]) > 2) {
         side[WHITE] += wing_term<WHITE, T, W>(pos.white_king_square, pos.black_king_square, pf);
         side[BLACK] += wing_term<BLACK, T, W>(pos.black_king_square, pos.white_king_square, pf);
@@ -438,33 +438,33 @@ int orthodox_score(int tag) {
 constexpr int pawn_tag(int phase, WeightSet set) { return 1 + phase + 3 * static_cast<int>(set); }
 
 template <const OrthodoxTables& T, const PhaseWeights& W>
-int evaluate_phase(int tag) {
+int evaluate_phase(Position& pos, int tag) {
     // The pawn entry starts loading while the cache is probed.
     prefetch_line(reinterpret_cast<const char*>(&pawn_entries[pawn_slot(pos.piece_sets[WhitePawn], pos.piece_sets[BlackPawn])]));
     int score;
-    if (!eval_cache_probe(&score)) {
-        score = orthodox_score<T, W, true>(tag);
-        eval_cache_store(score);
+    if (!eval_cache_probe(pos, &score)) {
+        score = orthodox_score<T, W, true>(pos, tag);
+        eval_cache_store(pos, score);
     }
-    return side_to_move_view(score);
+    return side_to_move_view(pos, score);
 }
 
 }  // namespace
 
-int evaluate_opening() {
+int evaluate_opening(Position& pos) {
     if (weight_set == WeightSet::Tuned)
-        return evaluate_phase<tuned_tables, tuned_opening>(pawn_tag(Opening, WeightSet::Tuned));
-    return evaluate_phase<classic_tables, classic_opening>(pawn_tag(Opening, WeightSet::Classic));
+        return evaluate_phase<tuned_tables, tuned_opening>(pos, pawn_tag(Opening, WeightSet::Tuned));
+    return evaluate_phase<classic_tables, classic_opening>(pos, pawn_tag(Opening, WeightSet::Classic));
 }
-int evaluate_middlegame() {
+int evaluate_middlegame(Position& pos) {
     if (weight_set == WeightSet::Tuned)
-        return evaluate_phase<tuned_tables, tuned_middlegame>(pawn_tag(Middlegame, WeightSet::Tuned));
-    return evaluate_phase<classic_tables, classic_middlegame>(pawn_tag(Middlegame, WeightSet::Classic));
+        return evaluate_phase<tuned_tables, tuned_middlegame>(pos, pawn_tag(Middlegame, WeightSet::Tuned));
+    return evaluate_phase<classic_tables, classic_middlegame>(pos, pawn_tag(Middlegame, WeightSet::Classic));
 }
-int evaluate_endgame() {
+int evaluate_endgame(Position& pos) {
     if (weight_set == WeightSet::Tuned)
-        return evaluate_phase<tuned_tables, tuned_endgame>(pawn_tag(Endgame, WeightSet::Tuned));
-    return evaluate_phase<classic_tables, classic_endgame>(pawn_tag(Endgame, WeightSet::Classic));
+        return evaluate_phase<tuned_tables, tuned_endgame>(pos, pawn_tag(Endgame, WeightSet::Tuned));
+    return evaluate_phase<classic_tables, classic_endgame>(pos, pawn_tag(Endgame, WeightSet::Classic));
 }
 
 void set_trial_orthodox(const OrthodoxWeights& w) {
@@ -474,8 +474,8 @@ void set_trial_orthodox(const OrthodoxWeights& w) {
     trial_endgame = w.endgame;
 }
 
-int trial_orthodox_score(int phase) {
-    if (phase == Opening) return orthodox_score<trial_tables, trial_opening, false>(0);
-    if (phase == Endgame) return orthodox_score<trial_tables, trial_endgame, false>(0);
-    return orthodox_score<trial_tables, trial_middlegame, false>(0);
+int trial_orthodox_score(Position& pos, int phase) {
+    if (phase == Opening) return orthodox_score<trial_tables, trial_opening, false>(pos, 0);
+    if (phase == Endgame) return orthodox_score<trial_tables, trial_endgame, false>(pos, 0);
+    return orthodox_score<trial_tables, trial_middlegame, false>(pos, 0);
 }

@@ -2,6 +2,8 @@
 // and fills the evaluation cache itself and returns the side to move's view.
 #pragma once
 
-int evaluate_opening();
-int evaluate_middlegame();
-int evaluate_endgame();
+#include "board/types.h"
+
+int evaluate_opening(Position& pos);
+int evaluate_middlegame(Position& pos);
+int evaluate_endgame(Position& pos);

@@ -40,10 +40,12 @@ constexpr MailboxTable black_view(const SquareTable& rows) {
 
 // Calls visit(square) for each live piece of the piece list, in slot order.
 template <typename Visit>
-inline void for_each_piece(Visit&& visit) {
+inline void for_each_piece(Position& pos, Visit&& visit) {
     for (uint64_t live = pos.colour_slots[0] | pos.colour_slots[1]; live; live &= live - 1)
         visit(pos.piece_squares[lowest_bit(live)]);
 }
 
 // Evaluators work in White's view; the caller wants the side to move's.
-inline int side_to_move_view(int white_score) { return pos.white_to_move ? white_score : -white_score; }
+inline int side_to_move_view(Position& pos, int white_score) {
+    return pos.white_to_move ? white_score : -white_score;
+}

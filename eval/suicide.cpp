@@ -22,9 +22,9 @@ constexpr MailboxTable centre_table = white_view({
 
 // Kings already weigh 1000 each in the material balance; their square
 // counts only half.
-int suicide_score() {
+int suicide_score(Position& pos) {
     int score = pos.material;
-    for_each_piece([&](int sq) {
+    for_each_piece(pos, [&](int sq) {
         int p = pos.board[sq];
         int value = centre_table[sq];
         if (is_king(p)) value >>= 1;  // arithmetic: -5 becomes -3
@@ -35,20 +35,20 @@ int suicide_score() {
 
 }  // namespace
 
-int evaluate_suicide() {
+int evaluate_suicide(Position& pos) {
     int score;
-    if (!eval_cache_probe(&score)) {
-        score = suicide_score();
-        eval_cache_store(score);
+    if (!eval_cache_probe(pos, &score)) {
+        score = suicide_score(pos);
+        eval_cache_store(pos, score);
     }
-    return side_to_move_view(score);
+    return side_to_move_view(pos, score);
 }
 
 namespace {
 
 constexpr int LOSING_GAME_PIECE = 100;
 
-int pieces_to_lose(int colour) {
+int pieces_to_lose(Position& pos, int colour) {
     SquareSet s = pos.colour_squares[colour];
     if (variant == Losers) s &= ~pos.piece_sets[colour == 0 ? WhiteKing : BlackKing];
     return __builtin_popcountll(s);
@@ -56,15 +56,15 @@ int pieces_to_lose(int colour) {
 
 // Moves the side (1 White, 0 Black) could make if it were to move, the
 // captures alone when it has one (pseudo-legal: legality is the search's).
-int choices_of(int white) {
-    const int saved_side = pos.white_to_move, saved_ep = pos.ep_square, saved_captures_only = captures_only;
-    const int saved_count = gen_count, saved_capture = capture_found, saved_king = king_capture_found;
+int choices_of(Position& pos, int white) {
+    const int saved_side = pos.white_to_move, saved_ep = pos.ep_square;
+    const int saved_count = pos.gen_count, saved_king = pos.king_capture_found;
+    const int saved_forced = pos.captures_forced;
     if (white != pos.white_to_move) pos.ep_square = 0;
     pos.white_to_move = white;
     MoveList list;
-    captures_only = 0;
-    generate_moves(list);
-    int n = gen_count;
+    generate_moves(pos, list);
+    int n = pos.gen_count;
     if (variant == Losers) {
         int captures = 0;
         for (int i = 0; i < n; ++i) captures += list[i].captured != Empty;
@@ -72,10 +72,9 @@ int choices_of(int white) {
     }
     pos.white_to_move = saved_side;
     pos.ep_square = saved_ep;
-    captures_only = saved_captures_only;
-    gen_count = saved_count;
-    capture_found = saved_capture;
-    king_capture_found = saved_king;
+    pos.gen_count = saved_count;
+    pos.king_capture_found = saved_king;
+    pos.captures_forced = saved_forced;
     return n;
 }
 
@@ -83,9 +82,9 @@ int choices_of(int white) {
 
 int losing_game_mobility_weight = 0;
 
-int evaluate_losing_game() {
-    int white_view = LOSING_GAME_PIECE * (pieces_to_lose(1) - pieces_to_lose(0));
+int evaluate_losing_game(Position& pos) {
+    int white_view = LOSING_GAME_PIECE * (pieces_to_lose(pos, 1) - pieces_to_lose(pos, 0));
     if (losing_game_mobility_weight != 0)
-        white_view += losing_game_mobility_weight * (choices_of(1) - choices_of(0));
-    return side_to_move_view(white_view);
+        white_view += losing_game_mobility_weight * (choices_of(pos, 1) - choices_of(pos, 0));
+    return side_to_move_view(pos, white_view);
 }

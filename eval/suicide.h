@@ -2,13 +2,15 @@
 // one centralisation table. Returns the side to move's view.
 #pragma once
 
-int evaluate_suicide();
+#include "board/types.h"
+
+int evaluate_suicide(Position& pos);
 
 // The strong style's evaluation of the losing games (suicide, giveaway and
 // losers): every piece a side still has to lose counts against it, the king
 // too in suicide, where it can be taken, but not in losers. Returns the side
 // to move's view.
-int evaluate_losing_game();
+int evaluate_losing_game(Position& pos);
 // Weight of the difference in the two sides' choices of move (a side that
 // must capture has only its captures); 0 leaves it out.
 extern int losing_game_mobility_weight;

@@ -4,15 +4,16 @@
 #pragma once
 
 #include "eval/weights.h"
+#include "board/types.h"
 
 // Makes w the trial set (both variants' weights).
 void set_trial_weights(const EvalWeights& w);
 // The current position under the trial set, White's view: normal chess in
 // the given phase, crazyhouse, bughouse and losers by the crazyhouse terms.
-int trial_score(int phase);
+int trial_score(Position& pos, int phase);
 
 // The evaluators' halves of the above.
 void set_trial_orthodox(const OrthodoxWeights& w);
-int trial_orthodox_score(int phase);
+int trial_orthodox_score(Position& pos, int phase);
 void set_trial_crazyhouse(const CrazyhouseWeights& w);
-int trial_crazyhouse_score();
+int trial_crazyhouse_score(Position& pos);

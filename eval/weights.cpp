@@ -25,6 +25,6 @@ void set_trial_weights(const EvalWeights& w) {
     set_trial_crazyhouse(w.crazyhouse);
 }
 
-int trial_score(int phase) {
-    return variant == Normal ? trial_orthodox_score(phase) : trial_crazyhouse_score();
+int trial_score(Position& pos, int phase) {
+    return variant == Normal ? trial_orthodox_score(pos, phase) : trial_crazyhouse_score(pos);
 }

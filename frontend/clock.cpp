@@ -1,9 +1,9 @@
 #include "frontend/clock.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "board/numbers.h"
 #include "search/timecontrol.h"
 
 namespace {
@@ -27,16 +27,9 @@ const char* argument_at(const char* line, size_t offset) {
 
 // One integer as "%ld" reads it (leading blanks skipped); 1 and *end past it
 // when there was one.
-int read_number(const char* text, long* value, const char** end) {
+int read_clock_number(const char* text, long* value, const char** end) {
     if (!text) return 0;
-    char* stop = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &stop, 10);
-    if (stop == text) return 0;
-    if (errno == ERANGE) v = v > 0 ? CLOCK_LIMIT : -CLOCK_LIMIT;
-    *value = clamp_clock(v);
-    *end = stop;
-    return 1;
+    return read_number(text, value, {-CLOCK_LIMIT, CLOCK_LIMIT, NumberEnd::Anything, NumberOutside::Saturate}, end) ? 1 : 0;
 }
 
 // Reads up to n numbers in sequence, each optionally preceded by the given
@@ -50,62 +43,72 @@ int read_numbers(const char* text, long* values, const char* separators, int n) 
             ++p;
         }
         const char* end = nullptr;
-        if (!read_number(p, &values[got], &end)) break;
+        if (!read_clock_number(p, &values[got], &end)) break;
         p = end;
         ++got;
     }
     return got;
 }
 
+Level level;
+
 void read_clock_value(const char* line, long* target) {
     long v = 0;
     const char* end = nullptr;
-    if (read_number(argument_at(line, 5), &v, &end)) *target = v;
+    if (read_clock_number(argument_at(line, 5), &v, &end)) *target = v;
 }
 
 }  // namespace
 
-void time_command(const char* line) { read_clock_value(line, &engine_time); }
+const Level& current_level() { return level; }
 
-void otim_command(const char* line) { read_clock_value(line, &opponent_time); }
+void reset_level() { level = Level{}; }
+
+void time_command(const char* line) { read_clock_value(line, &time_manager.limits.engine_time); }
+
+void otim_command(const char* line) { read_clock_value(line, &time_manager.limits.opponent_time); }
 
 // "level MPS BASE INC" with BASE in minutes or as minutes:seconds.
 void level_command(const char* line) {
     const char* text = argument_at(line, 6);
     if (text) {
-        long values[4] = {moves_per_control, control_minutes, control_seconds, increment};
+        long values[4] = {level.moves, level.minutes, level.seconds, level.increment};
         if (std::strchr(text, ':')) {
             const char separators[4] = {0, 0, ':', 0};
             const int got = read_numbers(text, values, separators, 4);
-            if (got > 0) moves_per_control = values[0];
-            if (got > 1) control_minutes = values[1];
-            if (got > 2) control_seconds = values[2];
-            if (got > 3) increment = values[3];
+            if (got > 0) level.moves = values[0];
+            if (got > 1) level.minutes = values[1];
+            if (got > 2) level.seconds = values[2];
+            if (got > 3) level.increment = values[3];
         } else {
             const char separators[3] = {0, 0, 0};
-            long plain[3] = {moves_per_control, control_minutes, increment};
+            long plain[3] = {level.moves, level.minutes, level.increment};
             const int got = read_numbers(text, plain, separators, 3);
-            if (got > 0) moves_per_control = plain[0];
-            if (got > 1) control_minutes = plain[1];
-            if (got > 2) increment = plain[2];
-            control_seconds = 0;
+            if (got > 0) level.moves = plain[0];
+            if (got > 1) level.minutes = plain[1];
+            if (got > 2) level.increment = plain[2];
+            level.seconds = 0;
         }
     }
     // An increment is whole seconds, none below zero and none beyond a day,
     // so that the time arithmetic built on it stays in range.
-    if (increment < 0) increment = 0;
-    if (increment > DAY_SECONDS) increment = DAY_SECONDS;
-    engine_time = opponent_time = clamp_clock((control_minutes * 60 + control_seconds) * 100);
-    fixed_move_time = 0;
-    time_surplus = 0;
+    if (level.increment < 0) level.increment = 0;
+    if (level.increment > DAY_SECONDS) level.increment = DAY_SECONDS;
+    Limits& l = time_manager.limits;
+    l.moves_to_go = level.moves;
+    l.base_time = (level.minutes * 60 + level.seconds) * 100;
+    l.increment_ms = l.opponent_increment_ms = level.increment * 1000;
+    l.engine_time = l.opponent_time = clamp_clock(l.base_time);
+    l.move_time = 0;
+    time_manager.set_surplus(0);
 }
 
 void st_command(const char* line) {
     long seconds = 0;
     const char* end = nullptr;
-    if (!read_number(argument_at(line, 3), &seconds, &end)) return;
+    if (!read_clock_number(argument_at(line, 3), &seconds, &end)) return;
     // Whole seconds; a fixed time beyond a day per move is taken as a day.
     if (seconds > DAY_SECONDS) seconds = DAY_SECONDS;
     if (seconds < -DAY_SECONDS) seconds = -DAY_SECONDS;
-    fixed_move_time = static_cast<int>(seconds * 100);
+    time_manager.limits.move_time = static_cast<int>(seconds * 100);
 }

@@ -1,7 +1,6 @@
 #include "frontend/commands.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +9,8 @@
 
 #include "board/holdings.h"
 #include "board/movegen.h"
+#include "board/fen.h"
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -29,6 +30,7 @@
 #include "partner/ptell.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/style.h"
@@ -50,23 +52,17 @@ const char* argument_at(const char* line, size_t offset) {
 // out-of-range number counts as unreadable. *rest (when given) is the text
 // after the number.
 bool read_long(const char* text, long* value, const char** rest) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || errno == ERANGE) return false;
-    *value = v;
-    if (rest) *rest = end;
-    return true;
+    return read_number(text, value, {}, rest);
 }
 
 double qnode_percentage() {
-    const SearchStats& s = search_stats;
+    const SearchStats& s = own_context().stats;
     return s.nodes ? 100.0 * static_cast<double>(s.qnodes) / s.nodes : 0.0;
 }
 
 void print_nps_line() {
     long elapsed = think_end - think_start;
-    if (elapsed > 0) std::printf("NPS: %ld\n", static_cast<long>(search_stats.nodes / (elapsed * 0.001)));
+    if (elapsed > 0) std::printf("NPS: %ld\n", static_cast<long>(own_context().stats.nodes / (elapsed * 0.001)));
     else std::fputs("NPS: N/A\n", stdout);
 }
 
@@ -86,13 +82,14 @@ void cmd_exit(const char*) {
     if (!analyze_mode) shut_down();
     analyze_mode = 0;
     background_search = 0;
-    allotted_time = 0;
+    time_manager.stop_now();
 }
 
 void cmd_diagram(const char*) { show_diagram = !show_diagram; }
 
 void cmd_xboard(const char*) {
     xboard_mode = 1;
+    time_manager.limits.opponent_clock_known = true;
     show_diagram = !show_diagram;
     std::signal(SIGINT, SIG_IGN);
     std::fputs("\ntellics set f5 crazyhouse\n", stdout);
@@ -101,7 +98,7 @@ void cmd_xboard(const char*) {
 void cmd_uci(const char*) { run_uci_mode(); }
 
 void cmd_nodes(const char*) {
-    std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", search_stats.nodes, qnode_percentage());
+    std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", own_context().stats.nodes, qnode_percentage());
 }
 
 void cmd_nps(const char*) { print_nps_line(); }
@@ -116,6 +113,7 @@ void cmd_easy(const char*) { ponder_enabled = 0; }
 // position becomes the start of a new game record, and the en-passant
 // square, which belonged to the side that had the move, goes.
 void set_side_to_move(int white) {
+    Position& pos = thread_position;
     if (pos.white_to_move == white) return;
     pos.white_to_move = white;
     pos.ep_square = 0;
@@ -135,6 +133,7 @@ void cmd_black(const char*) {
 void cmd_force(const char*) { force_mode = 1; }
 
 void cmd_go(const char*) {
+    Position& pos = thread_position;
     engine_side = pos.white_to_move;
     force_mode = 0;
 }
@@ -143,10 +142,11 @@ void cmd_go(const char*) {
 // search watches for: at the console the mode is set but nothing searches,
 // since a search there could not be stopped.
 void cmd_analyze(const char*) {
+    Position& pos = thread_position;
     analyze_mode = 1;
     if (!xboard_mode || edit_mode) return;
     background_search = 1;
-    think();
+    think(pos);
     pos.ply = 0;
     background_search = 0;
 }
@@ -184,15 +184,16 @@ void cmd_help(const char*) { print_help(); }
 // What new and reset share: normal chess from the initial position, the
 // engine playing black, an empty game record.
 void start_fresh_game(bool clear_tables) {
+    Position& pos = thread_position;
     select_normal_values(variant);
-    new_game_position();
-    compute_keys();
+    new_game_position(pos);
+    compute_keys(pos);
     if (clear_tables) {
         clear_hash_tables();
         load_text_book();
     }
     force_mode = 0;
-    fixed_move_time = 0;
+    time_manager.limits.move_time = 0;
     engine_side = 0;
     start_game_record();
     book_learn_key = 0;
@@ -200,12 +201,13 @@ void start_fresh_game(bool clear_tables) {
 }
 
 void cmd_new(const char*) {
+    Position& pos = thread_position;
     if (xboard_mode) std::fputs("tellics set 1 Torva 8.5.1.Quill.2 (5-11-2006)\n", stdout);
     if (analyze_mode) {
         // The analysis goes on from the new position, so its keys must
         // describe that position.
-        new_game_position();
-        compute_keys();
+        new_game_position(pos);
+        compute_keys(pos);
         start_game_record();
         return;
     }
@@ -234,6 +236,7 @@ constexpr VariantKeyword variant_keywords[] = {
 // another's (captures fill the hand only in crazyhouse), so a change of
 // variant starts a new game record from the current position.
 void cmd_variant(const char* line) {
+    Position& pos = thread_position;
     const int previous = variant;
     for (const VariantKeyword& k : variant_keywords) {
         if (!std::strstr(line, k.word)) continue;
@@ -243,9 +246,9 @@ void cmd_variant(const char* line) {
         break;
     }
     // Material is counted in the piece values of the variant in force.
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
     const uint32_t incremental_key = pos.hash_key;
-    compute_keys();
+    compute_keys(pos);
     if (variant != previous) {
         start_game_record();
     } else {
@@ -257,7 +260,6 @@ void cmd_variant(const char* line) {
     }
     // Suicide generation leaves its captures-only answer behind; in any
     // other variant that flag is an order and would hide the quiet moves.
-    captures_only = 0;
     clear_hash_tables();
     clear_eval_cache();
 }
@@ -273,19 +275,23 @@ constexpr const char* SURPLUS_KING = "more than one king of a colour";
 // taken back into it. A position with two kings of a colour has no king to
 // protect and is refused; the previous position stays.
 void cmd_setboard(const char* line) {
+    Position& pos = thread_position;
     PositionSnapshot previous;
-    save_position(previous);
-    set_board_from_fen(argument_at(line, 9));
-    if (has_surplus_king()) {
-        restore_position(previous);
+    save_position(pos, previous);
+    set_board_from_fen(pos, argument_at(line, 9));
+    if (has_surplus_king(pos)) {
+        restore_position(pos, previous);
         report_illegal_position(SURPLUS_KING);
         return;
     }
-    compute_keys();
+    compute_keys(pos);
     start_game_record();
 }
 
-void cmd_holding(const char* line) { parse_holding_command(line); }
+void cmd_holding(const char* line) {
+    Position& pos = thread_position;
+    parse_holding_command(pos, line);
+}
 
 void cmd_undo(const char*) {
     std::printf("Move number : %d\n", game_move_number());
@@ -327,13 +333,15 @@ PositionSnapshot before_edit;
 // material, king squares and keys in step with the board. Moves made before
 // the edit cannot be taken back into the edited board.
 void sync_edited_position() {
-    rebuild_piece_list();
-    compute_keys();
+    Position& pos = thread_position;
+    rebuild_piece_list(pos);
+    compute_keys(pos);
     start_game_record();
 }
 
 void cmd_edit(const char*) {
-    if (!edit_mode) save_position(before_edit);
+    Position& pos = thread_position;
+    if (!edit_mode) save_position(pos, before_edit);
     edit_mode = 1;
     edit_color = 0;
     start_game_record();
@@ -342,9 +350,10 @@ void cmd_edit(const char*) {
 // Back to play with the edited position as the start of the game; the books
 // stay closed for the rest of it.
 void cmd_leave_edit(const char*) {
+    Position& pos = thread_position;
     edit_mode = 0;
-    if (has_surplus_king()) {
-        restore_position(before_edit);
+    if (has_surplus_king(pos)) {
+        restore_position(pos, before_edit);
         report_illegal_position(SURPLUS_KING);
     }
     if (pos.white_king_square == E1) pos.white_castled = 0;
@@ -354,49 +363,62 @@ void cmd_leave_edit(const char*) {
     book_line_plies = NO_BOOK_PLIES;
     pos.ep_square = 0;
     game_ply = 0;
-    compute_keys();
+    compute_keys(pos);
     start_game_record();
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
 }
 
 void cmd_edit_colour(const char*) { edit_color = !edit_color; }
 
 void cmd_edit_clear(const char*) {
-    clear_board();
+    Position& pos = thread_position;
+    clear_board(pos);
     sync_edited_position();
 }
 
 void cmd_edit_place(const char* line) {
-    edit_place_piece(edit_color, line[0], line[1], line[2]);
+    Position& pos = thread_position;
+    edit_place_piece(pos, edit_color, line[0], line[1], line[2]);
     sync_edited_position();
 }
 
 // ---- Diagnostic and tool commands -----------------------------------------
 
-void cmd_perft(const char* line) { perft_command(line); }
+void cmd_perft(const char* line) {
+    Position& pos = thread_position;
+    perft_command(pos, line);
+}
 
 // The suite leaves its last position on the board: a game of its own.
 void cmd_test(const char*) {
-    run_epd_test();
+    Position& pos = thread_position;
+    run_epd_test(pos, ask_user);
     start_game_record();
 }
 
-void cmd_speed(const char*) { speed_command(); }
+void cmd_speed(const char*) {
+    Position& pos = thread_position;
+    speed_command(pos);
+}
 
-void cmd_book(const char*) { build_binary_book(); }
+void cmd_book(const char*) {
+    Position& pos = thread_position;
+    build_binary_book(pos, ask_user);
+}
 
 void cmd_prove(const char*) {
+    Position& pos = thread_position;
     char answer[INPUT_LINE_SIZE];
     std::fputs("\nMax time to search (s): ", stdout);
-    start_search_clock();
+    time_manager.start_clock();
     read_command_line(answer);
     long seconds;
     if (!read_long(answer, &seconds, nullptr) || seconds < 0) seconds = 0;
     // A budget longer than the clock can count is as good as no limit.
     if (seconds > INT_MAX / 100) seconds = INT_MAX / 100;
-    proof_time_budget = static_cast<int>(seconds) * 100;
+    time_manager.set_proof_budget(static_cast<int>(seconds) * 100);
     std::fputs("\n", stdout);
-    prove_position();
+    prove_position(pos);
     // Like think, the proof search leaves ply at its root's 1; between
     // commands game moves are made at ply 0.
     pos.ply = 0;

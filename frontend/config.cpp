@@ -1,6 +1,5 @@
 #include "frontend/config.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 
 #include "board/files.h"
+#include "board/numbers.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "eval/cache.h"
@@ -60,12 +60,9 @@ bool read_value_line(FILE* f, char* line) {
 
 // Reads one integer at s (leading blanks allowed) and moves s past it.
 bool parse_int(const char*& s, int* out) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(s, &end, 10);
-    if (end == s || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    long v = 0;
+    if (!read_number(s, &v, {INT_MIN, INT_MAX, NumberEnd::Anything, NumberOutside::Refuse}, &s)) return false;
     *out = static_cast<int>(v);
-    s = end;
     return true;
 }
 

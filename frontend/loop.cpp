@@ -62,9 +62,11 @@ void print_move_line(const char* text) {
 }
 
 void show_board_if_wanted() {
+    Position& pos = thread_position;
     if (!show_diagram) return;
-    std::fputs("\n", stdout);
-    print_board(stdout, 1 - engine_side);
+    char diagram[BOARD_TEXT_SIZE];
+    write_board(pos, diagram, 1 - engine_side);
+    std::printf("\n%s", diagram);
 }
 
 // The book line holds the game's moves from the start position, without
@@ -93,33 +95,35 @@ void forget_oldest_moves() {
 
 // Makes a game move at ply 0 and records it with the undo record it wrote.
 void record_game_move(const Move& m) {
+    Position& pos = thread_position;
     if (game_ply >= GAME_RECORD_PLIES) forget_oldest_moves();
     pos.ply = 0;
     game_moves[game_ply] = m;
-    save_hands(hands_before[game_ply]);
-    make_one_move(m);
+    save_hands(pos, hands_before[game_ply]);
+    make_one_move(pos, m);
     game_undos[game_ply] = pos.undo_stack[0];
-    save_hands(hands_after[game_ply]);
+    save_hands(pos, hands_after[game_ply]);
     game_ply += 1;
-    record_history_entry(game_ply);
+    record_history_entry(pos, game_ply);
 }
 
 void play_engine_move(const Move& m) {
+    Position& pos = thread_position;
     char text[MOVE_TEXT_SIZE] = "";
     bool has_move = !is_null_move(m);
     if (has_move) {
         format_coord(text, m);
         record_game_move(m);
-        if (is_draw_by_repetition()) game_result = RepetitionDraw;
+        if (is_draw_by_repetition(pos)) game_result = RepetitionDraw;
         else if (pos.fifty_count > 100) game_result = FiftyMoveDraw;
         pos.ply = 0;
-        rebuild_piece_list();
+        rebuild_piece_list(pos);
         extend_book_line(text);
     }
-    print_statistics_block(think_end - think_start, false);
+    print_statistics_block(pos, think_end - think_start, false);
     if (has_move) print_move_line(text);
     if (game_result != InProgress) return print_result_line(game_result);
-    if (has_move && xboard_mode && variant == Bughouse) partner_reevaluate();
+    if (has_move && xboard_mode && variant == Bughouse) partner_reevaluate(pos);
 }
 
 void play_typed_move(const Move& m) {
@@ -128,15 +132,17 @@ void play_typed_move(const Move& m) {
 }
 
 bool engine_to_move() {
+    Position& pos = thread_position;
     return !edit_mode && pos.white_to_move == engine_side && !force_mode && !sit_mode &&
            game_result == InProgress && !engine_passed;
 }
 
 // Stage A: the engine searches and plays, or announces the end of the game.
 void engine_turn() {
+    Position& pos = thread_position;
     background_search = 0;
     think_start = processor_ms();
-    Move m = think();
+    Move m = think(pos);
     think_end = processor_ms();
     pos.ply = 0;
     if (sit_mode) return;
@@ -170,10 +176,11 @@ void run_engine_turn() {
 }
 
 int read_next_line() {
+    Position& pos = thread_position;
     if (xboard_mode) {
         if (wants_background_search()) {
             background_search = 1;
-            think();
+            think(pos);
             background_search = 0;
             pos.ply = 0;
         }
@@ -199,12 +206,14 @@ void report_text_book() {
 }
 
 void set_up_first_game() {
-    new_game_position();
-    compute_keys();
+    Position& pos = thread_position;
+    new_game_position(pos);
+    compute_keys(pos);
     clear_hash_tables();
 }
 
 void reset_front_end_state() {
+    Position& pos = thread_position;
     own_rating = opponent_rating = RATING_DEFAULT;
     show_diagram = SHOW_DIAGRAM_DEFAULT;
     ponder_enabled = PONDER_DEFAULT;
@@ -214,7 +223,8 @@ void reset_front_end_state() {
     book_learn_key = 0;
     pos.ply = 0;
     keep_hash = 0;
-    reset_clock_state();
+    time_manager.reset();
+    reset_level();
     iteration_limit = MAX_ITERATION;
     xboard_mode = 0;
     post_mode = 0;
@@ -249,21 +259,23 @@ void run_command_loop() {
 }
 
 void play_opponent_move(const Move& m) {
+    Position& pos = thread_position;
     char text[MOVE_TEXT_SIZE] = "";
     format_coord(text, m);
     record_game_move(m);
     pos.ply = 0;
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
     extend_book_line(text);
 }
 
 // ---- The loop's helpers ---------------------------------------------------
 
 void handle_input_line(char* line) {
+    Position& pos = thread_position;
     engine_passed = false;
     if (!edit_mode && looks_like_move(line)) {
         Move m;
-        if (match_input_move(line, &m)) play_typed_move(m);
+        if (match_input_move(pos, line, &m)) play_typed_move(m);
         else std::printf("Illegal move: %s\n", line);
         return;
     }
@@ -282,24 +294,26 @@ void print_result_line(int result) {
 }
 
 void start_game_record() {
+    Position& pos = thread_position;
     game_ply = 0;
     forgotten_plies = 0;
     std::memset(game_moves, 0, sizeof game_moves);
     std::memset(game_undos, 0, sizeof game_undos);
-    record_history_entry(0);
+    record_history_entry(pos, 0);
     game_result = InProgress;
 }
 
 void take_back_move() {
+    Position& pos = thread_position;
     if (game_ply <= 0) return;
     game_ply -= 1;
     pos.undo_stack[0] = game_undos[game_ply];
-    restore_hands(hands_after[game_ply]);
+    restore_hands(pos, hands_after[game_ply]);
     pos.ply = 1;
-    unmake_one_move(game_moves[game_ply]);
+    unmake_one_move(pos, game_moves[game_ply]);
     pos.ply = 0;
-    restore_hands(hands_before[game_ply]);
-    rebuild_piece_list();
+    restore_hands(pos, hands_before[game_ply]);
+    rebuild_piece_list(pos);
     game_result = InProgress;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "board/types.h"
-#include "search/input.h"
+#include "frontend/input.h"
 
 // The searches record their line in hash_history from entry game_ply on and
 // go at most MAX_PLY plies deep, so the game itself may use only the entries

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -18,6 +19,7 @@
 #include "eval/cache.h"
 #include "eval/tropism.h"
 #include "frontend/config.h"
+#include "frontend/console.h"
 #include "frontend/display.h"
 #include "frontend/loop.h"
 #include "frontend/uci.h"
@@ -60,17 +62,15 @@ struct CommandLine {
 }
 
 bool read_depth(const char* text, int* depth) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != 0 || v < 1 || v > MAX_ITERATION) return false;
+    long v = 0;
+    if (!read_number(text, &v, {1, MAX_ITERATION, NumberEnd::Text, NumberOutside::Refuse})) return false;
     *depth = static_cast<int>(v);
     return true;
 }
 
 bool read_megabytes(const char* text, int* megabytes) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != 0 || v < 1 || v > 65536) return false;
+    long v = 0;
+    if (!read_number(text, &v, {1, 65536, NumberEnd::Text, NumberOutside::Refuse})) return false;
     *megabytes = static_cast<int>(v);
     return true;
 }
@@ -115,25 +115,18 @@ CommandLine read_command_line(int argc, char** argv) {
 }
 
 // The signature positions of the benchmark, searched with the default table
-// sizes (torva.rc is not read, so the node total is the signature's).
+// sizes (torva.rc is not read, so the node total is the signature's). No
+// reporter is installed yet: the allocation and thinking lines are not shown.
 [[noreturn]] void run_bench(const signature::Depths& depths) {
-    std::fflush(stdout);
-    const int saved_stdout = dup(STDOUT_FILENO);
-    const int null_out = open("/dev/null", O_WRONLY);
-    if (saved_stdout < 0 || null_out < 0) std::exit(1);
-    dup2(null_out, STDOUT_FILENO);  // allocation and thinking lines
-    close(null_out);
-    init_zobrist();
+    Position& pos = thread_position;
+    init_zobrist(pos);
     alloc_hash_tables();
     alloc_eval_cache();
     long nodes = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const signature::BenchPosition& p : signature::positions)
-        nodes += signature::search_position(p, depths);
+        nodes += signature::search_position(pos, p, depths);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fflush(stdout);
-    dup2(saved_stdout, STDOUT_FILENO);
-    close(saved_stdout);
     free_hash_tables();
     free_eval_cache();
     std::printf("Positions: %d\n", signature::POSITION_COUNT);
@@ -146,6 +139,7 @@ CommandLine read_command_line(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     const CommandLine line = read_command_line(argc, argv);
     if (line.start == Start::Bench) run_bench(line.depths);
     // In UCI mode the interface reads nothing before the engine's id: the
@@ -157,8 +151,9 @@ int main(int argc, char** argv) {
         if (saved_stdout >= 0 && null_out >= 0) dup2(null_out, STDOUT_FILENO);
         if (null_out >= 0) close(null_out);
     }
+    use_console_io();
     read_configuration();     // tables allocated before anything else runs
-    init_zobrist();
+    init_zobrist(pos);
     select_normal_chess();
     report_text_book();
     open_learn_files();

@@ -1,32 +1,33 @@
 #include "frontend/uci.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include <unistd.h>
 
 #include "board/attacks.h"
+#include "board/fen.h"
 #include "board/holdings.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/numbers.h"
 #include "board/position.h"
-#include "board/variant.h"
 #include "board/state.h"
+#include "board/variant.h"
 #include "book/textbook.h"
 #include "eval/cache.h"
 #include "frontend/loop.h"
+#include "frontend/ucioutput.h"
+#include "frontend/ucisearch.h"
 #include "play/think.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/style.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
-#include "search/ucioutput.h"
-#include "search/ucisearch.h"
 
 namespace {
 
@@ -86,79 +87,10 @@ const char* skip_blanks(const char* s) {
     return s;
 }
 
-// A whole decimal number, nothing after it.
-bool read_number(const char* word, long* value) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(word, &end, 10);
-    if (end == word || *end || errno == ERANGE) return false;
-    *value = v;
-    return true;
-}
-
 void info_error(const char* what, const char* detail) {
     char text[ERROR_SIZE + UCI_LINE_SIZE / 32];
     std::snprintf(text, sizeof text, "error: %s%s%.200s", what, detail[0] ? ": " : "", detail);
     print_uci_string(text);
-}
-
-// ---- The output stream -------------------------------------------------------
-
-// In UCI mode standard output goes through a stream that passes the
-// protocol's own lines and turns every other line (start-up messages, book
-// and learning notes, anything a lower layer prints for a person) into
-// "info string", so that an interface never sees a line it cannot parse.
-// Empty lines are dropped.
-constexpr const char* uci_answer_words[] = {"id",      "option",   "uciok",          "readyok",
-                                            "bestmove", "info",    "copyprotection", "registration"};
-char pending_output[UCI_LINE_SIZE];
-size_t pending_length = 0;
-
-void write_all(const char* text, size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, text, length);
-        if (n <= 0) return;  // the interface has gone: nothing to do
-        text += n;
-        length -= static_cast<size_t>(n);
-    }
-}
-
-bool is_uci_answer(const char* line, size_t length) {
-    for (const char* word : uci_answer_words) {
-        const size_t n = std::strlen(word);
-        if (length >= n && std::strncmp(line, word, n) == 0 && (length == n || line[n] == ' '))
-            return true;
-    }
-    return false;
-}
-
-void emit_line(const char* line, size_t length) {
-    if (length == 0) return;
-    if (!is_uci_answer(line, length)) write_all("info string ", 12);
-    write_all(line, length);
-    write_all("\n", 1);
-}
-
-ssize_t write_uci_output(void*, const char* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n' || pending_length == sizeof pending_output) {
-            emit_line(pending_output, pending_length);
-            pending_length = 0;
-            if (data[i] == '\n') continue;
-        }
-        pending_output[pending_length++] = data[i];
-    }
-    return static_cast<ssize_t>(size);
-}
-
-void install_uci_output() {
-    std::fflush(stdout);
-    cookie_io_functions_t functions{};
-    functions.write = write_uci_output;
-    FILE* stream = fopencookie(nullptr, "w", functions);
-    if (!stream) return;  // plain output then: still correct for the protocol lines
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    stdout = stream;
 }
 
 // ---- Identification and options -------------------------------------------
@@ -189,7 +121,7 @@ void print_identity() {
     std::printf("option name Ponder type check default %s\n", ponder_option ? "true" : "false");
     std::printf("option name OwnBook type check default %s\n", own_book ? "true" : "false");
     std::printf("option name MultiPV type spin default %d min 1 max %d\n", root_lines, MAX_ROOT_LINES);
-    std::printf("option name Move Overhead type spin default %d min 0 max %d\n", move_overhead_ms,
+    std::printf("option name Move Overhead type spin default %d min 0 max %d\n", time_manager.move_overhead_ms,
                 MOVE_OVERHEAD_MAX);
     std::fputs("option name Clear Hash type button\n", stdout);
     std::printf("option name UCI_Variant type combo default %s", variant_name_now());
@@ -226,7 +158,7 @@ void select_variant(int v) {
 
 void set_hash_option(const char* value) {
     long mb;
-    if (!read_number(value, &mb) || mb < UCI_HASH_MIN_MB || mb > UCI_HASH_MAX_MB)
+    if (!read_number(value, &mb, WHOLE_NUMBER) || mb < UCI_HASH_MIN_MB || mb > UCI_HASH_MAX_MB)
         return info_error("Hash must be a number of megabytes from 1 to 1024", value);
     if (mb == hash_mb) return;
     hash_mb = static_cast<int>(mb);
@@ -238,7 +170,7 @@ void set_hash_option(const char* value) {
 // Threads beyond the first search only in the strong style.
 void set_threads_option(const char* value) {
     long n;
-    if (!read_number(value, &n) || n < 1 || n > machine_cores())
+    if (!read_number(value, &n, WHOLE_NUMBER) || n < 1 || n > machine_cores())
         return info_error("Threads must be a number from 1 to the number of processors", value);
     set_requested_threads(static_cast<int>(n));
 }
@@ -246,7 +178,7 @@ void set_threads_option(const char* value) {
 // A spin option: a whole number from min to max, else refused.
 void set_spin_option(int* target, const char* value, int min, int max, const char* what) {
     long v;
-    if (!read_number(value, &v) || v < min || v > max) return info_error(what, value);
+    if (!read_number(value, &v, WHOLE_NUMBER) || v < min || v > max) return info_error(what, value);
     *target = static_cast<int>(v);
 }
 
@@ -298,7 +230,7 @@ void cmd_setoption(const char* args) {
     if (strcasecmp(name, "MultiPV") == 0)
         return set_spin_option(&root_lines, value, 1, MAX_ROOT_LINES, "MultiPV must be a number from 1 to 256");
     if (strcasecmp(name, "Move Overhead") == 0)
-        return set_spin_option(&move_overhead_ms, value, 0, MOVE_OVERHEAD_MAX,
+        return set_spin_option(&time_manager.move_overhead_ms, value, 0, MOVE_OVERHEAD_MAX,
                                "Move Overhead must be a number of milliseconds from 0 to 5000");
     if (strcasecmp(name, "Clear Hash") == 0) return clear_all_tables();
     int* check = nullptr;
@@ -311,187 +243,18 @@ void cmd_setoption(const char* args) {
 
 // ---- Positions ---------------------------------------------------------------
 
-// The fields of a FEN as UCI sends it, checked; the board part may carry
-// the crazyhouse hand in brackets and "~" after promoted pieces.
-struct FenFields {
-    char grid[8][8];            // [rank 8 first][file a first], 0 empty
-    char placement[WORD_SIZE];  // without the hand
-    char hand[WORD_SIZE];
-    char side;
-    char castling[8];
-    char ep[4];
-    long halfmove;
-};
-
-bool fen_piece_letter(char c) { return c && std::strchr("pnbrqkPNBRQK", c) != nullptr; }
-
-// Board part: eight ranks of eight squares, each "~" after a piece letter.
-bool read_placement(const char* text, FenFields& f, const char** error) {
-    std::memset(f.grid, 0, sizeof f.grid);
-    int rank = 0, file = 0, n = 0;
-    char last = 0;
-    const char* s = text;
-    for (; *s && *s != '['; ++s) {
-        const char c = *s;
-        if (c == '/') {
-            if (file != 8 || rank == 7) return *error = "a rank of the board is not 8 squares", false;
-            ++rank;
-            file = 0;
-        } else if (c >= '1' && c <= '8') {
-            file += c - '0';
-            if (file > 8) return *error = "a rank of the board is longer than 8 squares", false;
-        } else if (fen_piece_letter(c)) {
-            if (file >= 8) return *error = "a rank of the board is longer than 8 squares", false;
-            f.grid[rank][file++] = c;
-        } else if (c == '~') {
-            if (!fen_piece_letter(last)) return *error = "a promotion mark follows no piece", false;
-        } else {
-            return *error = "the board holds a character that is no piece", false;
-        }
-        last = c;
-        if (n < WORD_SIZE - 1) f.placement[n++] = c;
-    }
-    f.placement[n] = 0;
-    if (rank != 7 || file != 8) return *error = "the board does not have 8 ranks of 8 squares", false;
-
-    f.hand[0] = 0;
-    if (*s == '[') {
-        int h = 0;
-        for (++s; *s && *s != ']'; ++s) {
-            if (*s == '-') continue;
-            if (!std::strchr("PNBRQpnbrq", *s)) return *error = "the hand holds a letter that is no piece", false;
-            if (h < WORD_SIZE - 1) f.hand[h++] = *s;
-        }
-        f.hand[h] = 0;
-        if (*s != ']' || s[1]) return *error = "the hand has no closing bracket", false;
-    }
-    return true;
-}
-
-bool grid_holds(const FenFields& f, int file, int rank_number, char piece) {
-    return f.grid[8 - rank_number][file] == piece;
-}
-
-// Castling rights the board cannot have (king or rook away from home) are
-// dropped; anything but K, Q, k, q and "-" is refused.
-bool read_castling(const char* text, FenFields& f, const char** error) {
-    int n = 0;
-    if (std::strcmp(text, "-") != 0) {
-        for (const char* c = text; *c; ++c) {
-            bool keep = false;
-            switch (*c) {
-                case 'K': keep = grid_holds(f, 4, 1, 'K') && grid_holds(f, 7, 1, 'R'); break;
-                case 'Q': keep = grid_holds(f, 4, 1, 'K') && grid_holds(f, 0, 1, 'R'); break;
-                case 'k': keep = grid_holds(f, 4, 8, 'k') && grid_holds(f, 7, 8, 'r'); break;
-                case 'q': keep = grid_holds(f, 4, 8, 'k') && grid_holds(f, 0, 8, 'r'); break;
-                default: return *error = "the castling field is not made of K, Q, k and q", false;
-            }
-            if (keep && n < 4 && !std::strchr(f.castling, *c)) {
-                f.castling[n++] = *c;
-                f.castling[n] = 0;
-            }
-        }
-    }
-    if (n == 0) std::snprintf(f.castling, sizeof f.castling, "-");
-    return true;
-}
-
-// An en-passant square is kept only when a pawn that has just made a double
-// step stands in front of it, with the squares it crossed empty.
-bool read_ep(const char* text, FenFields& f, const char** error) {
-    std::snprintf(f.ep, sizeof f.ep, "-");
-    if (std::strcmp(text, "-") == 0) return true;
-    if (std::strlen(text) != 2 || text[0] < 'a' || text[0] > 'h' || (text[1] != '3' && text[1] != '6'))
-        return *error = "the en-passant square is not a square of the third or sixth rank", false;
-    const int file = text[0] - 'a';
-    const bool white = f.side == 'w';
-    const bool right_rank = white ? text[1] == '6' : text[1] == '3';
-    const bool pawn = white ? grid_holds(f, file, 5, 'p') : grid_holds(f, file, 4, 'P');
-    const bool crossed_empty = white ? !f.grid[8 - 6][file] && !f.grid[8 - 7][file]
-                                     : !f.grid[8 - 3][file] && !f.grid[8 - 2][file];
-    if (right_rank && pawn && crossed_empty) std::snprintf(f.ep, sizeof f.ep, "%s", text);
-    return true;
-}
-
-// Pieces the rules of the variant need: one king a side (any number in
-// suicide), no pawn on the first or last rank, room in the piece list.
-bool check_pieces(const FenFields& f, const char** error) {
-    int kings[2] = {0, 0};
-    int pieces = 0;
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) {
-            const char p = f.grid[r][c];
-            if (!p) continue;
-            ++pieces;
-            if (p == 'K') ++kings[0];
-            if (p == 'k') ++kings[1];
-            if ((p == 'P' || p == 'p') && (r == 0 || r == 7))
-                return *error = "a pawn stands on the first or last rank", false;
-        }
-    if (pieces > MAX_PIECES) return *error = "too many pieces", false;
-    if (variant != Suicide && (kings[0] != 1 || kings[1] != 1))
-        return *error = "each side needs exactly one king", false;
-    if (f.hand[0] && variant != Crazyhouse && variant != Bughouse)
-        return *error = "a hand of pieces in a variant without drops", false;
-    return true;
-}
-
-bool read_fen(const char* text, FenFields& f, const char** error) {
-    char word[WORD_SIZE];
-    const char* s = text;
-    if (!next_word(&s, word, sizeof word)) return *error = "the FEN is empty", false;
-    if (!read_placement(word, f, error)) return false;
-    if (!next_word(&s, word, sizeof word) || (std::strcmp(word, "w") != 0 && std::strcmp(word, "b") != 0))
-        return *error = "the side to move is not w or b", false;
-    f.side = word[0];
-    f.castling[0] = 0;
-    const bool has_castling = next_word(&s, word, sizeof word);
-    if (!read_castling(has_castling ? word : "-", f, error)) return false;
-    const bool has_ep = next_word(&s, word, sizeof word);
-    if (!read_ep(has_ep ? word : "-", f, error)) return false;
-    f.halfmove = 0;
-    if (next_word(&s, word, sizeof word) && (!read_number(word, &f.halfmove) || f.halfmove < 0))
-        return *error = "the halfmove clock is not a number", false;
-    long fullmove;
-    if (next_word(&s, word, sizeof word) && (!read_number(word, &fullmove) || fullmove < 0))
-        return *error = "the move number is not a number", false;
-    if (next_word(&s, word, sizeof word)) return *error = "text after the FEN", false;
-    return check_pieces(f, error);
-}
-
-void set_hands(const char* hand) {
-    for (const char* c = hand; *c; ++c) {
-        const bool black = *c >= 'a' && *c <= 'z';
-        int white_code = 0;
-        switch (black ? *c - 'a' + 'A' : *c) {
-            case 'P': white_code = WhitePawn; break;
-            case 'N': white_code = WhiteKnight; break;
-            case 'B': white_code = WhiteBishop; break;
-            case 'R': white_code = WhiteRook; break;
-            default: white_code = WhiteQueen; break;
-        }
-        hand_add(black ? white_code + 1 : white_code, black ? 1 : 0);
-    }
-}
-
 // The checked FEN on the board, as a game starting there.
-void set_up_fen(const FenFields& f) {
-    char text[3 * WORD_SIZE];
-    std::snprintf(text, sizeof text, "%s %c %s %s", f.placement, f.side, f.castling, f.ep);
-    new_game_position();
-    set_board_from_fen(text);
-    set_hands(f.hand);
-    // As after a game move: material counts the board, the hand values the hands.
-    rebuild_piece_list();
-    pos.fifty_count = f.halfmove > 100 ? 100 : static_cast<int>(f.halfmove);
-    compute_keys();
+void set_up_fen(const CheckedFen& f) {
+    Position& pos = thread_position;
+    set_board_from_checked_fen(pos, f);
     start_game_record();
     book_line_plies = NO_BOOK_PLIES;
 }
 
 bool side_not_to_move_in_check() {
+    Position& pos = thread_position;
     pos.white_to_move ^= 1;
-    const bool check = side_in_check() != 0;
+    const bool check = side_in_check(pos) != 0;
     pos.white_to_move ^= 1;
     return check;
 }
@@ -500,10 +263,11 @@ bool side_not_to_move_in_check() {
 // legal (the reason goes to bad_move). A game of any length fits: the record
 // forgets its oldest moves when it must.
 bool play_moves(const char* s, char* bad_move, int size) {
+    Position& pos = thread_position;
     char word[WORD_SIZE];
     while (next_word(&s, word, sizeof word)) {
         Move m;
-        if (!match_input_move(word, &m)) {
+        if (!match_input_move(pos, word, &m)) {
             std::snprintf(bad_move, size, "illegal move %.60s", word);
             return false;
         }
@@ -514,12 +278,13 @@ bool play_moves(const char* s, char* bad_move, int size) {
 
 // The start position or a checked FEN; the text after it is left in *rest.
 bool set_up_start(const char* text, const char** rest, char* error, int error_size) {
+    Position& pos = thread_position;
     char word[WORD_SIZE];
     const char* s = text;
     next_word(&s, word, sizeof word);
     if (std::strcmp(word, "startpos") == 0) {
-        new_game_position();
-        compute_keys();
+        new_game_position(pos);
+        compute_keys(pos);
         start_game_record();
         *rest = s;
         return true;
@@ -536,9 +301,8 @@ bool set_up_start(const char* text, const char** rest, char* error, int error_si
         return false;
     }
     std::snprintf(fen, sizeof fen, "%.*s", fen_length, s);
-    FenFields f{};
-    const char* why = "";
-    if (!read_fen(fen, f, &why)) {
+    CheckedFen f;
+    if (const char* why = read_checked_fen(fen, f)) {
         std::snprintf(error, error_size, "bad FEN (%s)", why);
         return false;
     }
@@ -596,6 +360,8 @@ constexpr long GO_VALUE_LIMIT = 10000000000L;
 // (milliseconds): it must end, and the clock it was meant to give is unknown.
 constexpr long SHORT_SEARCH_MS = 100;
 constexpr long DAY_MS = 86400000L;
+// A move time beyond this (centiseconds: about eleven days) is taken as this.
+constexpr long MOVE_TIME_LIMIT_CS = 100000000L;
 
 // A whole decimal number with an optional sign; values too large for the
 // engine are saturated, not refused.
@@ -604,25 +370,20 @@ bool read_go_number(const char* word, long* value) {
     if (!*digits) return false;
     for (const char* c = digits; *c; ++c)
         if (*c < '0' || *c > '9') return false;
-    errno = 0;
-    long v = std::strtol(word, nullptr, 10);
-    if (errno == ERANGE) v = word[0] == '-' ? -GO_VALUE_LIMIT : GO_VALUE_LIMIT;
-    if (v > GO_VALUE_LIMIT) v = GO_VALUE_LIMIT;
-    if (v < -GO_VALUE_LIMIT) v = -GO_VALUE_LIMIT;
-    *value = v;
-    return true;
+    return read_number(word, value, {-GO_VALUE_LIMIT, GO_VALUE_LIMIT, NumberEnd::Text, NumberOutside::Saturate});
 }
 
 // The moves after searchmoves, up to the next word of go: the legal ones
 // are kept, the others refused one by one.
 void read_searchmoves(const char** s, GoRequest& g, bool (*is_go_word)(const char*)) {
+    Position& pos = thread_position;
     g.searchmoves = true;
     char word[WORD_SIZE];
     const char* p = *s;
     while (next_word(&p, word, sizeof word) && !is_go_word(word)) {
         *s = p;
         Move m;
-        if (!match_input_move(word, &m)) {
+        if (!match_input_move(pos, word, &m)) {
             info_error("searchmoves names a move that is not legal here", word);
             continue;
         }
@@ -693,65 +454,78 @@ void read_go(const char* args, GoRequest& g) {
 }
 
 
-// The interface's clocks in the engine's clock state. The base time of the
-// game is the longest own clock seen since ucinewgame; with movestogo the
-// time left is spread over the moves to go.
-void set_clocks(const GoRequest& g) {
+// The interface's clocks in the limits. The base time of the game is the
+// longest own clock seen since ucinewgame; with movestogo the time left is
+// spread over the moves to go.
+void set_clocks(const GoRequest& g, Limits& l) {
+    Position& pos = thread_position;
     const long own = pos.white_to_move ? g.wtime : g.btime;
     const bool other_given = pos.white_to_move ? g.has_btime : g.has_wtime;
     const long other = pos.white_to_move ? g.btime : g.wtime;
     const long inc = pos.white_to_move ? g.winc : g.binc;
-    engine_time = own / 10;
-    opponent_time = other_given ? other / 10 : engine_time;
-    increment = (inc < DAY_MS ? inc : DAY_MS) / 1000;
-    if (engine_time > longest_own_clock) longest_own_clock = engine_time;
-    const long base = g.movestogo > 0 ? engine_time : longest_own_clock;
-    moves_per_control = g.movestogo;
-    control_minutes = base / 6000;
-    control_seconds = (base % 6000) / 100;
-    time_surplus = 0;
+    const long other_inc = pos.white_to_move ? g.binc : g.winc;
+    l.engine_time = own / 10;
+    l.opponent_time = other_given ? other / 10 : l.engine_time;
+    l.increment_ms = inc < DAY_MS ? inc : DAY_MS;
+    l.opponent_increment_ms = other_inc < DAY_MS ? other_inc : DAY_MS;
+    if (l.engine_time > longest_own_clock) longest_own_clock = l.engine_time;
+    const long base = g.movestogo > 0 ? l.engine_time : longest_own_clock;
+    l.moves_to_go = g.movestogo;
+    l.base_time = base;
+    time_manager.set_surplus(0);
 }
 
-// The search's limits. A go without any (no clock, move time, depth, node
-// count or mate) searches on the clock the engine last heard of, as the
-// xboard go does; only infinite and ponder wait for stop.
+// The go's limits. A go without any (no clock, move time, depth, node count
+// or mate) searches on the clock the engine last heard of, as the xboard go
+// does; only infinite and ponder wait for stop.
 void start_limits(const GoRequest& g) {
+    Position& pos = thread_position;
     const bool clock = pos.white_to_move ? g.has_wtime : g.has_btime;
     const bool limited = clock || g.has_movetime || g.has_depth || g.has_nodes || g.has_mate;
     uci_search = UciSearch{};
-    uci_search.infinite = g.infinite;
-    uci_search.pondering = g.ponder;
-    uci_search.node_limit = g.has_nodes ? (g.nodes > 0 ? g.nodes : 1) : 0;
-    uci_search.clock_budget = clock || !limited;
+    Limits& l = time_manager.limits;
+    l.infinite = g.infinite;
+    l.ponder = g.ponder;
+    l.nodes = g.has_nodes ? (g.nodes > 0 ? g.nodes : 1) : 0;
+    l.use_clock = clock || !limited;
+    l.opponent_clock_known = true;
+    l.safety_net = true;
+    l.move_time = 0;
     if (g.has_movetime) {
         const long cs = g.movetime / 10;
-        uci_search.movetime_cs = cs < 1 ? 1 : cs > UCI_UNLIMITED_CS ? UCI_UNLIMITED_CS : static_cast<int>(cs);
+        l.move_time = static_cast<int>(cs < 1 ? 1 : cs > MOVE_TIME_LIMIT_CS ? MOVE_TIME_LIMIT_CS : cs);
     }
-    if (clock) set_clocks(g);
+    if (clock) set_clocks(g, l);
+    const long depth = g.depth > 0 ? g.depth : 1;
+    l.depth = g.has_depth ? static_cast<int>(depth < MAX_ITERATION ? depth : MAX_ITERATION) : 0;
+    l.mate = g.has_mate ? static_cast<int>(g.mate < MAX_ITERATION ? g.mate : MAX_ITERATION) : 0;
+}
 
-    const bool own_clock_runs = !uci_search.infinite && !uci_search.pondering;
-    if (own_clock_runs && uci_search.movetime_cs) fixed_move_time = uci_search.movetime_cs;
-    else if (own_clock_runs && (clock || !limited)) fixed_move_time = 0;
-    else fixed_move_time = UCI_UNLIMITED_CS;
-    if (own_clock_runs && (clock || !limited) && !uci_search.movetime_cs) uci_set_hard_limit(0);
-    long depth = g.has_depth ? (g.depth > 0 ? g.depth : 1) : MAX_ITERATION;
-    // A mate in N moves is found within 2N - 1 plies.
-    if (g.has_mate && 2 * g.mate - 1 < depth) depth = 2 * g.mate - 1;
-    iteration_limit = depth < MAX_ITERATION ? static_cast<int>(depth) : MAX_ITERATION;
+// After the go: the clocks and the level stay for a later go without
+// limits; what held for this go alone goes.
+void end_limits() {
+    uci_search = UciSearch{};
+    Limits& l = time_manager.limits;
+    l.infinite = l.ponder = false;
+    l.move_time = 0;
+    l.depth = l.mate = 0;
+    l.nodes = 0;
+    l.use_clock = true;
 }
 
 // The legal moves, with the capture obligations of the variant (the same
 // test the typed moves pass).
 int legal_moves(Move* out) {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
-    const int n = gen_count;
+    generate_moves(pos, list);
+    const int n = pos.gen_count;
     int count = 0;
     char text[MOVE_TEXT_SIZE];
     for (int i = 0; i < n; ++i) {
         format_coord(text, list[i]);
         Move m;
-        if (match_input_move(text, &m) && same_move(m, list[i])) out[count++] = m;
+        if (match_input_move(pos, text, &m) && same_move(m, list[i])) out[count++] = m;
     }
     return count;
 }
@@ -769,6 +543,7 @@ bool is_legal(const Move& m) {
 // obligation of losers itself: a MultiPV search there gets the legal moves
 // as its choice.
 void set_root_choice(const GoRequest& g) {
+    RootChoice& root_choice = own_context().root_choice;
     root_choice.only_count = 0;
     root_choice.taken_count = 0;
     if (g.searchmoves && g.move_count == 0)
@@ -783,11 +558,12 @@ void set_root_choice(const GoRequest& g) {
 
 // The transposition table's move for the current position, when legal.
 bool table_move(Move* out) {
+    Position& pos = thread_position;
     int score = 0, index = NO_MOVE_INDEX, extend = 0;
-    if (probe_hash(0, &score, &index, &extend) == HashMiss) return false;
+    if (probe_hash(pos, own_context().stats, 0, &score, &index, &extend) == HashMiss) return false;
     MoveList list;
-    generate_moves(list);
-    if (index < 0 || index >= gen_count || index == NO_MOVE_INDEX) return false;
+    generate_moves(pos, list);
+    if (index < 0 || index >= pos.gen_count || index == NO_MOVE_INDEX) return false;
     if (!is_legal(list[index])) return false;
     *out = list[index];
     return true;
@@ -797,20 +573,21 @@ bool table_move(Move* out) {
 // or a variant whose search has not answered) still owes the interface one.
 // Only a move of the root choice (searchmoves) will do.
 Move move_to_play(const Move& found) {
-    if (!is_null_move(found) && is_legal(found) && root_move_allowed(found)) return found;
+    if (!is_null_move(found) && is_legal(found) && root_move_allowed(own_context().root_choice, found)) return found;
     Move m;
-    if (table_move(&m) && root_move_allowed(m)) return m;
+    if (table_move(&m) && root_move_allowed(own_context().root_choice, m)) return m;
     MoveList moves;
     const int n = legal_moves(moves);
     for (int i = 0; i < n; ++i)
-        if (root_move_allowed(moves[i])) return moves[i];
+        if (root_move_allowed(own_context().root_choice, moves[i])) return moves[i];
     return null_move;
 }
 
 // The reply the search expects: the line's second move, else the table's.
 bool ponder_move(const Move& best, Move* out) {
+    Position& pos = thread_position;
     pos.ply = 0;
-    make_one_move(best);
+    make_one_move(pos, best);
     bool found = false;
     if (uci_line_length >= 2 && same_move(uci_line[0], best) && is_legal(uci_line[1])) {
         *out = uci_line[1];
@@ -818,7 +595,7 @@ bool ponder_move(const Move& best, Move* out) {
     } else {
         found = table_move(out);
     }
-    unmake_one_move(best);
+    unmake_one_move(pos, best);
     pos.ply = 0;
     return found;
 }
@@ -844,13 +621,12 @@ void answer_without_position() {
     uci_wait_for_stop();
     std::fputs("bestmove 0000\n", stdout);
     const bool quit = uci_search.quit != 0;
-    uci_search = UciSearch{};
-    fixed_move_time = 0;
-    iteration_limit = MAX_ITERATION;
+    end_limits();
     if (quit) shut_down();
 }
 
 void cmd_go(const char* args) {
+    Position& pos = thread_position;
     GoRequest g;
     read_go(args, g);
     start_limits(g);
@@ -861,16 +637,14 @@ void cmd_go(const char* args) {
     sit_mode = 0;
     game_result = InProgress;
     uci_line_length = 0;
-    const Move found = think();
+    const Move found = think(pos);
     pos.ply = 0;
-    iteration_limit = MAX_ITERATION;
     // go infinite and go ponder answer only when told to.
     uci_wait_for_stop();
     print_bestmove(move_to_play(found));
-    root_choice.only_count = 0;
+    own_context().root_choice.only_count = 0;
     const bool quit = uci_search.quit != 0;
-    uci_search = UciSearch{};
-    fixed_move_time = 0;
+    end_limits();
     if (quit) shut_down();
 }
 
@@ -972,19 +746,23 @@ int set_uci_position(const char* text, char* error, int error_size) {
     return 1;
 }
 
+void use_uci_io() {
+    set_reporter(&uci_reporter());
+    set_input_poll(uci_input_pending);
+}
+
 void run_uci_mode() {
     // The console has just printed its prompt without a line feed.
     if (!xboard_mode) std::fputs("\n", stdout);
-    uci_mode = 1;
     xboard_mode = 0;
     post_mode = 1;
     show_diagram = 0;
     force_mode = 0;
     edit_mode = 0;
     std::signal(SIGINT, SIG_IGN);
-    install_uci_output();
+    use_uci_io();
     hash_mb = hash_megabytes_now();
-    move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
+    time_manager.move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
     print_identity();
     start_position_of_variant();
 

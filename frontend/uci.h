@@ -17,6 +17,10 @@ inline constexpr int UCI_HASH_MAX_MB = 1024;
 int hash_megabytes_now();
 void table_sizes_for_megabytes(int megabytes, int* tt_entries_out, int* ecache_entries_out);
 
+// UCI's output and input: installs the UCI reporter (frontend/ucioutput.h)
+// and UCI's input poll (frontend/ucisearch.h); run_uci_mode does so first.
+void use_uci_io();
+
 // Runs one command line as the UCI loop does, without reading standard
 // input for it (tests drive the front end through this).
 void run_uci_command(const char* line);

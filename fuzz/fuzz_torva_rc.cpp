@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/position.h"
 #include "board/state.h"
 #include "eval/evaluate.h"
 #include "eval/tropism.h"
@@ -46,6 +47,7 @@ void check_values() {
 }
 
 void evaluate_positions() {
+    Position& pos = thread_position;
     char line[INPUT_LINE_SIZE];
     for (const char* fen : positions)
         for (const char* hand : hands)
@@ -57,7 +59,7 @@ void evaluate_positions() {
                 snprintf(line, sizeof line, "%s", hand);
                 handle_input_line(line);
                 clear_eval_cache();
-                int score = evaluate();
+                int score = evaluate(pos);
                 if (score <= -MATE_BOUND || score >= MATE_BOUND) fail("a mate score from the evaluation");
             }
 }

@@ -12,11 +12,13 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/learn.h"
 #include "diag/perft.h"
 #include "frontend/config.h"
+#include "frontend/console.h"
 #include "frontend/loop.h"
 #include "play/think.h"
 #include "search/input.h"
@@ -47,6 +49,7 @@ constexpr int SHORT_MOVE_TIME = 20;
 constexpr int MAX_SESSION_LINES = 2000;
 
 [[noreturn]] void fail(const char* after, const char* what) {
+    Position& pos = thread_position;
     std::fprintf(stderr, "\n==== position check failed after \"%s\": %s\n", after, what);
     std::fprintf(stderr, "fen %s\n%s\nvariant %d ply %d game_ply %d edit %d\n",
                  position_fen().c_str(), holding_line().c_str(), variant, pos.ply, game_ply, edit_mode);
@@ -57,33 +60,34 @@ constexpr int MAX_SESSION_LINES = 2000;
 // position may write: the position's own snapshot, and the game state
 // around it.
 struct Snapshot {
-    PositionSnapshot position;
-    int ply, game_ply;
+    Position position;
+    int game_ply;
     uint32_t hash_history[MAX_GAME_PLY];
-    MoveUndo undo_stack[MAX_PLY];
-    int game_result, book_line_plies, game_phase, captures_only;
+    int game_result, book_line_plies, game_phase;
     uint32_t book_learn_key;
 };
 
 #define FUZZ_GAME_FIELDS(X) \
-    X(pos.ply) X(game_ply) X(hash_history) X(pos.undo_stack) X(game_result) X(book_line_plies) X(game_phase) \
-    X(captures_only) X(book_learn_key)
+    X(game_ply) X(hash_history) X(game_result) X(book_line_plies) X(game_phase) X(book_learn_key)
 
 void take(Snapshot& s) {
-    save_position(s.position);
+    Position& pos = thread_position;
+    s.position = pos;
 #define FUZZ_TAKE(f) std::memcpy(&s.f, &f, sizeof s.f);
     FUZZ_GAME_FIELDS(FUZZ_TAKE)
 #undef FUZZ_TAKE
 }
 
 void put_back(const Snapshot& s) {
-    restore_position(s.position);
+    Position& pos = thread_position;
+    pos = s.position;
 #define FUZZ_PUT(f) std::memcpy(&f, &s.f, sizeof s.f);
     FUZZ_GAME_FIELDS(FUZZ_PUT)
 #undef FUZZ_PUT
 }
 
 int count_on_board(int piece) {
+    Position& pos = thread_position;
     int n = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += pos.board[sq] == piece;
     return n;
@@ -93,29 +97,29 @@ int count_on_board(int piece) {
 // nullptr. The walk may write the undo stack and the search line of the
 // repetition history; everything else must come back as it was.
 const char* first_difference(const Snapshot& s) {
-    const PositionSnapshot& p = s.position;
+    Position& pos = thread_position;
+    const Position& p = s.position;
 #define FUZZ_SAME(f) \
-    if (std::memcmp(&p.f, &f, sizeof p.f) != 0) return #f;
-    FUZZ_SAME(pos.board) FUZZ_SAME(pos.white_to_move) FUZZ_SAME(pos.ep_square) FUZZ_SAME(pos.fifty_count)
-    FUZZ_SAME(pos.moved_count) FUZZ_SAME(pos.white_castled)
-    FUZZ_SAME(pos.black_castled) FUZZ_SAME(pos.piece_squares) FUZZ_SAME(pos.piece_slot)
-    FUZZ_SAME(pos.piece_promoted) FUZZ_SAME(pos.piece_count) FUZZ_SAME(pos.material)
-    FUZZ_SAME(pos.colour_slots) FUZZ_SAME(pos.colour_squares) FUZZ_SAME(pos.piece_sets)
-    FUZZ_SAME(pos.holdings)
-    FUZZ_SAME(pos.white_hand_value) FUZZ_SAME(pos.black_hand_value) FUZZ_SAME(pos.hash_key)
-    FUZZ_SAME(pos.hold_key)
-    // Suicide generation answers through captures_only, and its kings are
-    // ordinary pieces whose squares are not kept. With several kings of one
-    // colour (a set-up position) the square follows whichever moved last.
+    if (std::memcmp(&p.f, &pos.f, sizeof p.f) != 0) return #f;
+    FUZZ_SAME(board) FUZZ_SAME(white_to_move) FUZZ_SAME(ep_square) FUZZ_SAME(fifty_count)
+    FUZZ_SAME(moved_count) FUZZ_SAME(white_castled)
+    FUZZ_SAME(black_castled) FUZZ_SAME(piece_squares) FUZZ_SAME(piece_slot)
+    FUZZ_SAME(piece_promoted) FUZZ_SAME(piece_count) FUZZ_SAME(material)
+    FUZZ_SAME(colour_slots) FUZZ_SAME(colour_squares) FUZZ_SAME(piece_sets)
+    FUZZ_SAME(holdings)
+    FUZZ_SAME(white_hand_value) FUZZ_SAME(black_hand_value) FUZZ_SAME(hash_key)
+    FUZZ_SAME(hold_key)
+    // Suicide kings are ordinary pieces whose squares are not kept. With
+    // several kings of one colour (a set-up position) the square follows
+    // whichever moved last.
     if (variant != Suicide) {
-        if (count_on_board(WhiteKing) == 1) FUZZ_SAME(pos.white_king_square)
-        if (count_on_board(BlackKing) == 1) FUZZ_SAME(pos.black_king_square)
+        if (count_on_board(WhiteKing) == 1) FUZZ_SAME(white_king_square)
+        if (count_on_board(BlackKing) == 1) FUZZ_SAME(black_king_square)
     }
 #undef FUZZ_SAME
-    if (s.ply != pos.ply) return "ply";
+    if (s.position.ply != pos.ply) return "ply";
     if (s.game_ply != game_ply) return "game_ply";
     if (s.game_result != game_result) return "game_result";
-    if (variant != Suicide && s.captures_only != captures_only) return "captures_only";
     if (std::memcmp(s.hash_history, hash_history, sizeof(uint32_t) * (game_ply + 1)) != 0)
         return "hash_history";
     return nullptr;
@@ -128,14 +132,15 @@ constexpr char piece_letters[] = ".PpNnKkRrQqBb";
 struct TreeInputs {
     int board[BOARD_CELLS];
     int moved_count[BOARD_CELLS];
-    int piece_squares[PIECE_SLOTS], pos.piece_promoted[PIECE_SLOTS];
+    int piece_squares[PIECE_SLOTS], piece_promoted[PIECE_SLOTS];
     int holdings[2][16];
-    int white_to_move, pos.ep_square, pos.white_king_square, pos.black_king_square, variant;
+    int white_to_move, ep_square, white_king_square, black_king_square, variant;
 };
 TreeInputs last_walked;
 bool walked_any = false;
 
 bool same_tree_as_last_walk() {
+    Position& pos = thread_position;
     TreeInputs now;
     std::memset(&now, 0, sizeof now);
     std::memcpy(now.board, pos.board, sizeof pos.board);
@@ -155,32 +160,33 @@ bool same_tree_as_last_walk() {
 }
 
 long perft_total(int depth) {
+    Position& pos = thread_position;
     perft_count = 0;
-    perft(depth);
+    perft(pos, depth);
     return perft_count;
 }
 
 // Perft of the position on the board, then of the same position rebuilt
 // from its text; both walks must leave their position as they found it.
 void compare_with_rebuilt(const char* after) {
+    Position& pos = thread_position;
     if (same_tree_as_last_walk()) return;
     Snapshot live;
     take(live);
     // One walk from each side: with several kings of a colour the walk
     // itself moves the king square, so a second walk would start elsewhere.
     MoveList list;
-    generate_moves(list);
-    captures_only = live.captures_only;
-    int depth = gen_count <= WIDEST_FIRST_PLY_FOR_TWO ? 2 : 1;
+    generate_moves(pos, list);
+    int depth = pos.gen_count <= WIDEST_FIRST_PLY_FOR_TWO ? 2 : 1;
     long live_count = perft_total(depth);
     if (const char* changed = first_difference(live)) fail(after, changed);
 
     std::string fen = position_fen();
     std::string hands = holding_line();
-    new_game_position();
-    set_board_from_fen(fen.c_str());
-    parse_holding_command(hands.c_str());
-    compute_keys();
+    new_game_position(pos);
+    set_board_from_fen(pos, fen.c_str());
+    parse_holding_command(pos, hands.c_str());
+    compute_keys(pos);
     pos.ply = 0;
     game_ply = 0;
     hash_history[0] = pos.hash_key;
@@ -199,6 +205,7 @@ void compare_with_rebuilt(const char* after) {
 }
 
 void check_board_and_hands(const char* after) {
+    Position& pos = thread_position;
     for (int sq = 0; sq < BOARD_CELLS; ++sq) {
         int p = pos.board[sq];
         if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) fail(after, "board cell");
@@ -209,6 +216,7 @@ void check_board_and_hands(const char* after) {
 }
 
 int board_material() {
+    Position& pos = thread_position;
     int sum = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
         if (on_board(sq) && is_piece(pos.board[sq])) sum += piece_value[pos.board[sq]];
@@ -247,12 +255,14 @@ void empty_learn_files() {
 }  // namespace
 
 void start_engine() {
+    Position& pos = thread_position;
     if (started) return;
     started = true;
     if (!std::getenv("TORVA_FUZZ_OUTPUT") && !std::freopen("/dev/null", "w", stdout)) std::abort();
     write_file("torva.rc", reinterpret_cast<const uint8_t*>(harness_rc), sizeof harness_rc - 1);
+    use_console_io();
     read_configuration();
-    init_zobrist();
+    init_zobrist(pos);
     select_normal_chess();
     report_text_book();
     open_learn_files();
@@ -315,8 +325,8 @@ LineUse screen_line(const char* line) {
 }
 
 void cut_clocks_short() {
-    if (engine_time > SHORT_CLOCK) engine_time = SHORT_CLOCK;
-    if (fixed_move_time > SHORT_MOVE_TIME) fixed_move_time = SHORT_MOVE_TIME;
+    if (time_manager.limits.engine_time > SHORT_CLOCK) time_manager.limits.engine_time = SHORT_CLOCK;
+    if (time_manager.limits.move_time > SHORT_MOVE_TIME) time_manager.limits.move_time = SHORT_MOVE_TIME;
 }
 
 void run_engine_turn_on_short_clocks() {
@@ -340,12 +350,12 @@ void run_session() {
 }
 
 void check_position(const char* after) {
+    Position& pos = thread_position;
     check_board_and_hands(after);
     if (edit_mode) return;
-    if (pos.hold_key != hold_key_of_hands()) fail(after, "hold key");
-    if (const char* fault = position_fault()) fail(after, fault);
+    if (pos.hold_key != hold_key_of_hands(pos)) fail(after, "hold key");
+    if (const char* fault = position_fault(pos)) fail(after, fault);
     if (pos.ply != 0) fail(after, "ply is not 0");
-    if (captures_only != 0 && variant != Suicide) fail(after, "captures-only generation left on");
     if (game_ply < 0 || game_ply > GAME_RECORD_PLIES) fail(after, "game record length");
     if (hash_history[game_ply] != pos.hash_key) fail(after, "repetition key of the position");
     if (pos.material != board_material()) fail(after, "material");
@@ -353,6 +363,7 @@ void check_position(const char* after) {
 }
 
 std::string position_fen() {
+    Position& pos = thread_position;
     std::string fen;
     for (int rank = 7; rank >= 0; --rank) {
         int empty = 0;
@@ -391,6 +402,7 @@ std::string position_fen() {
 }
 
 std::string holding_line() {
+    Position& pos = thread_position;
     constexpr int kinds[] = {WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen};
     std::string line = "holding";
     for (int hand = 0; hand < 2; ++hand) {

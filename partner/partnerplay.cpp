@@ -8,6 +8,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "board/types.h"
 
@@ -31,14 +32,14 @@ constexpr int PIECE_LOSS_HIGH = -40000;
 // 1 when the side to move mates at once with one of its moves: a legal move
 // after which the other side has no legal move. A stalemate counts too: the
 // warning is about pieces that would end the game on this board.
-int mate_in_one() {
+int mate_in_one(Position& pos) {
     MoveList moves;
-    generate_moves(moves);
-    const int count = gen_count;
+    generate_moves(pos, moves);
+    const int count = pos.gen_count;
     for (int i = 0; i < count; ++i) {
-        make_move(moves, i);
-        const int mates = move_was_legal(moves, i) && !side_has_legal_move();
-        unmake_move(moves, i);
+        make_move(pos, moves, i);
+        const int mates = move_was_legal(pos, moves, i) && !side_has_legal_move(pos);
+        unmake_move(pos, moves, i);
         if (mates) return 1;
     }
     return 0;
@@ -46,13 +47,13 @@ int mate_in_one() {
 
 // Whether one more piece of the kind in the side to move's hand gives it a
 // mate at once; a kind it already holds counts as no mate.
-int extra_piece_mates(int kind) {
+int extra_piece_mates(Position& pos, int kind) {
     const int hand = pos.white_to_move ? 0 : 1;
     const int code = pos.white_to_move ? kind : kind + 1;
     if (pos.holdings[hand][code] > 0) return 0;
-    hand_add(code, hand);
-    const int mates = mate_in_one();
-    hand_remove(code, hand);
+    hand_add(pos, code, hand);
+    const int mates = mate_in_one(pos);
+    hand_remove(pos, code, hand);
     return mates;
 }
 
@@ -60,23 +61,23 @@ void report_changes(const int now[PARTNER_PIECE_KINDS]) {
     bool released = false;
     for (int k = 0; k < PARTNER_PIECE_KINDS; ++k) {
         if (now[k] || !piece_mates_me[k]) continue;
-        std::printf("tellics ptell %c doesn't mate me anymore\n", kind_letters[k]);
+        report(LineKind::Partner, "tellics ptell %c doesn't mate me anymore", kind_letters[k]);
         released = true;
     }
     for (int k = 0; k < PARTNER_PIECE_KINDS; ++k)
-        if (now[k] && !piece_mates_me[k]) std::printf("tellics ptell ---%c\n", kind_letters[k]);
+        if (now[k] && !piece_mates_me[k]) report(LineKind::Partner, "tellics ptell ---%c", kind_letters[k]);
     if (partner_waits_piece && released) {
         partner_waits_piece = 0;
-        std::fputs("tellics ptell go\n", stdout);
+        report(LineKind::Partner, "tellics ptell go");
         fast_mode = 0;
     }
 }
 
 }  // namespace
 
-void partner_reevaluate() {
+void partner_reevaluate(Position& pos) {
     int now[PARTNER_PIECE_KINDS];
-    for (int k = 0; k < PARTNER_PIECE_KINDS; ++k) now[k] = extra_piece_mates(kind_codes[k]);
+    for (int k = 0; k < PARTNER_PIECE_KINDS; ++k) now[k] = extra_piece_mates(pos, kind_codes[k]);
     report_changes(now);
     for (int k = 0; k < PARTNER_PIECE_KINDS; ++k) piece_mates_me[k] = now[k];
 }
@@ -90,17 +91,17 @@ int decide_sit(int score) {
         sit_mode = 1;
         if (score > -MATE) {
             if (partner_dead) {
-                std::fputs("tellics kibitz Both players dead...resigning...\n", stdout);
-                std::fputs("tellics resign\n", stdout);
+                report(LineKind::Server, "tellics kibitz Both players dead...resigning...");
+                report(LineKind::Server, "tellics resign");
             } else {
-                std::fputs("tellics ptell I'll have to sit...(dead)\n", stdout);
+                report(LineKind::Partner, "tellics ptell I'll have to sit...(dead)");
             }
         }
         return 1;
     }
     if (score > PIECE_LOSS_LOW && score < PIECE_LOSS_HIGH && !partner_dead) {
         sit_mode = 1;
-        std::fputs("tellics ptell I'll have to sit...(lose piece that mates you)\n", stdout);
+        report(LineKind::Partner, "tellics ptell I'll have to sit...(lose piece that mates you)");
         return 1;
     }
     return 0;

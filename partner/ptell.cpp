@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "board/types.h"
 
@@ -18,7 +19,7 @@ bool starts_with(const char* text, const char* word) {
 
 bool contains(const char* text, const char* word) { return std::strstr(text, word) != nullptr; }
 
-void tell(const char* text) { std::printf("tellics ptell %s\n", text); }
+void tell(const char* text) { report(LineKind::Partner, "tellics ptell %s", text); }
 
 // ---- Wishes -----------------------------------------------------------------
 
@@ -108,7 +109,7 @@ void apply_wish(const char* text, int colour, WishLevel level, TradeStep trade) 
         if (!std::strchr(text, g.letter)) continue;
         for (int kind : g.kinds)
             if (kind) set_raised_default(kind, colour, level.level);
-        std::printf("tellics ptell Ok, %s %s\n", g.name, level.description);
+        report(LineKind::Partner, "tellics ptell Ok, %s %s", g.name, level.description);
     }
 }
 
@@ -156,7 +157,7 @@ void partner_command(const char* line) {
     if (!named || handle[0] == 0) {
         std::memset(partner_name, 0, sizeof partner_name);
         has_partner = 0;
-        std::fputs("tellics set f5 crazyhouse\n", stdout);
+        report(LineKind::Server, "tellics set f5 crazyhouse");
         return;
     }
     std::memcpy(partner_name, handle, sizeof partner_name);
@@ -164,7 +165,7 @@ void partner_command(const char* line) {
     tell("Hello! I am Torva and hope you enjoy playing with me.");
     tell("For help on some commands that I understand, ptell me 'help'");
     tell("Please note : you *must* use ptell when talking with me, a normal tell will not work.");
-    std::fputs("tellics set f5 bughouse\n", stdout);
+    report(LineKind::Server, "tellics set f5 bughouse");
 }
 
 void interpret_ptell(const char* text) {
@@ -190,12 +191,12 @@ void interpret_ptell(const char* text) {
     }
     if (starts_with(text, "abort")) {
         tell("Requesting abort...");
-        std::fputs("tellics abort\n", stdout);
+        report(LineKind::Server, "tellics abort");
         return;
     }
     if (starts_with(text, "flag")) {
         tell("Flagging...");
-        std::fputs("tellics flag\n", stdout);
+        report(LineKind::Server, "tellics flag");
         return;
     }
     const int own = engine_side;

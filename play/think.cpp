@@ -7,6 +7,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "board/variant.h"
 #include "book/binbook.h"
@@ -16,6 +17,7 @@
 #include "partner/partnerplay.h"
 #include "proof/dfpn.h"
 #include "proof/pnsearch.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/input.h"
 #include "search/ordering.h"
@@ -30,51 +32,32 @@ int iteration_limit = MAX_ITERATION;
 
 namespace {
 
-// Budget of a ponder or analysis search: until input arrives.
-constexpr int BACKGROUND_BUDGET = 999999;
 // An aborted iteration whose partial best is this much below the last
 // score is not trusted.
 constexpr int ABORT_TRUST_MARGIN = 50;
 
 const char* phase_name(int phase) {
-    if (phase == Middlegame) return "Middlegame phase.\n";
-    if (phase == Endgame) return "Endgame phase.\n";
-    return "Opening phase.\n";
+    if (phase == Middlegame) return "Middlegame phase.";
+    if (phase == Endgame) return "Endgame phase.";
+    return "Opening phase.";
 }
 
 // Legal and the only move generated: played without a search.
-bool single_reply(MoveList moves) {
-    generate_moves(moves);
-    return gen_count == 1 && is_legal_move(moves, 0);
+bool single_reply(Position& pos, MoveList moves) {
+    generate_moves(pos, moves);
+    return pos.gen_count == 1 && is_legal_move(pos, moves, 0);
 }
 
-void set_allotted_time() {
-    move_plan = {0, 0, 0};
-    if (background_search) {
-        allotted_time = BACKGROUND_BUDGET;
+// The move's budget from the time manager; the learned positions are worth
+// loading for a search of more than a second.
+void plan_the_search() {
+    time_manager.plan_search(background_search != 0, fast_mode != 0);
+    if (background_search || (!time_manager.budget_capped() && time_manager.budget() > 100))
         load_learned_positions();
-        return;
-    }
-    bool capped = false;
-    const TimeStyle& time_style = style().time;
-    if (fixed_move_time != 0) {
-        allotted_time = time_style.fixed_reserve_permille ? strong_fixed_budget(fixed_move_time)
-                                                          : fixed_time_budget(fixed_move_time);
-    } else if (fast_mode) {
-        const int t = allocate_time();
-        allotted_time = fast_mode_budget(t);
-        capped = allotted_time != t;
-    } else if (time_style.managed_clock) {
-        move_plan = plan_move_time();
-        allotted_time = move_plan.stop;
-    } else {
-        allotted_time = allocate_time();
-    }
-    if (!capped && allotted_time > 100) load_learned_positions();
 }
 
-void clear_pv_table() {
-    for (auto& row : pv_table)
+void clear_pv_table(SearchContext& c) {
+    for (auto& row : c.pv_table)
         for (Move& m : row) m = null_move;
 }
 
@@ -96,35 +79,32 @@ struct Deepening {
 
 // A book move, or null_move. Returns true when it is to be played at once
 // (in bughouse with an increment the position is still searched).
-bool book_move_now(Move* book_move) {
-    if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search || root_choice_set())
+bool book_move_now(Position& pos, Move* book_move) {
+    if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search || root_choice_set(own_context().root_choice))
         return false;
-    *book_move = choose_text_book_move();
-    if (book_move->to == 0) *book_move = choose_binary_book_move();
-    return book_move->to != 0 && (variant != Bughouse || increment == 0);
+    *book_move = choose_text_book_move(pos);
+    if (book_move->to == 0) *book_move = choose_binary_book_move(pos);
+    return book_move->to != 0 && (variant != Bughouse || time_manager.limits.increment_ms == 0);
 }
 
 void play_book_move(const Move& book_move) {
     print_book_line(book_move);
-    add_time_surplus(increment_centis());
+    time_manager.book_move_played();
 }
 
 // The strong style: the table proof search has its share of the move's
 // time. A proven win is played at once, and so is the longest defence of a
 // proven loss; otherwise the alpha-beta search chooses with the rest of the
 // time among the moves not proven to lose.
-bool table_proof_decides(Deepening& d) {
+bool table_proof_decides(Position& pos, Deepening& d) {
     if (background_search) {
         if (analyze_mode) return false;
         d.accepted = null_move;
         return true;
     }
     const LosingGameStyle& losing = style().losing;
-    // On a managed clock the share is of the move's target time, not of its
-    // hard stop.
-    const int budget = move_plan.target > 0 ? move_plan.target : allotted_time;
-    proof_time_budget = budget * losing.proof_time_percent / 100;
-    prove_position();
+    time_manager.give_proof_share(losing.proof_time_percent);
+    prove_position(pos);
     if (analyze_mode) return false;
     const DfpnRun& r = dfpn_last_run;
     if (game_result != InProgress) {
@@ -147,25 +127,19 @@ bool table_proof_decides(Deepening& d) {
     }
     if (r.candidate_count > 0 && (dfpn_candidate_limit > 0 || r.losing_count > 0)) root_move_skipped = dfpn_move_not_candidate;
     // The alpha-beta search plans its iterations on what the target has
-    // left (a quarter of it at least), counted from now; the hard stop
-    // stays where the time manager put it.
-    if (move_plan.target > 0) {
-        const int used = budget_elapsed_cs();
-        const int left = move_plan.target - used;
-        move_plan.target = left > move_plan.target / 4 ? left : move_plan.target / 4;
-        budget_start_cs += used;
-    }
+    // left; the hard stop stays where the time manager put it.
+    time_manager.after_proof_share();
     return false;
 }
 
 // Suicide and losers: the proof-number search chooses the own move; the
 // alpha-beta search runs for analysis and when the proof search had no room.
-bool proof_search_decides(Deepening& d) {
-    if (!rules().proof_search || root_choice_set()) return false;
-    if (style().losing.table_proof_search) return table_proof_decides(d);
+bool proof_search_decides(Position& pos, Deepening& d) {
+    if (!rules().proof_search || root_choice_set(own_context().root_choice)) return false;
+    if (style().losing.table_proof_search) return table_proof_decides(pos, d);
     if (!background_search) {
-        proof_time_budget = allotted_time;
-        prove_position();
+        time_manager.set_proof_budget(time_manager.budget());
+        prove_position(pos);
     }
     if (analyze_mode) return false;
     // A proof search that could not expand the root (no memory for its
@@ -180,35 +154,35 @@ enum class IterationEnd { Next, Stop, GiveUp };
 
 // Takes a finished iteration's move and score, unless its window could not
 // be settled or an abort left it untrustworthy.
-IterationEnd accept_iteration(Deepening& d, const Aspiration& window, const Move& pass_move) {
-    if (first_move_aborted) return IterationEnd::Next;
+IterationEnd accept_iteration(Position& pos, SearchContext& c, Deepening& d, const Aspiration& window, const Move& pass_move) {
+    if (c.first_move_aborted) return IterationEnd::Next;
     if (window.fail) {
         // Cut short after its first move failed low, the iteration may still
         // have found a move that beats that one: it is played instead.
-        if (abort_search && style().time.keep_better_aborted_move && root_best_index >= 0 &&
-            root_best_index != root_first_index && !is_null_move(pass_move) &&
-            root_best_score > -MATE_FOUND) {
+        if (c.abort_search && style().time.keep_better_aborted_move && c.root_best_index >= 0 &&
+            c.root_best_index != c.root_first_index && !is_null_move(pass_move) &&
+            c.root_best_score > -MATE_FOUND) {
             d.accepted = pass_move;
-            d.accepted_index = root_best_index;
-            d.last = root_best_score;
-            build_whisper_pv();
+            d.accepted_index = c.root_best_index;
+            d.last = c.root_best_score;
+            build_whisper_pv(pos);
             return IterationEnd::Stop;
         }
         return IterationEnd::Next;
     }
-    if (abort_search && root_best_score < d.last - ABORT_TRUST_MARGIN && root_best_score > -MATE_FOUND)
+    if (c.abort_search && c.root_best_score < d.last - ABORT_TRUST_MARGIN && c.root_best_score > -MATE_FOUND)
         return IterationEnd::Stop;
-    if (root_best_score == -MATE) return IterationEnd::GiveUp;
+    if (c.root_best_score == -MATE) return IterationEnd::GiveUp;
     d.changed = !same_move(d.accepted, pass_move);
     d.stable = d.changed ? 0 : d.stable + 1;
     d.accepted = pass_move;
-    d.accepted_index = root_best_index;
-    d.last = root_best_score;
-    build_whisper_pv();
-    if (!abort_search) last_depth = static_cast<signed char>(iteration_depth);
-    if (iteration_depth >= 2) print_pv_line(d.last);
+    d.accepted_index = c.root_best_index;
+    d.last = c.root_best_score;
+    build_whisper_pv(pos);
+    if (!c.abort_search) c.last_depth = static_cast<signed char>(c.iteration_depth);
+    if (c.iteration_depth >= 2) print_pv_line(d.last);
     // The mate is shorter than the depth already searched.
-    if (d.last > MATE_FOUND && MATE - root_best_score < iteration_depth) return IterationEnd::Stop;
+    if (d.last > MATE_FOUND && MATE - c.root_best_score < c.iteration_depth) return IterationEnd::Stop;
     return IterationEnd::Next;
 }
 
@@ -216,138 +190,138 @@ IterationEnd accept_iteration(Deepening& d, const Aspiration& window, const Move
 // when the clock stopped every iteration before it could be accepted (a
 // window that never settled, a first move never finished): the best move
 // of the last root pass, else the first legal move.
-Move fallback_move(const Move& last_pass_move) {
+Move fallback_move(Position& pos, const Move& last_pass_move) {
     if (!is_null_move(last_pass_move)) return last_pass_move;
     MoveList moves;
-    generate_moves(moves);
-    const int n = gen_count;
+    generate_moves(pos, moves);
+    const int n = pos.gen_count;
     for (int i = 0; i < n; ++i)
-        if (is_legal_move(moves, i) && root_move_allowed(moves[i])) return moves[i];
+        if (is_legal_move(pos, moves, i) && root_move_allowed(own_context().root_choice, moves[i])) return moves[i];
     return null_move;
 }
 
 // Iterative deepening with aspiration windows. False when think has to
 // answer null_move (input ended a background search, or no root move).
-bool deepen(Deepening& d, int saved_ep) {
+bool deepen(Position& pos, SearchContext& c, Deepening& d, int saved_ep) {
     d.searched = true;
-    clear_pv_table();
-    clear_ordering_tables();
+    clear_pv_table(c);
+    c.clear_ordering();
     clear_deep_table();
     d.start_ms = clock_ms();
-    root_best_score = 0;
+    c.root_best_score = 0;
     Move last_pass_move = null_move;
     // The strong style's helpers search the same root until the loop ends.
-    HelperThreads helpers(iteration_limit);
-    for (iteration_depth = 1; iteration_depth <= iteration_limit; ++iteration_depth) {
+    const int depth_limit = time_manager.depth_limit(iteration_limit);
+    HelperThreads helpers(pos, depth_limit);
+    for (c.iteration_depth = 1; c.iteration_depth <= depth_limit; ++c.iteration_depth) {
+        // Depths a helper has already finished come quickly from the shared
+        // tables: the own thread goes on from the deepest of them.
+        if (const int done = deepest_finished_iteration(); done > c.iteration_depth && done <= depth_limit)
+            c.iteration_depth = done;
         d.elapsed_before_last_iteration = elapsed_cs();
-        const bool may_start =
-            style().time.managed_clock && !background_search
-                ? strong_iteration_may_start(iteration_depth, budget_elapsed_cs(), d.stable, d.changed)
-                : iteration_may_start(iteration_depth, budget_elapsed_cs(), allotted_time);
-        if (!may_start) break;
+        if (!time_manager.iteration_may_start(c.iteration_depth, d.stable, d.changed)) break;
 
         Aspiration window;
         aspiration_start(window, d.last, variant);
         Move pass_move;
         do {
-            pass_move = root_search(window.alpha, window.beta, iteration_depth);
+            pass_move = root_search(pos, c, window.alpha, window.beta, c.iteration_depth);
             if (!is_null_move(pass_move)) last_pass_move = pass_move;
-        } while (aspiration_next(window, root_best_score, abort_search));
+        } while (aspiration_next(window, c.root_best_score, c.abort_search));
 
         pos.ep_square = saved_ep;
         // A waiting line ends a background search at once; the own search
         // keeps what this iteration gave and then stops.
         bool stop_for_input = false;
-        if (input_pending() && iteration_depth > 1) {
+        if (input_pending() && c.iteration_depth > 1) {
             if (background_search) return false;
             stop_for_input = !fast_mode;
         }
-        const IterationEnd end = accept_iteration(d, window, pass_move);
+        const IterationEnd end = accept_iteration(pos, c, d, window, pass_move);
         if (end == IterationEnd::GiveUp) return false;
+        if (!c.abort_search) note_finished_iteration(c.iteration_depth);
         // Further lines from the first iteration whose line is shown.
-        if (root_lines > 1 && iteration_depth >= 2 && !first_move_aborted && !window.fail &&
-            !abort_search && !stop_for_input && !root_draw_found)
-            search_further_lines(iteration_depth, d.accepted);
+        if (root_lines > 1 && c.iteration_depth >= 2 && !c.first_move_aborted && !window.fail &&
+            !c.abort_search && !stop_for_input && !c.root_draw_found)
+            search_further_lines(pos, c, c.iteration_depth, d.accepted);
         if (end == IterationEnd::Stop) break;
         // A draw found at the root is the same at every depth.
-        if (abort_search || stop_for_input || root_draw_found) break;
-        reset_killer_counts();
+        if (c.abort_search || stop_for_input || c.root_draw_found) break;
+        c.reset_killer_counts();
     }
     helpers.stop();
-    if (iteration_depth > iteration_limit) iteration_depth = iteration_limit;
+    if (c.iteration_depth > depth_limit) c.iteration_depth = depth_limit;
     // A game the root found over (mate, stalemate, a draw) has no move to fall back on.
     if (is_null_move(d.accepted) && !background_search && game_result == InProgress)
-        d.accepted = fallback_move(last_pass_move);
+        d.accepted = fallback_move(pos, last_pass_move);
     return true;
 }
 
 // After the search: the time surplus, a mate the move gives, the server
 // lines, and learning.
-void finish_think(const Deepening& d) {
+void finish_think(Position& pos, const SearchContext& c, const Deepening& d) {
     const int s = d.last;
     double elapsed_seconds = 0;
     if (is_null_move(proof_move)) elapsed_seconds = (clock_ms() - d.start_ms) * 0.001;
     int whisper_centis = d.elapsed_before_last_iteration;
-    if (moves_per_control != 0 && !background_search) {
-        whisper_centis = elapsed_cs();
-        carry_time_surplus(whisper_centis, allotted_time);
-    }
+    if (!background_search) time_manager.move_done(&whisper_centis);
     if (!background_search) {
         // In losers xboard accepts no claim of a win by checkmate: the
         // mated side concedes or loses on time, so the engine claims none.
-        if (s == MATE_IN_ONE && !no_move_loses(1)) game_result = mate_result_for_side_to_move();
-        else if (s == -MATE_IN_ONE) game_result = mate_result_against_side_to_move();
+        if (s == MATE_IN_ONE && !no_move_loses(1)) game_result = mate_result_for_side_to_move(pos);
+        else if (s == -MATE_IN_ONE) game_result = mate_result_against_side_to_move(pos);
     }
     if (post_mode && xboard_mode && !background_search && game_result == InProgress &&
         is_null_move(proof_move) && d.searched) {
         if (s > MATE_FOUND) print_mate_announcement(s);
         if (elapsed_seconds > 0 && variant != Bughouse) print_whisper(s, whisper_centis, elapsed_seconds);
     }
-    if (game_result == InProgress && last_depth >= 3 && is_null_move(proof_move) &&
+    if (game_result == InProgress && c.last_depth >= 3 && is_null_move(proof_move) &&
         !background_search && variant != Bughouse)
-        learn_position(s, d.accepted_index, last_depth);
+        learn_position(pos, s, d.accepted_index, c.last_depth);
 }
 
 }  // namespace
 
-Move think() {
-    reset_search_stats();
+Move think(Position& pos) {
+    SearchContext& c = own_context();
+    reset_search_stats(c);
     pos.ply = 0;
-    last_depth = 0;
-    root_best_index = -1;
+    c.last_depth = 0;
+    c.root_best_index = -1;
     proof_move = null_move;
 
     if (input_pending() && (analyze_mode || background_search)) return null_move;
 
     const int saved_ep = pos.ep_square;
-    start_search_clock();
+    time_manager.start_clock();
     Deepening d;
     d.start_ms = clock_ms();
     {
         MoveList moves;
-        if (single_reply(moves)) return moves[0];
+        if (single_reply(pos, moves)) return moves[0];
     }
 
     Move book_move = null_move;
-    if (book_move_now(&book_move)) {
+    if (book_move_now(pos, &book_move)) {
         play_book_move(book_move);
         return book_move;
     }
 
-    game_phase = compute_game_phase();
-    std::fputs(phase_name(game_phase), stdout);
-    set_allotted_time();
+    game_phase = compute_game_phase(pos);
+    report(LineKind::Note, "%s", phase_name(game_phase));
+    plan_the_search();
 
     root_move_skipped = nullptr;
-    const bool decided = proof_search_decides(d);
-    const bool answered = decided || deepen(d, saved_ep);
+    const bool decided = proof_search_decides(pos, d);
+    const bool answered = decided || deepen(pos, c, d, saved_ep);
     root_move_skipped = nullptr;
     if (!answered) return null_move;
-    finish_think(d);
+    finish_think(pos, c, d);
 
     if (variant == Bughouse && !background_search) {
         if (decide_sit(d.last)) return d.accepted;
-        if (increment != 0 && book_move.to != 0) {
+        if (time_manager.limits.increment_ms != 0 && book_move.to != 0) {
             play_book_move(book_move);
             pos.ep_square = saved_ep;
             return book_move;

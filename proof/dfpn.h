@@ -41,12 +41,12 @@ struct DfpnRun {
 };
 extern DfpnRun dfpn_last_run;
 
-// Runs the search on the current position within proof_time_budget (and
+// Runs the search on the current position within the time manager's proof budget (and
 // dfpn_node_budget), prints a summary with the memory used and the verdict
 // with its line, and sets proof_move to the winning move or null_move; may
 // set game_result and win_announced as the classic search does. Leaves the
 // position as found, ply at 1.
-void prove_position_dfpn();
+void prove_position_dfpn(Position& pos);
 
 // True when move is one the last run proved to lose.
 bool dfpn_move_loses(const Move& move);

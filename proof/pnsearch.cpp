@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "board/attacks.h"
 #include "board/legal.h"
@@ -10,6 +11,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "board/variant.h"
 #include "proof/dfpn.h"
@@ -19,7 +21,6 @@
 
 int pn_node_capacity = PN_NODE_CAPACITY_DEFAULT;
 Move proof_move = null_move;
-int proof_time_budget = 0;
 int pn_attacker = 0;
 int win_announced = 0;
 uint32_t pn_path_keys[MAX_PLY];
@@ -65,7 +66,9 @@ int greatest_ply;
 
 // ---- Position helpers -------------------------------------------------------
 
-bool is_or_node() { return (pos.white_to_move ? 0 : 1) == pn_attacker; }
+bool is_or_node(Position& pos) {
+    return (pos.white_to_move ? 0 : 1) == pn_attacker;
+}
 
 int capped_sum(int a, int b) {
     const long long s = static_cast<long long>(a) + b;
@@ -73,7 +76,7 @@ int capped_sum(int a, int b) {
 }
 
 // Pieces of a colour (0 White, 1 Black) on the board, the king counted or not.
-int pieces_of(int colour, bool count_king) {
+int pieces_of(Position& pos, int colour, bool count_king) {
     int n = 0;
     for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
         const int sq = pos.piece_squares[slot];
@@ -86,16 +89,14 @@ int pieces_of(int colour, bool count_king) {
     return n;
 }
 
-// The full pseudo-legal list, whatever an earlier caller left in captures_only.
-int generate_all(MoveList list) {
-    captures_only = 0;
-    generate_moves(list);
-    return gen_count;
+// The full pseudo-legal list.
+int generate_all(Position& pos, MoveList list) {
+    generate_moves(pos, list);
+    return pos.gen_count;
 }
 
-bool has_legal_move() {
-    captures_only = 0;
-    return side_has_legal_move();
+bool has_legal_move(Position& pos) {
+    return side_has_legal_move(pos);
 }
 
 }  // namespace
@@ -103,22 +104,20 @@ bool has_legal_move() {
 // The node's moves. In losers a legal capture obliges: then only the
 // captures are the node's moves. The capture generator also yields quiet
 // promotion pushes, which are not captures and are left out.
-int pn_node_moves(MoveList list) {
+int pn_node_moves(Position& pos, MoveList list) {
     if (variant == Losers) {
-        captures_only = 1;
-        generate_moves(list);
-        captures_only = 0;
+        generate_moves(pos, list, CapturesOnly);
         int kept = 0;
-        for (int i = 0; i < gen_count; ++i)
+        for (int i = 0; i < pos.gen_count; ++i)
             if (list[i].captured != Empty) list[kept++] = list[i];
-        if (count_legal_moves(list, kept, 1) > 0) return kept;
+        if (count_legal_moves(pos, list, kept, 1) > 0) return kept;
     }
-    return generate_all(list);
+    return generate_all(pos, list);
 }
 
 namespace {
 
-int node_moves(MoveList list) { return pn_node_moves(list); }
+int node_moves(Position& pos, MoveList list) { return pn_node_moves(pos, list); }
 
 void set_numbers(PnNode* node, int proof, int disproof) {
     node->proof = proof;
@@ -128,7 +127,7 @@ void set_numbers(PnNode* node, int proof, int disproof) {
 // Numbers of a leaf whose game goes on: a repetition of the descent counts
 // as a draw, otherwise the move count says how hard the node is to settle
 // (deeper nodes look harder in the orthodox variants).
-void set_initial_numbers(PnNode* node) {
+void set_initial_numbers(Position& pos, PnNode* node) {
     for (int i = 1; i < pos.ply; ++i) {
         if (pn_path_keys[i] == pos.hash_key) {
             set_numbers(node, PN_DRAW_NUMBER, PN_DRAW_NUMBER);
@@ -136,8 +135,8 @@ void set_initial_numbers(PnNode* node) {
         }
     }
     MoveList list;
-    const int count = node_moves(list);
-    const int n = variant == Suicide ? count : count_legal_moves(list, count);
+    const int count = node_moves(pos, list);
+    const int n = variant == Suicide ? count : count_legal_moves(pos, list, count);
     if (n == 0) {
         set_numbers(node, 1, 1);
         return;
@@ -146,14 +145,14 @@ void set_initial_numbers(PnNode* node) {
     const int k = losing_game ? 0 : pos.ply / 6;
     const int one = losing_game ? 1 : k + 1;
     const int many = losing_game ? n : k + n;
-    if (is_or_node()) set_numbers(node, one, many);
+    if (is_or_node(pos)) set_numbers(node, one, many);
     else set_numbers(node, many, one);
 }
 
 // The child a descent follows: the first whose proof (OR node) or disproof
 // (AND node) equals the node's own.
-PnNode* most_proving_child(const PnNode* node) {
-    const bool or_node = is_or_node();
+PnNode* most_proving_child(Position& pos, const PnNode* node) {
+    const bool or_node = is_or_node(pos);
     for (int i = 0; i < node->child_count; ++i) {
         PnNode* c = node->children[i];
         if (or_node ? c->proof == node->proof : c->disproof == node->disproof) return c;
@@ -167,19 +166,19 @@ PnNode* most_proving_child(const PnNode* node) {
 // judges the root but cannot expand it.
 void open_run_arena() {
     if (pn_node_capacity > PN_NODE_CAPACITY_MAX)
-        std::printf("Proof-number search limited to %d nodes (%zu bytes).\n", PN_NODE_CAPACITY_MAX,
-                    static_cast<size_t>(PN_NODE_CAPACITY_MAX) * NODE_BYTES);
+        report(LineKind::Proof, "Proof-number search limited to %d nodes (%zu bytes).", PN_NODE_CAPACITY_MAX,
+               static_cast<size_t>(PN_NODE_CAPACITY_MAX) * NODE_BYTES);
     if (!pn_arena_open(pn_node_capacity))
-        std::printf("Not enough memory for %d proof-number nodes: the position is not searched.\n",
-                    pn_node_capacity);
+        report(LineKind::Error, "Not enough memory for %d proof-number nodes: the position is not searched.",
+               pn_node_capacity);
 }
 
-PnNode* descend(PnNode* root) {
+PnNode* descend(Position& pos, PnNode* root) {
     PnNode* node = root;
     while (node->expanded) {
-        PnNode* next = most_proving_child(node);
+        PnNode* next = most_proving_child(pos, node);
         pn_path_keys[pos.ply] = pos.hash_key;
-        make_one_move(next->move);
+        make_one_move(pos, next->move);
         if (pos.ply > greatest_ply) greatest_ply = pos.ply;
         node = next;
     }
@@ -189,21 +188,21 @@ PnNode* descend(PnNode* root) {
 // Grows the tree at the node a descent reached. Returns false when nothing
 // can change: the node is already settled (a draw the descent keeps coming
 // back to) or the arena had no room.
-bool develop(PnNode* node) {
+bool develop(Position& pos, PnNode* node) {
     if (node->evaluated && node->status != PnUnknown) return false;
     if (pos.ply > PN_MAX_EXPAND_PLY) {
         node->evaluated = 1;
         node->status = PnDraw;
         return true;
     }
-    expand_pn_node(node);
+    expand_pn_node(pos, node);
     return node->expanded || node->status != PnUnknown;
 }
 
-void back_up(PnNode* node) {
+void back_up(Position& pos, PnNode* node) {
     for (PnNode* n = node; n; n = n->parent) {
-        set_pn_numbers(n);
-        if (n->parent) unmake_one_move(n->move);
+        set_pn_numbers(pos, n);
+        if (n->parent) unmake_one_move(pos, n->move);
     }
 }
 
@@ -212,16 +211,16 @@ void back_up(PnNode* node) {
 // protocol mode) ends it too, so lines arriving during the engine's own move
 // can only shorten the search, never stretch it past its time.
 bool time_to_stop(const ClockReading& start) {
-    if (centiseconds_between(start, read_clock()) > proof_time_budget) return true;
+    if (centiseconds_between(start, read_clock()) > time_manager.proof_budget()) return true;
     return input_pending() != 0;
 }
 
-void run_iterations(PnNode* root, const ClockReading& start) {
+void run_iterations(Position& pos, PnNode* root, const ClockReading& start) {
     while (root->proof != 0 && root->disproof != 0) {
         if (pn_arena_free_blocks() < PN_FREE_BLOCKS_RESERVE) break;
-        PnNode* node = descend(root);
-        const bool grown = develop(node);
-        back_up(node);
+        PnNode* node = descend(pos, root);
+        const bool grown = develop(pos, node);
+        back_up(pos, node);
         if (!grown) break;
         iteration_count += 1;
         if (iteration_count % PN_TIME_CHECK_INTERVAL == 0 && time_to_stop(start)) break;
@@ -229,74 +228,81 @@ void run_iterations(PnNode* root, const ClockReading& start) {
 }
 
 void print_summary(const PnNode& root) {
-    std::printf("P: %d D: %d N: %d S: %lld Mem: %2.2fM Iters: %d\n", root.proof, root.disproof,
-                node_total, move_total, static_cast<double>(node_total) * NODE_BYTES / (1 << 20),
-                iteration_count);
+    report(LineKind::Proof, "P: %d D: %d N: %d S: %lld Mem: %2.2fM Iters: %d", root.proof, root.disproof,
+           node_total, move_total, static_cast<double>(node_total) * NODE_BYTES / (1 << 20), iteration_count);
     if (xboard_mode && post_mode)
-        std::printf("tellics whisper proof %d, disproof %d, %d nodes, %d iters, highest depth %d\n",
-                    root.proof, root.disproof, node_total, iteration_count, greatest_ply);
+        report(LineKind::Server, "tellics whisper proof %d, disproof %d, %d nodes, %d iters, highest depth %d",
+               root.proof, root.disproof, node_total, iteration_count, greatest_ply);
 }
 
 // Result of a root that is won as it stands. A checkmate in losers wins for
 // the mated side, but interfaces score a mate for the side that gave it, so
 // the claim names that side: any other claim would be refused.
-int standing_win_result() {
+int standing_win_result(Position& pos) {
     int winner = pn_attacker;
-    if (variant == Losers && side_in_check() && pieces_of(pn_attacker, false) > 0) winner = 1 - pn_attacker;
+    if (variant == Losers && side_in_check(pos) && pieces_of(pos, pn_attacker, false) > 0) winner = 1 - pn_attacker;
     return winner == 0 ? WhiteMates : BlackMates;
 }
 
-// Prints the winning line from the root and takes it back; its first move
+// Reports the winning line from the root and takes it back; its first move
 // becomes proof_move. Returns its length in plies.
-int print_proof_line(PnNode* root) {
+int print_proof_line(Position& pos, PnNode* root) {
     Move line[MAX_PLY];
     int length = 0;
-    std::fputs("PV: ", stdout);
+    std::string shown = "PV: ";
     for (PnNode* node = root; node->expanded && length < MAX_PLY; ++length) {
-        PnNode* next = most_proving_child(node);
+        PnNode* next = most_proving_child(pos, node);
         char text[MOVE_TEXT_SIZE];
         format_coord(text, next->move);
-        std::printf("%s ", text);
-        make_one_move(next->move);
+        shown += text;
+        shown += ' ';
+        make_one_move(pos, next->move);
         line[length] = next->move;
         if (length == 0) proof_move = next->move;
         node = next;
     }
-    for (int i = length - 1; i >= 0; --i) unmake_one_move(line[i]);
+    for (int i = length - 1; i >= 0; --i) unmake_one_move(pos, line[i]);
+    report(LineKind::Proof, "%s", shown.c_str());
     return length;
 }
 
-void report_won(PnNode* root) {
+// After the line: the announcement, and the result of a root won as it
+// stands, each after an empty line but the first; an empty line closes
+// them.
+void report_won(Position& pos, PnNode* root) {
     root->status = PnWon;
-    std::fputs("This position is WON.\n", stdout);
-    const int length = print_proof_line(root);
+    report(LineKind::Proof, "This position is WON.");
+    const int length = print_proof_line(pos, root);
+    bool announced = false;
     if (!win_announced && xboard_mode && post_mode) {
         win_announced = 1;
-        std::printf("\ntellics kibitz Forced win in %d moves.\n", (length + 1) / 2);
+        announced = true;
+        report(LineKind::Server, "tellics kibitz Forced win in %d moves.", (length + 1) / 2);
     }
     if (length == 0) {
-        game_result = standing_win_result();
-        std::fputs(game_result == WhiteMates ? "\n1-0 {White mates}\n" : "\n0-1 {Black mates}\n", stdout);
+        game_result = standing_win_result(pos);
+        if (announced) report(LineKind::Proof, "%s", "");
+        report(LineKind::Proof, "%s", game_result == WhiteMates ? "1-0 {White mates}" : "0-1 {Black mates}");
     }
-    std::fputs("\n", stdout);
+    if (announced || length == 0) report(LineKind::Proof, "%s", "");
 }
 
-void report_verdict(PnNode* root) {
+void report_verdict(Position& pos, PnNode* root) {
     if (root->proof == 0) {
-        report_won(root);
+        report_won(pos, root);
         return;
     }
     proof_move = null_move;
     if (root->disproof == 0) {
         root->status = PnLost;
-        std::fputs("This position is LOST.\n", stdout);
+        report(LineKind::Proof, "This position is LOST.");
     } else {
         root->status = PnUnknown;
-        std::fputs("This position is UNKNOWN.\n", stdout);
+        report(LineKind::Proof, "This position is UNKNOWN.");
     }
 }
 
-void finish_run(const long long start_ms, int saved_captures_only) {
+void finish_run(Position& pos, const long long start_ms) {
     pn_last_run.nodes = node_total;
     pn_last_run.iterations = iteration_count;
     pn_last_run.greatest_ply = greatest_ply;
@@ -304,7 +310,6 @@ void finish_run(const long long start_ms, int saved_captures_only) {
     pn_last_run.arena_bytes_total = arena.size;
     pn_last_run.elapsed_ms = clock_ms() - start_ms;
     pn_arena_close();
-    captures_only = saved_captures_only;
     pos.ply = 1;
 }
 
@@ -335,7 +340,7 @@ long pn_arena_free_blocks() { return static_cast<long>((arena.size - arena.used)
 
 // ---- The steps ------------------------------------------------------------------
 
-void evaluate_pn_node(PnNode* node) {
+void evaluate_pn_node(Position& pos, PnNode* node) {
     node->evaluated = 1;
     node->status = PnUnknown;
     auto won_by = [node](int colour) { node->status = colour == pn_attacker ? PnWon : PnLost; };
@@ -343,24 +348,24 @@ void evaluate_pn_node(PnNode* node) {
     switch (variant) {
         case Suicide:
             // The side without pieces has won.
-            if (pieces_of(0, true) == 0) won_by(0);
-            else if (pieces_of(1, true) == 0) won_by(1);
+            if (pieces_of(pos, 0, true) == 0) won_by(0);
+            else if (pieces_of(pos, 1, true) == 0) won_by(1);
             return;
         case Losers:
             // A bare king has won; so has a side that is mated.
-            if (pieces_of(0, false) == 0) won_by(0);
-            else if (pieces_of(1, false) == 0) won_by(1);
-            else if (side_in_check() && !has_legal_move()) won_by(mover);
+            if (pieces_of(pos, 0, false) == 0) won_by(0);
+            else if (pieces_of(pos, 1, false) == 0) won_by(1);
+            else if (side_in_check(pos) && !has_legal_move(pos)) won_by(mover);
             return;
         default:
-            if (side_in_check() && !has_legal_move()) won_by(1 - mover);
+            if (side_in_check(pos) && !has_legal_move(pos)) won_by(1 - mover);
             return;
     }
 }
 
-void set_pn_numbers(PnNode* node) {
+void set_pn_numbers(Position& pos, PnNode* node) {
     if (node->expanded) {
-        const bool or_node = is_or_node();
+        const bool or_node = is_or_node(pos);
         int proof = or_node ? PN_INFINITY : 0;
         int disproof = or_node ? 0 : PN_INFINITY;
         for (int i = 0; i < node->child_count; ++i) {
@@ -384,26 +389,26 @@ void set_pn_numbers(PnNode* node) {
         case PnLost: set_numbers(node, PN_INFINITY, 0); return;
         case PnWon: set_numbers(node, 0, PN_INFINITY); return;
         case PnDraw: set_numbers(node, PN_DRAW_NUMBER, PN_DRAW_NUMBER); return;
-        default: set_initial_numbers(node); return;
+        default: set_initial_numbers(pos, node); return;
     }
 }
 
-void expand_pn_node(PnNode* node) {
+void expand_pn_node(Position& pos, PnNode* node) {
     MoveList list;
-    const int count = node_moves(list);
+    const int count = node_moves(pos, list);
     if (arena.size - arena.used < expansion_bytes(count)) return;
     pn_path_keys[pos.ply] = pos.hash_key;
     PnNode** slots = static_cast<PnNode**>(carve(static_cast<size_t>(count) * sizeof(PnNode*)));
     int made = 0;
     for (int i = 0; i < count; ++i) {
-        make_move(list, i);
-        if (move_was_legal(list, i)) {
+        make_move(pos, list, i);
+        if (move_was_legal(pos, list, i)) {
             PnNode* child = new (carve(NODE_BYTES)) PnNode{PnLost, 0, 0, 0, 1, 1, nullptr, node, list[i], {}};
             slots[made++] = child;
-            evaluate_pn_node(child);
-            set_pn_numbers(child);
+            evaluate_pn_node(pos, child);
+            set_pn_numbers(pos, child);
         }
-        unmake_move(list, i);
+        unmake_move(pos, list, i);
     }
     node->children = slots;
     node->child_count = static_cast<uint16_t>(made);
@@ -411,7 +416,7 @@ void expand_pn_node(PnNode* node) {
     if (made == 0) {
         // No move: in the losing games that wins, elsewhere it is stalemate.
         node->evaluated = 1;
-        if (rules().no_move_wins) node->status = is_or_node() ? PnWon : PnLost;
+        if (rules().no_move_wins) node->status = is_or_node(pos) ? PnWon : PnLost;
         else node->status = PnDraw;
     }
     node_total += count;
@@ -433,12 +438,11 @@ Move choose_proof_move(const PnNode& root, const Move& fallback) {
     return best;
 }
 
-void prove_position() {
+void prove_position(Position& pos) {
     if (style().losing.table_proof_search && rules().proof_search) {
-        prove_position_dfpn();
+        prove_position_dfpn(pos);
         return;
     }
-    const int saved_captures_only = captures_only;
     pn_attacker = pos.white_to_move ? 0 : 1;
     node_total = 1;
     move_total = 0;
@@ -456,16 +460,16 @@ void prove_position() {
     void* place = carve(NODE_BYTES);
     PnNode* root = place ? new (place) PnNode{} : &standalone_root;
 
-    evaluate_pn_node(root);
+    evaluate_pn_node(pos, root);
     if (root->status == PnLost) {
         game_result = pn_attacker == 1 ? WhiteMates : BlackMates;
-        finish_run(start_ms, saved_captures_only);
+        finish_run(pos, start_ms);
         return;
     }
-    set_pn_numbers(root);
-    run_iterations(root, start);
+    set_pn_numbers(pos, root);
+    run_iterations(pos, root, start);
     print_summary(*root);
-    report_verdict(root);
+    report_verdict(pos, root);
     proof_move = choose_proof_move(*root, proof_move);
-    finish_run(start_ms, saved_captures_only);
+    finish_run(pos, start_ms);
 }

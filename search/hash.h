@@ -1,7 +1,13 @@
 // The transposition tables, the quiescence table and the search statistics.
+// The tables are shared: every search thread (the engine's own and each
+// helper of a parallel search) probes and stores into the same tables
+// without a lock (see HashEntry). The statistics are each search context's:
+// a probe or store counts into the statistics its caller hands in.
 #pragma once
 
 #include <cstdint>
+
+#include "board/types.h"
 
 enum HashResult : int {
     HashShallow = 0,
@@ -13,7 +19,8 @@ enum HashResult : int {
 
 inline constexpr int NO_MOVE_INDEX = 255;
 
-// Counters (with the evaluation cache's) reset by every think and printed after the engine's move.
+// Counters (with the evaluation cache's) reset by every think and printed
+// after the engine's move; each search context has its own.
 struct SearchStats {
     long nodes;
     long qnodes;
@@ -33,8 +40,6 @@ struct SearchStats {
     long first_move_fail_highs;
     int deepest_ply;  // the deepest ply a search or quiescence node reached
 };
-extern constinit thread_local SearchStats search_stats;
-void reset_search_stats();
 
 // Entry of deep_table and always_table: five words, 20 bytes (the size the
 // start-up lines report). The search threads share the tables without a
@@ -92,13 +97,13 @@ extern QuiesceEntry* quiesce_table;
 void alloc_hash_tables();
 void free_hash_tables();
 
-void store_hash(int score, int alpha, int beta, int move_index, int extend, int depth);
+void store_hash(Position& pos, SearchStats& stats, int score, int alpha, int beta, int move_index, int extend, int depth);
 // score is written only for results 1..3; move_index and extend on any key match.
-int probe_hash(int depth, int* score, int* move_index, int* extend);
+int probe_hash(Position& pos, SearchStats& stats, int depth, int* score, int* move_index, int* extend);
 void store_learned_entry(uint32_t key, uint32_t hold, int black_to_move, int move_index,
                          int depth, int score);
-void store_quiesce(int score, int alpha, int beta, int move_index);
-int probe_quiesce(int* score, int* move_index);
+void store_quiesce(Position& pos, SearchStats& stats, int score, int alpha, int beta, int move_index);
+int probe_quiesce(Position& pos, SearchStats& stats, int* score, int* move_index);
 void clear_hash_tables();
 void clear_deep_table();
 void clear_quiesce_table();

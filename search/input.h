@@ -1,22 +1,22 @@
-// Polling standard input during a search, without a thread.
+// Whether input waits during a search: the search, the proof searches and
+// the move choice ask the poll that the front end supplies (the console's
+// and xboard's in frontend/input, UCI's in frontend/ucisearch). The core
+// never reads standard input itself.
 #pragma once
 
-// 1 when the running search must stop. Reads at most one character of a
-// waiting line and puts it back, so the command loop still reads the line
-// whole; only "?" (move now) and a "." line (print the status line) are
-// consumed. End of input counts as a waiting line. Always 0 outside
-// protocol mode: a console search is never interrupted. UCI mode has a
-// poll of its own (search/ucisearch.h).
+// A poll answers 1 when the running search must stop (a command waits, or
+// the protocol's own limits say so).
+using InputPoll = int (*)();
+// Installs the poll (nullptr: none, input never waits).
+void set_input_poll(InputPoll poll);
+// The installed poll's answer; 0 without one.
 int input_pending();
 
-// 1 when a byte can be read from standard input without blocking (a
-// regular file always has one; so has a closed pipe or end of input).
-int stdin_has_byte();
-
-inline constexpr int INPUT_LINE_SIZE = 256;  // 255 characters and the NUL
-
-// Reads one line of standard input into buffer (INPUT_LINE_SIZE bytes): the
-// first 255 characters are kept, the rest of a longer line is dropped, and
-// neither the line feed nor a carriage return before it is stored. Returns 0
-// when input has ended and nothing was read (buffer is then empty).
-int read_command_line(char* buffer);
+// A command line as the command loop reads it: 255 characters and the NUL.
+inline constexpr int INPUT_LINE_SIZE = 256;
+// Asks the user a question (the front end's, handed to the commands that
+// ask: the book build, the EPD test): shows the prompt as it is, without a
+// line feed, and reads the answer, one command line, into a buffer of
+// INPUT_LINE_SIZE bytes. Returns 0 at the end of input (the answer is then
+// empty).
+using AskUser = int (*)(const char* prompt, char* answer);

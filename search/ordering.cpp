@@ -10,12 +10,6 @@
 #include "search/search.h"
 #include "search/style.h"
 
-constinit thread_local int follow_pv = 0;
-constinit thread_local KillerSlot killers[MAX_PLY][KILLER_SLOTS]{};
-constinit thread_local uint32_t history[BOARD_CELLS][BOARD_CELLS]{};
-constinit thread_local int piece_history[PIECE_CODES][BOARD_CELLS]{};
-constinit thread_local Move counter_moves[PIECE_CODES][BOARD_CELLS]{};
-
 namespace {
 
 constexpr int CAPTURE_BASE = 50000;
@@ -70,24 +64,33 @@ uint64_t killer_code(const Move& m) {
     return word & KILLER_FIELDS;
 }
 
+// Victim value minus attacker rank plus CAPTURE_BASE; 0 for a non-capture.
+int capture_term(const Position& pos, const PieceTable& victim, const PieceTable& attacker, const Move& m) {
+    return m.captured == Empty ? 0 : victim[m.captured] - attacker[pos.board[m.from]] + CAPTURE_BASE;
+}
+
 // What the scores of one list depend on, looked up once for all its moves:
 // the variant's capture tables, the history shift of the iteration and the
 // killers of the ply.
 struct ListTerms {
+    ListTerms(const Position& p, const SearchContext& c) : pos(p), ctx(c) {}
+    const Position& pos;
+    const SearchContext& ctx;
     const PieceTable& victim = victim_table();
     const PieceTable& attacker = attacker_table();
     // The history weight shrinks as iterations deepen; from depth 32 on the
     // shift would reach the counter's width, and the term is simply 0.
-    bool with_history = iteration_depth >= 0 && iteration_depth < 32;
-    int shift = with_history ? iteration_depth : 0;
-    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[pos.ply][0].move), killer_code(killers[pos.ply][1].move),
-                                     killer_code(killers[pos.ply][2].move)};
+    bool with_history = ctx.iteration_depth >= 0 && ctx.iteration_depth < 32;
+    int shift = with_history ? ctx.iteration_depth : 0;
+    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[pos.ply].killers[0].move),
+                                     killer_code(ctx.stack[pos.ply].killers[1].move),
+                                     killer_code(ctx.stack[pos.ply].killers[2].move)};
 
     int capture(const Move& m) const {
-        return m.captured == Empty ? 0 : victim[m.captured] - attacker[pos.board[m.from]] + CAPTURE_BASE;
+        return capture_term(pos, victim, attacker, m);
     }
     int history_term(const Move& m) const {
-        return with_history ? static_cast<int>(history[m.from][m.to] >> shift) : 0;
+        return with_history ? static_cast<int>(ctx.history[m.from][m.to] >> shift) : 0;
     }
     int killer_bonus(const Move& m) const {
         const uint64_t code = killer_code(m);
@@ -107,40 +110,44 @@ constexpr int STRONG_BAD_CAPTURE_BASE = 50000;
 constexpr int STRONG_BAD_DROP_BASE = 20000;
 
 struct StrongTerms {
+    StrongTerms(Position& p, const SearchContext& c) : pos(p), ctx(c) {}
+    Position& pos;
+    const SearchContext& ctx;
     const PieceTable& victim = victim_table();
     const PieceTable& attacker = attacker_table();
-    uint64_t killer[KILLER_SLOTS] = {killer_code(killers[pos.ply][0].move), killer_code(killers[pos.ply][1].move),
-                                     killer_code(killers[pos.ply][2].move)};
-    uint64_t counter = killer_code(counter_move_at(pos.ply));
-    bool has_counter = !is_null_move(counter_move_at(pos.ply));
+    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[pos.ply].killers[0].move),
+                                     killer_code(ctx.stack[pos.ply].killers[1].move),
+                                     killer_code(ctx.stack[pos.ply].killers[2].move)};
+    uint64_t counter = killer_code(counter_move_at(pos, ctx, pos.ply));
+    bool has_counter = !is_null_move(counter_move_at(pos, ctx, pos.ply));
     bool exchange = style().search.exchange_ordering;
 
     int score(const Move& m) const {
         if (m.captured != Empty || (m.promoted == WhiteQueen && m.from != 0) ||
             (m.promoted == BlackQueen && m.from != 0)) {
             const int mvv = victim[m.captured] * 8 - attacker[pos.board[m.from]];
-            if (m.captured == Empty || !exchange || exchange_at_least(m, 0)) return STRONG_CAPTURE_BAND + mvv;
+            if (m.captured == Empty || !exchange || exchange_at_least(pos, m, 0)) return STRONG_CAPTURE_BAND + mvv;
             return STRONG_BAD_CAPTURE_BASE + mvv;
         }
         const uint64_t code = killer_code(m);
         for (int k = 0; k < KILLER_SLOTS; ++k)
             if (code == killer[k]) return STRONG_KILLER_BAND + STRONG_KILLER_BONUS[k];
         if (has_counter && code == counter) return STRONG_KILLER_BAND;
-        const int h = piece_history[moving_piece(m, pos.board)][m.to];
+        const int h = ctx.piece_history[moving_piece(m, pos.board)][m.to];
         // A drop onto a square where the opponent wins the piece comes last.
-        if (m.from == 0 && exchange && !exchange_at_least(m, 0)) return STRONG_BAD_DROP_BASE + h / 2 + HISTORY_LIMIT / 2;
+        if (m.from == 0 && exchange && !exchange_at_least(pos, m, 0)) return STRONG_BAD_DROP_BASE + h / 2 + HISTORY_LIMIT / 2;
         return STRONG_QUIET_BASE + h;
     }
 };
 
-void order_moves_strong(const MoveList moves, int* scores, int count, int hash_index) {
-    const StrongTerms terms;
-    if (follow_pv) {
-        follow_pv = 0;
-        const Move& pv_move = pv_table[1][pos.ply];
+void order_moves_strong(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index) {
+    const StrongTerms terms(pos, c);
+    if (c.follow_pv) {
+        c.follow_pv = 0;
+        const Move& pv_move = c.pv_table[1][pos.ply];
         for (int i = 0; i < count; ++i) {
             if (same_killer(moves[i], pv_move)) {
-                follow_pv = 1;
+                c.follow_pv = 1;
                 scores[i] = PV_BONUS + 1;
             } else if (i == hash_index) {
                 scores[i] = PV_BONUS;
@@ -153,46 +160,46 @@ void order_moves_strong(const MoveList moves, int* scores, int count, int hash_i
     for (int i = 0; i < count; ++i) scores[i] = i == hash_index ? PV_BONUS : terms.score(moves[i]);
 }
 
-void add_piece_history(const Move& m, int bonus) {
-    int& h = piece_history[moving_piece(m, pos.board)][m.to];
+void add_piece_history(Position& pos, SearchContext& c, const Move& m, int bonus) {
+    int& h = c.piece_history[moving_piece(m, pos.board)][m.to];
     const int magnitude = bonus < 0 ? -bonus : bonus;
     h += bonus - h * magnitude / HISTORY_LIMIT;
 }
 
 }  // namespace
 
-int capture_score(const Move& move) { return ListTerms{}.capture(move); }
+int capture_score(const Position& pos, const Move& move) { return capture_term(pos, victim_table(), attacker_table(), move); }
 
-Move counter_move_at(int at_ply) {
+Move counter_move_at(Position& pos, const SearchContext& c, int at_ply) {
     if (at_ply < 2) return null_move;
-    const Move& previous = search_path[at_ply];
+    const Move& previous = c.stack[at_ply].move;
     if (previous.to == 0) return null_move;
-    return counter_moves[pos.board[previous.to]][previous.to];
+    return c.counter_moves[pos.board[previous.to]][previous.to];
 }
 
-void reward_quiet_cutoff(const Move& move, int depth, const Move* tried, int tried_count) {
+void reward_quiet_cutoff(Position& pos, SearchContext& c, const Move& move, int depth, const Move* tried, int tried_count) {
     const int bonus = depth * depth > 400 ? 400 * 16 : depth * depth * 16;
-    add_piece_history(move, bonus);
-    for (int k = 0; k < tried_count; ++k) add_piece_history(tried[k], -bonus);
-    if (pos.ply >= 2 && search_path[pos.ply].to != 0) {
-        const Move& previous = search_path[pos.ply];
-        counter_moves[pos.board[previous.to]][previous.to] = move;
+    add_piece_history(pos, c, move, bonus);
+    for (int k = 0; k < tried_count; ++k) add_piece_history(pos, c, tried[k], -bonus);
+    if (pos.ply >= 2 && c.stack[pos.ply].move.to != 0) {
+        const Move& previous = c.stack[pos.ply].move;
+        c.counter_moves[pos.board[previous.to]][previous.to] = move;
     }
 }
 
-void order_moves(const MoveList moves, int* scores, int count, int hash_index) {
+void order_moves(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index) {
     if (style().search.history_ordering && (variant == Normal || variant == Crazyhouse || variant == Bughouse)) {
-        order_moves_strong(moves, scores, count, hash_index);
+        order_moves_strong(pos, c, moves, scores, count, hash_index);
         return;
     }
-    const ListTerms terms;
-    if (follow_pv) {
-        follow_pv = 0;
-        const Move& pv_move = pv_table[1][pos.ply];
+    const ListTerms terms(pos, c);
+    if (c.follow_pv) {
+        c.follow_pv = 0;
+        const Move& pv_move = c.pv_table[1][pos.ply];
         for (int i = 0; i < count; ++i) {
             long long s = terms.capture(moves[i]);
             if (same_killer(moves[i], pv_move)) {
-                follow_pv = 1;
+                c.follow_pv = 1;
                 s += PV_BONUS;
             } else if (hash_index >= 0 && i == hash_index) {
                 s += PV_BONUS;
@@ -211,8 +218,8 @@ void order_moves(const MoveList moves, int* scores, int count, int hash_index) {
     }
 }
 
-void update_killers(int at_ply, const Move& move) {
-    KillerSlot* slots = killers[at_ply];
+void update_killers(SearchContext& c, int at_ply, const Move& move) {
+    KillerSlot* slots = c.stack[at_ply].killers;
     if (same_killer(slots[0].move, move)) {
         slots[0].count += 1;
     } else if (same_killer(slots[1].move, move)) {
@@ -227,20 +234,6 @@ void update_killers(int at_ply, const Move& move) {
     }
 }
 
-void add_history(const Move& move, int depth) {
-    history[move.from][move.to] += static_cast<uint32_t>(depth * depth);
-}
-
-void clear_ordering_tables() {
-    std::memset(history, 0, sizeof history);
-    std::memset(piece_history, 0, sizeof piece_history);
-    for (auto& row : counter_moves)
-        for (Move& m : row) m = null_move;
-    for (auto& row : killers)
-        for (KillerSlot& slot : row) slot = {null_move, 0};
-}
-
-void reset_killer_counts() {
-    for (auto& row : killers)
-        for (KillerSlot& slot : row) slot.count = 0;
+void add_history(SearchContext& c, const Move& move, int depth) {
+    c.history[move.from][move.to] += static_cast<uint32_t>(depth * depth);
 }

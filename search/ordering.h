@@ -5,22 +5,14 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/context.h"
 
-// 1 while the line being searched is still the previous iteration's
-// principal variation. Every root pass sets it; order_moves consumes it.
-extern constinit thread_local int follow_pv;
-
-struct KillerSlot {
-    Move move;
-    int count;
-};
-inline constexpr int KILLER_SLOTS = 3;
-extern constinit thread_local KillerSlot killers[MAX_PLY][KILLER_SLOTS];
-extern constinit thread_local uint32_t history[BOARD_CELLS][BOARD_CELLS];
+// The killers, history, counter moves and the principal-variation flag are
+// the search context's (search/context.h).
 
 // Fills scores[0..count-1] for the freshly generated list of the current
 // position; hash_index is the list index of the table move or -1.
-void order_moves(const MoveList moves, int* scores, int count, int hash_index);
+void order_moves(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index);
 
 // The next move to play: the highest score not yet taken, the earliest on
 // ties, marked as taken. -1 when every move was taken.
@@ -86,25 +78,18 @@ private:
 
 // A quiet cutoff move (or an improving root move) becomes or strengthens a
 // killer of its ply.
-void update_killers(int at_ply, const Move& move);
+void update_killers(SearchContext& c, int at_ply, const Move& move);
 // A cutoff (or improving root move) at remaining depth d earns d*d.
-void add_history(const Move& move, int depth);
-
-// Before each alpha-beta search: no history, no killers.
-void clear_ordering_tables();
-// Between iterations the killers stay but start counting afresh.
-void reset_killer_counts();
+void add_history(SearchContext& c, const Move& move, int depth);
 
 // Victim value minus attacker rank plus 50000; 0 for a non-capture.
-int capture_score(const Move& move);
+int capture_score(const Position& pos, const Move& move);
 
 // ---- The strong style's ordering ---------------------------------------------
 // History by moving piece (a drop: the dropped piece) and target square,
 // kept within +-HISTORY_LIMIT; the counter move answers the opponent's move
-// by its piece and target square. Per search thread.
+// by its piece and target square. Per search context.
 inline constexpr int HISTORY_LIMIT = 16384;
-extern constinit thread_local int piece_history[PIECE_CODES][BOARD_CELLS];
-extern constinit thread_local Move counter_moves[PIECE_CODES][BOARD_CELLS];
 
 // The piece a move moves (a drop: the dropped piece), before it is made.
 inline int moving_piece(const Move& m, const int* on_board) {
@@ -112,10 +97,10 @@ inline int moving_piece(const Move& m, const int* on_board) {
 }
 // A quiet move that cut off at depth earns a bonus; the quiet moves tried
 // before it at the node (tried[0..tried_count-1]) lose as much.
-void reward_quiet_cutoff(const Move& move, int depth, const Move* tried, int tried_count);
+void reward_quiet_cutoff(Position& pos, SearchContext& c, const Move& move, int depth, const Move* tried, int tried_count);
 // The counter move to the move that entered the node at ply (null_move
 // for none).
-Move counter_move_at(int at_ply);
+Move counter_move_at(Position& pos, const SearchContext& c, int at_ply);
 // The ordering score band of a quiet move that is a killer or the counter
 // move: at or above it, a move is one of those.
 inline constexpr int STRONG_KILLER_BAND = 290000;

@@ -9,15 +9,16 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "eval/cache.h"
 #include "eval/evaluate.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
-#include "search/ucioutput.h"
 
 char whisper_pv[WHISPER_PV_SIZE];
 
@@ -25,7 +26,6 @@ namespace {
 
 // Moves shown after the principal variation, counting the first one.
 constexpr int HASH_LINE_MOVES = 6;
-constexpr int LINE_SIZE = 4096;
 
 // Text for a line: appends stop at the last whole piece that fits.
 struct LineText {
@@ -44,11 +44,13 @@ struct LineText {
 
 // Writing SAN makes the move and, for a check, each reply: the plies they
 // use must still be inside the per-ply tables.
-bool room_for_text() { return pos.ply <= LAST_EXPANDING_PLY - 1; }
+bool room_for_text(Position& pos) {
+    return pos.ply <= LAST_EXPANDING_PLY - 1;
+}
 
 void print_prefix_into(LineText& line, int score) {
     char prefix[80];
-    std::snprintf(prefix, sizeof prefix, "%2d %7ld %5ld %8ld  ", iteration_depth,
+    std::snprintf(prefix, sizeof prefix, "%2d %7ld %5ld %8ld  ", own_context().iteration_depth,
                   static_cast<long>(score), static_cast<long>(elapsed_cs()),
                   searched_nodes());
     line.append(prefix);
@@ -56,22 +58,23 @@ void print_prefix_into(LineText& line, int score) {
 
 // The root move counts as made when its piece has left the from square (a
 // drop: when its target is occupied).
-bool root_move_on_board(const Move& m) {
+bool root_move_on_board(Position& pos, const Move& m) {
     if (is_null_move(m)) return false;
     return m.from == 0 ? pos.board[m.to] != Empty : pos.board[m.from] == Empty;
 }
 
 // Plays the line of row 1 from column 1 while writing it; returns how many
 // moves were made (to be taken back by take_back_line).
-int write_root_line(LineText& line) {
+int write_root_line(Position& pos, LineText& line) {
+    const SearchContext& own = own_context();
     int made = 0;
     char san[MOVE_TEXT_SIZE + 2];
-    for (int c = 1; c < pv_length[1] && room_for_text(); ++c) {
-        const Move& m = pv_table[1][c];
-        format_san(san, m);
+    for (int c = 1; c < own.pv_length[1] && room_for_text(pos); ++c) {
+        const Move& m = own.pv_table[1][c];
+        format_san(pos, san, m);
         std::strcat(san, " ");
         if (!line.append(san)) break;
-        make_one_move(m);
+        make_one_move(pos, m);
         made += 1;
     }
     return made;
@@ -79,173 +82,155 @@ int write_root_line(LineText& line) {
 
 // A line cut short (no room left in the text or the per-ply tables) ends
 // there: a hash move after it would pose as the next move of the line.
-bool whole_line_written(int made) { return made >= pv_length[1] - 1; }
+bool whole_line_written(int made) { return made >= own_context().pv_length[1] - 1; }
 
-void take_back_line(int made) {
-    for (int c = made; c >= 1; --c) unmake_one_move(pv_table[1][c]);
+void take_back_line(Position& pos, int made) {
+    for (int c = made; c >= 1; --c) unmake_one_move(pos, own_context().pv_table[1][c]);
 }
 
 // The first move of the hash continuation and, below it, the rest.
-void append_hash_continuation(char* text, int capacity) {
-    append_hash_line(HASH_LINE_MOVES + 1, text, capacity);
+void append_hash_continuation(Position& pos, char* text, int capacity) {
+    append_hash_line(pos, HASH_LINE_MOVES + 1, text, capacity);
 }
 
 }  // namespace
 
-void append_hash_line(int n, char* text, int capacity) {
-    if (n - 1 <= 0 || !room_for_text()) return;
+void append_hash_line(Position& pos, int n, char* text, int capacity) {
+    if (n - 1 <= 0 || !room_for_text(pos)) return;
     int score = 0;
     int move_index = NO_MOVE_INDEX;
     int extend = 0;
-    if (probe_hash(0, &score, &move_index, &extend) == HashMiss) return;
+    if (probe_hash(pos, own_context().stats, 0, &score, &move_index, &extend) == HashMiss) return;
     MoveList moves;
-    generate_moves(moves);
-    if (move_index < 0 || move_index >= gen_count || move_index == NO_MOVE_INDEX) return;
+    generate_moves(pos, moves);
+    if (move_index < 0 || move_index >= pos.gen_count || move_index == NO_MOVE_INDEX) return;
     // The index is only a hint (a key collision, or a list longer than 255
     // moves): the move is shown only when it is legal here.
-    if (!is_legal_move(moves, move_index)) return;
+    if (!is_legal_move(pos, moves, move_index)) return;
     char san[MOVE_TEXT_SIZE];
-    format_san(san, moves[move_index]);
+    format_san(pos, san, moves[move_index]);
     char piece[MOVE_TEXT_SIZE + 4];
     std::snprintf(piece, sizeof piece, "<%s> ", san);
     LineText line{text, capacity, static_cast<int>(std::strlen(text))};
     if (!line.append(piece)) return;
-    make_move(moves, move_index);
-    append_hash_line(n - 1, text, capacity);
-    unmake_move(moves, move_index);
+    make_move(pos, moves, move_index);
+    append_hash_line(pos, n - 1, text, capacity);
+    unmake_move(pos, moves, move_index);
 }
 
-void print_pv_line(int score) {
-    if (helper_thread) return;
-    if (uci_mode) return print_uci_info(score, UciExact, UciWholeLine);
-    char buffer[LINE_SIZE];
-    buffer[0] = '\0';
-    LineText line{buffer, LINE_SIZE, 0};
+void format_pv_line(Position& pos, int score, char* text, int capacity) {
+    const SearchContext& own = own_context();
+    text[0] = '\0';
+    LineText line{text, capacity, 0};
     print_prefix_into(line, score);
 
-    const Move root = pv_table[1][1];
-    const bool root_made = pv_length[1] > 1 && root_move_on_board(root);
-    if (root_made) unmake_one_move(root);
-    const int made = write_root_line(line);
+    const Move root = own.pv_table[1][1];
+    const bool root_made = own.pv_length[1] > 1 && root_move_on_board(pos, root);
+    if (root_made) unmake_one_move(pos, root);
+    const int made = write_root_line(pos, line);
 
     char hash_text[WHISPER_PV_SIZE];
     hash_text[0] = '\0';
-    if (whole_line_written(made)) append_hash_continuation(hash_text, WHISPER_PV_SIZE);
+    if (whole_line_written(made)) append_hash_continuation(pos, hash_text, WHISPER_PV_SIZE);
     line.append(hash_text);
 
-    take_back_line(made);
-    if (root_made) make_one_move(root);
-    std::printf("%s\n", buffer);
+    take_back_line(pos, made);
+    if (root_made) make_one_move(pos, root);
 }
 
-void build_whisper_pv() {
+void print_pv_line(int score) {
+    reporter().iteration(score);
+}
+
+void build_whisper_pv(Position& pos) {
     std::memset(whisper_pv, 0, sizeof whisper_pv);
     LineText line{whisper_pv, WHISPER_PV_SIZE, 0};
-    const int made = write_root_line(line);
-    if (whole_line_written(made)) append_hash_continuation(whisper_pv, WHISPER_PV_SIZE);
-    take_back_line(made);
+    const int made = write_root_line(pos, line);
+    if (whole_line_written(made)) append_hash_continuation(pos, whisper_pv, WHISPER_PV_SIZE);
+    take_back_line(pos, made);
 }
 
-namespace {
-
-void print_root_move_line(int score, const char* san, const char* mark) {
-    char buffer[256];
-    LineText line{buffer, sizeof buffer, 0};
-    buffer[0] = '\0';
+void format_root_move_line(int score, const char* san, const char* mark, char* text, int capacity) {
+    text[0] = '\0';
+    LineText line{text, capacity, 0};
     print_prefix_into(line, score);
-    std::printf("%s%s %s\n", buffer, san, mark);
+    line.append(san);
+    line.append(" ");
+    line.append(mark);
 }
 
-}  // namespace
-
-// In UCI form the root move's line is a bound: a new best or a fail high
-// shows the move being searched with a lower bound, a fail low shows no move.
 void print_new_best(int score, const char* san) {
-    if (helper_thread) return;
-    if (uci_mode) return print_uci_info(score, UciLowerBound, UciRootMove);
-    print_root_move_line(score, san, "!");
+    reporter().root_move(RootLine::NewBest, score, san);
 }
 void print_fail_high(int score, const char* san) {
-    if (helper_thread) return;
-    if (uci_mode) return print_uci_info(score, UciLowerBound, UciRootMove);
-    print_root_move_line(score, san, "!!");
+    reporter().root_move(RootLine::FailHigh, score, san);
 }
 void print_fail_low(int score, const char* san) {
-    if (helper_thread) return;
-    if (uci_mode) return print_uci_info(score, UciUpperBound, UciNoLine);
-    print_root_move_line(score, san, "??");
+    reporter().root_move(RootLine::FailLow, score, san);
 }
 
 void print_root_move_searched(const Move& move, int number) {
-    if (uci_mode && !helper_thread) print_uci_current_move(move, number);
+    reporter().root_move_searched(move, number);
 }
 
-void begin_further_line(int number) { uci_further_line = number; }
+void begin_further_line(int number) { reporter().begin_further_line(number); }
 
 void print_further_line(int score) {
-    if (uci_mode && !helper_thread) print_uci_further_line(score);
+    reporter().further_line(score);
 }
 
 void print_status_line() {
-    std::printf("stat01: %ld %ld %d 0 0\n", static_cast<long>(elapsed_cs()), searched_nodes(),
-                iteration_depth);
+    report(LineKind::Status, "stat01: %ld %ld %d 0 0", static_cast<long>(elapsed_cs()), searched_nodes(),
+           own_context().iteration_depth);
 }
 
-void print_book_line(const Move& move) {
-    char san[MOVE_TEXT_SIZE];
-    if (uci_mode) {
-        char text[MOVE_TEXT_SIZE + 16];
-        format_uci_move(san, move);
-        std::snprintf(text, sizeof text, "book move %s", san);
-        return print_uci_string(text);
-    }
-    format_san(san, move);
-    std::printf("0 0 0 0 %s (Book Move)\n", san);
-}
+void print_book_line(const Move& move) { reporter().book_move(move); }
 
 void print_mate_announcement(int score) {
     const int moves = (MATE - score) / 2;
     if (variant == Bughouse)
-        std::printf("tellics ptell Mate in %d, give him no more pieces.\n", moves);
+        report(LineKind::Partner, "tellics ptell Mate in %d, give him no more pieces.", moves);
     else
-        std::printf("tellics kibitz Mate in %d\n", moves);
+        report(LineKind::Server, "tellics kibitz Mate in %d", moves);
 }
 
 void print_whisper(int score, int elapsed_centis, double elapsed_seconds) {
-    const SearchStats& st = search_stats;
+    const SearchContext& own = own_context();
+    const SearchStats& st = own.stats;
     const long nps = elapsed_seconds > 0 ? static_cast<long>(st.nodes / elapsed_seconds) : 0;
-    std::printf(
-        "tellics whisper d%d %+.2f %s n: %ld qp: %.0f%% fh: %.0f%% dc: %d time: %.2f nps: %ld\n",
-        last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
-        st.first_move_fail_highs * 100.0 / (st.fail_highs + 1), st.drop_cuts,
-        elapsed_centis * 0.01, nps);
+    report(LineKind::Server,
+           "tellics whisper d%d %+.2f %s n: %ld qp: %.0f%% fh: %.0f%% dc: %d time: %.2f nps: %ld",
+           own.last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
+           st.first_move_fail_highs * 100.0 / (st.fail_highs + 1), st.drop_cuts, elapsed_centis * 0.01,
+           nps);
 }
 
-void print_statistics_block(long elapsed_ms, bool short_form) {
-    const SearchStats& s = search_stats;
+void print_statistics_block(Position& pos, long elapsed_ms, bool short_form) {
+    const SearchStats& s = own_context().stats;
+    constexpr LineKind K = LineKind::Statistics;
     // A move found without searching (book, single reply) has no nodes.
     double qnode_share = s.nodes ? 100.0 * static_cast<double>(s.qnodes) / s.nodes : 0.0;
-    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", s.nodes, qnode_share);
-    if (elapsed_ms > 0) std::printf("NPS: %ld\n", static_cast<long>(s.nodes / (elapsed_ms * 0.001)));
-    else std::fputs("NPS: N/A\n", stdout);
+    report(K, "%s", "");
+    report(K, "Nodes: %ld (%0.2f%% qnodes)", s.nodes, qnode_share);
+    if (elapsed_ms > 0) report(K, "NPS: %ld", static_cast<long>(s.nodes / (elapsed_ms * 0.001)));
+    else report(K, "NPS: N/A");
     const EvalCacheStats& c = eval_cache_stats;
-    std::printf("ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%\n", c.probes, c.hits,
-                100.0 * c.hits / (c.probes + 1));
-    std::printf("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", s.tt_stores,
-                s.tt_probes, s.tt_hits, 100.0 * s.tt_hits / (s.tt_probes + 1));
-    std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", s.null_tries, s.null_cuts,
-                100.0 * s.null_cuts / (s.null_tries + 1), s.threat_extensions);
-    std::printf("DeltaTries : %d  DeltaCuts : %d  CutRate : %f%%\n", s.delta_tries, s.delta_cuts,
-                100.0 * s.delta_cuts / (s.delta_tries + 1));
-    std::printf("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n",
-                s.check_extensions, s.razor_drops, s.razor_material);
-    std::printf("Move ordering : %f%%\n", 100.0 * s.first_move_fail_highs / (s.fail_highs + 1));
+    report(K, "ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%", c.probes, c.hits,
+           100.0 * c.hits / (c.probes + 1));
+    report(K, "TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%", s.tt_stores, s.tt_probes,
+           s.tt_hits, 100.0 * s.tt_hits / (s.tt_probes + 1));
+    report(K, "NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d", s.null_tries, s.null_cuts,
+           100.0 * s.null_cuts / (s.null_tries + 1), s.threat_extensions);
+    report(K, "DeltaTries : %d  DeltaCuts : %d  CutRate : %f%%", s.delta_tries, s.delta_cuts,
+           100.0 * s.delta_cuts / (s.delta_tries + 1));
+    report(K, "Check extensions: %ld  Razor drops : %ld  Razor Material : %ld", s.check_extensions,
+           s.razor_drops, s.razor_material);
+    report(K, "Move ordering : %f%%", 100.0 * s.first_move_fail_highs / (s.fail_highs + 1));
     if (short_form) {
-        std::printf("Material score: %d   Eval : %d\n", pos.material, evaluate());
+        report(K, "Material score: %d   Eval : %d", pos.material, evaluate(pos));
         return;
     }
-    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", pos.material,
-                evaluate(), pos.white_hand_value, pos.black_hand_value);
-    std::printf("Hash : %X  HoldHash : %X\n", static_cast<unsigned>(pos.hash_key),
-                static_cast<unsigned>(pos.hold_key));
+    report(K, "Material score: %d   Eval : %d  White hand: %d  Black hand : %d", pos.material, evaluate(pos),
+           pos.white_hand_value, pos.black_hand_value);
+    report(K, "Hash : %X  HoldHash : %X", static_cast<unsigned>(pos.hash_key), static_cast<unsigned>(pos.hold_key));
 }

@@ -17,9 +17,9 @@ namespace {
 
 // The capture table: true when its entry answers for the node; otherwise it
 // may narrow the window and gives the move to try first.
-bool probe_capture_table(int* alpha, int* beta, int* best_index, int* score) {
+bool probe_capture_table(Position& pos, SearchStats& stats, int* alpha, int* beta, int* best_index, int* score) {
     int table_move = NO_MOVE_INDEX;
-    switch (probe_quiesce(score, &table_move)) {
+    switch (probe_quiesce(pos, stats, score, &table_move)) {
     case HashUpper:
         if (*score <= *alpha) return true;
         if (*score < *beta) *beta = *score;
@@ -46,21 +46,21 @@ bool delta_pruned(const Move& move, int delta, int capture_factor) {
 
 }  // namespace
 
-int quiesce(int alpha, int beta, int qdepth) {
-    pv_length[pos.ply] = pos.ply;
-    if (pos.ply > search_stats.deepest_ply) search_stats.deepest_ply = pos.ply;
+int quiesce(Position& pos, SearchContext& c, int alpha, int beta, int qdepth) {
+    c.pv_length[pos.ply] = pos.ply;
+    if (pos.ply > c.stats.deepest_ply) c.stats.deepest_ply = pos.ply;
     // The depth limit, and the end of the per-ply tables, take back the
     // count the caller made for this node.
     if (qdepth <= 0 || pos.ply > LAST_EXPANDING_PLY) {
-        search_stats.qnodes -= 1;
-        return evaluate();
+        c.stats.qnodes -= 1;
+        return evaluate(pos);
     }
-    if (search_stops_here()) return 0;
+    if (search_stops_here(c)) return 0;
 
     const int alpha_at_entry = alpha;
     int table_score = 0;
     int best_index = -1;
-    if (probe_capture_table(&alpha, &beta, &best_index, &table_score)) return table_score;
+    if (probe_capture_table(pos, c.stats, &alpha, &beta, &best_index, &table_score)) return table_score;
 
     // A node whose entry names a move searched its captures before and most
     // likely will again: its captures are generated before the stand-pat
@@ -71,17 +71,17 @@ int quiesce(int alpha, int beta, int qdepth) {
     int count = 0;
     int king_hit = 0;
     auto generate = [&] {
-        generate_moves(moves);
-        king_hit = king_capture_found;
-        count = gen_count;
+        generate_moves(pos, moves, CapturesOnly);
+        king_hit = pos.king_capture_found;
+        count = pos.gen_count;
     };
     const bool generated_early = best_index >= 0;
     if (generated_early) {
         generate();
-        if (best_index < count) prefetch_quiesce_probes(key_after_move(moves[best_index]));
+        if (best_index < count) prefetch_quiesce_probes(key_after_move(pos, moves[best_index]));
     }
 
-    const int stand_pat = evaluate();
+    const int stand_pat = evaluate(pos);
     if (stand_pat >= beta) return stand_pat;
     if (stand_pat > alpha) alpha = stand_pat;
     const int capture_factor = variant == Normal ? 1 : 2;
@@ -90,7 +90,7 @@ int quiesce(int alpha, int beta, int qdepth) {
 
     if (!generated_early) generate();
     if (king_hit) return KING_CAPTURE_SCORE;
-    order_moves(moves, scores, count, best_index);
+    order_moves(pos, c, moves, scores, count, best_index);
     // The move after the current one is picked ahead (the scores do not
     // change while the moves are searched), so that its child's entries load
     // while the current move's subtree is searched. Fetching every child's
@@ -98,7 +98,7 @@ int quiesce(int alpha, int beta, int qdepth) {
     // lines that a cutoff mostly leaves unread.
     auto prefetch_child = [&](int k) {
         if (k >= 0 && !delta_pruned(moves[k], delta, capture_factor))
-            prefetch_quiesce_probes(key_after_move(moves[k]));
+            prefetch_quiesce_probes(key_after_move(pos, moves[k]));
     };
     int next = pick_next_move(scores, count);
     prefetch_child(next);
@@ -114,39 +114,39 @@ int quiesce(int alpha, int beta, int qdepth) {
         const Move& move = moves[i];
         // The gain is the move's own: a capture too small to matter is
         // skipped before it is made.
-        search_stats.delta_tries += 1;
+        c.stats.delta_tries += 1;
         if (delta_pruned(move, delta, capture_factor)) {
-            search_stats.delta_cuts += 1;
+            c.stats.delta_cuts += 1;
             continue;
         }
-        if (prune_losing && move.promoted == 0 && !exchange_at_least(move, 0)) {
-            search_stats.delta_cuts += 1;
+        if (prune_losing && move.promoted == 0 && !exchange_at_least(pos, move, 0)) {
+            c.stats.delta_cuts += 1;
             continue;
         }
-        make_move(moves, i);
-        search_stats.nodes += 1;
-        search_stats.qnodes += 1;
-        const int s = -quiesce(-beta, -alpha, qdepth - 1);
+        make_move(pos, moves, i);
+        c.stats.nodes += 1;
+        c.stats.qnodes += 1;
+        const int s = -quiesce(pos, c, -beta, -alpha, qdepth - 1);
         const bool searched = s != -KING_CAPTURE_SCORE;
         if (searched) {
-            search_stats.nodes += 1;
-            search_stats.qnodes += 1;
+            c.stats.nodes += 1;
+            c.stats.qnodes += 1;
             no_capture_searched = false;
         }
-        unmake_move(moves, i);
-        if (abort_search) return 0;
+        unmake_move(pos, moves, i);
+        if (c.abort_search) return 0;
         if (searched && s > alpha) {
             if (s >= beta) {
-                store_quiesce(s, alpha_at_entry, beta, i);
+                store_quiesce(pos, c.stats, s, alpha_at_entry, beta, i);
                 return s;
             }
             alpha = s;
             best_index = i;
-            extend_pv(pos.ply, move);
+            extend_pv(c, pos.ply, move);
         }
     }
 
     if (no_capture_searched) return stand_pat;
-    store_quiesce(alpha, alpha_at_entry, beta, best_index < 0 ? NO_MOVE_INDEX : best_index);
+    store_quiesce(pos, c.stats, alpha, alpha_at_entry, beta, best_index < 0 ? NO_MOVE_INDEX : best_index);
     return alpha;
 }

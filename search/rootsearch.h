@@ -3,17 +3,11 @@
 #pragma once
 
 #include "board/types.h"
+#include "search/context.h"
 
-// State of the root, kept between the passes of one think (and read by the
-// output and the front end).
-extern constinit thread_local int root_best_score;
-extern constinit thread_local int root_best_index;
-extern constinit thread_local int first_move_aborted;  // the last root pass stopped before its first move returned
-extern constinit thread_local int root_first_index;    // the list index of the last pass's first move
-extern constinit thread_local signed char last_depth;  // the last iteration completed without abort
-// The last root pass found the game drawn by repetition or the fifty-move
-// rule before searching: the result is the same at every depth.
-extern constinit thread_local bool root_draw_found;
+// The state of the root, kept between the passes of one think (and read by
+// the output and the front end), and the root choice are the context's
+// (search/context.h).
 
 // Root moves the search leaves out (moves another search proved to lose),
 // or none: set by the caller for one think, never to every legal move; the
@@ -21,36 +15,25 @@ extern constinit thread_local bool root_draw_found;
 using RootMoveSkip = bool (*)(const Move&);
 extern RootMoveSkip root_move_skipped;
 
-// One pass over the root moves; leaves its score in root_best_score and may
-// set game_result (no legal move, repetition, fifty-move rule).
-Move root_search(int alpha, int beta, int depth);
+// One pass over the root moves; leaves its score in the context's
+// root_best_score and may set game_result (no legal move, repetition,
+// fifty-move rule; not in a helper).
+Move root_search(Position& pos, SearchContext& c, int alpha, int beta, int depth);
 
-// The root moves a search chooses from. An interface may name them
-// (searchmoves; none named: every legal move) and may ask for more lines
-// than one (MultiPV): each further line is the best root move outside the
-// lines found before it in the same iteration.
-inline constexpr int MAX_ROOT_LINES = 256;
-struct RootChoice {
-    Move only[MAX_MOVES];         // the named moves
-    int only_count;               // 0: every move
-    Move taken[MAX_ROOT_LINES];   // first moves of this iteration's lines so far
-    int taken_count;
-};
-// Each search thread has its own: the helpers take the named moves from the
-// engine's own thread and find no further lines.
-extern constinit thread_local RootChoice root_choice;
+// Each search context has its own root choice: the helpers take the named
+// moves from the engine's own context and find no further lines.
 extern int root_lines;  // lines an iteration finds, 1 to MAX_ROOT_LINES
 // Named or not, and not the first move of a line already found.
-bool root_move_allowed(const Move& m);
+bool root_move_allowed(const RootChoice& choice, const Move& m);
 // Moves were named or more than one line is wanted: the answer is the
 // alpha-beta search's (no book move, no proof-number search).
-bool root_choice_set();
+bool root_choice_set(const RootChoice& choice);
 // After an iteration has settled its line (first_move and row 1 of the
 // principal variation): the iteration's further lines, one full-window root pass
 // each, printed as they are found. Ends early at an abort or when no move
 // is left; row 1 and the root's best score and index are left as the first
 // line gave them.
-void search_further_lines(int depth, const Move& first_move);
+void search_further_lines(Position& pos, SearchContext& c, int depth, const Move& first_move);
 
 // The aspiration windows of one iteration: a narrow window around the last
 // score, widened only after a fail. The driver runs root passes with the

@@ -24,12 +24,6 @@
 #include "search/threads.h"
 #include "search/timecontrol.h"
 
-constinit thread_local int iteration_depth = 1;
-constinit thread_local int abort_search = 0;
-constinit thread_local Move pv_table[MAX_PLY][MAX_PLY]{};
-constinit thread_local int pv_length[MAX_PLY]{};
-constinit thread_local Move search_path[MAX_PLY]{};
-
 namespace {
 
 // Beyond this ply no extension is granted.
@@ -40,7 +34,9 @@ constexpr int EXTENSION_PLY_LIMIT = 41;
 // still holds a zero move, whose OffBoard "capture" is no capture.
 constexpr int capture_class[PIECE_CODES] = {0, 1, 1, 2, 2, 5, 5, 3, 3, 4, 4, 2, 2, 0};
 
-int side_material() { return pos.white_to_move ? pos.material : -pos.material; }
+int side_material(Position& pos) {
+    return pos.white_to_move ? pos.material : -pos.material;
+}
 
 // The variants the strong style's pruning and reductions are made for; in
 // suicide and losers material means something else, and those keep the
@@ -64,7 +60,7 @@ int null_move_depth(int depth) {
 // negated; such a move is never taken as the best.
 constexpr int ILLEGAL_CHILD = -KING_CAPTURE_SCORE;
 
-void record_line_key() {
+void record_line_key(Position& pos) {
     int index = game_ply + pos.ply - 1;
     if (index >= 0 && index < MAX_GAME_PLY) hash_history[index] = pos.hash_key;
 }
@@ -76,37 +72,37 @@ int search_must_stop() {
     // short; a ponder, analysis or sitting search must still end at once,
     // or the engine would not hear its partner's go.
     if (input_pending() && (background_search || !fast_mode)) return 1;
-    return budget_elapsed_cs() >= allotted_time;
+    return time_manager.budget_spent();
 }
 
-bool search_stops_here() {
+bool search_stops_here(SearchContext& c) {
     // Counts 0 and 1 of every 256 pass (a node can count two at once).
-    if ((search_stats.nodes & 254) != 0) return false;
+    if ((c.stats.nodes & 254) != 0) return false;
     // A helper thread stops when the engine's own thread says so, and looks
     // far more often: its stop is waited for.
-    if (helper_thread) {
-        if (!helper_must_stop()) return false;
-        abort_search = 1;
+    if (c.helper) {
+        if (!helper_must_stop(c)) return false;
+        c.request_stop();
         return true;
     }
-    if ((search_stats.nodes & own_poll_mask) != 0 || !search_must_stop()) return false;
+    if ((c.stats.nodes & own_poll_mask) != 0 || !search_must_stop()) return false;
     // The first iteration normally runs to its end, so that the move played
     // has a score. A crowded position can make even that iteration huge
     // (checks extended up to the ply limit), though: a background search may
     // then stop it at once, as it has no move to play, and the own search
     // stops it when the clock is spent, playing its fallback move rather
     // than losing on time.
-    if (iteration_depth < 2 && !background_search && budget_elapsed_cs() < allotted_time) return false;
-    abort_search = 1;
+    if (c.iteration_depth < 2 && !background_search && !time_manager.budget_spent()) return false;
+    c.request_stop();
     ask_helpers_to_stop();
     return true;
 }
 
-void extend_pv(int at_ply, const Move& move) {
-    pv_table[at_ply][at_ply] = move;
-    int child_length = pv_length[at_ply + 1];
-    for (int c = at_ply + 1; c < child_length; ++c) pv_table[at_ply][c] = pv_table[at_ply + 1][c];
-    pv_length[at_ply] = child_length;
+void extend_pv(SearchContext& c, int at_ply, const Move& move) {
+    c.pv_table[at_ply][at_ply] = move;
+    int child_length = c.pv_length[at_ply + 1];
+    for (int col = at_ply + 1; col < child_length; ++col) c.pv_table[at_ply][col] = c.pv_table[at_ply + 1][col];
+    c.pv_length[at_ply] = child_length;
 }
 
 namespace {
@@ -130,14 +126,10 @@ struct Node {
     int static_eval = 0;
 };
 
-// Whether the side to move at the next node entered is in check, when the
-// move into it already told (-1: not known, the node tests it itself).
-constinit thread_local int entered_in_check = -1;
-
 // The node's static evaluation, computed once (never in check).
-int node_eval(Node& n) {
+int node_eval(Position& pos, Node& n) {
     if (!n.eval_known) {
-        n.static_eval = evaluate();
+        n.static_eval = evaluate(pos);
         n.eval_known = true;
     }
     return n.static_eval;
@@ -145,7 +137,7 @@ int node_eval(Node& n) {
 
 // The side to move has a piece besides king and pawns (on the board, or in
 // hand where pieces drop): a null move is then rarely worse than any move.
-bool has_pieces_to_move() {
+bool has_pieces_to_move(Position& pos) {
     const int side = pos.white_to_move ? 1 : 0;
     for (int p = WhiteKnight; p <= BlackBishop; ++p) {
         if (p == WhiteKing || p == BlackKing || (p & 1) != side) continue;
@@ -156,40 +148,38 @@ bool has_pieces_to_move() {
 }
 
 // The move into this node and the one before it captured pieces of one class.
-bool is_recapture() {
-    return is_piece(search_path[pos.ply].captured) &&
-           capture_class[search_path[pos.ply].captured] == capture_class[search_path[pos.ply - 1].captured];
+bool is_recapture(Position& pos, const SearchContext& c) {
+    return is_piece(c.stack[pos.ply].move.captured) &&
+           capture_class[c.stack[pos.ply].move.captured] == capture_class[c.stack[pos.ply - 1].move.captured];
 }
 
 // The check extension, else the recapture extension (normal chess).
-void extend_node(Node& n) {
+void extend_node(Position& pos, SearchContext& c, Node& n) {
     if (pos.ply >= EXTENSION_PLY_LIMIT) return;
-    if (n.in_check && (variant == Normal || pos.ply < 2 * iteration_depth)) {
+    if (n.in_check && (variant == Normal || pos.ply < 2 * c.iteration_depth)) {
         n.depth += 1;
-        search_stats.check_extensions += 1;
+        c.stats.check_extensions += 1;
         n.extensions = 1;
-    } else if (variant == Normal && pos.ply > 2 && pos.ply <= 2 * iteration_depth && is_recapture()) {
+    } else if (variant == Normal && pos.ply > 2 && pos.ply <= 2 * c.iteration_depth && is_recapture(pos, c)) {
         n.depth += 1;
         n.extensions = 1;
     }
 }
 
 // A leaf, scored by the capture search (suicide: statically).
-int leaf_score(const Node& n) {
-    if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game() : evaluate();
-    captures_only = 1;
-    int value = quiesce(n.alpha, n.beta, 3 * iteration_depth);
-    captures_only = 0;
+int leaf_score(Position& pos, SearchContext& c, const Node& n) {
+    if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game(pos) : evaluate(pos);
+    int value = quiesce(pos, c, n.alpha, n.beta, 3 * c.iteration_depth);
     return value;
 }
 
 // The table probe. True when the entry answers for the node; else it
 // may narrow the window and leaves its move and extend flag.
-bool probe_table(Node& n, int* score) {
+bool probe_table(Position& pos, SearchContext& c, Node& n, int* score) {
     int table_score = 0;
     n.table_move = -1;
     n.extend = 0;
-    switch (probe_hash(n.depth, &table_score, &n.table_move, &n.extend)) {
+    switch (probe_hash(pos, c.stats, n.depth, &table_score, &n.table_move, &n.extend)) {
     case HashExact:
         *score = table_score;
         return true;
@@ -220,21 +210,21 @@ bool probe_table(Node& n, int* score) {
 
 // Whether the null move may be tried at this node, as far as the node's
 // entry is concerned (a table entry may still set the extend flag).
-bool null_move_allowed(const Node& n, int null_child) {
+bool null_move_allowed(Position& pos, const Node& n, int null_child) {
     if (tuning().adaptive_null_move && strong_rules())
-        return !null_child && !n.in_check && !n.extend && !n.pv && has_pieces_to_move();
+        return !null_child && !n.in_check && !n.extend && !n.pv && has_pieces_to_move(pos);
     return game_phase != Endgame && !null_child && !n.in_check && !n.extend && !static_losing_game();
 }
 
 // Near the leaves a node whose static score stands far above beta is
 // taken as failing high without a search.
-bool static_futility_cuts(Node& n, int* score) {
+bool static_futility_cuts(Position& pos, Node& n, int* score) {
     const SearchStyle& t = tuning();
     if (t.static_futility_margin == 0 || n.depth > t.static_futility_depth || n.pv || n.in_check ||
         n.extend || !strong_rules() || std::abs(n.beta) >= MATE_FOUND)
         return false;
     const int margin = t.static_futility_margin * n.depth * (variant == Normal ? 1 : 2);
-    const int e = node_eval(n);
+    const int e = node_eval(pos, n);
     if (e - margin < n.beta) return false;
     *score = e;
     return true;
@@ -242,7 +232,7 @@ bool static_futility_cuts(Node& n, int* score) {
 
 // The null move's child is probed right after this node's own entry: its
 // entries start loading first, so that the two fetches overlap.
-void prefetch_null_child(const Node& n) {
+void prefetch_null_child(Position& pos, const Node& n) {
     const uint32_t key = pos.hash_key ^ NULL_MOVE_KEY;
     if (null_move_depth(n.depth) <= 0) prefetch_quiesce_probes(key);
     else prefetch_search_probes(key);
@@ -250,10 +240,10 @@ void prefetch_null_child(const Node& n) {
 
 // The null move, where allowed. True when the node is done (a cutoff
 // or an abort), with its score; a mate threat sets the extend flag.
-bool null_move_cuts(Node& n, int null_child, int* score) {
-    if (!null_move_allowed(n, null_child)) return false;
+bool null_move_cuts(Position& pos, SearchContext& c, Node& n, int null_child, int* score) {
+    if (!null_move_allowed(pos, n, null_child)) return false;
     const bool adaptive = tuning().adaptive_null_move && strong_rules();
-    if (adaptive && node_eval(n) < n.beta) return false;
+    if (adaptive && node_eval(pos, n) < n.beta) return false;
     const int saved_ep = pos.ep_square;
     pos.white_to_move ^= 1;
     pos.ep_square = 0;
@@ -261,29 +251,29 @@ bool null_move_cuts(Node& n, int null_child, int* score) {
     // The null move is the path's move at this ply, so that the recapture
     // extension below it never pairs a capture with the move a sibling
     // searched before.
-    search_path[pos.ply] = null_move;
+    c.stack[pos.ply].move = null_move;
     pos.fifty_count += 1;
-    pos.hash_key ^= NULL_MOVE_KEY;
-    int s = -search(-n.beta, -n.beta + 1, null_move_depth(n.depth), 1);
-    pos.hash_key ^= NULL_MOVE_KEY;
+    toggle_key(pos, NULL_MOVE_KEY);
+    int s = -search(pos, c, -n.beta, -n.beta + 1, null_move_depth(n.depth), 1);
+    toggle_key(pos, NULL_MOVE_KEY);
     pos.fifty_count -= 1;
     pos.ply -= 1;
     pos.white_to_move ^= 1;
     pos.ep_square = saved_ep;
-    if (abort_search) {
+    if (c.abort_search) {
         *score = 0;
         return true;
     }
-    search_stats.null_tries += 1;
+    c.stats.null_tries += 1;
     if (s >= n.beta && adaptive) {
         // A mate score after passing proves nothing; where zugzwang
         // threatens (endgames) a reduced search without the null move
         // confirms the cutoff.
         if (s >= MATE_FOUND) s = n.beta;
         if (game_phase == Endgame && variant == Normal && n.depth > 4) {
-            entered_in_check = 0;
-            const int v = search(n.beta - 1, n.beta, null_move_depth(n.depth), 1);
-            if (abort_search) {
+            c.stack[pos.ply].known_check = 0;
+            const int v = search(pos, c, n.beta - 1, n.beta, null_move_depth(n.depth), 1);
+            if (c.abort_search) {
                 *score = 0;
                 return true;
             }
@@ -291,8 +281,8 @@ bool null_move_cuts(Node& n, int null_child, int* score) {
         }
     }
     if (s >= n.beta) {
-        search_stats.null_cuts += 1;
-        store_hash(s, n.alpha, n.beta, NO_MOVE_INDEX, 0, n.depth);
+        c.stats.null_cuts += 1;
+        store_hash(pos, c.stats, s, n.alpha, n.beta, NO_MOVE_INDEX, 0, n.depth);
         *score = s;
         return true;
     }
@@ -302,10 +292,10 @@ bool null_move_cuts(Node& n, int null_child, int* score) {
 
 // Razoring from depth 3 to 2, and futility at depths 2 and 1, by the
 // material of the side to move.
-void set_up_futility(Node& n) {
+void set_up_futility(Position& pos, Node& n) {
     if (game_phase == Endgame || static_losing_game() || !material_razoring || n.extensions != 0)
         return;
-    const int m = side_material();
+    const int m = side_material(pos);
     if (n.depth == 3 && !n.in_check && m + 900 <= n.alpha) n.depth = 2;
     const int margin = variant == Normal ? 100 : 200;
     if (n.depth == 2 && m + 500 <= n.alpha) {
@@ -319,7 +309,7 @@ void set_up_futility(Node& n) {
 
 // A pawn reaching its seventh rank is searched a ply deeper, unless it gives
 // check (the child's check extension applies then).
-int pawn_extension(const Move& move, int gives_check) {
+int pawn_extension(Position& pos, const Move& move, int gives_check) {
     if (gives_check || rules().drops) return 0;
     const int piece = pos.board[move.to];
     if ((piece == WhitePawn && rank_of[move.to] == 7) || (piece == BlackPawn && rank_of[move.to] == 2))
@@ -329,16 +319,16 @@ int pawn_extension(const Move& move, int gives_check) {
 
 // For a legal move already made: true when the move is pruned (it still
 // counts as legal); a drop may instead be reduced a ply.
-bool prunes_move(const Node& n, const Move& move, int gives_check, int* extension) {
+bool prunes_move(Position& pos, SearchContext& c, const Node& n, const Move& move, int gives_check, int* extension) {
     if (move.from == 0) {
-        if (n.depth > 1 && !gives_check && !n.in_check && !follow_pv && drop_reduction &&
+        if (n.depth > 1 && !gives_check && !n.in_check && !c.follow_pv && drop_reduction &&
             !(tuning().late_move_reductions && strong_rules())) {
             *extension = -1;
-            search_stats.razor_drops += 1;
+            c.stats.razor_drops += 1;
         } else if (n.depth == 1 && !n.in_check && unsafe_drop_pruning) {
-            if (drop_is_unsafe(move.to)) {
-                search_stats.drop_cuts += 1;
-                search_stats.razor_material += 1;
+            if (drop_is_unsafe(pos, move.to)) {
+                c.stats.drop_cuts += 1;
+                c.stats.razor_material += 1;
                 return true;
             }
         }
@@ -346,7 +336,7 @@ bool prunes_move(const Node& n, const Move& move, int gives_check, int* extensio
     const int capture_factor = variant == Normal ? 1 : 2;
     if (n.futility && !gives_check && move.promoted == 0 &&
         n.futility_base + std::abs(piece_value[move.captured]) * capture_factor <= n.alpha) {
-        search_stats.razor_material += 1;
+        c.stats.razor_material += 1;
         return true;
     }
     return false;
@@ -356,15 +346,15 @@ bool prunes_move(const Node& n, const Move& move, int gives_check, int* extensio
 // legality and check follow from the board before it is made: such a move is
 // counted (when legal) and pruned without being made. True when the move is
 // done with. Checking builds make it anyway and compare.
-bool futility_prunes_unmade(const Node& n, const MoveList moves, int i, int* legal_moves) {
+bool futility_prunes_unmade(Position& pos, SearchContext& c, const Node& n, const MoveList moves, int i, int* legal_moves) {
     const Move& move = moves[i];
     if (!n.futility || n.in_check || !is_plain_quiet_move(move, pos.board[move.from])) return false;
-    const QuietMoveOutcome o = quiet_move_outcome(move);
+    const QuietMoveOutcome o = quiet_move_outcome(pos, move);
 #ifdef TORVA_DEBUG
-    make_move(moves, i);
-    const bool same = o.gives_check == move_gives_check(move) &&
-                      o.legal == move_was_legal_after(moves, i, n.in_check);
-    unmake_move(moves, i);
+    make_move(pos, moves, i);
+    const bool same = o.gives_check == move_gives_check(pos, move) &&
+                      o.legal == move_was_legal_after(pos, moves, i, n.in_check);
+    unmake_move(pos, moves, i);
     if (!same) {
         std::fputs("quiet_move_outcome differs from the answers after the move\n", stderr);
         std::abort();
@@ -373,7 +363,7 @@ bool futility_prunes_unmade(const Node& n, const MoveList moves, int i, int* leg
     if (!o.legal) return true;
     if (o.gives_check) return false;
     int unused = 0;
-    if (!prunes_move(n, move, 0, &unused)) return false;
+    if (!prunes_move(pos, c, n, move, 0, &unused)) return false;
     *legal_moves += 1;
     return true;
 }
@@ -383,20 +373,21 @@ bool futility_prunes_unmade(const Node& n, const MoveList moves, int i, int* leg
 // child's in-check state.
 // A reduced move is tried first at the reduced depth; only a score above
 // alpha sends it on to the full depth.
-int search_child(Node& n, int child_depth, bool first, int gives_check, int reduction) {
-    entered_in_check = gives_check;
-    if (first) return -search(-n.beta, -n.alpha, child_depth, 0);
+int search_child(Position& pos, SearchContext& c, Node& n, int child_depth, bool first, int gives_check, int reduction) {
+    PlyState& child = c.stack[pos.ply];
+    child.known_check = gives_check;
+    if (first) return -search(pos, c, -n.beta, -n.alpha, child_depth, 0);
     if (reduction > 0) {
-        const int r = -search(-n.alpha - 1, -n.alpha, child_depth - reduction, 0);
-        if (abort_search || r <= n.alpha) return r;
-        entered_in_check = gives_check;
+        const int r = -search(pos, c, -n.alpha - 1, -n.alpha, child_depth - reduction, 0);
+        if (c.abort_search || r <= n.alpha) return r;
+        child.known_check = gives_check;
     }
-    int s = -search(-n.alpha - 1, -n.alpha, child_depth, 0);
-    if (s > n.best_score && !abort_search && s != ILLEGAL_CHILD) {
+    int s = -search(pos, c, -n.alpha - 1, -n.alpha, child_depth, 0);
+    if (s > n.best_score && !c.abort_search && s != ILLEGAL_CHILD) {
         n.best_score = s;
         if (n.alpha < s && s < n.beta) {
-            entered_in_check = gives_check;
-            s = -search(-n.beta, -s, child_depth, 0);
+            child.known_check = gives_check;
+            s = -search(pos, c, -n.beta, -s, child_depth, 0);
         }
     }
     return s;
@@ -404,19 +395,19 @@ int search_child(Node& n, int child_depth, bool first, int gives_check, int redu
 
 // The score of a node whose moves were all tried, stored in the table unless
 // the fifty-move rule or futility says otherwise.
-int finish_node(const Node& n, int legal_moves, int best_index) {
+int finish_node(Position& pos, SearchContext& c, const Node& n, int legal_moves, int best_index) {
     if (legal_moves == 0) {
         // In losers a side that is mated or stalemated wins, as one that
         // cannot move at all does.
         if (rules().no_move_wins && !no_move_loses(n.in_check)) {
-            store_hash(MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+            store_hash(pos, c.stats, MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
             return MATE - pos.ply;
         }
         if (variant != Suicide && n.in_check) {
-            store_hash(pos.ply - MATE, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+            store_hash(pos, c.stats, pos.ply - MATE, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
             return pos.ply - MATE;
         }
-        store_hash(0, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+        store_hash(pos, c.stats, 0, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
         return 0;
     }
     if (pos.fifty_count > 100) return 0;
@@ -424,11 +415,11 @@ int finish_node(const Node& n, int legal_moves, int best_index) {
     const int stored_index = best_index < 0 ? NO_MOVE_INDEX : best_index;
     if (n.best_score <= n.alpha_at_entry) {
         if (n.futility) return n.best_score;
-        store_hash(n.best_score, n.alpha_at_entry, n.beta, stored_index, n.extend, n.depth);
+        store_hash(pos, c.stats, n.best_score, n.alpha_at_entry, n.beta, stored_index, n.extend, n.depth);
     } else if (!n.futility) {
-        store_hash(n.best_score, n.alpha_at_entry, n.beta, stored_index, n.extend, n.depth);
+        store_hash(pos, c.stats, n.best_score, n.alpha_at_entry, n.beta, stored_index, n.extend, n.depth);
     } else {
-        store_hash(n.best_score, -MATE, -MATE, stored_index, n.extend, n.depth);
+        store_hash(pos, c.stats, n.best_score, -MATE, -MATE, stored_index, n.extend, n.depth);
     }
     return n.best_score;
 }
@@ -454,27 +445,27 @@ int move_count_limit(int depth) {
 
 // The reduction of a late quiet move, already made, by the rules of the
 // strong style (0: searched at full depth).
-int late_move_reduction(const Node& n, const Move& move, int order_score, int extension,
+int late_move_reduction(Position& pos, const SearchContext& c, const Node& n, const Move& move, int order_score, int extension,
                         int gives_check, int move_number) {
     if (n.depth < 3 || n.in_check || gives_check || extension != 0 || !is_quiet(move) ||
         order_score >= STRONG_KILLER_BAND)
         return 0;
     int r = reduction_table[n.depth < 63 ? n.depth : 63][move_number < 63 ? move_number : 63];
     if (n.pv) r -= 1;
-    r -= piece_history[pos.board[move.to]][move.to] / 8000;
+    r -= c.piece_history[pos.board[move.to]][move.to] / 8000;
     if (r > n.depth - 2) r = n.depth - 2;
     return r > 0 ? r : 0;
 }
 
 // Generates the moves, then tries each in picking order.
-int search_moves(Node& n) {
+int search_moves(Position& pos, SearchContext& c, Node& n) {
     MoveList moves;
     int scores[MAX_MOVES];
-    generate_moves(moves);
-    const int count = keep_obliged_captures(moves, gen_count);
+    generate_moves(pos, moves);
+    const int count = keep_obliged_captures(pos, moves, pos.gen_count);
     if (count == 1 && static_losing_game()) n.depth += 1;
     if (count == 0 && rules().no_move_wins && !no_move_loses(n.in_check)) {
-        store_hash(MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+        store_hash(pos, c.stats, MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
         return MATE - pos.ply;
     }
 
@@ -488,14 +479,14 @@ int search_moves(Node& n) {
         // child is almost never searched, and its entries are not fetched.
         const Move& m = moves[k];
         if (n.futility && m.captured == Empty && m.promoted == 0) return;
-        const uint32_t key = key_after_move(m);
+        const uint32_t key = key_after_move(pos, m);
         if (quiesce_children) prefetch_quiesce_probes(key);
         else prefetch_search_probes(key);
     };
     // The table move is searched first: its child's entries start loading
     // before the moves are ordered.
     if (n.table_move >= 0 && n.table_move < count) prefetch_child(n.table_move);
-    order_moves(moves, scores, count, n.table_move);
+    order_moves(pos, c, moves, scores, count, n.table_move);
     const SearchStyle& t = tuning();
     const bool reduce = t.late_move_reductions && strong_rules();
     const bool count_prune = strong_rules() && !n.pv && !n.in_check && n.depth <= t.move_count_pruning_depth;
@@ -515,53 +506,53 @@ int search_moves(Node& n) {
         next = picker.next();
         if (next >= 0) prefetch_child(next);
         const Move& move = moves[i];
-        if (futility_prunes_unmade(n, moves, i, &legal_moves)) continue;
-        make_move(moves, i);
-        record_line_key();
-        search_path[pos.ply] = move;
-        const int gives_check = move_gives_check(move);
-        int extension = pawn_extension(move, gives_check);
-        if (!move_was_legal_after(moves, i, n.in_check)) {
-            unmake_move(moves, i);
+        if (futility_prunes_unmade(pos, c, n, moves, i, &legal_moves)) continue;
+        make_move(pos, moves, i);
+        record_line_key(pos);
+        c.stack[pos.ply].move = move;
+        const int gives_check = move_gives_check(pos, move);
+        int extension = pawn_extension(pos, move, gives_check);
+        if (!move_was_legal_after(pos, moves, i, n.in_check)) {
+            unmake_move(pos, moves, i);
             continue;
         }
         legal_moves += 1;
-        if (prunes_move(n, move, gives_check, &extension)) {
-            unmake_move(moves, i);
+        if (prunes_move(pos, c, n, move, gives_check, &extension)) {
+            unmake_move(pos, moves, i);
             continue;
         }
         if (count_prune && !first && !gives_check && is_quiet(move) && n.best_score > -MATE_FOUND &&
             legal_moves > move_count_limit(n.depth)) {
-            search_stats.razor_material += 1;
-            unmake_move(moves, i);
+            c.stats.razor_material += 1;
+            unmake_move(pos, moves, i);
             continue;
         }
         const int reduction =
-            reduce && !first ? late_move_reduction(n, move, order_scores[i], extension, gives_check, legal_moves)
+            reduce && !first ? late_move_reduction(pos, c, n, move, order_scores[i], extension, gives_check, legal_moves)
                              : 0;
 
-        search_stats.nodes += 1;
-        const int s = search_child(n, n.depth + extension - 1, first, gives_check, reduction);
+        c.stats.nodes += 1;
+        const int s = search_child(pos, c, n, n.depth + extension - 1, first, gives_check, reduction);
         if (s > n.best_score) n.best_score = s;
-        unmake_move(moves, i);
-        if (abort_search) return 0;
+        unmake_move(pos, moves, i);
+        if (c.abort_search) return 0;
 
         if (s > n.alpha) {
             if (s >= n.beta) {
                 if (!reward) {
-                    add_history(move, n.depth);
+                    add_history(c, move, n.depth);
                 } else if (is_quiet(move)) {
-                    reward_quiet_cutoff(move, n.depth, tried, tried_count);
+                    reward_quiet_cutoff(pos, c, move, n.depth, tried, tried_count);
                 }
-                if (move.captured == Empty) update_killers(pos.ply, move);
-                if (first) search_stats.first_move_fail_highs += 1;
-                search_stats.fail_highs += 1;
-                store_hash(s, n.alpha_at_entry, n.beta, i, n.extend, n.depth);
+                if (move.captured == Empty) update_killers(c, pos.ply, move);
+                if (first) c.stats.first_move_fail_highs += 1;
+                c.stats.fail_highs += 1;
+                store_hash(pos, c.stats, s, n.alpha_at_entry, n.beta, i, n.extend, n.depth);
                 return s;
             }
             n.alpha = s;
             best_index = i;
-            extend_pv(pos.ply, move);
+            extend_pv(c, pos.ply, move);
         }
         if (reward && is_quiet(move) && tried_count < 64) tried[tried_count++] = move;
         first = false;
@@ -569,7 +560,7 @@ int search_moves(Node& n) {
 
     // A node with a single reply is searched a ply deeper when it comes back.
     if (legal_moves <= 1 && variant != Suicide) n.extend = 1;
-    return finish_node(n, legal_moves, best_index);
+    return finish_node(pos, c, n, legal_moves, best_index);
 }
 
 }  // namespace
@@ -578,14 +569,14 @@ bool static_losing_game() {
     return variant == Suicide || (variant == Losers && style().losing.losing_game_search);
 }
 
-int keep_obliged_captures(MoveList moves, int count) {
+int keep_obliged_captures(Position& pos, MoveList moves, int count) {
     if (variant != Losers || !style().losing.losing_game_search) return count;
     int kept = 0;
     for (int i = 0; i < count; ++i)
         if (moves[i].captured != Empty) moves[kept++] = moves[i];
-    if (kept == 0 || count_legal_moves(moves, kept, 1) == 0) {
-        generate_moves(moves);
-        return gen_count;
+    if (kept == 0 || count_legal_moves(pos, moves, kept, 1) == 0) {
+        generate_moves(pos, moves);
+        return pos.gen_count;
     }
     return kept;
 }
@@ -594,57 +585,57 @@ bool no_move_loses(int in_check) {
     return variant == Losers && style().losing.losers_mate_loses && in_check;
 }
 
-int search(int alpha, int beta, int depth, int null_child) {
-    const int known_check = entered_in_check;
-    entered_in_check = -1;
-    if (search_stops_here()) return 0;
+int search(Position& pos, SearchContext& c, int alpha, int beta, int depth, int null_child) {
+    const int known_check = c.stack[pos.ply].known_check;
+    c.stack[pos.ply].known_check = -1;
+    if (search_stops_here(c)) return 0;
     // The per-ply tables and the line's key history end here; a node this
     // deep is scored statically.
     if (pos.ply > LAST_EXPANDING_PLY || game_ply + pos.ply - 1 >= MAX_GAME_PLY) {
-        pv_length[pos.ply] = pos.ply;
-        return evaluate();
+        c.pv_length[pos.ply] = pos.ply;
+        return evaluate(pos);
     }
 
     Node n{alpha, beta, alpha, depth, 0, 0, -1, 0, -MATE, false, 0};
     n.pv = beta - alpha > 1;
-    pv_length[pos.ply] = pos.ply;
-    if (pos.ply > search_stats.deepest_ply) search_stats.deepest_ply = pos.ply;
-    if (is_draw_by_repetition()) return 0;
+    c.pv_length[pos.ply] = pos.ply;
+    if (pos.ply > c.stats.deepest_ply) c.stats.deepest_ply = pos.ply;
+    if (is_draw_by_repetition(pos)) return 0;
 
-    n.in_check = known_check >= 0 ? known_check : side_in_check();
+    n.in_check = known_check >= 0 ? known_check : side_in_check(pos);
 #ifdef TORVA_DEBUG
-    if (known_check >= 0 && known_check != side_in_check()) {
+    if (known_check >= 0 && known_check != side_in_check(pos)) {
         std::fputs("the in-check state handed to a node differs from the position\n", stderr);
         std::abort();
     }
 #endif
-    extend_node(n);
-    if (n.depth <= 0) return leaf_score(n);
+    extend_node(pos, c, n);
+    if (n.depth <= 0) return leaf_score(pos, c, n);
 
     int score = 0;
-    if (null_move_allowed(n, null_child)) prefetch_null_child(n);
-    if (probe_table(n, &score)) return score;
-    if (static_futility_cuts(n, &score)) return score;
-    if (null_move_cuts(n, null_child, &score)) return score;
+    if (null_move_allowed(pos, n, null_child)) prefetch_null_child(pos, n);
+    if (probe_table(pos, c, n, &score)) return score;
+    if (static_futility_cuts(pos, n, &score)) return score;
+    if (null_move_cuts(pos, c, n, null_child, &score)) return score;
     if (n.extend) {
         n.depth += 1;
-        search_stats.threat_extensions += 1;
+        c.stats.threat_extensions += 1;
         n.extensions += 1;
     }
     const int iir_depth = tuning().no_table_move_reduction_depth;
     if (iir_depth > 0 && strong_rules() && n.table_move < 0 && n.depth >= iir_depth && !n.in_check)
         n.depth -= 1;
-    set_up_futility(n);
-    return search_moves(n);
+    set_up_futility(pos, n);
+    return search_moves(pos, c, n);
 }
 
-bool drop_is_unsafe(int square) {
-    const int attackers = count_attackers(square, pos.white_to_move);
-    const int defenders = count_attackers(square, !pos.white_to_move);
+bool drop_is_unsafe(Position& pos, int square) {
+    const int attackers = count_attackers(pos, square, pos.white_to_move);
+    const int defenders = count_attackers(pos, square, !pos.white_to_move);
     return attackers - defenders > 0;
 }
 
-int count_attackers(int square, int white) {
+int count_attackers(Position& pos, int square, int white) {
     if (square < 0 || square >= BOARD_CELLS || pos.board[square] == OffBoard) return 0;
     const int king = white ? WhiteKing : BlackKing;
     const int rook = white ? WhiteRook : BlackRook;

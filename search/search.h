@@ -4,26 +4,20 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/context.h"
 
-// Shared search state: one search at a time.
-extern constinit thread_local int iteration_depth;
-extern constinit thread_local int abort_search;
-// Triangular: row p holds the line found below the node at ply p, its moves
-// in columns p .. pv_length[p] - 1. Row 1 is the root's line.
-extern constinit thread_local Move pv_table[MAX_PLY][MAX_PLY];
-extern constinit thread_local int pv_length[MAX_PLY];
-// search_path[p] is the move that led to the node at ply p.
-extern constinit thread_local Move search_path[MAX_PLY];
+// The search's state (iteration depth, stop flag, principal variation, the
+// path and the rest of the per-ply stack) is the context's: search/context.h.
 
 // Score of the current position from the side to move's view; null_child is
 // 1 only directly below a null move.
-int search(int alpha, int beta, int depth, int null_child);
+int search(Position& pos, SearchContext& c, int alpha, int beta, int depth, int null_child);
 
 // Pieces of a colour (1 White, 0 Black) that attack the square.
-int count_attackers(int square, int white);
+int count_attackers(Position& pos, int square, int white);
 // Right after a drop on square: the side now to move attacks the piece more
 // often than the dropping side defends it.
-bool drop_is_unsafe(int square);
+bool drop_is_unsafe(Position& pos, int square);
 
 // The null move changes the board key by this, so its positions never
 // meet real ones in the tables.
@@ -33,12 +27,12 @@ inline constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeef;
 // 1 when the search has to stop now.
 int search_must_stop();
 
-// The check itself, every 4096 nodes: true (and abort_search set) when the
-// search has to unwind now.
-bool search_stops_here();
+// The check itself, every 4096 nodes: true (and the context's stop flag,
+// abort_search, set) when the search has to unwind now.
+bool search_stops_here(SearchContext& c);
 
 // Row ply of the principal variation becomes move followed by row ply + 1.
-void extend_pv(int at_ply, const Move& move);
+void extend_pv(SearchContext& c, int at_ply, const Move& move);
 
 // A node at this ply or deeper neither makes moves nor expands: the per-ply
 // tables end at MAX_PLY, and a move made there would pass them.
@@ -49,7 +43,7 @@ inline constexpr int LAST_EXPANDING_PLY = MAX_PLY - 2;
 bool static_losing_game();
 // In losers with the strong style's search, a legal capture obliges: the
 // list is cut to its captures when one of them is legal. Returns the count.
-int keep_obliged_captures(MoveList moves, int count);
+int keep_obliged_captures(Position& pos, MoveList moves, int count);
 // The alpha-beta search's score of a side to move without a legal move in
 // the losing games: a win, but a loss when checkmated in losers under the
 // strong style's rule (the mated side loses, as xboard referees it).

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "board/position.h"
@@ -11,13 +12,9 @@
 #include "search/search.h"
 #include "search/style.h"
 
-constinit thread_local bool helper_thread = false;
 int own_poll_mask = 4095;
 
 namespace {
-
-// 1 and up in the helpers, 0 in the engine's own thread.
-constinit thread_local int helper_index = 0;
 
 int requested = 1;
 
@@ -25,8 +22,7 @@ int requested = 1;
 // started: the position and the line of game positions that repetition
 // looks back on.
 struct RootCopy {
-    PositionSnapshot position;
-    int ply;
+    Position position;
     int game_ply;
     uint32_t hash_history[MAX_GAME_PLY];
     uint8_t castle_history[MAX_GAME_PLY];
@@ -38,6 +34,16 @@ struct RootCopy {
 RootCopy root_copy;
 
 std::atomic<bool> stop_requested{false};
+// The deepest iteration some thread of this search has finished: a helper
+// still busy with that depth or a shallower one drops its iteration, and
+// starts deeper than it.
+std::atomic<int> finished_depth{0};
+
+void raise_finished_depth(int depth) {
+    int seen = finished_depth.load(std::memory_order_relaxed);
+    while (seen < depth && !finished_depth.compare_exchange_weak(seen, depth, std::memory_order_relaxed)) {
+    }
+}
 // One line each, so that a helper's reports do not disturb the others.
 struct alignas(64) NodeCount {
     std::atomic<long> nodes{0};
@@ -47,26 +53,25 @@ std::thread helpers[MAX_SEARCH_THREADS];
 int running_helpers = 0;  // the own thread's count of helpers to join
 int counted_helpers = 0;  // helpers of the last search whose nodes count
 
-void copy_root(int iteration_limit) {
-    save_position(root_copy.position);
-    root_copy.ply = pos.ply;
+void copy_root(const Position& root, int iteration_limit) {
+    const RootChoice& choice = own_context().root_choice;
+    root_copy.position = root;
     root_copy.game_ply = game_ply;
     std::memcpy(root_copy.hash_history, hash_history, sizeof hash_history);
     std::memcpy(root_copy.castle_history, castle_history, sizeof castle_history);
-    std::memcpy(root_copy.only, root_choice.only, sizeof root_choice.only);
-    root_copy.only_count = root_choice.only_count;
+    std::memcpy(root_copy.only, choice.only, sizeof choice.only);
+    root_copy.only_count = choice.only_count;
     root_copy.iteration_limit = iteration_limit;
 }
 
-void take_root() {
-    restore_position(root_copy.position);
-    pos.ply = root_copy.ply;
+void take_root(Position& pos, RootChoice& choice) {
+    pos = root_copy.position;
     game_ply = root_copy.game_ply;
     std::memcpy(hash_history, root_copy.hash_history, sizeof hash_history);
     std::memcpy(castle_history, root_copy.castle_history, sizeof castle_history);
-    std::memcpy(root_choice.only, root_copy.only, sizeof root_choice.only);
-    root_choice.only_count = root_copy.only_count;
-    root_choice.taken_count = 0;
+    std::memcpy(choice.only, root_copy.only, sizeof choice.only);
+    choice.only_count = root_copy.only_count;
+    choice.taken_count = 0;
 }
 
 // Helpers leave out some iterations, each by its own pattern, so that at
@@ -83,29 +88,42 @@ bool helper_skips(int index, int depth) {
 }
 
 // A helper's iterative deepening: the own thread's, without its output,
-// its time checks and its decisions.
+// its time checks and its decisions, in a fresh context of its own.
 void helper_search(int index) {
-    helper_thread = true;
-    helper_index = index;
-    take_root();
+    const auto context = std::make_unique<SearchContext>();
+    SearchContext& c = *context;
+    c.helper = index;
+    Position pos;  // the helper's own copy of the root
+    take_root(pos, c.root_choice);
     const int saved_ep = pos.ep_square;
     int last = 0;
     for (int depth = 1; depth <= root_copy.iteration_limit; ++depth) {
-        if (helper_skips(index, depth)) continue;
-        iteration_depth = depth;
+        // Depths another thread has finished are not searched again.
+        const int done = finished_depth.load(std::memory_order_relaxed);
+        if (depth <= done) depth = done + 1;
+        if (depth > root_copy.iteration_limit) break;
+        // The last depth is never left out: a helper done early would idle.
+        if (helper_skips(index, depth) && depth < root_copy.iteration_limit) continue;
+        c.iteration_depth = depth;
         Aspiration window;
         aspiration_start(window, last, variant);
         do {
-            root_search(window.alpha, window.beta, depth);
-        } while (aspiration_next(window, root_best_score, abort_search));
+            root_search(pos, c, window.alpha, window.beta, depth);
+        } while (aspiration_next(window, c.root_best_score, c.abort_search));
         pos.ep_square = saved_ep;
-        if (abort_search) break;
+        if (c.abort_search) {
+            if (stop_requested.load(std::memory_order_relaxed)) break;
+            // Overtaken: on to a depth nobody has finished.
+            c.abort_search = 0;
+            continue;
+        }
         // No legal move, or a draw found at the root: nothing to deepen.
-        if (root_best_score == -MATE || root_draw_found) break;
-        if (!window.fail && !first_move_aborted) last = root_best_score;
-        reset_killer_counts();
+        if (c.root_best_score == -MATE || c.root_draw_found) break;
+        if (!window.fail && !c.first_move_aborted) last = c.root_best_score;
+        raise_finished_depth(depth);
+        c.reset_killer_counts();
     }
-    helper_node_counts[index].nodes.store(search_stats.nodes, std::memory_order_relaxed);
+    helper_node_counts[index].nodes.store(c.stats.nodes, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -125,24 +143,34 @@ void set_requested_threads(int n) {
 
 int threads_for_search() { return style().strong ? requested : 1; }
 
-bool helper_must_stop() {
-    helper_node_counts[helper_index].nodes.store(search_stats.nodes, std::memory_order_relaxed);
-    return stop_requested.load(std::memory_order_relaxed);
+bool helper_must_stop(const SearchContext& c) {
+    helper_node_counts[c.helper].nodes.store(c.stats.nodes, std::memory_order_relaxed);
+    return stop_requested.load(std::memory_order_relaxed) ||
+           finished_depth.load(std::memory_order_relaxed) >= c.iteration_depth;
+}
+
+void note_finished_iteration(int depth) {
+    if (running_helpers > 0) raise_finished_depth(depth);
+}
+
+int deepest_finished_iteration() {
+    return running_helpers == 0 ? 0 : finished_depth.load(std::memory_order_relaxed);
 }
 
 long searched_nodes() {
-    long total = search_stats.nodes;
+    long total = own_context().stats.nodes;
     for (int i = 1; i <= counted_helpers; ++i)
         total += helper_node_counts[i].nodes.load(std::memory_order_relaxed);
     return total;
 }
 
-HelperThreads::HelperThreads(int iteration_limit) {
+HelperThreads::HelperThreads(const Position& root, int iteration_limit) {
     const int count = threads_for_search() - 1;
     counted_helpers = count > 0 ? count : 0;
     if (count <= 0) return;
-    copy_root(iteration_limit);
+    copy_root(root, iteration_limit);
     stop_requested.store(false, std::memory_order_relaxed);
+    finished_depth.store(0, std::memory_order_relaxed);
     for (int i = 1; i <= count; ++i) {
         helper_node_counts[i].nodes.store(0, std::memory_order_relaxed);
         helpers[i] = std::thread(helper_search, i);

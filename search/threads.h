@@ -1,12 +1,14 @@
 // The strong style's parallel search: helper threads that search the same
 // root as the engine's own thread, each with its own copy of the position
-// and its own search state (the per-thread globals of the board, the
-// evaluation and the search), sharing the transposition, quiescence,
+// (the per-thread globals of the board and the evaluation) and its own
+// search context (search/context.h), sharing the transposition, quiescence,
 // evaluation and pawn tables. The helpers never print and never decide:
 // they fill the shared tables, from which the engine's own thread (the one
 // that polls the input, keeps the clock and reports) takes its moves and
 // scores. The classic style always searches on one thread.
 #pragma once
+
+#include "search/context.h"
 
 // Upper bound of the threads a search may use, whatever the machine says.
 inline constexpr int MAX_SEARCH_THREADS = 256;
@@ -23,9 +25,6 @@ void set_requested_threads(int n);
 // the classic style.
 int threads_for_search();
 
-// True in a helper thread.
-extern constinit thread_local bool helper_thread;
-
 // The helpers of one search: started from the current position (the search
 // root) when made, when there are any to start, and stopped and joined when
 // stop() is called or the object goes; each deepens at most to
@@ -34,7 +33,7 @@ extern constinit thread_local bool helper_thread;
 // before it is made.
 class HelperThreads {
 public:
-    explicit HelperThreads(int iteration_limit);
+    HelperThreads(const Position& root, int iteration_limit);
     ~HelperThreads();
     HelperThreads(const HelperThreads&) = delete;
     HelperThreads& operator=(const HelperThreads&) = delete;
@@ -52,11 +51,19 @@ void ask_helpers_to_stop();
 // (they take processor time from it, and its answers must not slow down).
 extern int own_poll_mask;
 
-// A helper's part of the stop test: true when its search has to unwind.
-// Every helper looks at it within a thousand nodes, so that all stop within
-// a millisecond or two of the engine's own thread.
-bool helper_must_stop();
+// A helper's part of the stop test (c is the helper's context): true when
+// its search has to unwind. Every helper looks at it within a thousand
+// nodes, so that all stop within a millisecond or two of the engine's own
+// thread.
+bool helper_must_stop(const SearchContext& c);
 
-// Nodes of the running (or last) search on every thread: the own thread's
+// The engine's own thread has finished the iteration of this depth (its
+// window settled): helpers still on it or shallower move on.
+void note_finished_iteration(int depth);
+// The deepest iteration finished so far by any thread of the running
+// search with helpers (0 without helpers).
+int deepest_finished_iteration();
+
+// Nodes of the running (or last) search on every thread: the own context's
 // count plus what the helpers have reported so far.
 long searched_nodes();

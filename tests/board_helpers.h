@@ -16,12 +16,13 @@
 namespace board_test {
 
 inline void set_up(int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {
+    Position& pos = thread_position;
     static bool keys_ready = false;
     if (!keys_ready) {
-        init_zobrist();
+        init_zobrist(pos);
         keys_ready = true;
     }
-    set_up_perft_position(v, fen, white_hand, black_hand);
+    set_up_perft_position(pos, v, fen, white_hand, black_hand);
 }
 
 inline std::string coord(const Move& m) {
@@ -31,39 +32,46 @@ inline std::string coord(const Move& m) {
 }
 
 // The pseudo-legal moves of the position as coordinate texts, in list order.
-inline std::vector<std::string> generated_texts() {
+inline std::vector<std::string> generated_texts(GenMode mode = AllMoves) {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
+    generate_moves(pos, list, mode);
     std::vector<std::string> out;
-    for (int i = 0; i < gen_count; ++i) out.push_back(coord(list[i]));
+    for (int i = 0; i < pos.gen_count; ++i) out.push_back(coord(list[i]));
     return out;
 }
 
 // The generated move with this coordinate text (legal or not); null_move if none.
 inline Move generated_move(const std::string& text) {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
-    for (int i = 0; i < gen_count; ++i)
+    generate_moves(pos, list);
+    for (int i = 0; i < pos.gen_count; ++i)
         if (coord(list[i]) == text) return list[i];
     return null_move;
 }
 
 inline int legal_move_count() {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
-    return count_legal_moves(list, gen_count);
+    generate_moves(pos, list);
+    return count_legal_moves(pos, list, pos.gen_count);
 }
 
 inline std::string san_of(const std::string& text) {
+    Position& pos = thread_position;
     Move m = generated_move(text);
     if (is_null_move(m)) return "(no such move)";
     char out[MOVE_TEXT_SIZE];
-    format_san(out, m);
+    format_san(pos, out, m);
     return out;
 }
 
 // The piece list and the board agree, the frame is intact, and king squares,
 // hands and hold key are consistent.
-inline bool piece_list_matches_board() { return position_ok(); }
+inline bool piece_list_matches_board() {
+    Position& pos = thread_position;
+    return position_ok(pos);
+}
 
 }  // namespace board_test

@@ -10,19 +10,22 @@
 #include "eval/cache.h"
 #include "eval/tropism.h"
 #include "frontend/config.h"
+#include "frontend/console.h"
 #include "frontend/loop.h"
 #include "partner/partnerplay.h"
 #include "partner/ptell.h"
 #include "proof/pnsearch.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/style.h"
 #include "search/threads.h"
 
 inline void prepare_engine_tables() {
+    Position& pos = thread_position;
     alloc_hash_tables();
     alloc_eval_cache();
-    init_zobrist();
+    init_zobrist(pos);
 }
 
 // The engine as start-up leaves it before its first command, without a
@@ -36,19 +39,22 @@ inline void fresh_engine_state() {
     pn_arena_close();
     set_configuration_defaults();
     build_tropism_tables();
+    use_console_io();
     testing::internal::CaptureStdout();  // the allocation report
     prepare_engine_tables();
     testing::internal::GetCapturedStdout();
     select_style(StyleName::Classic);
     // One thread, and no helper of an earlier search counted in the nodes.
     set_requested_threads(1);
-    { HelperThreads none(0); }
+    { HelperThreads none(thread_position, 0); }
     select_normal_chess();
     set_up_first_game();
     reset_front_end_state();
     reset_partner_state();
     reset_partner_reevaluation();
     clear_eval_cache();
-    clear_ordering_tables();
-    reset_search_stats();
+    // A fresh context for the engine's own search (its statistics counted
+    // from zero with the evaluation cache's).
+    own_context() = SearchContext{};
+    reset_search_stats(own_context());
 }

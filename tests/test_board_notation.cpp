@@ -9,6 +9,7 @@
 using namespace board_test;
 
 TEST(Notation, AlgebraicText) {
+    Position& pos = thread_position;
     struct Case {
         int variant;
         const char* fen;
@@ -99,6 +100,7 @@ TEST(Notation, LooksLikeMove) {
 }
 
 TEST(Notation, MatchingTypedMoves) {
+    Position& pos = thread_position;
     struct Case {
         int variant;
         const char* fen;
@@ -145,7 +147,7 @@ TEST(Notation, MatchingTypedMoves) {
         const uint32_t key = pos.hash_key;
         const uint32_t hand_key = pos.hold_key;
         Move m = null_move;
-        EXPECT_EQ(match_input_move(c.word, &m), c.matched) << c.fen << " '" << c.word << "'";
+        EXPECT_EQ(match_input_move(pos, c.word, &m), c.matched) << c.fen << " '" << c.word << "'";
         if (c.matched) {
             // The move matched is the one typed (letters in either case).
             std::string typed = c.word;
@@ -157,6 +159,5 @@ TEST(Notation, MatchingTypedMoves) {
         EXPECT_EQ(pos.hash_key, key);
         EXPECT_EQ(pos.hold_key, hand_key);
         EXPECT_EQ(pos.ply, 0);
-        EXPECT_EQ(captures_only, 0);
     }
 }

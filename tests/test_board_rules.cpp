@@ -16,17 +16,19 @@ const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 // Makes the generated move with this text at the current ply.
 void play(const std::string& text) {
+    Position& pos = thread_position;
     Move m = generated_move(text);
     EXPECT_FALSE(is_null_move(m)) << text;
-    if (!is_null_move(m)) make_one_move(m);
+    if (!is_null_move(m)) make_one_move(pos, m);
 }
 
 bool legal_after_make(const std::string& text) {
+    Position& pos = thread_position;
     Move m = generated_move(text);
     if (is_null_move(m)) return false;
-    make_one_move(m);
-    bool legal = move_was_legal(&m, 0);
-    unmake_one_move(m);
+    make_one_move(pos, m);
+    bool legal = move_was_legal(pos, &m, 0);
+    unmake_one_move(pos, m);
     return legal;
 }
 
@@ -48,6 +50,7 @@ Texts drops_of(const Texts& moves) {
 // ---- Generation order and variant decisions ---------------------------------
 
 TEST(MoveGen, InitialPositionOrder) {
+    Position& pos = thread_position;
     set_up(Normal, START);
     Texts expected = {"b1a3", "b1c3", "g1f3", "g1h3"};
     for (char f = 'a'; f <= 'h'; ++f) {
@@ -55,7 +58,7 @@ TEST(MoveGen, InitialPositionOrder) {
         expected.push_back(std::string{f, '2', f, '4'});
     }
     EXPECT_EQ(generated_texts(), expected);
-    EXPECT_EQ(king_capture_found, 0);
+    EXPECT_EQ(pos.king_capture_found, 0);
 }
 
 TEST(MoveGen, OrderFollowsSlotsAndDirections) {
@@ -85,38 +88,39 @@ TEST(MoveGen, OrderFollowsSlotsAndDirections) {
 }
 
 TEST(MoveGen, CapturesOnlyModeKeepsPromotionPushesOutsideSuicide) {
+    Position& pos = thread_position;
     set_up(Normal, "k7/4P3/8/8/8/8/8/4K3 w - -");
-    captures_only = 1;
-    EXPECT_EQ(generated_texts(), (Texts{"e7e8q", "e7e8r", "e7e8b", "e7e8n"}));
-    captures_only = 0;
+    EXPECT_EQ(generated_texts(CapturesOnly), (Texts{"e7e8q", "e7e8r", "e7e8b", "e7e8n"}));
     // Suicide: a capture elsewhere leaves only captures, no promotion push.
     set_up(Suicide, "k7/4P3/8/1p6/8/8/8/1R2K3 w - -");
     EXPECT_EQ(generated_texts(), (Texts{"b1b5"}));
-    EXPECT_EQ(captures_only, 1);
+    EXPECT_EQ(pos.captures_forced, 1);
 }
 
 TEST(MoveGen, SuicideWithoutCaptureGivesEverythingAndKingPromotion) {
+    Position& pos = thread_position;
     set_up(Suicide, "k7/4P3/8/8/8/8/8/1R2K3 w - -");
     Texts moves = generated_texts();
     EXPECT_EQ(moves.size(), 20u);
-    EXPECT_EQ(captures_only, 0);
+    EXPECT_EQ(pos.captures_forced, 0);
     Texts promotions(moves.end() - 5, moves.end());
     EXPECT_EQ(promotions, (Texts{"e7e8q", "e7e8r", "e7e8b", "e7e8n", "e7e8k"}));
 }
 
 TEST(MoveGen, KingCaptureIsFlaggedNotListedExceptInSuicide) {
+    Position& pos = thread_position;
     set_up(Normal, "4k3/8/8/8/8/8/8/4RK2 w - -");
     Texts moves = generated_texts();
-    EXPECT_EQ(king_capture_found, 1);
+    EXPECT_EQ(pos.king_capture_found, 1);
     EXPECT_FALSE(has(moves, "e1e8"));
     // A capturing promotion onto the king is flagged the same way.
     set_up(Crazyhouse, "3k4/4P3/8/8/8/8/8/K7 w - -");
     moves = generated_texts();
-    EXPECT_EQ(king_capture_found, 1);
+    EXPECT_EQ(pos.king_capture_found, 1);
     EXPECT_FALSE(has(moves, "e7d8q"));
     set_up(Suicide, "4k3/8/8/8/8/8/8/4RK2 w - -");
     EXPECT_EQ(generated_texts(), (Texts{"e1e8"}));
-    EXPECT_EQ(king_capture_found, 0);
+    EXPECT_EQ(pos.king_capture_found, 0);
 }
 
 TEST(MoveGen, DropsFollowPieceMovesInSquareOrder) {
@@ -126,9 +130,7 @@ TEST(MoveGen, DropsFollowPieceMovesInSquareOrder) {
     for (char r = '2'; r <= '7'; ++r)
         for (char f = 'a'; f <= 'h'; ++f) expected.push_back(std::string{'P', '@', f, r});
     EXPECT_EQ(moves, expected);
-    captures_only = 1;
-    EXPECT_TRUE(generated_texts().empty());
-    captures_only = 0;
+    EXPECT_TRUE(generated_texts(CapturesOnly).empty());
 
     // Per square: pawn (not on ranks 1 and 8), knight, bishop, rook, queen.
     for (int v : {Crazyhouse, Bughouse}) {
@@ -147,6 +149,7 @@ TEST(MoveGen, DropsFollowPieceMovesInSquareOrder) {
 }
 
 TEST(MoveGen, NoDropIntoAFullPieceList) {
+    Position& pos = thread_position;
     const char* full = "rnbqkbnr/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/RNBQK3 w - -";
     set_up(Crazyhouse, full, "N", "");
     EXPECT_EQ(pos.piece_count, MAX_PIECES);
@@ -157,6 +160,7 @@ TEST(MoveGen, NoDropIntoAFullPieceList) {
 }
 
 TEST(MoveGen, EnPassantAfterDoubleStep) {
+    Position& pos = thread_position;
     set_up(Normal, "rnbqkbnr/pppppppp/8/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq -");
     play("d7d5");
     EXPECT_EQ(pos.ep_square, make_square(3, 5));
@@ -204,6 +208,7 @@ TEST(MoveGen, CastlingIsGeneratedAndCheckedAfterTheMove) {
 // ---- Make and unmake ----------------------------------------------------------
 
 TEST(MakeMove, PawnAndPieceMovesSetEnPassantAndFiftyCount) {
+    Position& pos = thread_position;
     set_up(Normal, START);
     pos.fifty_count = 5;
     play("e2e4");
@@ -217,9 +222,10 @@ TEST(MakeMove, PawnAndPieceMovesSetEnPassantAndFiftyCount) {
 }
 
 TEST(MakeMove, CastlingMovesKingAndRook) {
+    Position& pos = thread_position;
     set_up(Normal, "4k3/8/8/8/8/8/8/4K2R w K -");
     const Move m = generated_move("e1g1");
-    make_one_move(m);
+    make_one_move(pos, m);
     EXPECT_EQ(pos.board[E1], Empty);
     EXPECT_EQ(pos.board[H1], Empty);
     EXPECT_EQ(pos.board[G1], WhiteKing);
@@ -227,7 +233,7 @@ TEST(MakeMove, CastlingMovesKingAndRook) {
     EXPECT_EQ(pos.white_castled, 1);
     EXPECT_EQ(pos.white_king_square, 32);
     for (int sq : {E1, F1, G1, H1}) EXPECT_EQ(pos.moved_count[sq], 1) << sq;
-    unmake_one_move(m);
+    unmake_one_move(pos, m);
     EXPECT_EQ(pos.white_castled, 0);
     EXPECT_EQ(pos.board[H1], WhiteRook);
     EXPECT_EQ(pos.board[E1], WhiteKing);
@@ -236,6 +242,7 @@ TEST(MakeMove, CastlingMovesKingAndRook) {
 }
 
 TEST(MakeMove, CapturesCreditTheCapturerByVariant) {
+    Position& pos = thread_position;
     struct Case {
         int variant;
         const char* fen;
@@ -262,7 +269,7 @@ TEST(MakeMove, CapturesCreditTheCapturerByVariant) {
         set_up(c.variant, c.fen);
         const int material_before = pos.material;
         const Move m = generated_move(c.move);
-        make_one_move(m);
+        make_one_move(pos, m);
         std::string what = std::string(c.fen) + " " + c.move + " variant " + std::to_string(c.variant);
         EXPECT_EQ(pos.holdings[0][WhitePawn], c.white_pawns_in_hand) << what;
         EXPECT_EQ(pos.holdings[0][WhiteQueen], 0) << what;
@@ -271,18 +278,19 @@ TEST(MakeMove, CapturesCreditTheCapturerByVariant) {
         EXPECT_EQ(pos.white_hand_value, c.hand_gain) << what;
         EXPECT_EQ(pos.black_hand_value, 0) << what;
         EXPECT_EQ(pos.material - material_before, c.material_gain) << what;
-        unmake_one_move(m);
+        unmake_one_move(pos, m);
         EXPECT_EQ(pos.material, material_before) << what;
         EXPECT_EQ(pos.hold_key, HOLD_KEY_START) << what;
     }
 }
 
 TEST(MakeMove, DropTakesAFreeSlotAndCountsAsAQuietPly) {
+    Position& pos = thread_position;
     set_up(Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - -", "N", "");
     pos.fifty_count = 3;
     const int material_before = pos.material;
     const Move m = generated_move("N@e5");
-    make_one_move(m);
+    make_one_move(pos, m);
     EXPECT_EQ(pos.board[make_square(4, 4)], WhiteKnight);
     EXPECT_EQ(pos.piece_count, 3);
     EXPECT_EQ(pos.holdings[0][WhiteKnight], 0);
@@ -291,25 +299,26 @@ TEST(MakeMove, DropTakesAFreeSlotAndCountsAsAQuietPly) {
     EXPECT_EQ(pos.fifty_count, 4);
     EXPECT_EQ(pos.hold_key, HOLD_KEY_START);
     EXPECT_TRUE(piece_list_matches_board());
-    unmake_one_move(m);
+    unmake_one_move(pos, m);
     EXPECT_EQ(pos.holdings[0][WhiteKnight], 1);
     EXPECT_EQ(pos.hold_key, HOLD_KEY_START ^ zobrist[WhiteKnight][1]);
     EXPECT_EQ(pos.piece_count, 2);
 }
 
 TEST(MakeMove, GameMoveTakenBackAfterARebuild) {
+    Position& pos = thread_position;
     // The front end rebuilds the piece list after each game move, so the
     // captured piece's old slot may belong to another piece by the time the
     // move is taken back.
     for (int v : {Normal, Crazyhouse}) {
         set_up(v, "4k3/5p2/8/8/2B5/8/8/R3K3 w - -");
         const Move m = generated_move("c4f7");
-        make_one_move(m);
+        make_one_move(pos, m);
         const MoveUndo record = pos.undo_stack[0];
-        rebuild_piece_list();
+        rebuild_piece_list(pos);
         pos.ply = 1;
         pos.undo_stack[0] = record;
-        unmake_one_move(m);
+        unmake_one_move(pos, m);
         EXPECT_TRUE(piece_list_matches_board()) << v;
         EXPECT_EQ(pos.board[make_square(5, 6)], BlackPawn);
         EXPECT_EQ(pos.board[make_square(2, 3)], WhiteBishop);
@@ -318,12 +327,13 @@ TEST(MakeMove, GameMoveTakenBackAfterARebuild) {
 }
 
 TEST(MakeMove, SuicidePromotionToKing) {
+    Position& pos = thread_position;
     set_up(Suicide, "8/P7/8/8/8/8/8/k6K w - -");
     const Move m = generated_move("a7a8k");
-    make_one_move(m);
+    make_one_move(pos, m);
     EXPECT_EQ(pos.board[A8], WhiteKing);
     EXPECT_EQ(pos.white_king_square, H1);
-    unmake_one_move(m);
+    unmake_one_move(pos, m);
     EXPECT_EQ(pos.board[make_square(0, 6)], WhitePawn);
     EXPECT_EQ(pos.board[A8], Empty);
 }
@@ -331,6 +341,7 @@ TEST(MakeMove, SuicidePromotionToKing) {
 // ---- Attacks, check and legality ----------------------------------------------
 
 TEST(Attacks, PawnsKingsAndBlockedLines) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         const char* square;
@@ -358,11 +369,12 @@ TEST(Attacks, PawnsKingsAndBlockedLines) {
     for (const Case& c : cases) {
         set_up(Normal, c.fen);
         int sq = make_square(c.square[0] - 'a', c.square[1] - '1');
-        EXPECT_EQ(square_attacked(sq, c.by_white), c.attacked) << c.fen << " " << c.square;
+        EXPECT_EQ(square_attacked(pos, sq, c.by_white), c.attacked) << c.fen << " " << c.square;
     }
 }
 
 TEST(Legal, CountsOnlyMovesThatKeepTheKingSafeAndLeavesThePosition) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         int legal;
@@ -377,27 +389,28 @@ TEST(Legal, CountsOnlyMovesThatKeepTheKingSafeAndLeavesThePosition) {
         set_up(Normal, c.fen);
         const uint32_t key = pos.hash_key;
         MoveList list;
-        generate_moves(list);
-        const int n = gen_count;
-        EXPECT_EQ(count_legal_moves(list, n), c.legal) << c.fen;
-        EXPECT_EQ(count_legal_moves(list, n, 1), c.legal > 0 ? 1 : 0) << c.fen;
-        EXPECT_EQ(side_has_legal_move(), c.legal > 0) << c.fen;
+        generate_moves(pos, list);
+        const int n = pos.gen_count;
+        EXPECT_EQ(count_legal_moves(pos, list, n), c.legal) << c.fen;
+        EXPECT_EQ(count_legal_moves(pos, list, n, 1), c.legal > 0 ? 1 : 0) << c.fen;
+        EXPECT_EQ(side_has_legal_move(pos), c.legal > 0) << c.fen;
         EXPECT_EQ(pos.hash_key, key);
         EXPECT_EQ(pos.ply, 0);
     }
 }
 
 TEST(Attacks, CheckAndLegalityBySuicideRules) {
+    Position& pos = thread_position;
     set_up(Normal, "4k3/8/8/8/8/8/8/4RK2 b - -");
-    EXPECT_EQ(side_in_check(), 1);
+    EXPECT_EQ(side_in_check(pos), 1);
     EXPECT_FALSE(legal_after_make("e8e7"));
     EXPECT_TRUE(legal_after_make("e8d7"));
     set_up(Suicide, "4k3/8/8/8/8/8/8/4RK2 b - -");
-    EXPECT_EQ(side_in_check(), 0);
+    EXPECT_EQ(side_in_check(pos), 0);
     EXPECT_TRUE(legal_after_make("e8e7"));
     Move odd = {E1, G1, Empty, 0, 7, 0};
     set_up(Normal, "4k3/8/8/8/8/8/8/4K2R w K -");
-    EXPECT_EQ(move_was_legal(&odd, 0), 0);
+    EXPECT_EQ(move_was_legal(pos, &odd, 0), 0);
 }
 
 // ---- Repetition ------------------------------------------------------------------
@@ -407,69 +420,74 @@ namespace {
 // Plays a line below a search root at ply 1 and records each position as the
 // search does.
 void play_in_search(const Texts& line) {
+    Position& pos = thread_position;
     for (const std::string& m : line) {
         play(m);
-        record_history_entry(game_ply + pos.ply - 1);
+        record_history_entry(pos, game_ply + pos.ply - 1);
     }
 }
 
 void start_search_at(const char* fen) {
+    Position& pos = thread_position;
     set_up(Normal, fen);
     pos.ply = 1;
-    record_history_entry(game_ply);
+    record_history_entry(pos, game_ply);
 }
 
 }  // namespace
 
 TEST(Repetition, SearchLineReturningToTheRoot) {
+    Position& pos = thread_position;
     start_search_at(START);
     play_in_search({"g1f3", "g8f6", "f3g1"});
     EXPECT_EQ(pos.fifty_count, 3);
-    EXPECT_EQ(is_draw_by_repetition(), 0);
+    EXPECT_EQ(is_draw_by_repetition(pos), 0);
     play_in_search({"f6g8"});
     EXPECT_EQ(pos.ply, 5);
-    EXPECT_EQ(is_draw_by_repetition(), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos), 1);
     // Below four quiet plies nothing counts, whatever the history holds.
     pos.fifty_count = 3;
-    EXPECT_EQ(is_draw_by_repetition(), 0);
+    EXPECT_EQ(is_draw_by_repetition(pos), 0);
 }
 
 TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
+    Position& pos = thread_position;
     set_up(Normal, START);
     // The game: the start position occurs at entries 0 and 4, and once more
     // now at the root (entry 8).
     const uint32_t start_key = pos.hash_key;
     const Texts shuffle = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    record_history_entry(0);
+    record_history_entry(pos, 0);
     int k = 0;
     for (int round = 0; round < 2; ++round)
         for (const std::string& m : shuffle) {
             play(m);
-            record_history_entry(++k);
+            record_history_entry(pos, ++k);
         }
     EXPECT_EQ(pos.hash_key, start_key);
     game_ply = 8;
     pos.ply = 1;
     pos.fifty_count = 8;
-    EXPECT_EQ(is_draw_by_repetition(), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos), 1);
     // One earlier occurrence in the game is not enough.
     hash_history[0] = 12345;
-    EXPECT_EQ(is_draw_by_repetition(), 0);
+    EXPECT_EQ(is_draw_by_repetition(pos), 0);
 }
 
 TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
+    Position& pos = thread_position;
     // The rook leaves h8 and comes back: the board is the start's again, but
     // Black can no longer castle, so the start does not count towards a
     // threefold repetition (interfaces forfeit such a claim).
     set_up(Normal, "4k2r/8/8/8/8/8/8/4K3 w k - 0 1");
     const uint32_t start_key = pos.hash_key;
     const Texts shuffle = {"e1d1", "h8g8", "d1e1", "g8h8"};
-    record_history_entry(0);
+    record_history_entry(pos, 0);
     int k = 0;
     auto play_round = [&] {
         for (const std::string& m : shuffle) {
             play(m);
-            record_history_entry(++k);
+            record_history_entry(pos, ++k);
         }
     };
     play_round();
@@ -478,14 +496,15 @@ TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
     game_ply = k;
     pos.ply = 1;
     pos.fifty_count = k;
-    EXPECT_EQ(is_draw_by_repetition(), 0);
+    EXPECT_EQ(is_draw_by_repetition(pos), 0);
     play_round();
     game_ply = k;
     pos.fifty_count = k;
-    EXPECT_EQ(is_draw_by_repetition(), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos), 1);
 }
 
 TEST(Repetition, NeverReadsOutsideTheHistory) {
+    Position& pos = thread_position;
     set_up(Normal, START);
     for (int k = 0; k < MAX_GAME_PLY; ++k) hash_history[k] = k;
     for (int gp : {0, 1, 300, MAX_GAME_PLY - 1, MAX_GAME_PLY + 50}) {
@@ -493,7 +512,7 @@ TEST(Repetition, NeverReadsOutsideTheHistory) {
             game_ply = gp;
             pos.ply = p;
             pos.fifty_count = 1000;
-            EXPECT_EQ(is_draw_by_repetition(), 0) << gp << " " << p;
+            EXPECT_EQ(is_draw_by_repetition(pos), 0) << gp << " " << p;
         }
     }
     game_ply = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/fen.h"
 #include "board/holdings.h"
 #include "board_helpers.h"
 
@@ -17,6 +18,7 @@ const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 int sq_of(const char* name) { return make_square(name[0] - 'a', name[1] - '1'); }
 
 uint32_t full_board_key() {
+    Position& pos = thread_position;
     uint32_t k = HASH_KEY_START;
     for (int sq = 0; sq < BOARD_CELLS; ++sq) k ^= zobrist[pos.board[sq]][sq];
     return k;
@@ -25,6 +27,7 @@ uint32_t full_board_key() {
 }  // namespace
 
 TEST(Keys, GeneratorAndRecomputation) {
+    Position& pos = thread_position;
     set_up(Normal, START);
     // Keys of the fixed generator seeded with 1234, pinned: the first two
     // outputs make zobrist[0][0]; any change to the generator or to the
@@ -35,22 +38,23 @@ TEST(Keys, GeneratorAndRecomputation) {
     for (int row = 0; row < ZOBRIST_ROWS; ++row)
         for (int sq = 0; sq < BOARD_CELLS; ++sq) ASSERT_EQ(zobrist[row][sq] & 0x80008000u, 0u);
 
-    new_game_position();
-    compute_keys();
+    new_game_position(pos);
+    compute_keys(pos);
     EXPECT_EQ(pos.hash_key, full_board_key());
     EXPECT_EQ(pos.hash_key, 0xfc0ff371u);
     EXPECT_EQ(pos.hold_key, 0xc0ffee00u);
     // Moves key only the pieces that leave and arrive, never the empty squares.
     const uint32_t start_key = pos.hash_key;
     const Move m = generated_move("e2e4");
-    make_one_move(m);
+    make_one_move(pos, m);
     EXPECT_EQ(pos.hash_key, start_key ^ zobrist[WhitePawn][sq_of("e2")] ^ zobrist[WhitePawn][sq_of("e4")]);
-    unmake_one_move(m);
+    unmake_one_move(pos, m);
     EXPECT_EQ(pos.hash_key, full_board_key());
     EXPECT_EQ(pos.hold_key, 0xc0ffee00u);
 }
 
 TEST(Setup, FenFields) {
+    Position& pos = thread_position;
     set_up(Normal, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
     EXPECT_EQ(pos.white_to_move, 0);
     EXPECT_EQ(pos.ep_square, 54);
@@ -67,31 +71,35 @@ TEST(Setup, FenFields) {
 }
 
 TEST(Setup, EditModePlacement) {
+    Position& pos = thread_position;
     set_up(Normal, START);
-    clear_board();
+    clear_board(pos);
     EXPECT_EQ(pos.piece_count, 0);
-    EXPECT_EQ(edit_place_piece(0, 'k', 'e', '2'), 42);
+    EXPECT_EQ(edit_place_piece(pos, 0, 'k', 'e', '2'), 42);
     EXPECT_EQ(pos.board[42], WhiteKing);
     EXPECT_EQ(pos.white_king_square, 42);
-    EXPECT_EQ(edit_place_piece(1, 'q', 'a', '8'), A8);
+    EXPECT_EQ(edit_place_piece(pos, 1, 'q', 'a', '8'), A8);
     EXPECT_EQ(pos.board[A8], BlackQueen);
-    edit_place_piece(0, 'x', 'e', '2');
+    edit_place_piece(pos, 0, 'x', 'e', '2');
     EXPECT_EQ(pos.board[42], Empty);
-    EXPECT_EQ(edit_place_piece(0, 'k', 'i', '2'), 0);
-    EXPECT_EQ(edit_place_piece(0, 'k', 'a', '9'), 0);
-    rebuild_piece_list();
+    EXPECT_EQ(edit_place_piece(pos, 0, 'k', 'i', '2'), 0);
+    EXPECT_EQ(edit_place_piece(pos, 0, 'k', 'a', '9'), 0);
+    // As leaving edit mode does: the piece list and the keys anew.
+    rebuild_piece_list(pos);
+    compute_keys(pos);
     EXPECT_TRUE(piece_list_matches_board());
     EXPECT_EQ(pos.piece_count, 1);
     // A second king placed and removed again leaves the king square on the
     // king that stays, once the piece list is rebuilt.
-    edit_place_piece(0, 'k', 'e', '1');
-    edit_place_piece(0, 'k', 'd', '4');
-    edit_place_piece(0, 'x', 'd', '4');
-    rebuild_piece_list();
+    edit_place_piece(pos, 0, 'k', 'e', '1');
+    edit_place_piece(pos, 0, 'k', 'd', '4');
+    edit_place_piece(pos, 0, 'x', 'd', '4');
+    rebuild_piece_list(pos);
     EXPECT_EQ(pos.white_king_square, E1);
 }
 
 TEST(Setup, PromotedFlagsFollowSquares) {
+    Position& pos = thread_position;
     // '~' marks a promoted piece; the mark survives a rebuild that changes
     // the slot numbers, and a new set-up forgets it.
     set_up(Crazyhouse, "4k3/8/8/3Q~4/8/8/8/R3K3 w - -");
@@ -100,14 +108,15 @@ TEST(Setup, PromotedFlagsFollowSquares) {
     EXPECT_EQ(pos.piece_promoted[pos.piece_slot[A1]], 0);
     const int old_slot = pos.piece_slot[d5];
     pos.board[A1] = Empty;
-    rebuild_piece_list();
+    rebuild_piece_list(pos);
     EXPECT_NE(pos.piece_slot[d5], old_slot);
     EXPECT_EQ(pos.piece_promoted[pos.piece_slot[d5]], 1);
-    set_board_from_fen("4k3/8/8/3Q4/8/8/8/R3K3 w - -");
+    set_board_from_fen(pos, "4k3/8/8/3Q4/8/8/8/R3K3 w - -");
     EXPECT_EQ(pos.piece_promoted[pos.piece_slot[d5]], 0);
 }
 
 TEST(Setup, MalformedFenStaysInsideTheBoard) {
+    Position& pos = thread_position;
     const char* texts[] = {
         "",
         "    ",
@@ -128,17 +137,18 @@ TEST(Setup, MalformedFenStaysInsideTheBoard) {
     };
     for (const char* t : texts) {
         set_up(Normal, START);
-        EXPECT_EQ(set_board_from_fen(t), 0) << "'" << t << "'";
+        EXPECT_EQ(set_board_from_fen(pos, t), 0) << "'" << t << "'";
         EXPECT_TRUE(piece_list_matches_board()) << t;
         EXPECT_LE(pos.piece_count, MAX_PIECES) << t;
         EXPECT_TRUE(pos.ep_square == 0 || rank_of[pos.ep_square] == 3 || rank_of[pos.ep_square] == 6) << t;
         // The position must stay playable without reading outside arrays.
-        compute_keys();
+        compute_keys(pos);
         legal_move_count();
     }
 }
 
 TEST(Setup, FenHandIsReadInEitherFormAndNeverPlaced) {
+    Position& pos = thread_position;
     set_up(Crazyhouse, START);
     int start_board[BOARD_CELLS];
     std::memcpy(start_board, pos.board, sizeof pos.board);
@@ -153,8 +163,8 @@ TEST(Setup, FenHandIsReadInEitherFormAndNeverPlaced) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w KQkq -", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        parse_holding_command("holding [RR] [rr]");
-        EXPECT_EQ(set_board_from_fen(c.fen), 1) << c.fen;
+        parse_holding_command(pos, "holding [RR] [rr]");
+        EXPECT_EQ(set_board_from_fen(pos, c.fen), 1) << c.fen;
         EXPECT_EQ(std::memcmp(start_board, pos.board, sizeof pos.board), 0) << c.fen;
         EXPECT_EQ(pos.white_to_move, 1);
         EXPECT_EQ(pos.moved_count[E1], 0);
@@ -163,38 +173,97 @@ TEST(Setup, FenHandIsReadInEitherFormAndNeverPlaced) {
         EXPECT_EQ(pos.holdings[0][WhiteQueen], c.white_queens) << c.fen;
         EXPECT_EQ(pos.holdings[1][BlackPawn], c.black_pawns) << c.fen;
         EXPECT_EQ(pos.holdings[0][WhiteRook] + pos.holdings[1][BlackRook], 0) << c.fen;
-        EXPECT_EQ(pos.hold_key, hold_key_of_hands()) << c.fen;
+        EXPECT_EQ(pos.hold_key, hold_key_of_hands(pos)) << c.fen;
         EXPECT_TRUE(piece_list_matches_board());
     }
     // Without a hand the hands stay; a later holding command replaces them.
-    parse_holding_command("holding [R] []");
-    set_board_from_fen(START);
+    parse_holding_command(pos, "holding [R] []");
+    set_board_from_fen(pos, START);
     EXPECT_EQ(pos.holdings[0][WhiteRook], 1);
-    set_board_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn] w KQkq - 0 1");
-    parse_holding_command("holding [] [q]");
+    set_board_from_fen(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn] w KQkq - 0 1");
+    parse_holding_command(pos, "holding [] [q]");
     EXPECT_EQ(pos.holdings[0][WhiteKnight], 0);
     EXPECT_EQ(pos.holdings[1][BlackQueen], 1);
     // A short last rank does not let the hand letters onto the board.
-    set_board_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN[Qn] w KQkq -");
+    set_board_from_fen(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN[Qn] w KQkq -");
     EXPECT_EQ(pos.board[H1], Empty);
     EXPECT_EQ(pos.holdings[0][WhiteQueen], 1);
     EXPECT_TRUE(piece_list_matches_board());
     // Where nothing is dropped the hand means nothing and is not taken.
     set_up(Normal, START);
-    set_board_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Nn] w KQkq - 0 1");
+    set_board_from_fen(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Nn] w KQkq - 0 1");
     EXPECT_EQ(pos.holdings[0][WhiteKnight], 0);
 }
 
-TEST(Setup, DropFromAFenHandIsLegal) {
+// The strict reading (UCI's position fen) refuses what the lenient one
+// skips, with the first reason; the two agree on what a sound text holds.
+TEST(Setup, StrictFenReadingNamesTheFirstFault) {
+    Position& pos = thread_position;
+    struct Case {
+        int variant;
+        const char* fen;
+        const char* reason;  // nullptr: accepted
+    } cases[] = {
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", nullptr},
+        {Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn-] w KQkq -", nullptr},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[-] w KQkq -", nullptr},
+        {Normal, "", "the FEN is empty"},
+        {Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/Nn w KQkq -", "a rank of the board is not 8 squares"},
+        {Normal, "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "the board holds a character that is no piece"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq -", "a rank of the board is longer than 8 squares"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq -", "the board does not have 8 ranks of 8 squares"},
+        {Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ~~KBNR w KQkq -", "a promotion mark follows no piece"},
+        {Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Nk] w KQkq -", "the hand holds a letter that is no piece"},
+        {Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[N]n w KQkq -", "the hand has no closing bracket"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[N] w KQkq -", "a hand of pieces in a variant without drops"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq -", "the side to move is not w or b"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx -", "the castling field is not made of K, Q, k and q"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4", "the en-passant square is not a square of the third or sixth rank"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - x", "the halfmove clock is not a number"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 -1", "the move number is not a number"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 x", "text after the FEN"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNP w KQkq -", "a pawn stands on the first or last rank"},
+        {Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w KQkq -", "each side needs exactly one king"},
+        {Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w - -", nullptr},
+        {Crazyhouse, "kqqqqqqq/qqqqqqqq/qqqqqqqq/qqqqqqqq/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQKQQQ w - -", "too many pieces"},
+    };
+    for (const Case& c : cases) {
+        set_up(c.variant, START);
+        CheckedFen f;
+        const char* reason = read_checked_fen(c.fen, f);
+        if (!c.reason) EXPECT_EQ(reason, nullptr) << c.fen << ": " << reason;
+        else EXPECT_STREQ(reason ? reason : "(accepted)", c.reason) << c.fen;
+    }
+    // Rights the board cannot have and an en-passant square no pawn passed
+    // are dropped; the rest is set up as the lenient reading sets it up.
     set_up(Crazyhouse, START);
-    set_board_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn] w KQkq - 0 1");
-    compute_keys();
+    CheckedFen f;
+    ASSERT_EQ(read_checked_fen("r3k3/8/8/3pP3/8/8/8/4K2R[Qq] w KQkq d6 250 9", f), nullptr);
+    EXPECT_STREQ(f.castling, "Kq");
+    EXPECT_STREQ(f.ep, "d6");
+    set_board_from_checked_fen(pos, f);
+    EXPECT_EQ(pos.fifty_count, 100);
+    EXPECT_EQ(pos.ep_square, make_square(3, 5));
+    EXPECT_EQ(pos.holdings[0][WhiteQueen], 1);
+    EXPECT_EQ(pos.holdings[1][BlackQueen], 1);
+    EXPECT_EQ(castling_rights(pos), 1 | 8);
+    EXPECT_TRUE(piece_list_matches_board());
+    ASSERT_EQ(read_checked_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d3", f), nullptr);
+    EXPECT_STREQ(f.ep, "-");
+}
+
+TEST(Setup, DropFromAFenHandIsLegal) {
+    Position& pos = thread_position;
+    set_up(Crazyhouse, START);
+    set_board_from_fen(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn] w KQkq - 0 1");
+    compute_keys(pos);
     Move m;
-    ASSERT_EQ(match_input_move("N@d5", &m), 1);
+    ASSERT_EQ(match_input_move(pos, "N@d5", &m), 1);
     EXPECT_EQ(m.promoted, WhiteKnight);
 }
 
 TEST(Setup, HalfMoveFieldGivesTheFiftyCount) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         int fifty;
@@ -210,12 +279,13 @@ TEST(Setup, HalfMoveFieldGivesTheFiftyCount) {
     for (const Case& c : cases) {
         set_up(Normal, START);
         pos.fifty_count = 95;
-        set_board_from_fen(c.fen);
+        set_board_from_fen(pos, c.fen);
         EXPECT_EQ(pos.fifty_count, c.fifty) << c.fen;
     }
 }
 
 TEST(Setup, EnPassantFieldNeedsThePawnThatJustPassed) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         const char* ep;  // "" when refused
@@ -231,7 +301,7 @@ TEST(Setup, EnPassantFieldNeedsThePawnThatJustPassed) {
     };
     for (const Case& c : cases) {
         set_up(Normal, START);
-        set_board_from_fen(c.fen);
+        set_board_from_fen(pos, c.fen);
         const int expected = c.ep[0] ? sq_of(c.ep) : 0;
         EXPECT_EQ(pos.ep_square, expected) << c.fen;
     }
@@ -243,14 +313,15 @@ TEST(Setup, EnPassantFieldNeedsThePawnThatJustPassed) {
 }
 
 TEST(Setup, SurplusKingsAreFoundOutsideSuicide) {
+    Position& pos = thread_position;
     set_up(Normal, "k7/8/8/8/8/8/R7/n2K3k b - -");
-    EXPECT_TRUE(has_surplus_king());
+    EXPECT_TRUE(has_surplus_king(pos));
     set_up(Crazyhouse, "K7/8/8/8/8/8/8/K6k w - -");
-    EXPECT_TRUE(has_surplus_king());
+    EXPECT_TRUE(has_surplus_king(pos));
     set_up(Normal, START);
-    EXPECT_FALSE(has_surplus_king());
+    EXPECT_FALSE(has_surplus_king(pos));
     set_up(Suicide, "k7/8/8/8/8/8/R7/n2K3k b - -");
-    EXPECT_FALSE(has_surplus_king());
+    EXPECT_FALSE(has_surplus_king(pos));
 }
 
 // ---- Holdings ---------------------------------------------------------------
@@ -265,18 +336,20 @@ uint32_t key_of(std::initializer_list<std::pair<int, int>> pieces) {
 }
 
 bool hands_consistent() {
+    Position& pos = thread_position;
     for (int h = 0; h < 2; ++h)
         for (int p = 0; p < 16; ++p)
             if (pos.holdings[h][p] < 0 || pos.holdings[h][p] > HAND_LIMIT) return false;
-    return pos.hold_key == hold_key_of_hands();
+    return pos.hold_key == hold_key_of_hands(pos);
 }
 
 }  // namespace
 
 TEST(Holdings, HoldingCommand) {
+    Position& pos = thread_position;
     set_up(Crazyhouse, START);
     pos.white_hand_value = 500;
-    parse_holding_command("holding [PNN] [q]");
+    parse_holding_command(pos, "holding [PNN] [q]");
     EXPECT_EQ(pos.holdings[0][WhitePawn], 1);
     EXPECT_EQ(pos.holdings[0][WhiteKnight], 2);
     EXPECT_EQ(pos.holdings[1][BlackQueen], 1);
@@ -286,22 +359,23 @@ TEST(Holdings, HoldingCommand) {
     const uint32_t first = pos.hold_key;
 
     // Letter case never decides the colour: the first bracket is white's.
-    parse_holding_command("holding [pnn] [Q]");
+    parse_holding_command(pos, "holding [pnn] [Q]");
     EXPECT_EQ(pos.hold_key, first);
     EXPECT_EQ(pos.holdings[0][WhiteKnight], 2);
 
-    parse_holding_command("holding [] []");
+    parse_holding_command(pos, "holding [] []");
     EXPECT_EQ(pos.hold_key, HOLD_KEY_START);
     for (int p = 0; p < 16; ++p) EXPECT_EQ(pos.holdings[0][p] + pos.holdings[1][p], 0);
 
     // Anything but a piece letter ends the command.
-    parse_holding_command("holding [PK] [q]");
+    parse_holding_command(pos, "holding [PK] [q]");
     EXPECT_EQ(pos.holdings[0][WhitePawn], 1);
     EXPECT_EQ(pos.holdings[1][BlackQueen], 0);
     EXPECT_EQ(pos.hold_key, key_of({{WhitePawn, 1}}));
 }
 
 TEST(Holdings, JunkAndHugeLinesStayWithinTheKeyTable) {
+    Position& pos = thread_position;
     std::string huge = "holding [" + std::string(250, 'P') + "] [" + std::string(250, 'q') + "]";
     const std::string lines[] = {
         "holding", "holding [", "holding ]]][[[", "holding [P", "holding [QQQ]", "holding [\x01\xff] [Q]",
@@ -309,7 +383,7 @@ TEST(Holdings, JunkAndHugeLinesStayWithinTheKeyTable) {
     };
     for (const std::string& line : lines) {
         set_up(Crazyhouse, START);
-        parse_holding_command(line.c_str());
+        parse_holding_command(pos, line.c_str());
         EXPECT_TRUE(hands_consistent()) << line;
     }
     EXPECT_EQ(pos.holdings[0][WhitePawn], pos.holdings[1][BlackQueen]);
@@ -318,44 +392,47 @@ TEST(Holdings, JunkAndHugeLinesStayWithinTheKeyTable) {
     // partner logic, still finds a key column.
     EXPECT_LE(pos.holdings[0][WhitePawn] + MAX_PIECES + 1, HAND_LIMIT);
     set_up(Crazyhouse, "qqqqkqqq/qqqqqqqq/qqqqqqqq/8/8/QQQQQQQQ/QQQQQQQQ/QQQQKQQQ w - -");
-    parse_holding_command(("holding [" + std::string(250, 'Q') + "] []").c_str());
+    parse_holding_command(pos, ("holding [" + std::string(250, 'Q') + "] []").c_str());
     legal_move_count();
     EXPECT_TRUE(hands_consistent());
 }
 
 TEST(Holdings, HandOperationsUndoEachOther) {
+    Position& pos = thread_position;
     set_up(Bughouse, START, "NP", "q");
     const uint32_t key = pos.hold_key;
     const int mat = pos.material, white_total = pos.white_hand_value, black_total = pos.black_hand_value;
-    hand_add(WhiteQueen, 0);
+    hand_add(pos, WhiteQueen, 0);
     EXPECT_EQ(pos.holdings[0][WhiteQueen], 1);
     EXPECT_EQ(pos.hold_key, key ^ zobrist[WhiteQueen][1]);
     EXPECT_EQ(pos.white_hand_value, white_total + 450);
     EXPECT_EQ(pos.material, mat + piece_value[WhiteQueen]);
-    hand_remove(WhiteQueen, 0);
-    hand_add(BlackKnight, 1);
-    hand_remove(BlackKnight, 1);
+    hand_remove(pos, WhiteQueen, 0);
+    hand_add(pos, BlackKnight, 1);
+    hand_remove(pos, BlackKnight, 1);
     EXPECT_EQ(pos.hold_key, key);
     EXPECT_EQ(pos.material, mat);
     EXPECT_EQ(pos.white_hand_value, white_total);
     EXPECT_EQ(pos.black_hand_value, black_total);
     // Removing what is not there, or adding junk codes, changes nothing.
-    hand_remove(WhiteRook, 0);
-    hand_add(Empty, 0);
-    hand_add(WhiteQueen, 2);
+    hand_remove(pos, WhiteRook, 0);
+    hand_add(pos, Empty, 0);
+    hand_add(pos, WhiteQueen, 2);
     EXPECT_EQ(pos.hold_key, key);
     EXPECT_EQ(pos.holdings[0][WhiteRook], 0);
 }
 
 TEST(Holdings, CaptureGivesTheSameKeyAsTheCommand) {
+    Position& pos = thread_position;
     set_up(Crazyhouse, "4k3/5p2/8/8/2B5/8/8/4K3 w - -");
-    make_one_move(generated_move("c4f7"));
+    make_one_move(pos, generated_move("c4f7"));
     const uint32_t by_capture = pos.hold_key;
-    parse_holding_command("holding [P] []");
+    parse_holding_command(pos, "holding [P] []");
     EXPECT_EQ(pos.hold_key, by_capture);
 }
 
 TEST(Setup, EnPassantSquareNeedsThePawnThatPassedIt) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         const char* ep;  // "" when the field must be refused
@@ -371,7 +448,7 @@ TEST(Setup, EnPassantSquareNeedsThePawnThatPassedIt) {
     };
     for (const Case& c : cases) {
         set_up(Normal, START);
-        int well_formed = set_board_from_fen(c.fen);
+        int well_formed = set_board_from_fen(pos, c.fen);
         EXPECT_EQ(pos.ep_square, c.ep[0] ? sq_of(c.ep) : 0) << c.fen;
         EXPECT_EQ(well_formed, c.ep[0] ? 1 : 0) << c.fen;
         const int kings_before = pos.board[sq_of("e3")];
@@ -382,6 +459,7 @@ TEST(Setup, EnPassantSquareNeedsThePawnThatPassedIt) {
 }
 
 TEST(Setup, PromotionMarkOnlyOnPiecesAPawnCanBecome) {
+    Position& pos = thread_position;
     set_up(Crazyhouse, "4k~3/8/8/8/8/8/4P~3/4K~2N~ w - -");
     for (const char* s : {"e8", "e2", "e1"}) EXPECT_EQ(pos.piece_promoted[pos.piece_slot[sq_of(s)]], 0) << s;
     EXPECT_EQ(pos.piece_promoted[pos.piece_slot[sq_of("h1")]], 1);
@@ -389,22 +467,23 @@ TEST(Setup, PromotionMarkOnlyOnPiecesAPawnCanBecome) {
 
 // The position check names what it found out of step.
 TEST(PositionCheck, NamesTheFieldThatIsOutOfStep) {
+    Position& pos = thread_position;
     struct Case {
         void (*spoil)();
         const char* fault;
     };
     const Case cases[] = {
-        {[] { ++pos.piece_count; }, "live slots and piece count"},
-        {[] { pos.colour_squares[0] ^= square_bit[make_square(4, 3)]; }, "colour sets"},
-        {[] { ++pos.holdings[0][WhitePawn]; }, "hold key"},
-        {[] { pos.ep_square = make_square(4, 3); }, "en-passant square"},
+        {[] { ++thread_position.piece_count; }, "live slots and piece count"},
+        {[] { thread_position.colour_squares[0] ^= square_bit[make_square(4, 3)]; }, "colour sets"},
+        {[] { ++thread_position.holdings[0][WhitePawn]; }, "hold key"},
+        {[] { thread_position.ep_square = make_square(4, 3); }, "en-passant square"},
     };
     for (const Case& c : cases) {
         set_up(Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-        EXPECT_EQ(position_fault(), nullptr);
+        EXPECT_EQ(position_fault(pos), nullptr);
         c.spoil();
-        ASSERT_NE(position_fault(), nullptr) << c.fault;
-        EXPECT_STREQ(position_fault(), c.fault);
+        ASSERT_NE(position_fault(pos), nullptr) << c.fault;
+        EXPECT_STREQ(position_fault(pos), c.fault);
     }
     set_up(Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
 }

@@ -55,13 +55,14 @@ protected:
 // Plays a coordinate move as the command loop does, keeping the game record
 // and the book line.
 void play(const char* text) {
+    Position& pos = thread_position;
     Move m;
-    ASSERT_TRUE(match_input_move(text, &m)) << text;
+    ASSERT_TRUE(match_input_move(pos, text, &m)) << text;
     pos.ply = 0;
-    make_one_move(m);
+    make_one_move(pos, m);
     pos.ply = 0;
     game_ply += 1;
-    record_history_entry(game_ply);
+    record_history_entry(pos, game_ply);
     std::strcat(book_line, text);
     book_line_plies += 1;
 }
@@ -139,11 +140,12 @@ uint32_t spread_seed(int i) { return static_cast<uint32_t>(i) * 2654435761u; }
 
 // How often each move text is chosen over n seeds.
 std::map<std::string, int> choices(int n) {
+    Position& pos = thread_position;
     std::map<std::string, int> seen;
     for (int seed = 1; seed <= n; ++seed) {
         seed_random(spread_seed(seed));
         testing::internal::CaptureStdout();
-        const Move m = pick_text_book_move();
+        const Move m = pick_text_book_move(pos);
         testing::internal::GetCapturedStdout();
         seen[m.to == 0 ? "none" : coord_text(m)] += 1;
     }
@@ -170,11 +172,12 @@ TEST_F(BookTest, TextBookChoiceFollowsTheMarks) {
 }
 
 TEST_F(BookTest, TextBookWeighsMovesByTheLinesThatShareThem) {
+    Position& pos = thread_position;
     write_file("normal.opn", "e2e4 e7e5\ne2e4 e7e5 g1f3\ne2e4 c7c5\ne2e4 e7e5 f2f4\nd2d4 d7d5\n");
     load_text_book();
     play("e2e4");
     testing::internal::CaptureStdout();
-    pick_text_book_move();
+    pick_text_book_move(pos);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Book moves: 4\n");
 
     const int n = 4000;
@@ -188,17 +191,18 @@ TEST_F(BookTest, TextBookWeighsMovesByTheLinesThatShareThem) {
 // Writes a book whose records are the positions after the given moves
 // from the current position, with the given counts.
 void write_book(const std::vector<std::pair<const char*, uint32_t>>& records) {
+    Position& pos = thread_position;
     GDBM_FILE db = gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, GDBM_NEWDB, 0664, nullptr);
     ASSERT_NE(db, nullptr);
     for (const auto& r : records) {
         Move m;
-        ASSERT_TRUE(match_input_move(r.first, &m));
+        ASSERT_TRUE(match_input_move(pos, r.first, &m));
         const int saved_ply = pos.ply;
-        make_one_move(m);
+        make_one_move(pos, m);
         unsigned char key[4], value[4];
-        put_u32_le(key, book_key());
+        put_u32_le(key, book_key(pos));
         put_u32_le(value, r.second);
-        unmake_one_move(m);
+        unmake_one_move(pos, m);
         pos.ply = saved_ply;
         datum k = {reinterpret_cast<char*>(key), 4};
         datum v = {reinterpret_cast<char*>(value), 4};
@@ -220,10 +224,11 @@ uint32_t stored_count(uint32_t key) {
 }
 
 TEST_F(BookTest, ProbingListsHitsAndCutsBelowFive) {
+    Position& pos = thread_position;
     write_book({{"e2e4", 100}, {"d2d4", 10}, {"g1f3", 4}});
     seed_random(7);
     testing::internal::CaptureStdout();
-    const Move m = pick_binary_book_move();
+    const Move m = pick_binary_book_move(pos);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Move e2e4: 100 times played\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Move d2d4: 10 times played\n"), std::string::npos) << out;
@@ -240,7 +245,7 @@ TEST_F(BookTest, ProbingListsHitsAndCutsBelowFive) {
     for (int seed = 1; seed <= n; ++seed) {
         seed_random(spread_seed(seed));
         testing::internal::CaptureStdout();
-        second += coord_text(pick_binary_book_move()) == "d2d4";
+        second += coord_text(pick_binary_book_move(pos)) == "d2d4";
         testing::internal::GetCapturedStdout();
     }
     EXPECT_NEAR(second / double(n), 0.0556, 0.02);
@@ -263,10 +268,11 @@ TEST_F(BookTest, WeightedPickKeepsTheFirstOfEqualWeightsAndAlwaysTheOnlyOne) {
 }
 
 TEST_F(BookTest, ProbingWithoutCandidatesKeepsTheLearningKey) {
+    Position& pos = thread_position;
     write_book({{"e2e4", 4}});
     book_learn_key = 1234;
     testing::internal::CaptureStdout();
-    const Move m = pick_binary_book_move();
+    const Move m = pick_binary_book_move(pos);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Move e2e4: 4 times played\nBook moves: raw: 1 cut : 0\n");
     EXPECT_EQ(m.to, 0);
@@ -274,11 +280,12 @@ TEST_F(BookTest, ProbingWithoutCandidatesKeepsTheLearningKey) {
 }
 
 TEST_F(BookTest, ProbingStopsTheBooksWhenAMoveWouldRepeat) {
+    Position& pos = thread_position;
     write_book({{"e2e4", 50}});
     for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}) play(m);
     // Black's knight back to g8 repeats the start position a third time.
     testing::internal::CaptureStdout();
-    const Move m = pick_binary_book_move();
+    const Move m = pick_binary_book_move(pos);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Anti-book-rep-trick...\n");
     EXPECT_EQ(m.to, 0);
     EXPECT_EQ(book_line_plies, 50);
@@ -286,13 +293,14 @@ TEST_F(BookTest, ProbingStopsTheBooksWhenAMoveWouldRepeat) {
 }
 
 TEST_F(BookTest, MissingDamagedOrForeignBooksAreNotFound) {
+    Position& pos = thread_position;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(pick_binary_book_move().to, 0);
+    EXPECT_EQ(pick_binary_book_move(pos).to, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No BinBook found.\n");
 
     write_file("nbook.bin", "this is a text file, not a database\n");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(pick_binary_book_move().to, 0);
+    EXPECT_EQ(pick_binary_book_move(pos).to, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No BinBook found.\n");
 
     // A real book cut short: whatever the library makes of it, no crash and
@@ -301,7 +309,7 @@ TEST_F(BookTest, MissingDamagedOrForeignBooksAreNotFound) {
     const auto size = std::filesystem::file_size("nbook.bin");
     std::filesystem::resize_file("nbook.bin", size / 3);
     testing::internal::CaptureStdout();
-    const Move m = pick_binary_book_move();
+    const Move m = pick_binary_book_move(pos);
     testing::internal::GetCapturedStdout();
     if (m.to != 0) {
         EXPECT_TRUE(coord_text(m) == "e2e4" || coord_text(m) == "d2d4");
@@ -334,9 +342,10 @@ TEST_F(BookTest, LearningStepsFollowTheRatings) {
 }
 
 TEST_F(BookTest, ResultLearningUpdatesTheRememberedPosition) {
+    Position& pos = thread_position;
     write_book({{"e2e4", 50}});
     play("e2e4");
-    const uint32_t after_e4 = book_key();
+    const uint32_t after_e4 = book_key(pos);
     book_learn_key = 0;  // nothing probed in this game
     testing::internal::CaptureStdout();
     learn_from_result(1);
@@ -383,6 +392,7 @@ void write_header(const char* name, uint32_t count, uint32_t last, size_t record
 }
 
 TEST_F(BookTest, LearnFilesAreCreatedAndAnExistingFileIsKept) {
+    Position& pos = thread_position;
     write_header("bug.lrn", 1, 1, 20);
     std::filesystem::create_directory("standard.lrn");
     testing::internal::CaptureStdout();
@@ -396,19 +406,20 @@ TEST_F(BookTest, LearnFilesAreCreatedAndAnExistingFileIsKept) {
     EXPECT_EQ(std::filesystem::file_size("bug.lrn"), 28u);
     // Learning in a variant whose file is missing writes nothing and goes on.
     testing::internal::CaptureStdout();
-    learn_position(10, 1, 5);
+    learn_position(pos, 10, 1, 5);
     load_learned_positions();
     testing::internal::GetCapturedStdout();
 }
 
 TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
+    Position& pos = thread_position;
     testing::internal::CaptureStdout();
     open_learn_files();
     testing::internal::GetCapturedStdout();
 
     play("e2e4");  // Black to move
     testing::internal::CaptureStdout();
-    learn_position(-35, 7, 12);
+    learn_position(pos, -35, 7, 12);
     char hash_text[16];
     std::snprintf(hash_text, sizeof hash_text, "%X", pos.hash_key);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -429,8 +440,8 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     write_header("standard.lrn", 49999, 49999, 20 * 49999);
     testing::internal::CaptureStdout();
     open_learn_files();
-    learn_position(20, 300, 3);
-    learn_position(21, 2, 4);
+    learn_position(pos, 20, 300, 3);
+    learn_position(pos, 21, 2, 4);
     testing::internal::GetCapturedStdout();
     b = file_bytes("standard.lrn");
     ASSERT_EQ(b.size(), 8u + 20 * 49999);
@@ -446,7 +457,7 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     write_header("standard.lrn", 0xfffffff0u, 123456789u);
     testing::internal::CaptureStdout();
     open_learn_files();
-    learn_position(1, 1, 3);
+    learn_position(pos, 1, 1, 3);
     testing::internal::GetCapturedStdout();
     b = file_bytes("standard.lrn");
     ASSERT_EQ(b.size(), 28u);
@@ -456,7 +467,7 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     // Losers has no learn file.
     variant = Losers;
     testing::internal::CaptureStdout();
-    learn_position(1, 1, 3);
+    learn_position(pos, 1, 1, 3);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(file_bytes("standard.lrn"), b);
 }
@@ -504,6 +515,7 @@ namespace {
 // Every move of the shipped opening lines is the engine's algebraic text of
 // a legal move, so `book` reads each line to its end.
 TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
+    Position& pos = thread_position;
     struct Lines {
         const char* file;
         int of_variant;
@@ -516,23 +528,23 @@ TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
         for (std::string text; std::getline(in, text);) {
             if (text.empty() || text[0] == '#') continue;
             ++count;
-            new_game_position();
-            compute_keys();
+            new_game_position(pos);
+            compute_keys(pos);
             pos.ply = 0;
             std::istringstream words(text);
             int at = 0;
             for (std::string word; words >> word; ++at) {
                 MoveList list;
-                generate_moves(list);
-                const int n = gen_count;
+                generate_moves(pos, list);
+                const int n = pos.gen_count;
                 bool played = false;
                 for (int i = 0; i < n && !played; ++i) {
                     char san[MOVE_TEXT_SIZE];
-                    format_san(san, list[i]);
+                    format_san(pos, san, list[i]);
                     if (word != san) continue;
-                    make_move(list, i);
-                    played = move_was_legal(list, i);
-                    if (!played) unmake_move(list, i);
+                    make_move(pos, list, i);
+                    played = move_was_legal(pos, list, i);
+                    if (!played) unmake_move(pos, list, i);
                 }
                 ASSERT_TRUE(played) << l.file << " line " << count << " move " << at + 1 << " " << word;
                 pos.ply = 0;
@@ -545,6 +557,7 @@ TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
 // Every line of the shipped text books is a sequence of legal moves in its
 // variant, so each of its moves can be chosen.
 TEST_F(BookTest, ShippedTextBooksHoldLegalLines) {
+    Position& pos = thread_position;
     for (int v : {Normal, Crazyhouse, Bughouse, Suicide, Losers}) {
         variant = v;
         std::filesystem::current_path(std::string(TORVA_SOURCE_DIR) + "/books");
@@ -552,15 +565,15 @@ TEST_F(BookTest, ShippedTextBooksHoldLegalLines) {
         std::filesystem::current_path(dir_);
         ASSERT_GT(text_book.line_count, 3);
         for (int i = 0; i < text_book.line_count; ++i) {
-            new_game_position();
-            compute_keys();
+            new_game_position(pos);
+            compute_keys(pos);
             pos.ply = 0;
             const std::string line = text_book.lines[i];
             ASSERT_EQ(line.size() % 4, 0u) << line;
             for (size_t at = 0; at < line.size(); at += 4) {
                 Move m;
-                ASSERT_TRUE(match_input_move(line.substr(at, 4).c_str(), &m)) << v << ": " << line;
-                make_one_move(m);
+                ASSERT_TRUE(match_input_move(pos, line.substr(at, 4).c_str(), &m)) << v << ": " << line;
+                make_one_move(pos, m);
                 pos.ply = 0;
             }
         }

@@ -48,10 +48,11 @@ RunResult run_in(const std::string& dir, const std::string& input) {
 class BookBuildRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        Position& pos = thread_position;
         char pattern[] = "/tmp/torva-build-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        init_zobrist();
+        init_zobrist(pos);
         variant = Normal;
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -86,15 +87,16 @@ std::map<uint32_t, uint32_t> records_of(const std::string& file) {
 
 // Book keys of the positions after each coordinate move, from the start.
 std::vector<uint32_t> keys_along(const std::vector<const char*>& moves) {
-    new_game_position();
-    compute_keys();
+    Position& pos = thread_position;
+    new_game_position(pos);
+    compute_keys(pos);
     pos.ply = 0;
     std::vector<uint32_t> keys;
     for (const char* text : moves) {
         Move m;
-        EXPECT_TRUE(match_input_move(text, &m)) << text;
-        make_one_move(m);
-        keys.push_back(book_key());
+        EXPECT_TRUE(match_input_move(pos, text, &m)) << text;
+        make_one_move(pos, m);
+        keys.push_back(book_key(pos));
     }
     pos.ply = 0;
     return keys;
@@ -182,26 +184,27 @@ TEST_F(BookBuildRun, PositionsSharingAKeyCacheSlotShareItsFreeHits) {
 // own algebraic notation: in six copies every position of its first 40
 // plies reaches the book with 5, the last two none.
 TEST_F(BookBuildRun, OnlyTheFirstFortyPliesOfAGameCount) {
-    new_game_position();
-    compute_keys();
+    Position& pos = thread_position;
+    new_game_position(pos);
+    compute_keys(pos);
     pos.ply = 0;
     std::string text;
     std::vector<uint32_t> keys;
     std::vector<std::string> coords;
     for (int p = 0; p < 42; ++p) {
         MoveList list;
-        generate_moves(list);
-        const int n = gen_count;
+        generate_moves(pos, list);
+        const int n = pos.gen_count;
         int legal[MAX_MOVES];
-        const int count = legal_move_indices(list, n, legal);
+        const int count = legal_move_indices(pos, list, n, legal);
         ASSERT_GT(count, 0);
         const Move m = list[legal[(p * 7 + 3) % count]];
         char san[MOVE_TEXT_SIZE];
-        format_san(san, m);
+        format_san(pos, san, m);
         if (p % 2 == 0) text += std::to_string(p / 2 + 1) + ". ";
         text += std::string(san) + " ";
-        make_one_move(m);
-        keys.push_back(book_key());
+        make_one_move(pos, m);
+        keys.push_back(book_key(pos));
     }
     pos.ply = 0;
     for (size_t i = 0; i < keys.size(); ++i)
@@ -273,6 +276,7 @@ uint32_t u32_at(const std::vector<unsigned char>& b, size_t at) { return get_u32
 // Two own searches of a second each: two records, each with the key that
 // the search reported, the first that of the start position.
 TEST_F(BookBuildRun, OwnSearchesLeaveLearnRecordsOfTheirPositions) {
+    Position& pos = thread_position;
     const RunResult r = run_in(dir_, "st 1\ngo\ne7e5\nquit\n");
     ASSERT_EQ(r.status, 0);
     std::vector<uint32_t> reported;
@@ -288,8 +292,8 @@ TEST_F(BookBuildRun, OwnSearchesLeaveLearnRecordsOfTheirPositions) {
     ASSERT_EQ(b.size(), 8u + 2 * 20);
     EXPECT_EQ(u32_at(b, 0), 2u);
     EXPECT_EQ(u32_at(b, 4), 2u);
-    new_game_position();
-    compute_keys();
+    new_game_position(pos);
+    compute_keys(pos);
     EXPECT_EQ(reported[0], pos.hash_key);
     for (int i = 0; i < 2; ++i) {
         const size_t at = 8 + 20 * i;

@@ -34,32 +34,35 @@ protected:
         analyze_mode = 0;
         background_search = 0;
         game_result = InProgress;
-        proof_time_budget = 1 << 30;
+        time_manager.set_proof_budget(1 << 30);
         dfpn_node_budget = 4000000;
         dfpn_table_megabytes = 16;
         dfpn_clear_table();
     }
 
     void TearDown() override {
+        Position& pos = thread_position;
         select_style(StyleName::Classic);
         dfpn_node_budget = 0;
         dfpn_table_megabytes = 0;
         dfpn_release_table();
         game_result = InProgress;
-        fixed_move_time = 0;
+        time_manager.limits.move_time = 0;
         iteration_limit = MAX_ITERATION;
         pos.ply = 0;
         game_ply = 0;
     }
 
     static void set_up(int v, const char* fen) {
+        Position& pos = thread_position;
         board_test::set_up(v, fen);
         pos.ply = 1;
     }
 
     static std::string prove_output() {
+        Position& pos = thread_position;
         testing::internal::CaptureStdout();
-        prove_position();
+        prove_position(pos);
         return testing::internal::GetCapturedStdout();
     }
 
@@ -73,28 +76,30 @@ protected:
     }
 
     static bool has_legal_move() {
+        Position& pos = thread_position;
         MoveList list;
-        const int n = pn_node_moves(list);
-        return count_legal_moves(list, n, 1) > 0;
+        const int n = pn_node_moves(pos, list);
+        return count_legal_moves(pos, list, n, 1) > 0;
     }
 
     // Plays the line (each move legal under the variant's obligations) and
     // tells whether it ends with the game won by winner (0 White, 1 Black);
     // the position is restored.
     static bool line_wins(const std::vector<std::string>& line, int winner) {
+        Position& pos = thread_position;
         std::vector<Move> made;
         bool legal = true;
         for (const std::string& text : line) {
             MoveList list;
-            const int n = pn_node_moves(list);
+            const int n = pn_node_moves(pos, list);
             Move found = null_move;
             for (int i = 0; i < n; ++i)
-                if (coord(list[i]) == text && is_legal_move(list, i)) found = list[i];
+                if (coord(list[i]) == text && is_legal_move(pos, list, i)) found = list[i];
             if (is_null_move(found)) {
                 legal = false;
                 break;
             }
-            make_one_move(found);
+            make_one_move(pos, found);
             made.push_back(found);
         }
         bool won = false;
@@ -105,12 +110,13 @@ protected:
             // The winner has nothing left to lose, or is to move with no move.
             won = left == 0 || (mover == winner && !has_legal_move());
         }
-        for (auto it = made.rbegin(); it != made.rend(); ++it) unmake_one_move(*it);
+        for (auto it = made.rbegin(); it != made.rend(); ++it) unmake_one_move(pos, *it);
         return won;
     }
 };
 
 TEST_F(TableProofSearch, ProvesWinsAndLossesWithTheirLines) {
+    Position& pos = thread_position;
     struct Case {
         int variant;
         const char* fen;
@@ -142,6 +148,7 @@ TEST_F(TableProofSearch, ProvesWinsAndLossesWithTheirLines) {
 }
 
 TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
+    Position& pos = thread_position;
     set_up(Suicide, "8/5N2/8/7Q/8/2n5/7P/8 w - - 0 1");
     const std::string first = prove_output();
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << first;
@@ -157,13 +164,13 @@ TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
     // The moves are made as game moves; the run below reuses the undo
     // entries above its root, so the position comes back from a snapshot.
     PositionSnapshot before;
-    save_position(before);
+    save_position(pos, before);
     pos.ply = 0;
-    for (int i = 0; i < 2; ++i) make_one_move(board_test::generated_move(line[i]));
+    for (int i = 0; i < 2; ++i) make_one_move(pos, board_test::generated_move(line[i]));
     const std::string next = prove_output();
     EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << next;
     EXPECT_LT(dfpn_last_run.nodes * 20, first_nodes) << next;
-    restore_position(before);
+    restore_position(pos, before);
     pos.ply = 1;
 }
 
@@ -193,6 +200,7 @@ TEST_F(TableProofSearch, ANodeBudgetEndsTheRunUnproven) {
 // gives it (xboard's referee never lets the mated side win), and its
 // alpha-beta search obeys the capture obligation.
 TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
+    Position& pos = thread_position;
     struct Case {
         StyleName style;
         const char* fen;
@@ -209,12 +217,12 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
         dfpn_node_budget = c.node_budget;
         set_up(Losers, c.fen);
         pos.ply = 0;
-        fixed_move_time = 100;
+        time_manager.limits.move_time = 100;
         iteration_limit = 4;
-        moves_per_control = 0;
+        time_manager.limits.moves_to_go = 0;
         book_line_plies = BOOK_PLY_LIMIT;
         testing::internal::CaptureStdout();
-        const Move m = think();
+        const Move m = think(pos);
         const std::string out = testing::internal::GetCapturedStdout();
         pos.ply = 0;
         const std::string played = coord(m);
@@ -228,6 +236,7 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
 // move): the one legal capture is compulsory, and a root move that mates
 // scores as a win for the side giving it.
 TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         const char* expected;
@@ -239,11 +248,12 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
     for (const Case& c : cases) {
         set_up(Losers, c.fen);
         pos.ply = 0;
-        start_search_clock();
-        allotted_time = 1 << 30;
-        iteration_depth = 3;
+        time_manager.start_clock();
+        time_manager.set_budget(1 << 30);
+        SearchContext sc;
+        sc.iteration_depth = 3;
         testing::internal::CaptureStdout();
-        const Move m = root_search(-MATE, MATE, 3);
+        const Move m = root_search(pos, sc, -MATE, MATE, 3);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(coord(m), c.expected) << c.fen;
         EXPECT_EQ(game_result, InProgress);
@@ -251,15 +261,16 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
 }
 
 TEST_F(TableProofSearch, ThinkNeverPlaysAMoveProvenToLose) {
+    Position& pos = thread_position;
     // About half of White's moves lose (the rook given to the king early).
     set_up(Suicide, "8/8/8/4k3/8/8/P6R/8 w - - 0 1");
     dfpn_node_budget = 300000;
     pos.ply = 0;
-    fixed_move_time = 100;
-    moves_per_control = 0;
+    time_manager.limits.move_time = 100;
+    time_manager.limits.moves_to_go = 0;
     book_line_plies = BOOK_PLY_LIMIT;
     testing::internal::CaptureStdout();
-    const Move m = think();
+    const Move m = think(pos);
     const std::string out = testing::internal::GetCapturedStdout();
     pos.ply = 0;
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Unknown) << out;

@@ -10,6 +10,7 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "book/binbook.h"
@@ -20,6 +21,7 @@
 #include "eval/tropism.h"
 #include "frontend/config.h"
 #include "proof/pnsearch.h"
+#include "search/context.h"
 #include "search/hash.h"
 
 namespace {
@@ -39,25 +41,28 @@ protected:
 // Puts a FEN position on the board with nothing moved but what the castling
 // field says, empty hands and an empty cache.
 void setup(const char* fen, int for_variant = Normal) {
+    Position& pos = thread_position;
     variant = for_variant;
     set_piece_values(for_variant);
     std::memset(pos.moved_count, 0, sizeof pos.moved_count);
     std::memset(pos.holdings, 0, sizeof pos.holdings);
     pos.white_hand_value = pos.black_hand_value = 0;
-    set_board_from_fen(fen);
-    compute_keys();
+    set_board_from_fen(pos, fen);
+    compute_keys(pos);
     clear_eval_cache();
 }
 
 int white_view_score(int phase) {
+    Position& pos = thread_position;
     game_phase = phase;
-    int score = evaluate();
+    int score = evaluate(pos);
     return pos.white_to_move ? score : -score;
 }
 
 // The same position with the board flipped top to bottom, colours and side
 // to move swapped, and every derived field to match.
 void mirror_position() {
+    Position& pos = thread_position;
     int old_board[BOARD_CELLS];
     int old_moved[BOARD_CELLS];
     std::memcpy(old_board, pos.board, sizeof pos.board);
@@ -75,8 +80,8 @@ void mirror_position() {
     pos.white_king_square = mirror_square[pos.black_king_square];
     pos.black_king_square = mirror_square[wk];
     pos.white_to_move ^= 1;
-    rebuild_piece_list();
-    compute_keys();
+    rebuild_piece_list(pos);
+    compute_keys(pos);
     clear_eval_cache();
 }
 
@@ -89,6 +94,7 @@ struct Scenario {
 };
 
 void setup(const Scenario& s, int for_variant = Normal) {
+    Position& pos = thread_position;
     setup(s.fen, for_variant);
     pos.white_castled = s.white_castled;
     pos.black_castled = s.black_castled;
@@ -136,12 +142,13 @@ TEST_F(Evaluation, MirroredPositionScoresTheNegationInEveryPhase) {
 }
 
 TEST_F(Evaluation, InitialPositionIsLevelInEveryVariantAndPhase) {
+    Position& pos = thread_position;
     for (int v : {Normal, Crazyhouse, Bughouse, Suicide, Losers})
         for (int phase : {Opening, Middlegame, Endgame}) {
-            new_game_position();
+            new_game_position(pos);
             setup(START_FEN, v);
             game_phase = phase;
-            EXPECT_EQ(evaluate(), 0) << "variant " << v << ", phase " << phase;
+            EXPECT_EQ(evaluate(pos), 0) << "variant " << v << ", phase " << phase;
         }
 }
 
@@ -245,22 +252,24 @@ TEST_F(Evaluation, EndgameDrawRules) {
 }
 
 TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
+    Position& pos = thread_position;
     setup("6k1/5pp1/7p/8/8/8/5PPP/3R2K1 w - - 0 1");
     pos.white_castled = 1;
     pos.black_castled = 3;
     game_phase = Middlegame;
-    EXPECT_EQ(evaluate(), 515);
+    EXPECT_EQ(evaluate(pos), 515);
     EXPECT_EQ(eval_cache_stats.hits, 0);
     pos.white_to_move = 0;
-    EXPECT_EQ(evaluate(), -515);
+    EXPECT_EQ(evaluate(pos), -515);
     EXPECT_EQ(eval_cache_stats.hits, 1);
     // The key is the board alone: another phase gets the same answer.
     game_phase = Endgame;
-    EXPECT_EQ(evaluate(), -515);
+    EXPECT_EQ(evaluate(pos), -515);
     EXPECT_EQ(eval_cache_stats.probes, 3);
 }
 
 TEST_F(Evaluation, GamePhase) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         int white_castled, black_castled;
@@ -279,7 +288,7 @@ TEST_F(Evaluation, GamePhase) {
         setup(c.fen);
         pos.white_castled = c.white_castled;
         pos.black_castled = c.black_castled;
-        EXPECT_EQ(compute_game_phase(), c.phase) << c.fen;
+        EXPECT_EQ(compute_game_phase(pos), c.phase) << c.fen;
     }
 }
 
@@ -295,10 +304,11 @@ TEST_F(Evaluation, GamePhase) {
 const char* const CRAZY_FEN = "6k1/1b6/8/8/4P3/5N2/8/6K1 w - - 0 1";
 
 TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
+    Position& pos = thread_position;
     setup(CRAZY_FEN, Crazyhouse);
-    EXPECT_EQ(evaluate(), 95);
+    EXPECT_EQ(evaluate(pos), 95);
     pos.white_to_move = 0;
-    EXPECT_EQ(evaluate(), -95);
+    EXPECT_EQ(evaluate(pos), -95);
     pos.white_to_move = 1;
 
     // A knight and a pawn in White's hand (310): White's shift is 1 and Black's
@@ -306,20 +316,21 @@ TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
     // safety +5-10: 107 on the board, plus the hand.
     clear_eval_cache();
     pos.white_hand_value = 310;
-    EXPECT_EQ(evaluate(), 107 + 310);
+    EXPECT_EQ(evaluate(pos), 107 + 310);
 
     // The cache keeps the board part computed for the first hand seen with
     // this board; only the hand totals are fresh.
     clear_eval_cache();
-    reset_search_stats();
+    reset_search_stats(own_context());
     pos.white_hand_value = 0;
-    EXPECT_EQ(evaluate(), 95);
+    EXPECT_EQ(evaluate(pos), 95);
     pos.white_hand_value = 310;
-    EXPECT_EQ(evaluate(), 95 + 310);
+    EXPECT_EQ(evaluate(pos), 95 + 310);
     EXPECT_EQ(eval_cache_stats.hits, 1);
 }
 
 TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
+    Position& pos = thread_position;
     // White Kg1 Nf3, Black Kg8: with White's hand h the board part is
     //   Nf3 210 + 25>>s + 2>>s, kings 7>>2 - 7>>s, safety +5 + row(h/100)[0].
     struct Case {
@@ -336,15 +347,16 @@ TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
     for (const Case& c : cases) {
         setup("6k1/8/8/8/8/5N2/8/6K1 w - - 0 1", Crazyhouse);
         pos.white_hand_value = c.hand;
-        EXPECT_EQ(evaluate(), c.board_part + c.hand) << "hand " << c.hand;
+        EXPECT_EQ(evaluate(pos), c.board_part + c.hand) << "hand " << c.hand;
     }
     // With the switch off nothing is scaled, whatever the hands.
     hand_scaled_tropism = 0;
     setup("6k1/8/8/8/8/5N2/8/6K1 w - - 0 1", Crazyhouse);
-    EXPECT_EQ(evaluate(), 237 + 7 - 7 + 5 - 5);
+    EXPECT_EQ(evaluate(pos), 237 + 7 - 7 + 5 - 5);
 }
 
 TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
+    Position& pos = thread_position;
     // Black's queen on g3 attacks f2, g2 and h2 beside White's Kg1.
     //   Qg3: 450 + (-30)>>2 (-8, rounded down) + queen tropism at distance
     //   2, 60>>2 (15) = 457; safety: -table[row][3] for White, -5 for Black.
@@ -358,12 +370,13 @@ TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
         int shift_black = c.black_hand <= 200 ? 2 : c.black_hand < 700 ? 1 : 0;
         int queen = 450 + (-30 >> shift_black) + (60 >> shift_black);
         int kings = (7 >> shift_black) - (7 >> 2);
-        EXPECT_EQ(evaluate(), -queen + kings - c.row3 - 5 - c.black_hand)
+        EXPECT_EQ(evaluate(pos), -queen + kings - c.row3 - 5 - c.black_hand)
             << "hand " << c.black_hand;
     }
 }
 
 TEST_F(Evaluation, CrazyhouseCastlingAndBlockedCentre) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         int score;
@@ -376,48 +389,52 @@ TEST_F(Evaluation, CrazyhouseCastlingAndBlockedCentre) {
     };
     for (const Case& c : cases) {
         setup(c.fen, Crazyhouse);
-        EXPECT_EQ(evaluate(), c.score) << c.fen;
+        EXPECT_EQ(evaluate(pos), c.score) << c.fen;
     }
 }
 
 TEST_F(Evaluation, LosersUsesTheCrazyhouseEvaluation) {
+    Position& pos = thread_position;
     setup(CRAZY_FEN, Losers);
-    EXPECT_EQ(evaluate(), 95);
+    EXPECT_EQ(evaluate(pos), 95);
 }
 
 // ---- Suicide ------------------------------------------------------------
 
 TEST_F(Evaluation, SuicideKingsCountHalf) {
+    Position& pos = thread_position;
     // Material 1000 - 1000; White's king on d4 gives 30/2, Black's on a1
     // takes away -20/2.
     setup("8/8/8/8/3K4/8/8/k7 w - - 0 1", Suicide);
-    EXPECT_EQ(evaluate(), 15 + 10);
+    EXPECT_EQ(evaluate(pos), 15 + 10);
     // On c3 (15) a king gives 7, on b1 (-10) -5.
     setup("8/8/8/8/8/2K5/8/1k6 b - - 0 1", Suicide);
-    EXPECT_EQ(evaluate(), -(7 + 5));
+    EXPECT_EQ(evaluate(pos), -(7 + 5));
 }
 
 TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
+    Position& pos = thread_position;
     setup("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", Suicide);
     // material 50 + 1000 - 1000 - 150; e4 30 against d5 30; kings -5 each.
-    EXPECT_EQ(evaluate(), -100);
+    EXPECT_EQ(evaluate(pos), -100);
     MoveList list;
-    generate_moves(list);
+    generate_moves(pos, list);
     int capture = -1;
-    for (int i = 0; i < gen_count; ++i)
+    for (int i = 0; i < pos.gen_count; ++i)
         if (list[i].from == square('e', 4) && list[i].to == square('d', 5)) capture = i;
     ASSERT_GE(capture, 0);
-    make_move(list, capture);
+    make_move(pos, list, capture);
     EXPECT_EQ(pos.material, 200);
     // 200 + pawn on d5 (30); Black to move.
-    EXPECT_EQ(evaluate(), -230);
-    unmake_move(list, capture);
+    EXPECT_EQ(evaluate(pos), -230);
+    unmake_move(pos, list, capture);
     EXPECT_EQ(pos.material, -100);
 }
 
 // ---- Speed test -----------------------------------------------------------
 
 TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
+    Position& pos = thread_position;
     // White has no piece at all, so there is nothing to make and unmake.
     setup("k7/8/8/8/8/8/8/8 w - - 0 1");
     // The keys the game record knows come back, not recomputed ones.
@@ -427,7 +444,7 @@ TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
     int before[BOARD_CELLS];
     std::memcpy(before, pos.board, sizeof pos.board);
     testing::internal::CaptureStdout();
-    speed_command();
+    speed_command(pos);
     std::string out = testing::internal::GetCapturedStdout();
     long movegen = 0, make = -1, eval_rate = 0;
     int consumed = 0;

@@ -55,39 +55,40 @@ constexpr WalkPosition walk_positions[] = {
 
 // Checks every fast answer at every node of the walk below the position.
 void walk_and_compare(int depth, const std::string& where) {
+    Position& pos = thread_position;
     MoveList list;
-    generate_moves(list);
-    const int n = gen_count;
-    const int in_check = side_in_check();
-    const LegalityHint hint = legality_hint();
+    generate_moves(pos, list);
+    const int n = pos.gen_count;
+    const int in_check = side_in_check(pos);
+    const LegalityHint hint = legality_hint(pos);
     for (SquareSet b = king_reach[pos.white_king_square] | king_reach[pos.black_king_square]; b; b &= b - 1) {
         const int sq = square_of_bit[lowest_bit(b)];
         for (int by = 0; by < 2; ++by)
-            ASSERT_EQ((attacked_among(square_bit[sq], by) != 0), square_attacked(sq, by) != 0) << where;
+            ASSERT_EQ((attacked_among(pos, square_bit[sq], by) != 0), square_attacked(pos, sq, by) != 0) << where;
     }
     for (int i = 0; i < n; ++i) {
         const Move m = list[i];
-        const uint32_t predicted = key_after_move(m);
-        const bool sure = move_surely_legal(m, hint) != 0;
+        const uint32_t predicted = key_after_move(pos, m);
+        const bool sure = move_surely_legal(pos, m, hint) != 0;
         const bool quiet = !in_check && is_plain_quiet_move(m, pos.board[m.from]);
-        const QuietMoveOutcome before = quiet ? quiet_move_outcome(m) : QuietMoveOutcome{};
-        make_move(list, i);
+        const QuietMoveOutcome before = quiet ? quiet_move_outcome(pos, m) : QuietMoveOutcome{};
+        make_move(pos, list, i);
         ASSERT_EQ(predicted, pos.hash_key) << where << " " << board_test::coord(m);
-        const int legal = move_was_legal(list, i);
-        ASSERT_EQ(move_was_legal_after(list, i, in_check), legal) << where << " " << board_test::coord(m);
+        const int legal = move_was_legal(pos, list, i);
+        ASSERT_EQ(move_was_legal_after(pos, list, i, in_check), legal) << where << " " << board_test::coord(m);
         if (sure) {
             ASSERT_TRUE(legal) << where << " " << board_test::coord(m);
         }
         if (quiet) {
             ASSERT_EQ(before.legal, legal) << where << " " << board_test::coord(m);
-            ASSERT_EQ(before.gives_check, legal ? side_in_check() : move_gives_check(m))
+            ASSERT_EQ(before.gives_check, legal ? side_in_check(pos) : move_gives_check(pos, m))
                 << where << " " << board_test::coord(m);
         }
         if (legal) {
-            ASSERT_EQ(move_gives_check(m), side_in_check()) << where << " " << board_test::coord(m);
+            ASSERT_EQ(move_gives_check(pos, m), side_in_check(pos)) << where << " " << board_test::coord(m);
             if (depth > 1) walk_and_compare(depth - 1, where + " " + board_test::coord(m));
         }
-        unmake_move(list, i);
+        unmake_move(pos, list, i);
     }
 }
 
@@ -101,15 +102,16 @@ TEST(FastPaths, AnswersEqualThePlainTests) {
 // Counting the moves of unpinned pieces without writing them leaves the rest
 // of the list in order and the total unchanged.
 TEST(FastPaths, CountedGenerationKeepsTheRest) {
+    Position& pos = thread_position;
     for (const WalkPosition& p : walk_positions) {
         board_test::set_up(p.variant, p.fen, p.white_hand, p.black_hand);
         MoveList all, rest;
-        generate_moves(all);
-        const int total = gen_count;
-        const LegalityHint hint = legality_hint();
+        generate_moves(pos, all);
+        const int total = pos.gen_count;
+        const LegalityHint hint = legality_hint(pos);
         const SquareSet counted_from = hint.in_check ? 0 : ~hint.pinned;
-        const int counted = generate_counted(rest, counted_from, !hint.in_check);
-        const int listed = gen_count;
+        const int counted = generate_counted(pos, rest, counted_from, !hint.in_check);
+        const int listed = pos.gen_count;
         EXPECT_EQ(counted + listed, total) << p.fen;
         int k = 0;
         for (int i = 0; i < total && k < listed; ++i)

@@ -13,6 +13,7 @@
 #include "diag/epdtest.h"
 #include "frontend/clock.h"
 #include "frontend/loop.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/output.h"
 #include "search/timecontrol.h"
@@ -87,13 +88,13 @@ TEST_F(FrontEnd, VariantTakesTheFirstKeywordInItsOwnOrder) {
 }
 
 TEST_F(FrontEnd, VariantInAGameKeepsTakeBacksRepetitionsAndQuietMoves) {
-    // Suicide generation leaves its captures-only answer behind; another
+    Position& pos = thread_position;
+    // Suicide generation answers that captures were compulsory; another
     // variant must still see the quiet moves.
     line("variant suicide");
     line("force");
     for (const char* m : {"e2e3", "b7b5", "f1b5"}) line(m);
     line("variant normal");
-    EXPECT_EQ(captures_only, 0);
     EXPECT_EQ(board_test::legal_move_count(), 18);  // the bishop pins d7
 
     // The recomputed key carries into the history: a take-back returns to
@@ -109,11 +110,12 @@ TEST_F(FrontEnd, VariantInAGameKeepsTakeBacksRepetitionsAndQuietMoves) {
     for (const char* m : {"f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"})
         line(m);
     pos.ply = 1;
-    EXPECT_EQ(is_draw_by_repetition(), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos), 1);
     pos.ply = 0;
 }
 
 TEST_F(FrontEnd, TypedMovesAreRecordedAndTakenBack) {
+    Position& pos = thread_position;
     line("force");
     uint32_t start_key = pos.hash_key;
     line("e2e4");
@@ -139,6 +141,7 @@ TEST_F(FrontEnd, TypedMovesAreRecordedAndTakenBack) {
 }
 
 TEST_F(FrontEnd, CommandsAreLowercasedButSetboardKeepsItsCase) {
+    Position& pos = thread_position;
     line("FORCE");
     EXPECT_EQ(force_mode, 1);
     line("setboard 8/8/8/8/8/8/8/K6k w - -");
@@ -150,6 +153,7 @@ TEST_F(FrontEnd, CommandsAreLowercasedButSetboardKeepsItsCase) {
 }
 
 TEST_F(FrontEnd, SetboardStartsAFreshGameRecord) {
+    Position& pos = thread_position;
     line("force");
     line("e2e4");
     line("e7e5");
@@ -163,6 +167,7 @@ TEST_F(FrontEnd, SetboardStartsAFreshGameRecord) {
 }
 
 TEST_F(FrontEnd, EditModePlacesClearsAndLeavesWithoutBook) {
+    Position& pos = thread_position;
     line("force");
     line("e2e4");
     line("edit");
@@ -191,6 +196,7 @@ TEST_F(FrontEnd, EditModePlacesClearsAndLeavesWithoutBook) {
 }
 
 TEST_F(FrontEnd, NewResetsTheGameAndKeepsTheModes) {
+    Position& pos = thread_position;
     line("xboard");
     line("post");
     line("easy");
@@ -209,7 +215,7 @@ TEST_F(FrontEnd, NewResetsTheGameAndKeepsTheModes) {
     EXPECT_EQ(force_mode, 0);
     EXPECT_EQ(engine_side, 0);
     EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(fixed_move_time, 0);
+    EXPECT_EQ(time_manager.limits.move_time, 0);
     EXPECT_EQ(own_rating, 2000);
     EXPECT_EQ(pos.white_to_move, 1);
     EXPECT_EQ(xboard_mode, 1);
@@ -228,6 +234,7 @@ TEST_F(FrontEnd, ConsoleAnalysisStartsNoSearchAndExitOnlyLeavesIt) {
 }
 
 TEST_F(FrontEnd, LongGamesGoOnWithTakeBacksAndRepetitionsIntact) {
+    Position& pos = thread_position;
     line("d");  // no diagram after every move
     line("force");
     const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
@@ -238,7 +245,7 @@ TEST_F(FrontEnd, LongGamesGoOnWithTakeBacksAndRepetitionsIntact) {
     }
     // The start position again: a repetition, seen at the root of a search.
     pos.ply = 1;
-    EXPECT_EQ(is_draw_by_repetition(), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos), 1);
     pos.ply = 0;
     // Two thousand plies can still be taken back, each one exactly.
     for (int i = plies - 1; i >= plies - 2000; --i) {
@@ -263,6 +270,7 @@ struct GameState {
 };
 
 GameState game_state() {
+    Position& pos = thread_position;
     GameState g;
     std::memset(&g, 0, sizeof g);
     std::memcpy(g.cells, pos.board, sizeof pos.board);
@@ -279,6 +287,7 @@ GameState game_state() {
 }  // namespace
 
 TEST_F(FrontEnd, TakeBacksRestoreTheHandsWhateverCameBetween) {
+    Position& pos = thread_position;
     // Each case: the set-up lines, the move taken back, and the command given
     // between the move and its take-back.
     struct Case {
@@ -306,12 +315,13 @@ TEST_F(FrontEnd, TakeBacksRestoreTheHandsWhateverCameBetween) {
         line("undo");
         EXPECT_EQ(game_ply, plies) << c.move;
         EXPECT_TRUE(game_state() == before) << c.move << " / " << c.between;
-        EXPECT_TRUE(position_ok()) << c.move;
+        EXPECT_TRUE(position_ok(pos)) << c.move;
         line("d");
     }
 }
 
 TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
+    Position& pos = thread_position;
     // 1.e4 e5 2.Nf3 Nc6 3.Bc4 Nf6 4.O-O, then the move handed to White.
     line("d");
     line("force");
@@ -354,7 +364,7 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
         const GameState switched = game_state();
         line("undo");
         EXPECT_TRUE(game_state() == switched) << sw[1];
-        EXPECT_TRUE(position_ok()) << sw[1];
+        EXPECT_TRUE(position_ok(pos)) << sw[1];
     }
     // The same variant again keeps the record.
     line("variant normal");
@@ -364,11 +374,12 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
 }
 
 TEST_F(FrontEnd, EditLinesLeaveAPositionTheCommandsCanWalk) {
+    Position& pos = thread_position;
     line("d");
     line("force");
     line("edit");
     line("qe3");
-    EXPECT_TRUE(position_ok());
+    EXPECT_TRUE(position_ok(pos));
     EXPECT_EQ(pos.board[make_square(4, 2)], WhiteQueen);
     testing::internal::CaptureStdout();
     line("perft 1");
@@ -380,7 +391,7 @@ TEST_F(FrontEnd, EditLinesLeaveAPositionTheCommandsCanWalk) {
     line("ke1");
     line("c");
     line("ke8");
-    EXPECT_TRUE(position_ok());
+    EXPECT_TRUE(position_ok(pos));
     testing::internal::CaptureStdout();
     line("perft 1");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Raw nodes for depth 1: 5\n");
@@ -391,6 +402,7 @@ TEST_F(FrontEnd, EditLinesLeaveAPositionTheCommandsCanWalk) {
 }
 
 TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
+    Position& pos = thread_position;
     line("d");
     line("force");
     line("e2e4");
@@ -410,7 +422,7 @@ TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
               "Illegal position: more than one king of a colour.\n");
     EXPECT_EQ(edit_mode, 0);
     EXPECT_EQ(std::memcmp(game_state().cells, before.cells, sizeof before.cells), 0);
-    EXPECT_TRUE(position_ok());
+    EXPECT_TRUE(position_ok(pos));
     // Suicide kings are ordinary pieces.
     line("variant suicide");
     line("setboard k7/8/8/8/8/8/R7/n2K3k b - -");
@@ -419,6 +431,7 @@ TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
 }
 
 TEST_F(FrontEnd, SetboardTakesHandsAndTheFiftyCountFromTheFen) {
+    Position& pos = thread_position;
     line("d");
     line("force");
     // A long shuffle first: its fifty-move count must not carry over.
@@ -452,16 +465,17 @@ TEST_F(FrontEnd, ATakeBackOrANewPositionReopensAFinishedGame) {
 }
 
 TEST_F(FrontEnd, StatisticsAfterAMoveWithoutSearchShowNoRates) {
-    reset_search_stats();
+    Position& pos = thread_position;
+    reset_search_stats(own_context());
     testing::internal::CaptureStdout();
-    print_statistics_block(0, false);
+    print_statistics_block(pos, 0, false);
     std::string full = testing::internal::GetCapturedStdout();
     EXPECT_EQ(full.rfind("\nNodes: 0 (0.00% qnodes)\nNPS: N/A\n", 0), 0u) << full;
     EXPECT_EQ(full.find("nan"), std::string::npos) << full;
     EXPECT_NE(full.find("White hand: 0  Black hand : 0\nHash : "), std::string::npos) << full;
 
     testing::internal::CaptureStdout();
-    print_statistics_block(0, true);
+    print_statistics_block(pos, 0, true);
     std::string short_form = testing::internal::GetCapturedStdout();
     EXPECT_EQ(short_form.find("Hash :"), std::string::npos);
     EXPECT_NE(short_form.find("Material score: 0   Eval : "), std::string::npos);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +149,64 @@ TEST(Layers, TheCheckSeesUpwardIncludesAndCycles) {
     const std::vector<Include> cycle = {{"diag/epdtest.cpp", 1, "frontend/commands.h"},
                                         {"frontend/commands.cpp", 2, "diag/epdtest.h"}};
     EXPECT_EQ(folder_cycle(cycle), "diag -> frontend -> diag");
+}
+
+// The core (board up to play) neither prints nor reads standard input: its
+// output goes through the reporter, its input through the poll and the
+// asker the front end supplies. The one exception is a checking build's
+// message on standard error just before it aborts.
+std::vector<std::string> console_use(const std::string& file, const std::vector<std::string>& lines) {
+    static const std::regex call(
+        R"(\b(printf|fprintf|vprintf|vfprintf|puts|fputs|putchar|fputc|putc|perror|scanf|fscanf|getchar|gets|fgets)\s*\()"
+        R"(|\b(stdout|stdin|cout|cin|clog)\b)");
+    std::vector<std::string> bad;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string code = lines[i];
+        const size_t comment = code.find("//");
+        if (comment != std::string::npos) code.erase(comment);
+        code = std::regex_replace(code, std::regex(R"("([^"\\]|\\.)*")"), "\"\"");
+        bool aborts_next = false;
+        for (size_t k = i + 1; k <= i + 2 && k < lines.size(); ++k)
+            aborts_next = aborts_next || lines[k].find("std::abort()") != std::string::npos;
+        if (code.find("stderr") != std::string::npos && aborts_next) continue;
+        if (std::regex_search(code, call) || code.find("stderr") != std::string::npos)
+            bad.push_back(file + ":" + std::to_string(i + 1) + ": " + lines[i]);
+    }
+    return bad;
+}
+
+TEST(Layers, TheCoreNeitherPrintsNorReadsStandardInput) {
+    const fs::path root = TORVA_SOURCE_DIR;
+    std::string report;
+    int files = 0;
+    for (const auto& [folder, layer] : layer_of) {
+        if (layer > layer_of.at("play")) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".h" && ext != ".cpp") continue;
+            files += 1;
+            std::ifstream in(entry.path());
+            std::vector<std::string> lines;
+            for (std::string text; std::getline(in, text);) lines.push_back(text);
+            for (const std::string& line : console_use(fs::relative(entry.path(), root).generic_string(), lines))
+                report += line + "\n";
+        }
+    }
+    EXPECT_GT(files, 50);
+    EXPECT_TRUE(report.empty()) << report;
+
+    // The scan sees a print, a read and a message that does not abort; it
+    // passes text, comments, formatting into a buffer and a checking
+    // build's last word.
+    const std::vector<std::string> bad_lines = {
+        "    std::printf(\"%d\\n\", n);",   "    int c = std::getc(stdin);",
+        "    puts(\"x\");",                  "    std::fputs(\"odd\", stderr);",
+        "    return 1;",                     "    return 2;"};
+    EXPECT_EQ(console_use("x.cpp", bad_lines).size(), 4u);
+    const std::vector<std::string> good_lines = {
+        "    std::snprintf(text, size, \"printf(\");  // puts( stdout", "    report(LineKind::Note, \"stdin\");",
+        "    std::fputs(\"broken\\n\", stderr);", "    std::abort();"};
+    EXPECT_TRUE(console_use("x.cpp", good_lines).empty());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ constexpr WideList wide_lists[] = {
 }  // namespace
 
 TEST(Limits, WidestMoveListsAreWholeAndDistinct) {
+    Position& pos = thread_position;
     for (const WideList& w : wide_lists) {
         set_up(w.variant, w.fen, w.white_hand, "");
         std::vector<std::string> texts = generated_texts();
@@ -39,6 +40,6 @@ TEST(Limits, WidestMoveListsAreWholeAndDistinct) {
         EXPECT_LE(static_cast<int>(texts.size()), MAX_MOVES) << w.name;
         EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()).size(), texts.size()) << w.name;
         EXPECT_EQ(legal_move_count(), w.legal) << w.name;
-        EXPECT_TRUE(position_ok()) << w.name;
+        EXPECT_TRUE(position_ok(pos)) << w.name;
     }
 }

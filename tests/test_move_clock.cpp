@@ -15,7 +15,9 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "book/learn.h"
+#include "frontend/console.h"
 #include "frontend/uci.h"
+#include "frontend/ucisearch.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
@@ -23,7 +25,6 @@
 #include "search/search.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
-#include "search/ucisearch.h"
 #include "tests/engine_setup.h"
 
 namespace {
@@ -43,7 +44,7 @@ struct TestClock {
 TestClock test_clock;
 
 long test_time_cs() {
-    const long from_nodes = test_clock.nodes_per_cs ? search_stats.nodes / test_clock.nodes_per_cs : 0;
+    const long from_nodes = test_clock.nodes_per_cs ? own_context().stats.nodes / test_clock.nodes_per_cs : 0;
     return from_nodes + test_clock.readings * test_clock.cs_per_reading;
 }
 
@@ -79,11 +80,9 @@ protected:
             learn_files[i] = nullptr;  // learning would change the next search's tree
         }
         select_style(StyleName::Classic);  // the rules under test are classic's
-        move_overhead_ms = 0;
+        time_manager.move_overhead_ms = 0;
         root_lines = 1;
-        root_choice = RootChoice{};
         xboard_mode = 0;
-        uci_mode = 0;
         post_mode = 0;
         analyze_mode = 0;
         background_search = 0;
@@ -92,13 +91,14 @@ protected:
         variant = Normal;
         set_piece_values(Normal);
         iteration_limit = MAX_ITERATION;
-        fixed_move_time = 0;
-        increment = 0;
-        time_surplus = 0;
+        time_manager.limits.move_time = 0;
+        time_manager.limits.increment_ms = 0;
+        time_manager.set_surplus(0);
         clear_hash_tables();
     }
 
     void TearDown() override {
+        Position& pos = thread_position;
         set_clock_source(nullptr);
         dup2(saved_stdin_, 0);
         close(saved_stdin_);
@@ -106,19 +106,12 @@ protected:
         std::clearerr(stdin);
         for (int i = 0; i < 3; ++i) learn_files[i] = saved_learn_[i];
         if (variant != Normal) run_uci_command("setoption name UCI_Variant value chess");
-        uci_mode = 0;
+        use_console_io();
         uci_search = UciSearch{};
         variant = Normal;
         set_piece_values(Normal);
         iteration_limit = MAX_ITERATION;
-        fixed_move_time = 0;
-        moves_per_control = MOVES_PER_CONTROL_DEFAULT;
-        control_minutes = CONTROL_MINUTES_DEFAULT;
-        control_seconds = 0;
-        engine_time = ENGINE_TIME_DEFAULT;
-        opponent_time = 0;
-        increment = 0;
-        time_surplus = 0;
+        time_manager.reset();
         pos.ply = 0;
     }
 
@@ -130,9 +123,10 @@ protected:
     // think on the current position from empty tables (the capture search's
     // too); the clock when it ends.
     static long think_from_empty_tables() {
+        Position& pos = thread_position;
         testing::internal::CaptureStdout();
         alloc_hash_tables();
-        think();
+        think(pos);
         pos.ply = 0;
         testing::internal::GetCapturedStdout();
         return test_time_cs();
@@ -140,7 +134,7 @@ protected:
 
     // A UCI go in UCI mode, as the loop runs it; the clock when it answers.
     static long uci_go(const std::string& line, std::string* output = nullptr) {
-        uci_mode = 1;
+        use_uci_io();
         testing::internal::CaptureStdout();
         run_uci_command(line.c_str());
         const long end = test_time_cs();
@@ -163,7 +157,7 @@ protected:
 
 TEST_F(MoveClock, NoIterationStartsPastTwoThirdsOfTheBudget) {
     set_position(MIDDLEGAME_WHITE);
-    fixed_move_time = UCI_UNLIMITED_CS;
+    time_manager.limits.use_clock = false;  // no time limit: depth alone
     // When each iteration ends, searched without a budget.
     long ends[MAX_ITERATION + 1] = {0};
     int depth = 0;
@@ -181,34 +175,34 @@ TEST_F(MoveClock, NoIterationStartsPastTwoThirdsOfTheBudget) {
     // lets no further iteration start, so the search ends there, unstopped.
     const int budget = static_cast<int>(ends[depth] * 6 / 5);
     iteration_limit = MAX_ITERATION;
-    fixed_move_time = move_time_for_budget(budget);
+    time_manager.limits.use_clock = true;
+    time_manager.limits.move_time = move_time_for_budget(budget);
     const long end = think_from_empty_tables();
-    EXPECT_EQ(budget, allotted_time);
+    EXPECT_EQ(budget, time_manager.budget());
     EXPECT_EQ(ends[depth], end) << "the search went on past the iteration that ended at " << ends[depth];
-    EXPECT_EQ(0, abort_search);
-    EXPECT_EQ(depth, last_depth);
+    EXPECT_EQ(0, own_context().abort_search);
+    EXPECT_EQ(depth, own_context().last_depth);
 }
 
 TEST_F(MoveClock, TheUnusedBudgetAndTheIncrementCarryOverToTheNextMove) {
     // Forty moves in a minute with a second's increment: a share of 1.5 s,
     // of which a move under 2 s keeps half in reserve.
-    moves_per_control = 40;
-    control_minutes = 1;
-    control_seconds = 0;
-    increment = 1;
-    engine_time = opponent_time = 6000;
-    time_surplus = 0;
+    time_manager.limits.moves_to_go = 40;
+    time_manager.limits.base_time = 6000;
+    time_manager.limits.increment_ms = 1000;
+    time_manager.limits.engine_time = time_manager.limits.opponent_time = 6000;
+    time_manager.set_surplus(0);
     set_position(MIDDLEGAME_WHITE);
     const long used = think_from_empty_tables();
-    ASSERT_EQ(75, allotted_time);
+    ASSERT_EQ(75, time_manager.budget());
     const int surplus = static_cast<int>(75 - used + 100);
-    EXPECT_EQ(surplus, time_surplus);
+    EXPECT_EQ(surplus, time_manager.surplus());
     // The next move spends two thirds of it and keeps the rest.
     set_position(MIDDLEGAME_BLACK);
     think_from_empty_tables();
-    EXPECT_EQ(static_cast<int>(75 + surplus * 2.0 / 3.0), allotted_time);
+    EXPECT_EQ(static_cast<int>(75 + surplus * 2.0 / 3.0), time_manager.budget());
     // What it kept, and this move's own unused budget and increment.
-    EXPECT_EQ(static_cast<int>(surplus - surplus * 2.0 / 3.0) + allotted_time - test_time_cs() + 100, time_surplus);
+    EXPECT_EQ(static_cast<int>(surplus - surplus * 2.0 / 3.0) + time_manager.budget() - test_time_cs() + 100, time_manager.surplus());
 }
 
 TEST_F(MoveClock, EachSideIsBudgetedFromItsOwnClock) {

@@ -189,12 +189,13 @@ struct Snapshot {
     int material, white_total, black_total, side;
     std::array<std::array<int, 16>, 2> hands;
     bool operator==(const Snapshot& o) const {
-        return hash == o.hash && hold == o.hold && pos.material == o.material && white_total == o.white_total &&
+        return hash == o.hash && hold == o.hold && material == o.material && white_total == o.white_total &&
                black_total == o.black_total && side == o.side && hands == o.hands;
     }
 };
 
 Snapshot snapshot() {
+    Position& pos = thread_position;
     Snapshot s{pos.hash_key, pos.hold_key, pos.material, pos.white_hand_value, pos.black_hand_value, pos.white_to_move, {}};
     for (int h = 0; h < 2; ++h)
         for (int p = 0; p < 16; ++p) s.hands[h][p] = pos.holdings[h][p];
@@ -202,8 +203,9 @@ Snapshot snapshot() {
 }
 
 std::string reevaluate_output() {
+    Position& pos = thread_position;
     testing::internal::CaptureStdout();
-    partner_reevaluate();
+    partner_reevaluate(pos);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -286,13 +288,14 @@ TEST_F(Partner, SitDecisionByScore) {
 // The partner's hurry: the own move's budget is capped, a fixed time per
 // move is not.
 TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
+    Position& pos = thread_position;
     prepare_engine_tables();
     set_up(Bughouse, "k7/8/8/8/8/8/P7/7K w - -");
     reset_partner_state();
     book_line_plies = BOOK_PLY_LIMIT;
-    moves_per_control = 0;
-    increment = 1;
-    engine_time = opponent_time = 6000;
+    time_manager.limits.moves_to_go = 0;
+    time_manager.limits.increment_ms = 1000;
+    time_manager.limits.engine_time = time_manager.limits.opponent_time = 6000;
     iteration_limit = 2;
     struct Case {
         int fast, fixed, budget;
@@ -300,23 +303,24 @@ TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
     const Case cases[] = {{0, 0, 100}, {1, 0, 70}, {1, 500, fixed_time_budget(500)}};
     for (const Case& c : cases) {
         fast_mode = c.fast;
-        fixed_move_time = c.fixed;
+        time_manager.limits.move_time = c.fixed;
         testing::internal::CaptureStdout();
-        think();
+        think(pos);
         testing::internal::GetCapturedStdout();
         pos.ply = 0;
-        EXPECT_EQ(allotted_time, c.budget) << c.fast << " " << c.fixed;
+        EXPECT_EQ(time_manager.budget(), c.budget) << c.fast << " " << c.fixed;
     }
     fast_mode = 0;
-    fixed_move_time = 0;
+    time_manager.limits.move_time = 0;
     iteration_limit = MAX_ITERATION;
-    increment = 0;
+    time_manager.limits.increment_ms = 0;
     variant = Normal;
 }
 
 // A new game forgets the wishes, the sitting and hurrying and what mated,
 // but keeps the partner.
 TEST(PartnerNewGame, NewResetsThePartnerStateButKeepsThePartner) {
+    Position& pos = thread_position;
     prepare_engine_tables();
     set_up(Bughouse, "k7/8/8/8/8/8/6PP/6RK b - -");
     engine_side = 1;
@@ -327,7 +331,7 @@ TEST(PartnerNewGame, NewResetsThePartnerStateButKeepsThePartner) {
     interpret_ptell("i'll have to sit...(dead)");
     interpret_ptell("i'll have to sit...(piece)");
     sit_mode = 1;
-    partner_reevaluate();
+    partner_reevaluate(pos);
     run_command("new");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(current_values(), hand_value_default);
@@ -353,8 +357,8 @@ TEST(FastMode, WaitingInputStillEndsABackgroundSearch) {
     xboard_mode = 1;
     fast_mode = 1;
     variant = Normal;
-    allotted_time = 999999;
-    start_search_clock();
+    time_manager.set_budget(999999);
+    time_manager.start_clock();
     background_search = 1;
     EXPECT_EQ(search_must_stop(), 1);
     background_search = 0;

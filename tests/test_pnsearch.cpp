@@ -29,10 +29,11 @@ using board_test::coord;
 class ProofSearch : public ::testing::Test {
 protected:
     // Each test starts from a fresh engine (tests/main.cpp).
-    void SetUp() override { proof_time_budget = 1 << 30; }
+    void SetUp() override { time_manager.set_proof_budget(1 << 30); }
 
     // The node at ply 1 is the root; the children are made at ply 2.
     static void set_up(int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {
+        Position& pos = thread_position;
         board_test::set_up(v, fen, white_hand, black_hand);
         pos.ply = 1;
         pn_attacker = pos.white_to_move ? 0 : 1;
@@ -45,26 +46,29 @@ protected:
     }
 
     static std::set<std::string> legal_moves() {
+        Position& pos = thread_position;
         MoveList list;
-        generate_moves(list);
+        generate_moves(pos, list);
         std::set<std::string> out;
-        for (int i = 0, n = gen_count; i < n; ++i) {
-            make_move(list, i);
-            if (move_was_legal(list, i)) out.insert(coord(list[i]));
-            unmake_move(list, i);
+        for (int i = 0, n = pos.gen_count; i < n; ++i) {
+            make_move(pos, list, i);
+            if (move_was_legal(pos, list, i)) out.insert(coord(list[i]));
+            unmake_move(pos, list, i);
         }
         return out;
     }
 
     // Runs prove_position and returns what it printed.
     static std::string prove_output() {
+        Position& pos = thread_position;
         testing::internal::CaptureStdout();
-        prove_position();
+        prove_position(pos);
         return testing::internal::GetCapturedStdout();
     }
 };
 
 TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
+    Position& pos = thread_position;
     struct Case {
         const char* fen;
         std::set<std::string> children;  // empty: every legal move
@@ -82,8 +86,8 @@ TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
         set_up(Losers, c.fen);
         ASSERT_TRUE(pn_arena_open(PN_NODE_CAPACITY_DEFAULT));
         PnNode root{};
-        evaluate_pn_node(&root);
-        expand_pn_node(&root);
+        evaluate_pn_node(pos, &root);
+        expand_pn_node(pos, &root);
         ASSERT_TRUE(root.expanded) << c.fen;
         EXPECT_EQ(child_moves(root), c.children.empty() ? legal_moves() : c.children) << c.fen;
         pn_arena_close();
@@ -91,15 +95,16 @@ TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
 }
 
 TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
+    Position& pos = thread_position;
     // Two legal moves, Ka2 and Kb1; put their positions on the path.
     set_up(Normal, "8/8/8/8/8/2q5/8/K6k w - - 0 1");
     ASSERT_EQ(legal_moves(), (std::set<std::string>{"a1a2", "a1b1"}));
     uint32_t keys[2];
     for (int i = 0; i < 2; ++i) {
         Move m = board_test::generated_move(i == 0 ? "a1a2" : "a1b1");
-        make_one_move(m);
+        make_one_move(pos, m);
         keys[i] = pos.hash_key;
-        unmake_one_move(m);
+        unmake_one_move(pos, m);
     }
     ASSERT_TRUE(pn_arena_open(PN_NODE_CAPACITY_DEFAULT));
     pos.ply = 3;
@@ -108,7 +113,7 @@ TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
     PnNode node{};
     node.evaluated = 1;
     node.status = PnUnknown;
-    expand_pn_node(&node);
+    expand_pn_node(pos, &node);
     ASSERT_EQ(node.child_count, 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(node.children[i]->proof, PN_DRAW_NUMBER);
@@ -118,7 +123,7 @@ TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
     // Off the path the same children have move-count numbers.
     pn_path_keys[1] = pn_path_keys[2] = 0;
     PnNode fresh{};
-    expand_pn_node(&fresh);
+    expand_pn_node(pos, &fresh);
     ASSERT_EQ(fresh.child_count, 2);
     EXPECT_NE(fresh.children[0]->proof, PN_DRAW_NUMBER);
 }
@@ -163,6 +168,7 @@ TEST_F(ProofSearch, RootMoveIsTheProvenChildOrTheGreatestRatioFirstAmongEquals) 
 }
 
 TEST_F(ProofSearch, SummaryMemoryIsNodesTimesTheRecordAndTheTreeStaysInItsArena) {
+    Position& pos = thread_position;
     set_up(Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     const std::string out = prove_output();
     int p = 0, d = 0, n = 0, iters = 0;
@@ -186,22 +192,23 @@ TEST_F(ProofSearch, SummaryMemoryIsNodesTimesTheRecordAndTheTreeStaysInItsArena)
 }
 
 TEST_F(ProofSearch, DropPositionWithMoreThan255MovesKeepsEveryChild) {
+    Position& pos = thread_position;
     set_up(Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "QQRRBBNNPPPPPPPP", "QQRRBBNNPPPPPPPP");
     const size_t legal = legal_moves().size();
     ASSERT_GT(legal, 255u);
     ASSERT_TRUE(pn_arena_open(PN_NODE_CAPACITY_DEFAULT));
     PnNode root{};
-    evaluate_pn_node(&root);
-    expand_pn_node(&root);
+    evaluate_pn_node(pos, &root);
+    expand_pn_node(pos, &root);
     EXPECT_EQ(root.child_count, legal);
-    set_pn_numbers(&root);
+    set_pn_numbers(pos, &root);
     // OR root with (1, n) leaves under it: proof 1, disproof the sum.
     EXPECT_EQ(root.proof, 1);
 }
 
 TEST_F(ProofSearch, ZeroBudgetStopsAtTheFirstTimeCheck) {
     set_up(Losers, "rnbqkbnr/pppp1ppp/4p3/8/8/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
-    proof_time_budget = 0;
+    time_manager.set_proof_budget(0);
     const std::string out = prove_output();
     int iters = -1;
     const size_t at = out.find("Iters: ");
@@ -213,6 +220,7 @@ TEST_F(ProofSearch, ZeroBudgetStopsAtTheFirstTimeCheck) {
 }
 
 TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
+    Position& pos = thread_position;
     for (int capacity : {1, PN_FREE_BLOCKS_RESERVE}) {
         pn_node_capacity = capacity;
         set_up(Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
@@ -221,11 +229,11 @@ TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
         EXPECT_TRUE(is_null_move(proof_move));
 
         pos.ply = 0;
-        fixed_move_time = 100;
+        time_manager.limits.move_time = 100;
         iteration_limit = 2;
-        moves_per_control = 0;
+        time_manager.limits.moves_to_go = 0;
         testing::internal::CaptureStdout();
-        const Move m = think();
+        const Move m = think(pos);
         testing::internal::GetCapturedStdout();
         pos.ply = 0;
         EXPECT_EQ(legal_moves().count(coord(m)), 1u) << "capacity " << capacity;
@@ -233,6 +241,7 @@ TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
 }
 
 TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
+    Position& pos = thread_position;
     struct Case {
         int variant;
         const char* fen;
@@ -245,11 +254,11 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
     for (const Case& c : cases) {
         set_up(c.variant, c.fen);
         pos.ply = 0;
-        fixed_move_time = 100;
-        moves_per_control = 0;
+        time_manager.limits.move_time = 100;
+        time_manager.limits.moves_to_go = 0;
         book_line_plies = BOOK_PLY_LIMIT;
         testing::internal::CaptureStdout();
-        const Move m = think();
+        const Move m = think(pos);
         const std::string out = testing::internal::GetCapturedStdout();
         pos.ply = 0;
         EXPECT_NE(out.find("P: "), std::string::npos) << out;
@@ -262,6 +271,7 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
 // and think still given a move. Runs in a child with a small address space
 // (not under the address sanitizer, which needs a huge one).
 TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
+    Position& pos = thread_position;
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address-space limits do not work with the address sanitizer";
 #else
@@ -278,13 +288,13 @@ TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
         if (setrlimit(RLIMIT_AS, &r) != 0) _exit(2);
         pn_node_capacity = 1000000000;
         set_up(Losers, "rnbqkbnr/pppp1ppp/4p3/8/8/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
-        prove_position();
+        prove_position(pos);
         if (!is_null_move(proof_move)) _exit(3);
         pos.ply = 0;
-        fixed_move_time = 100;
+        time_manager.limits.move_time = 100;
         iteration_limit = 2;
-        moves_per_control = 0;
-        const Move m = think();
+        time_manager.limits.moves_to_go = 0;
+        const Move m = think(pos);
         std::fflush(stdout);
         _exit(legal_moves().count(coord(m)) == 1 ? 0 : 4);
     }

@@ -13,6 +13,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "engine_process.h"
 
@@ -42,7 +43,10 @@ long status_nodes(const std::string& line) {
 
 class Protocol : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { init_zobrist(); }
+    static void SetUpTestSuite() {
+        Position& pos = thread_position;
+        init_zobrist(pos);
+    }
 
     void SetUp() override { ASSERT_TRUE(engine.started()); }
 
@@ -74,19 +78,20 @@ protected:
 // Whether the coordinate word is a legal move after the given moves from the
 // start position (checked with the engine's own rules, in this process).
 bool legal_after(const std::vector<std::string>& moves, const std::string& word) {
+    Position& pos = thread_position;
     variant = Normal;
     set_piece_values(Normal);
-    new_game_position();
-    compute_keys();
+    new_game_position(pos);
+    compute_keys(pos);
     pos.ply = 0;
     for (const std::string& m : moves) {
         Move found;
-        if (!match_input_move(m.c_str(), &found)) return false;
-        make_one_move(found);
+        if (!match_input_move(pos, m.c_str(), &found)) return false;
+        make_one_move(pos, found);
         pos.ply = 0;
     }
     Move found;
-    return match_input_move(word.c_str(), &found) == 1;
+    return match_input_move(pos, word.c_str(), &found) == 1;
 }
 
 TEST_F(Protocol, AnswersTheOpponentsMoveWithStatisticsAndALegalMove) {
@@ -212,23 +217,24 @@ TEST_F(Protocol, StalemateAndRepetitionAreDrawn) {
 
 // 101 plies of rook and king moves from which no position repeats.
 std::vector<std::string> quiet_non_repeating_plies(const char* fen) {
+    Position& pos = thread_position;
     variant = Normal;
     set_piece_values(Normal);
-    new_game_position();
-    set_board_from_fen(fen);
-    compute_keys();
+    new_game_position(pos);
+    set_board_from_fen(pos, fen);
+    compute_keys(pos);
     pos.ply = 0;
     std::set<uint32_t> seen{pos.hash_key};
     std::vector<std::string> line;
     for (int n = 0; n < 101; ++n) {
         MoveList list;
-        generate_moves(list);
-        const int count = gen_count;
+        generate_moves(pos, list);
+        const int count = pos.gen_count;
         bool played = false;
         for (int i = 0; i < count && !played; ++i) {
             if (list[i].captured != Empty || is_pawn(pos.board[list[i].from])) continue;
-            make_move(list, i);
-            const bool fresh = move_was_legal(list, i) && !seen.count(pos.hash_key);
+            make_move(pos, list, i);
+            const bool fresh = move_was_legal(pos, list, i) && !seen.count(pos.hash_key);
             if (fresh) {
                 seen.insert(pos.hash_key);
                 char text[MOVE_TEXT_SIZE];
@@ -237,7 +243,7 @@ std::vector<std::string> quiet_non_repeating_plies(const char* fen) {
                 pos.ply = 0;
                 played = true;
             } else {
-                unmake_move(list, i);
+                unmake_move(pos, list, i);
             }
         }
         if (!played) break;

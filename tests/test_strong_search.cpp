@@ -18,6 +18,7 @@ using board_test::generated_move;
 using board_test::set_up;
 
 TEST(StaticExchange, CountsRecapturesXRaysAndDrops) {
+    Position& pos = thread_position;
     const struct {
         int variant;
         const char* fen;
@@ -40,8 +41,8 @@ TEST(StaticExchange, CountsRecapturesXRaysAndDrops) {
         set_up(c.variant, c.fen, c.white_hand, "");
         const Move m = generated_move(c.move);
         ASSERT_FALSE(is_null_move(m));
-        EXPECT_EQ(static_exchange(m), c.expected);
-        EXPECT_EQ(exchange_at_least(m, 0), c.expected >= 0);
+        EXPECT_EQ(static_exchange(pos, m), c.expected);
+        EXPECT_EQ(exchange_at_least(pos, m, 0), c.expected >= 0);
         // The exchange leaves the board as it found it.
         EXPECT_EQ(board_test::generated_move(c.move).to, m.to);
     }
@@ -57,9 +58,7 @@ TEST(StrongTime, FixedMoveTimeKeepsASmallReserve) {
 }
 
 TEST(StrongTime, ClockPlanStaysWithinAThirdOfTheClock) {
-    const long saved[] = {engine_time, moves_per_control, increment, static_cast<long>(variant)};
     variant = Normal;
-    moves_per_control = 0;
     const struct {
         long clock;
         long inc;
@@ -71,26 +70,23 @@ TEST(StrongTime, ClockPlanStaysWithinAThirdOfTheClock) {
         {40, 1, 1},           // nearly flagged: the limits shrink with the clock
     };
     for (const auto& c : cases) {
-        engine_time = c.clock;
-        increment = c.inc;
-        const TimePlan p = plan_move_time();
+        TimeManager tm;
+        tm.limits.moves_to_go = 0;
+        tm.limits.engine_time = c.clock;
+        tm.limits.increment_ms = c.inc * 1000;
+        const TimePlan p = tm.plan_move_time();
         SCOPED_TRACE(c.clock);
         EXPECT_EQ(p.target, c.target);
         EXPECT_LE(p.target, p.stop);
         EXPECT_LE(p.stop, p.fail_low);
         EXPECT_LE(p.fail_low, static_cast<int>(c.clock) / 3 + 1);
     }
-    engine_time = saved[0];
-    moves_per_control = saved[1];
-    increment = saved[2];
-    variant = static_cast<int>(saved[3]);
 }
 
 TEST(StrongTime, IterationsStartByTheTargetAndTheMovesStability) {
-    const TimePlan saved_plan = move_plan;
-    const int saved_allotted = allotted_time;
-    move_plan = {100, 250, 500};
-    allotted_time = 250;
+    select_style(StyleName::Strong);
+    TimeManager tm;
+    tm.set_plan({100, 250, 500});
     const struct {
         int depth;
         int elapsed;
@@ -108,19 +104,18 @@ TEST(StrongTime, IterationsStartByTheTargetAndTheMovesStability) {
         {8, 25, 6, false, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(strong_iteration_may_start(c.depth, c.elapsed, c.stable, c.changed), c.starts)
+        EXPECT_EQ(tm.iteration_may_start_at(c.depth, c.elapsed, c.stable, c.changed), c.starts)
             << c.depth << " " << c.elapsed << " " << c.stable << " " << c.changed;
     // Without a clock plan (a fixed time per move) every iteration may start
     // while time remains.
-    move_plan = {0, 0, 0};
-    EXPECT_TRUE(strong_iteration_may_start(12, 249, 9, false));
-    EXPECT_FALSE(strong_iteration_may_start(12, 250, 9, false));
+    tm.set_budget(250);
+    EXPECT_TRUE(tm.iteration_may_start_at(12, 249, 9, false));
+    EXPECT_FALSE(tm.iteration_may_start_at(12, 250, 9, false));
     // A fail low at the root lifts the stop to the plan's fail-low limit.
-    move_plan = {100, 250, 500};
-    extend_time_on_fail_low();
-    EXPECT_EQ(allotted_time, 500);
-    move_plan = saved_plan;
-    allotted_time = saved_allotted;
+    tm.set_plan({100, 250, 500});
+    tm.extend_on_fail_low();
+    EXPECT_EQ(tm.budget(), 500);
+    select_style(StyleName::Classic);
 }
 
 }  // namespace

@@ -14,12 +14,13 @@
 
 #include "board/position.h"
 #include "board/state.h"
+#include "frontend/console.h"
 #include "frontend/loop.h"
 #include "frontend/uci.h"
+#include "frontend/ucisearch.h"
 #include "play/think.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
-#include "search/ucisearch.h"
 
 namespace {
 
@@ -44,9 +45,10 @@ const char* input_to_send = nullptr;
 int input_fd = -1;
 
 void look_at_budget() {
-    seen.budget = allotted_time >= UCI_UNLIMITED_CS - 100 ? UNBOUNDED : allotted_time;
-    seen.target = move_plan.target;
-    seen.hard_limit = uci_search.hard_limit_cs ? uci_search.hard_limit_cs - budget_start_cs : 0;
+    const TimeManager& tm = time_manager;
+    seen.budget = tm.unbounded() ? UNBOUNDED : tm.budget();
+    seen.target = tm.plan().target;
+    seen.hard_limit = tm.hard_limit() ? tm.hard_limit() - tm.budget_start() : 0;
 }
 
 ClockReading jumping_clock() {
@@ -95,16 +97,17 @@ protected:
         close(saved_stdin_);
         close(input_fd);
         std::clearerr(stdin);
-        uci_mode = 0;
+        use_console_io();
         xboard_mode = 0;
         fast_mode = 0;
         select_style(StyleName::Classic);
         variant = Normal;
         set_piece_values(Normal);
-        pos.ply = 0;
+        thread_position.ply = 0;
     }
 
     Seen run(const Row& row) {
+        Position& pos = thread_position;
         reset_front_end_state();
         set_clock_source(jumping_clock);
         fast_mode = 0;
@@ -112,14 +115,17 @@ protected:
         seen = Seen{};
         testing::internal::CaptureStdout();
         if (row.mode == Mode::Uci) {
-            uci_mode = 1;
-            if (row.variant == Losers) run_uci_command("setoption name UCI_Variant value losers");
-            else run_uci_command("setoption name UCI_Variant value chess");
+            use_uci_io();
+            const char* name = row.variant == Losers ? "losers" : row.variant == Bughouse ? "bughouse" : "chess";
+            run_uci_command((std::string("setoption name UCI_Variant value ") + name).c_str());
             run_uci_command("ucinewgame");
         } else {
             variant = row.variant;
             set_piece_values(row.variant);
-            xboard_mode = row.mode == Mode::Xboard;
+            if (row.mode == Mode::Xboard) {
+                char xboard[] = "xboard";
+                handle_input_line(xboard);
+            }
         }
         char error[200] = "";
         const char* fen = row.variant == Losers ? LOSERS_OPENING : MIDDLEGAME;
@@ -145,13 +151,13 @@ protected:
             }
         }
         if (row.mode != Mode::Uci) {
-            think();
-            pos.ply = 0;
+            think(pos);
+            thread_position.ply = 0;
             searched = true;
         }
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(searched) << row.what;
-        uci_mode = 0;
+        use_console_io();
         return seen;
     }
 
@@ -199,6 +205,14 @@ TEST_F(TimeBudget, EachFrontEndsLimitsGiveTheBudget) {
          "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1BN2/PP3PPP/R2QKB1R b KQ - 1 8|"
          "go wtime 600000 btime 6000",
          nullptr, {15, 0, 540}},
+        {"uci, half a second a move", Mode::Uci, false, Normal, "go wtime 60000 btime 60000 winc 500 binc 500",
+         nullptr, {350, 0, 5900}},
+        {"uci, 1.5 s a move", Mode::Uci, false, Normal, "go wtime 60000 btime 60000 winc 1500 binc 1500",
+         nullptr, {450, 0, 5900}},
+        {"uci, bughouse, half a second a move", Mode::Uci, false, Bughouse,
+         "go wtime 60000 btime 60000 winc 500 binc 500", nullptr, {50, 0, 5900}},
+        {"uci, 10 moves to go, a clock short of a whole second", Mode::Uci, false, Normal,
+         "go wtime 59990 btime 59990 movestogo 10", nullptr, {499, 0, 5899}},
         {"uci, 20 moves to go", Mode::Uci, false, Normal, "go wtime 60000 btime 60000 movestogo 20", nullptr,
          {200, 0, 5900}},
         {"uci, movetime 1 s", Mode::Uci, false, Normal, "go movetime 1000", nullptr, {90, 0, 0}},
@@ -230,6 +244,32 @@ TEST_F(TimeBudget, EachFrontEndsLimitsGiveTheBudget) {
         EXPECT_EQ(row.expected.target, got.target) << row.what;
         EXPECT_EQ(row.expected.hard_limit, got.hard_limit) << row.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimeBudget, APonderhitWaitingWhenTheSearchStartsGivesThePlainBudget) {
+    // The interface sent ponderhit right behind go ponder: the move is the
+    // engine's own from the start, the safety net counted from then too.
+    const char line[] = "ponderhit\n";
+    ASSERT_EQ(static_cast<ssize_t>(sizeof line - 1), write(input_fd, line, sizeof line - 1));
+    const Row row = {"uci, ponderhit before the search", Mode::Uci, false, Normal,
+                     "go ponder wtime 60000 btime 60000", nullptr, {300, 0, 5900}};
+    const Seen got = run(row);
+    EXPECT_EQ(300, got.budget);
+    EXPECT_EQ(5900, got.hard_limit);
+}
+
+TEST_F(TimeBudget, TheProofSearchOfASearchWithoutTimeLimitHasNoneEither) {
+    // The strong style gives the table proof search its share of the move's
+    // budget: of a go infinite, all of it, not an overflowed product.
+    const Row row = {"uci strong losers, infinite", Mode::Uci, true, Losers, "go infinite", "stop\n",
+                     {UNBOUNDED, 0, 0}};
+    const Seen got = run(row);
+    EXPECT_EQ(UNBOUNDED, got.budget);
+    EXPECT_EQ(time_manager.budget(), time_manager.proof_budget());
 }
 
 }  // namespace

@@ -28,14 +28,13 @@ struct Clocks {
 
 void set_clocks(const Clocks& c) {
     variant = c.variant;
-    xboard_mode = c.xboard;
-    moves_per_control = c.moves;
-    control_minutes = c.minutes;
-    control_seconds = c.seconds;
-    increment = c.inc;
-    engine_time = c.engine;
-    opponent_time = c.opponent;
-    time_surplus = c.surplus;
+    time_manager.limits.opponent_clock_known = c.xboard != 0;
+    time_manager.limits.moves_to_go = c.moves;
+    time_manager.limits.base_time = (c.minutes * 60 + c.seconds) * 100;
+    time_manager.limits.increment_ms = c.inc * 1000;
+    time_manager.limits.engine_time = c.engine;
+    time_manager.limits.opponent_time = c.opponent;
+    time_manager.set_surplus(c.surplus);
 }
 
 // Each test starts from a fresh engine (tests/main.cpp): its clocks too.
@@ -79,7 +78,7 @@ TEST_F(TimeControl, BudgetFollowsLevelClocksAndVariant) {
     };
     for (const Case& c : cases) {
         set_clocks(c.clocks);
-        EXPECT_EQ(allocate_time(), c.expected) << c.what;
+        EXPECT_EQ(time_manager.allocate(), c.expected) << c.what;
     }
 }
 
@@ -104,7 +103,7 @@ TEST_F(TimeControl, NoRuleSpendsMoreThanAThirdOfTheClockAfterTheReserve) {
     };
     for (const Case& c : cases) {
         set_clocks(c.clocks);
-        EXPECT_EQ(allocate_time(), c.expected) << c.what;
+        EXPECT_EQ(time_manager.allocate(), c.expected) << c.what;
     }
 }
 
@@ -125,21 +124,21 @@ TEST_F(TimeControl, MoveOverheadIsTakenOffEveryBudget) {
     };
     for (const Case& c : cases) {
         set_clocks(c.clocks);
-        move_overhead_ms = c.overhead_ms;
-        EXPECT_EQ(allocate_time(), c.expected) << c.what;
+        time_manager.move_overhead_ms = c.overhead_ms;
+        EXPECT_EQ(time_manager.allocate(), c.expected) << c.what;
     }
 }
 
 TEST_F(TimeControl, HugeIncrementIsClampedAndTheSurplusSaturates) {
     level_command("level 40 5 1000000000");
-    EXPECT_EQ(increment, 86400);
+    EXPECT_EQ(time_manager.limits.increment_ms, 86400000);
     level_command("level 40 5 -7");
-    EXPECT_EQ(increment, 0);
-    time_surplus = 0;
-    for (int i = 0; i < 100; ++i) add_time_surplus(2000000000LL);
-    EXPECT_EQ(time_surplus, 100000000);
-    for (int i = 0; i < 100; ++i) add_time_surplus(-2000000000LL);
-    EXPECT_EQ(time_surplus, -100000000);
+    EXPECT_EQ(time_manager.limits.increment_ms, 0);
+    time_manager.set_surplus(0);
+    for (int i = 0; i < 100; ++i) time_manager.add_surplus(2000000000LL);
+    EXPECT_EQ(time_manager.surplus(), 100000000);
+    for (int i = 0; i < 100; ++i) time_manager.add_surplus(-2000000000LL);
+    EXPECT_EQ(time_manager.surplus(), -100000000);
 }
 
 TEST_F(TimeControl, FixedTimeKeepsAReserveForTheInterface) {
@@ -152,24 +151,24 @@ TEST_F(TimeControl, FixedTimeKeepsAReserveForTheInterface) {
 
 TEST_F(TimeControl, SurplusIsSpentTwoThirdsAtATime) {
     set_clocks({Normal, 0, 40, 5, 0, 0, 30000, 30000, 301});
-    EXPECT_EQ(allocate_time(), 650 + 200);  // 650 + 200.67, truncated
-    EXPECT_EQ(time_surplus, 100);           // 301 - 200.67, truncated
+    EXPECT_EQ(time_manager.allocate(), 650 + 200);  // 650 + 200.67, truncated
+    EXPECT_EQ(time_manager.surplus(), 100);           // 301 - 200.67, truncated
     set_clocks({Normal, 0, 40, 5, 0, 0, 30000, 30000, -90});
-    EXPECT_EQ(allocate_time(), 590);
-    EXPECT_EQ(time_surplus, -30);
+    EXPECT_EQ(time_manager.allocate(), 590);
+    EXPECT_EQ(time_manager.surplus(), -30);
 }
 
 TEST_F(TimeControl, UnusedBudgetAndIncrementCarryOverToTheNextMove) {
     set_clocks({Normal, 0, 40, 5, 0, 2, 30000, 30000, 10});
-    carry_time_surplus(150, 200);  // 50 unused, 200 of increment
-    EXPECT_EQ(time_surplus, 10 + 50 + 200);
-    carry_time_surplus(400, 200);  // an overrun is paid back
-    EXPECT_EQ(time_surplus, 260 - 200 + 200);
+    time_manager.carry_surplus(150, 200);  // 50 unused, 200 of increment
+    EXPECT_EQ(time_manager.surplus(), 10 + 50 + 200);
+    time_manager.carry_surplus(400, 200);  // an overrun is paid back
+    EXPECT_EQ(time_manager.surplus(), 260 - 200 + 200);
     // The next budget spends two thirds of what was carried.
     set_clocks({Normal, 0, 40, 5, 0, 0, 30000, 30000, 0});
-    carry_time_surplus(100, 400);
-    EXPECT_EQ(allocate_time(), 650 + 200);
-    EXPECT_EQ(time_surplus, 100);
+    time_manager.carry_surplus(100, 400);
+    EXPECT_EQ(time_manager.allocate(), 650 + 200);
+    EXPECT_EQ(time_manager.surplus(), 100);
 }
 
 TEST_F(TimeControl, DeeperIterationsStartOnlyWithinTwoThirdsOfTheBudget) {
@@ -190,9 +189,9 @@ TEST_F(TimeControl, FastModeCapsTheOwnBudget) {
 
 TEST_F(TimeControl, AbsurdClocksDoNotOverflowTheBudget) {
     set_clocks({Normal, 1, 0, 5, 0, 0, 1000000000L, 1, 0});
-    EXPECT_GT(allocate_time(), 0);
+    EXPECT_GT(time_manager.allocate(), 0);
     set_clocks({Normal, 0, 1, 1000000000L, 0, 0, 1000000000L, 1, 0});
-    EXPECT_EQ(allocate_time(), (1000000000 - 50) / 3);
+    EXPECT_EQ(time_manager.allocate(), (1000000000 - 50) / 3);
 }
 
 TEST_F(TimeControl, ElapsedTimeCombinesSecondsAndMilliseconds) {
@@ -203,87 +202,87 @@ TEST_F(TimeControl, ElapsedTimeCombinesSecondsAndMilliseconds) {
 }
 
 TEST_F(TimeControl, LevelReadsBothFormsAndSetsBothClocks) {
-    time_surplus = 77;
-    fixed_move_time = 500;
+    time_manager.set_surplus(77);
+    time_manager.limits.move_time = 500;
     level_command("level 40 5 0");
-    EXPECT_EQ(moves_per_control, 40);
-    EXPECT_EQ(control_minutes, 5);
-    EXPECT_EQ(control_seconds, 0);
-    EXPECT_EQ(engine_time, 30000);
-    EXPECT_EQ(opponent_time, 30000);
-    EXPECT_EQ(fixed_move_time, 0);
-    EXPECT_EQ(time_surplus, 0);
+    EXPECT_EQ(current_level().moves, 40);
+    EXPECT_EQ(current_level().minutes, 5);
+    EXPECT_EQ(current_level().seconds, 0);
+    EXPECT_EQ(time_manager.limits.engine_time, 30000);
+    EXPECT_EQ(time_manager.limits.opponent_time, 30000);
+    EXPECT_EQ(time_manager.limits.move_time, 0);
+    EXPECT_EQ(time_manager.surplus(), 0);
 
     level_command("level 0 2 12");
-    EXPECT_EQ(moves_per_control, 0);
-    EXPECT_EQ(increment, 12);
-    EXPECT_EQ(engine_time, 12000);
-    EXPECT_EQ(opponent_time, 12000);
+    EXPECT_EQ(current_level().moves, 0);
+    EXPECT_EQ(time_manager.limits.increment_ms, 12000);
+    EXPECT_EQ(time_manager.limits.engine_time, 12000);
+    EXPECT_EQ(time_manager.limits.opponent_time, 12000);
 
     level_command("level 0 0:30 1");
-    EXPECT_EQ(control_minutes, 0);
-    EXPECT_EQ(control_seconds, 30);
-    EXPECT_EQ(increment, 1);
-    EXPECT_EQ(engine_time, 3000);
+    EXPECT_EQ(current_level().minutes, 0);
+    EXPECT_EQ(current_level().seconds, 30);
+    EXPECT_EQ(time_manager.limits.increment_ms, 1000);
+    EXPECT_EQ(time_manager.limits.engine_time, 3000);
 
     // The plain form always clears the seconds.
     level_command("level 40 1 0");
-    EXPECT_EQ(control_seconds, 0);
-    EXPECT_EQ(engine_time, 6000);
+    EXPECT_EQ(current_level().seconds, 0);
+    EXPECT_EQ(time_manager.limits.engine_time, 6000);
 }
 
 TEST_F(TimeControl, UnreadableValuesStayUnchanged) {
     level_command("level 30 4 3");
     level_command("level 20 x 9");  // only the first number reads
-    EXPECT_EQ(moves_per_control, 20);
-    EXPECT_EQ(control_minutes, 4);
-    EXPECT_EQ(increment, 3);
-    EXPECT_EQ(engine_time, 24000);
+    EXPECT_EQ(current_level().moves, 20);
+    EXPECT_EQ(current_level().minutes, 4);
+    EXPECT_EQ(time_manager.limits.increment_ms, 3000);
+    EXPECT_EQ(time_manager.limits.engine_time, 24000);
 
     level_command("level 0 5: 2");  // the seconds after ':' may follow blanks
-    EXPECT_EQ(control_seconds, 2);
+    EXPECT_EQ(current_level().seconds, 2);
     level_command("level 1 2 :3 4");  // ':' must follow the minutes directly
-    EXPECT_EQ(moves_per_control, 1);
-    EXPECT_EQ(control_minutes, 2);
-    EXPECT_EQ(control_seconds, 2);
-    EXPECT_EQ(increment, 3);
+    EXPECT_EQ(current_level().moves, 1);
+    EXPECT_EQ(current_level().minutes, 2);
+    EXPECT_EQ(current_level().seconds, 2);
+    EXPECT_EQ(time_manager.limits.increment_ms, 3000);
 
-    engine_time = 1234;
-    opponent_time = 4321;
+    time_manager.limits.engine_time = 1234;
+    time_manager.limits.opponent_time = 4321;
     time_command("time");
     time_command("time abc");
     otim_command("otim");
-    EXPECT_EQ(engine_time, 1234);
-    EXPECT_EQ(opponent_time, 4321);
+    EXPECT_EQ(time_manager.limits.engine_time, 1234);
+    EXPECT_EQ(time_manager.limits.opponent_time, 4321);
     time_command("time -50");
     otim_command("otim 99999");
-    EXPECT_EQ(engine_time, -50);
-    EXPECT_EQ(opponent_time, 99999);
+    EXPECT_EQ(time_manager.limits.engine_time, -50);
+    EXPECT_EQ(time_manager.limits.opponent_time, 99999);
 }
 
 TEST_F(TimeControl, ArgumentsAreNotReadPastTheEndOfTheLine) {
     // What follows the terminating zero is left over from a longer line.
     char line[32] = "time 777";
     line[4] = '\0';
-    engine_time = 5;
+    time_manager.limits.engine_time = 5;
     time_command(line);
-    EXPECT_EQ(engine_time, 5);
+    EXPECT_EQ(time_manager.limits.engine_time, 5);
     char st_line[16] = "st 9";
     st_line[2] = '\0';
-    fixed_move_time = 0;
+    time_manager.limits.move_time = 0;
     st_command(st_line);
-    EXPECT_EQ(fixed_move_time, 0);
+    EXPECT_EQ(time_manager.limits.move_time, 0);
 }
 
 TEST_F(TimeControl, StSetsWholeSecondsAndLevelClearsIt) {
     st_command("st 5");
-    EXPECT_EQ(fixed_move_time, 500);
+    EXPECT_EQ(time_manager.limits.move_time, 500);
     st_command("stop");  // any word starting st; no number: nothing changes
-    EXPECT_EQ(fixed_move_time, 500);
+    EXPECT_EQ(time_manager.limits.move_time, 500);
     st_command("st 99999999999999999999");
-    EXPECT_EQ(fixed_move_time, 86400 * 100);
+    EXPECT_EQ(time_manager.limits.move_time, 86400 * 100);
     level_command("level 40 5 0");
-    EXPECT_EQ(fixed_move_time, 0);
+    EXPECT_EQ(time_manager.limits.move_time, 0);
 }
 
 // Runs one iteration's passes against a table of scores the root passes

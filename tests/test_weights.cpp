@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/holdings.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "eval/cache.h"
@@ -49,54 +50,59 @@ const Case cases[] = {
 };
 
 void set_up(const Case& c) {
+    Position& pos = thread_position;
     variant = c.variant;
     set_piece_values(c.variant);
     for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
-    clear_hands();
-    set_board_from_fen(c.fen);
+    clear_hands(pos);
+    set_board_from_fen(pos, c.fen);
     std::memset(pos.moved_count, 0, sizeof pos.moved_count);
     for (const char* m = c.moved; *m; m += m[2] ? 3 : 2)
         pos.moved_count[make_square(m[0] - 'a', m[1] - '1')] = 1;
     pos.white_castled = c.white_castled;
     pos.black_castled = c.black_castled;
-    for (const char* h = c.white_hand; *h; ++h) hand_add(records::piece_code(*h), 0);
-    for (const char* h = c.black_hand; *h; ++h) hand_add(records::piece_code(static_cast<char>(*h + 32)), 1);
-    compute_keys();
+    for (const char* h = c.white_hand; *h; ++h) hand_add(pos, records::piece_code(*h), 0);
+    for (const char* h = c.black_hand; *h; ++h) hand_add(pos, records::piece_code(static_cast<char>(*h + 32)), 1);
+    compute_keys(pos);
     clear_eval_cache();
 }
 
 int white_view_evaluation(int phase) {
+    Position& pos = thread_position;
     game_phase = phase;
-    const int s = evaluate();
+    const int s = evaluate(pos);
     return pos.white_to_move ? s : -s;
 }
 
 class WeightSets : public ::testing::Test {
 protected:
     void SetUp() override {
+        Position& pos = thread_position;
         ecache_entries = 4099;
         testing::internal::CaptureStdout();
         alloc_eval_cache();
         testing::internal::GetCapturedStdout();
-        init_zobrist();
+        init_zobrist(pos);
         set_configuration_defaults();
         build_tropism_tables();
     }
     void TearDown() override {
+        Position& pos = thread_position;
         select_style(StyleName::Classic);
         variant = Normal;
         set_piece_values(Normal);
-        clear_hands();
+        clear_hands(pos);
         game_phase = Opening;
         pos.white_castled = pos.black_castled = 0;
     }
 };
 
 TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {
+    Position& pos = thread_position;
     EXPECT_EQ(weight_set, WeightSet::Classic);
     set_up(cases[2]);
     set_trial_weights(weights_of(WeightSet::Tuned));
-    const int tuned = trial_score(Middlegame);
+    const int tuned = trial_score(pos, Middlegame);
     const int classic = white_view_evaluation(Middlegame);  // now in the cache
     select_style(StyleName::Strong);
     EXPECT_EQ(weight_set, WeightSet::Tuned);
@@ -108,27 +114,29 @@ TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {
 
 // The tuner fits the trial set: it must score as the evaluation does.
 TEST_F(WeightSets, TheTrialSetScoresAsTheEvaluationUnderEachSet) {
+    Position& pos = thread_position;
     for (WeightSet set : {WeightSet::Classic, WeightSet::Tuned}) {
         select_weight_set(set);
         set_trial_weights(weights_of(set));
         for (const Case& c : cases)
             for (int phase : {Opening, Middlegame, Endgame}) {
                 set_up(c);
-                EXPECT_EQ(trial_score(phase), white_view_evaluation(phase))
+                EXPECT_EQ(trial_score(pos, phase), white_view_evaluation(phase))
                     << c.fen << ", phase " << phase << ", set " << static_cast<int>(set);
             }
     }
 }
 
 TEST_F(WeightSets, ARecordKeepsWhatTheEvaluationReads) {
+    Position& pos = thread_position;
     select_weight_set(WeightSet::Tuned);
     for (const Case& c : cases) {
         set_up(c);
-        const int phase = compute_game_phase();
+        const int phase = compute_game_phase(pos);
         const int before = white_view_evaluation(phase);
         const std::string line = records::position_line() + "0.5";
-        new_game_position();
-        clear_hands();
+        new_game_position(pos);
+        clear_hands(pos);
         EXPECT_EQ(records::set_up_line(line.c_str()), 0.5);
         clear_eval_cache();
         EXPECT_EQ(white_view_evaluation(phase), before) << line;

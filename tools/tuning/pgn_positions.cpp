@@ -18,6 +18,7 @@
 #include "board/legal.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/state.h"
 #include "eval/cache.h"
@@ -95,15 +96,16 @@ std::string plain(const char* text) {
 
 // The legal move the SAN (or coordinate) text names.
 bool match_san(const std::string& token, Move* out) {
-    if (match_input_move(token.c_str(), out)) return true;
+    Position& pos = thread_position;
+    if (match_input_move(pos, token.c_str(), out)) return true;
     const std::string want = plain(token.c_str());
     MoveList list;
-    generate_moves(list);
-    const int n = gen_count;
+    generate_moves(pos, list);
+    const int n = pos.gen_count;
     for (int i = 0; i < n; ++i) {
-        if (!is_legal_move(list, i)) continue;
+        if (!is_legal_move(pos, list, i)) continue;
         char text[MOVE_TEXT_SIZE];
-        format_san(text, list[i]);
+        format_san(pos, text, list[i]);
         if (plain(text) == want) {
             *out = list[i];
             return true;
@@ -115,10 +117,11 @@ bool match_san(const std::string& token, Move* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     const int saved_stdout = dup(1);
     if (!std::freopen("/dev/null", "w", stdout)) return 1;
     set_configuration_defaults();
-    init_zobrist();
+    init_zobrist(pos);
     alloc_eval_cache();
     build_tropism_tables();
     reset_front_end_state();
@@ -140,10 +143,10 @@ int main(int argc, char** argv) {
             variant = v;
             set_piece_values(v);
             for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
-            new_game_position();
-            clear_hands();
-            if (!g.fen.empty()) set_board_from_fen(g.fen.c_str());
-            compute_keys();
+            new_game_position(pos);
+            clear_hands(pos);
+            if (!g.fen.empty()) set_board_from_fen(pos, g.fen.c_str());
+            compute_keys(pos);
             start_game_record();
             std::vector<std::string> lines;
             bool ok = true;
@@ -157,7 +160,7 @@ int main(int argc, char** argv) {
                 }
                 const bool capture = m.captured != Empty && m.captured != 0;
                 const bool promotion = m.from != 0 && m.promoted != 0;
-                if (i >= 8 && !side_in_check() && !capture && !promotion && m.ep == 0)
+                if (i >= 8 && !side_in_check(pos) && !capture && !promotion && m.ep == 0)
                     lines.push_back(records::position_line());
                 play_opponent_move(m);
             }

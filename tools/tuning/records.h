@@ -17,6 +17,7 @@
 #include <string>
 
 #include "board/holdings.h"
+#include "board/fen.h"
 #include "board/position.h"
 #include "board/types.h"
 
@@ -42,6 +43,7 @@ inline int piece_code(char c) {
 
 // The current position as a record line without the result.
 inline std::string position_line() {
+    Position& pos = thread_position;
     std::string s = variant == Normal ? "normal " : "crazyhouse ";
     for (int r = 7; r >= 0; --r) {
         int empty = 0;
@@ -77,6 +79,7 @@ inline std::string position_line() {
 // caller keeps at their defaults). Returns the result for White, or -1 when
 // the line is malformed.
 inline double set_up_line(const char* line) {
+    Position& pos = thread_position;
     char var[16], placement[100], side[4], whand[64], bhand[64];
     int wc, bc;
     unsigned long long moved;
@@ -90,8 +93,8 @@ inline double set_up_line(const char* line) {
         set_piece_values(v);
     }
     std::string fen = std::string(placement) + " " + side + " - - 0 1";
-    clear_hands();
-    set_board_from_fen(fen.c_str());
+    clear_hands(pos);
+    set_board_from_fen(pos, fen.c_str());
     for (int r = 0; r < 8; ++r)
         for (int f = 0; f < 8; ++f) pos.moved_count[make_square(f, r)] = (moved >> (r * 8 + f)) & 1;
     pos.white_castled = wc;
@@ -99,8 +102,8 @@ inline double set_up_line(const char* line) {
     const char* hands[2] = {whand, bhand};
     for (int hand = 0; hand < 2; ++hand)
         for (const char* c = hands[hand]; *c && *c != '-'; ++c)
-            if (int p = piece_code(*c)) hand_add(p, hand);
-    compute_keys();
+            if (int p = piece_code(*c)) hand_add(pos, p, hand);
+    compute_keys(pos);
     return result;
 }
 

@@ -26,6 +26,7 @@
 #include "frontend/config.h"
 #include "frontend/loop.h"
 #include "play/think.h"
+#include "search/context.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/rootsearch.h"
@@ -47,16 +48,18 @@ void clear_tables() {
     clear_hash_tables();
     for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
     clear_eval_cache();
-    clear_ordering_tables();
+    own_context().clear_ordering();
 }
 
 int legal_moves(MoveList list, int* index) {
-    generate_moves(list);
-    return legal_move_indices(list, gen_count, index);
+    Position& pos = thread_position;
+    generate_moves(pos, list);
+    return legal_move_indices(pos, list, pos.gen_count, index);
 }
 
 // Bare kings, or a king and one minor piece against a bare king.
 bool insufficient_material() {
+    Position& pos = thread_position;
     if (variant != Normal) return false;
     int minors = 0;
     for (int p = WhitePawn; p <= BlackBishop; ++p) {
@@ -77,17 +80,17 @@ struct GameOutcome {
 
 // One game; its quiet positions are appended to lines.
 GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& lines) {
+    Position& pos = thread_position;
     variant = v;
     set_piece_values(v);
     for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
-    new_game_position();
-    clear_hands();
-    compute_keys();
+    new_game_position(pos);
+    clear_hands(pos);
+    compute_keys(pos);
     start_game_record();
     clear_tables();
     game_result = InProgress;
     game_phase = Opening;
-    captures_only = 0;
     book_line_plies = BOOK_PLY_LIMIT;
 
     MoveList list;
@@ -97,25 +100,25 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
     for (int p = 0;; ++p) {
         const int n = legal_moves(list, index);
         if (n == 0) {
-            if (side_in_check()) return {pos.white_to_move ? 0.0 : 1.0, p};
+            if (side_in_check(pos)) return {pos.white_to_move ? 0.0 : 1.0, p};
             return {0.5, p};
         }
-        if (pos.fifty_count >= 100 || is_draw_by_repetition() || insufficient_material() || p >= 400)
+        if (pos.fifty_count >= 100 || is_draw_by_repetition(pos) || insufficient_material() || p >= 400)
             return {0.5, p};
         Move m;
         if (p < random_plies) {
             m = list[index[rng() % n]];
         } else {
             iteration_limit = depth;
-            fixed_move_time = centis;
-            moves_per_control = 0;
-            m = think();
+            time_manager.limits.move_time = centis;
+            time_manager.limits.moves_to_go = 0;
+            m = think(pos);
             pos.ply = 0;
             if (is_null_move(m)) return {0.5, p};
-            const int score = root_best_score;
+            const int score = own_context().root_best_score;
             const bool capture = m.captured != Empty && m.captured != 0;
             const bool promotion = m.from != 0 && m.promoted != 0;
-            const bool quiet = !side_in_check() && !capture && !promotion && m.ep == 0;
+            const bool quiet = !side_in_check(pos) && !capture && !promotion && m.ep == 0;
             if (quiet && score > -MATE_FOUND && score < MATE_FOUND) lines.push_back(records::position_line());
             // Both sides see a decisive score for several plies: adjudicated.
             const int white_score = pos.white_to_move ? score : -score;
@@ -131,6 +134,7 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
 }  // namespace
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     if (argc < 6) {
         std::fputs("Usage: selfplay normal|crazyhouse GAMES SEED DEPTH CENTISECONDS [classic|strong]\n", stderr);
         return 2;
@@ -149,7 +153,7 @@ int main(int argc, char** argv) {
     if (!std::freopen("/dev/null", "w", stdout)) return 1;
     select_style(style_name);
     set_configuration_defaults();
-    init_zobrist();
+    init_zobrist(pos);
     alloc_hash_tables();
     alloc_eval_cache();
     build_tropism_tables();

@@ -139,16 +139,17 @@ void set_value(const Param& p, int v) {
     for (int* a : p.at) *a = v;
 }
 
-struct Position {
+struct Sample {
     std::string line;
     double result;
     int phase;
 };
-std::vector<Position> positions;
+std::vector<Sample> positions;
 
-int score_of(const Position& p) {
+int score_of(const Sample& p) {
+    Position& pos = thread_position;
     records::set_up_line(p.line.c_str());
-    return trial_score(p.phase);
+    return trial_score(pos, p.phase);
 }
 
 double K = 1.0;
@@ -333,6 +334,7 @@ void write_weights(const char* path, const EvalWeights& w) {
 
 
 int main(int argc, char** argv) {
+    Position& pos = thread_position;
     if (argc < 3) {
         std::fputs("Usage: tune normal|crazyhouse [--start classic|tuned] [--rounds R] [--iterations N] "
                    "[--pull L] [--write PATH] FILE...\n", stderr);
@@ -363,7 +365,7 @@ int main(int argc, char** argv) {
     const int saved_stdout = dup(1);
     if (!std::freopen("/dev/null", "w", stdout)) return 1;
     set_configuration_defaults();
-    init_zobrist();
+    init_zobrist(pos);
     build_tropism_tables();
     for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
     std::fflush(stdout);
@@ -385,7 +387,7 @@ int main(int argc, char** argv) {
             if (std::strncmp(line, normal ? "normal " : "crazyhouse ", normal ? 7 : 11) != 0) continue;
             const double r = records::set_up_line(line);
             if (r < 0) continue;
-            positions.push_back({line, r, compute_game_phase()});
+            positions.push_back({line, r, compute_game_phase(pos)});
         }
         std::fclose(f);
     }

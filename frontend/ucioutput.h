@@ -1,9 +1,14 @@
 // The search's lines in UCI form: "info" lines with depth, selective depth,
 // score, nodes, speed, time and the line in coordinates, and "info string"
-// for everything meant for a person.
+// for everything meant for a person: the reporter of UCI mode.
 #pragma once
 
+#include "board/report.h"
 #include "board/types.h"
+
+// The reporter of UCI mode: the search's lines as info lines, the book move
+// and every line of text as "info string" (empty lines are not shown).
+Reporter& uci_reporter();
 
 // Coordinate text as UCI writes it: drops carry an upper-case piece letter
 // for either colour (P@e4).
@@ -22,18 +27,13 @@ enum UciLine : int { UciWholeLine = 0, UciRootMove = 1, UciNoLine = 2 };
 // permille), time and the line.
 void print_uci_info(int score, int bound, int line);
 
-// MultiPV: the number of the further line the root search is looking for
-// (2 and up), 0 for the first line. Lines of the first carry "multipv 1";
-// a further line's search shows nothing until print_uci_further_line shows
-// the line it found (row 1).
-extern int uci_further_line;
-void print_uci_further_line(int score);
-
-// "info depth D currmove M currmovenumber N" for a root move about to be
-// searched, once the search has run long enough for an interface to want
-// it (a short search prints none).
+// MultiPV: while the root search looks for a further line (2 and up),
+// lines of the first (which carry "multipv 1") are not shown; the further
+// line is shown (row 1) once it is found.
+// A root move about to be searched is shown ("info depth D currmove M
+// currmovenumber N") once the search has run long enough for an interface
+// to want it (a short search shows none).
 inline constexpr long CURRMOVE_AFTER_MS = 1000;
-void print_uci_current_move(const Move& move, int number);
 
 // "info string " and the text.
 void print_uci_string(const char* text);

@@ -1,13 +1,14 @@
-#include "search/ucisearch.h"
+#include "frontend/ucisearch.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/input.h"
+#include "frontend/ucioutput.h"
+#include "search/context.h"
 #include "search/hash.h"
-#include "search/input.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
-#include "search/ucioutput.h"
 
 UciSearch uci_search = {};
 
@@ -86,13 +87,16 @@ bool blank(const char* line) {
     return true;
 }
 
+// go infinite and go ponder answer only after stop (or ponderhit).
+bool waits_for_stop() { return time_manager.limits.infinite || time_manager.limits.ponder; }
+
 // Anything but isready, stop, ponderhit and quit waits for the command loop
 // (or is dropped). A new position or go while the engine ponders or
 // analyses means the interface has moved on without a stop: that search
 // ends, whether the line is kept or not.
 void keep_for_loop(const char* line, bool too_long) {
     queue_line(line, too_long);
-    if ((uci_search.infinite || uci_search.pondering) &&
+    if (waits_for_stop() &&
         (starts_with_word(line, "position") || starts_with_word(line, "go") ||
          starts_with_word(line, "ucinewgame")))
         uci_search.stop = 1;
@@ -110,7 +114,7 @@ void take_search_line() {
     bool too_long = false;
     if (!read_uci_line(line, &too_long)) {
         input_ended = true;
-        if (uci_search.infinite || uci_search.pondering) uci_search.stop = 1;
+        if (waits_for_stop()) uci_search.stop = 1;
     } else if (too_long) {
         keep_for_loop(line, true);
     } else {
@@ -120,41 +124,6 @@ void take_search_line() {
 
 }  // namespace
 
-void uci_set_hard_limit(int from_cs) {
-    long left = engine_time < UCI_UNLIMITED_CS ? engine_time : UCI_UNLIMITED_CS;
-    left -= move_overhead_cs();
-    const int budget = left > 0 ? fixed_time_budget(static_cast<int>(left)) : 0;
-    uci_search.hard_limit_cs = from_cs + (budget > 1 ? budget : 1);
-}
-
-void uci_ponderhit() {
-    if (!uci_search.pondering) return;
-    uci_search.pondering = 0;
-    if (uci_search.infinite) return;
-    // The move's budget counts from now, as for a go without ponder: the
-    // time spent pondering was the opponent's.
-    const int now = elapsed_cs();
-    budget_start_cs = now;
-    uci_search.budget_from_ponderhit = 1;
-    // As the same go without ponder: a move time, the clocks, or (bounded
-    // by depth, nodes or mate alone) no time limit.
-    fixed_move_time = uci_search.movetime_cs     ? uci_search.movetime_cs
-                      : uci_search.clock_budget ? 0
-                                                : UCI_UNLIMITED_CS;
-    const TimeStyle& t = style().time;
-    if (fixed_move_time != 0) {
-        allotted_time = t.fixed_reserve_permille ? strong_fixed_budget(fixed_move_time)
-                                                 : fixed_time_budget(fixed_move_time);
-    } else if (t.managed_clock) {
-        move_plan = plan_move_time();
-        allotted_time = move_plan.stop;
-        uci_set_hard_limit(now);
-    } else {
-        allotted_time = allocate_time();
-        uci_set_hard_limit(now);
-    }
-}
-
 void uci_search_line(const char* line) {
     if (blank(line)) return;
     if (is_word(line, "isready")) {
@@ -162,7 +131,7 @@ void uci_search_line(const char* line) {
     } else if (is_word(line, "stop")) {
         uci_search.stop = 1;
     } else if (is_word(line, "ponderhit")) {
-        uci_ponderhit();
+        time_manager.ponderhit();
     } else if (is_word(line, "quit")) {
         uci_search.quit = 1;
         uci_search.stop = 1;
@@ -176,15 +145,14 @@ int uci_input_pending() {
     // the queue is full (input from a file is not lost); one that waits for
     // stop reads on, dropping what it cannot keep, so that stop, ponderhit,
     // isready and quit are always heard.
-    const bool waits_for_stop = uci_search.infinite || uci_search.pondering;
-    if (!uci_search.stop && !input_ended && (queued_count < KEPT_LINES || waits_for_stop) && stdin_has_byte())
+    if (!uci_search.stop && !input_ended && (queued_count < KEPT_LINES || waits_for_stop()) && stdin_has_byte())
         take_search_line();
     if (uci_search.stop) return 1;
-    if (uci_search.node_limit > 0 && search_stats.nodes >= uci_search.node_limit) return 1;
-    // The proof-number search keeps a budget of its own, set before the
+    const long node_limit = time_manager.limits.nodes;
+    if (node_limit > 0 && own_context().stats.nodes >= node_limit) return 1;
+    // The proof-number search keeps a budget of its own, set before a
     // ponderhit: the move's budget must end it as it ends a plain go.
-    if (uci_search.budget_from_ponderhit && budget_elapsed_cs() >= allotted_time) return 1;
-    return uci_search.hard_limit_cs > 0 && elapsed_cs() >= uci_search.hard_limit_cs;
+    return time_manager.past_hard_limit() ? 1 : 0;
 }
 
 UciInput uci_next_line(char* buffer) {
@@ -201,7 +169,7 @@ UciInput uci_next_line(char* buffer) {
 }
 
 void uci_wait_for_stop() {
-    while ((uci_search.infinite || uci_search.pondering) && !uci_search.stop) {
+    while (waits_for_stop() && !uci_search.stop) {
         if (input_ended) uci_search.stop = 1;
         else take_search_line();
     }
