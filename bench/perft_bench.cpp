@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "diag/perft.h"
 #include "diag/perft_suite.h"
+#include "frontend/loop.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 void measure(const char* name, const char* fen, int depth) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up_perft_position(pos, Normal, fen, "", "");
     perft_count = 0;
     auto start = std::chrono::steady_clock::now();
@@ -38,7 +39,7 @@ void measure(const char* name, const char* fen, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     init_zobrist(pos);
     std::string path = argc > 1 ? argv[1] : default_table();
     std::vector<PerftRow> rows(1024);

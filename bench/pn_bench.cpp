@@ -13,6 +13,7 @@
 #include "board/numbers.h"
 #include "board/position.h"
 #include "board/state.h"
+#include "frontend/loop.h"
 #include "proof/pnsearch.h"
 #include "search/timecontrol.h"
 
@@ -30,7 +31,7 @@ constexpr BenchPosition positions[] = {
 };
 
 void set_up(const BenchPosition& p) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     variant = p.variant;
     set_piece_values(p.variant);
     set_board_from_fen(pos, p.fen);
@@ -50,7 +51,7 @@ int read_capacity(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     pn_node_capacity = argc > 1 ? read_capacity(argv[1]) : PN_NODE_CAPACITY_DEFAULT;
     init_zobrist(pos);
     xboard_mode = 0;  // no input polling: every run ends by memory or proof

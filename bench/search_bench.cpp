@@ -14,6 +14,7 @@
 #include "board/numbers.h"
 #include "diag/search_signature.h"
 #include "eval/cache.h"
+#include "frontend/loop.h"
 #include "search/hash.h"
 #include "search/style.h"
 
@@ -27,7 +28,7 @@ int read_depth(const char* text, int fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     using namespace signature;
     const bool signature_file = argc > 1 && std::strcmp(argv[1], "signature") == 0;
     int first_depth = signature_file ? argc : 1;

@@ -8,7 +8,6 @@
 #include "board/state.h"
 #include "board/variant.h"
 
-constinit thread_local Position thread_position;
 constinit thread_local int game_ply = 0;
 constinit thread_local uint32_t hash_history[MAX_GAME_PLY]{};
 constinit thread_local uint8_t castle_history[MAX_GAME_PLY]{};

@@ -66,9 +66,6 @@ struct Position {
     int captures_forced = 0;
 };
 
-// The thread's position (defined in position.cpp), passed down from the
-// top while the callers are converted.
-extern constinit thread_local Position thread_position;
 
 extern constinit thread_local int game_ply;            // game moves recorded in hash_history
 extern constinit thread_local uint32_t hash_history[MAX_GAME_PLY];

@@ -43,6 +43,14 @@ char input_line[INPUT_LINE_SIZE];
 
 namespace {
 
+Position the_game_position;
+
+}  // namespace
+
+Position& game_position() { return the_game_position; }
+
+namespace {
+
 // The hands right before and right after each recorded move. Unmake expects
 // the hands the move left behind; the ones from before restore whatever a
 // holding command had given before the move.
@@ -62,7 +70,7 @@ void print_move_line(const char* text) {
 }
 
 void show_board_if_wanted() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (!show_diagram) return;
     char diagram[BOARD_TEXT_SIZE];
     write_board(pos, diagram, 1 - engine_side);
@@ -95,7 +103,7 @@ void forget_oldest_moves() {
 
 // Makes a game move at ply 0 and records it with the undo record it wrote.
 void record_game_move(const Move& m) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (game_ply >= GAME_RECORD_PLIES) forget_oldest_moves();
     pos.ply = 0;
     game_moves[game_ply] = m;
@@ -108,7 +116,7 @@ void record_game_move(const Move& m) {
 }
 
 void play_engine_move(const Move& m) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     char text[MOVE_TEXT_SIZE] = "";
     bool has_move = !is_null_move(m);
     if (has_move) {
@@ -132,14 +140,14 @@ void play_typed_move(const Move& m) {
 }
 
 bool engine_to_move() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     return !edit_mode && pos.white_to_move == engine_side && !force_mode && !sit_mode &&
            game_result == InProgress && !engine_passed;
 }
 
 // Stage A: the engine searches and plays, or announces the end of the game.
 void engine_turn() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     background_search = 0;
     think_start = processor_ms();
     Move m = think(pos);
@@ -176,7 +184,7 @@ void run_engine_turn() {
 }
 
 int read_next_line() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (xboard_mode) {
         if (wants_background_search()) {
             background_search = 1;
@@ -206,14 +214,14 @@ void report_text_book() {
 }
 
 void set_up_first_game() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     new_game_position(pos);
     compute_keys(pos);
     clear_hash_tables();
 }
 
 void reset_front_end_state() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     own_rating = opponent_rating = RATING_DEFAULT;
     show_diagram = SHOW_DIAGRAM_DEFAULT;
     ponder_enabled = PONDER_DEFAULT;
@@ -259,7 +267,7 @@ void run_command_loop() {
 }
 
 void play_opponent_move(const Move& m) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     char text[MOVE_TEXT_SIZE] = "";
     format_coord(text, m);
     record_game_move(m);
@@ -271,7 +279,7 @@ void play_opponent_move(const Move& m) {
 // ---- The loop's helpers ---------------------------------------------------
 
 void handle_input_line(char* line) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     engine_passed = false;
     if (!edit_mode && looks_like_move(line)) {
         Move m;
@@ -294,7 +302,7 @@ void print_result_line(int result) {
 }
 
 void start_game_record() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     game_ply = 0;
     forgotten_plies = 0;
     std::memset(game_moves, 0, sizeof game_moves);
@@ -304,7 +312,7 @@ void start_game_record() {
 }
 
 void take_back_move() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (game_ply <= 0) return;
     game_ply -= 1;
     pos.undo_stack[0] = game_undos[game_ply];

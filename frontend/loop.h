@@ -16,6 +16,10 @@ inline constexpr int RECORD_FORGET_PLIES = 2048;
 static_assert(GAME_RECORD_PLIES - RECORD_FORGET_PLIES >= 2000, "take-backs reach 2000 plies");
 
 // ---- Front-end state (defined in loop.cpp) ------------------------------
+// The game's position. The game loop owns it: the commands, the protocols
+// and the engine's own move work on it, and everything below the front end
+// is handed it by reference (a parallel search's helpers copy it).
+Position& game_position();
 inline constexpr int SHOW_DIAGRAM_DEFAULT = 1;
 inline constexpr int PONDER_DEFAULT = 1;
 extern int show_diagram;

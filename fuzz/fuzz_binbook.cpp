@@ -44,7 +44,7 @@ void start_walk() {
 // Plays the legal move with index step modulo their number; false when
 // there is none.
 bool play_step(int step) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList list;
     generate_moves(pos, list);
     const int n = pos.gen_count;
@@ -65,7 +65,7 @@ void store(GDBM_FILE db, uint32_t key, uint32_t count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     fuzz::new_game();
     if (!fuzz::select_variant_from_first_byte(data, size)) return 0;
     const size_t records = std::min((size - 1) / RECORD_BYTES, MOST_RECORDS);

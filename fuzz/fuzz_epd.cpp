@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "diag/epdtest.h"
 #include "frontend/input.h"
+#include "frontend/loop.h"
 #include "fuzz/harness.h"
 #include "fuzz/lines.h"
 
@@ -18,7 +19,7 @@ constexpr size_t MOST_LINES = 16;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     fuzz::new_game();
     if (!fuzz::select_variant_from_first_byte(data, size)) return 0;
     size_t done = 0;

@@ -15,7 +15,7 @@
 #include "fuzz/lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     fuzz::new_game();
     if (!fuzz::select_variant_from_first_byte(data, size)) return 0;
     fuzz::write_file("games.pgn", data + 1, size - 1);

@@ -49,7 +49,7 @@ constexpr int SHORT_MOVE_TIME = 20;
 constexpr int MAX_SESSION_LINES = 2000;
 
 [[noreturn]] void fail(const char* after, const char* what) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     std::fprintf(stderr, "\n==== position check failed after \"%s\": %s\n", after, what);
     std::fprintf(stderr, "fen %s\n%s\nvariant %d ply %d game_ply %d edit %d\n",
                  position_fen().c_str(), holding_line().c_str(), variant, pos.ply, game_ply, edit_mode);
@@ -71,7 +71,7 @@ struct Snapshot {
     X(game_ply) X(hash_history) X(game_result) X(book_line_plies) X(game_phase) X(book_learn_key)
 
 void take(Snapshot& s) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     s.position = pos;
 #define FUZZ_TAKE(f) std::memcpy(&s.f, &f, sizeof s.f);
     FUZZ_GAME_FIELDS(FUZZ_TAKE)
@@ -79,7 +79,7 @@ void take(Snapshot& s) {
 }
 
 void put_back(const Snapshot& s) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     pos = s.position;
 #define FUZZ_PUT(f) std::memcpy(&f, &s.f, sizeof s.f);
     FUZZ_GAME_FIELDS(FUZZ_PUT)
@@ -87,7 +87,7 @@ void put_back(const Snapshot& s) {
 }
 
 int count_on_board(int piece) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     int n = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += pos.board[sq] == piece;
     return n;
@@ -97,7 +97,7 @@ int count_on_board(int piece) {
 // nullptr. The walk may write the undo stack and the search line of the
 // repetition history; everything else must come back as it was.
 const char* first_difference(const Snapshot& s) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const Position& p = s.position;
 #define FUZZ_SAME(f) \
     if (std::memcmp(&p.f, &pos.f, sizeof p.f) != 0) return #f;
@@ -140,7 +140,7 @@ TreeInputs last_walked;
 bool walked_any = false;
 
 bool same_tree_as_last_walk() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     TreeInputs now;
     std::memset(&now, 0, sizeof now);
     std::memcpy(now.board, pos.board, sizeof pos.board);
@@ -160,7 +160,7 @@ bool same_tree_as_last_walk() {
 }
 
 long perft_total(int depth) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     perft_count = 0;
     perft(pos, depth);
     return perft_count;
@@ -169,7 +169,7 @@ long perft_total(int depth) {
 // Perft of the position on the board, then of the same position rebuilt
 // from its text; both walks must leave their position as they found it.
 void compare_with_rebuilt(const char* after) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (same_tree_as_last_walk()) return;
     Snapshot live;
     take(live);
@@ -205,7 +205,7 @@ void compare_with_rebuilt(const char* after) {
 }
 
 void check_board_and_hands(const char* after) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (int sq = 0; sq < BOARD_CELLS; ++sq) {
         int p = pos.board[sq];
         if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) fail(after, "board cell");
@@ -216,7 +216,7 @@ void check_board_and_hands(const char* after) {
 }
 
 int board_material() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     int sum = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
         if (on_board(sq) && is_piece(pos.board[sq])) sum += piece_value[pos.board[sq]];
@@ -255,7 +255,7 @@ void empty_learn_files() {
 }  // namespace
 
 void start_engine() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (started) return;
     started = true;
     if (!std::getenv("TORVA_FUZZ_OUTPUT") && !std::freopen("/dev/null", "w", stdout)) std::abort();
@@ -350,7 +350,7 @@ void run_session() {
 }
 
 void check_position(const char* after) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     check_board_and_hands(after);
     if (edit_mode) return;
     if (pos.hold_key != hold_key_of_hands(pos)) fail(after, "hold key");
@@ -363,7 +363,7 @@ void check_position(const char* after) {
 }
 
 std::string position_fen() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     std::string fen;
     for (int rank = 7; rank >= 0; --rank) {
         int empty = 0;
@@ -402,7 +402,7 @@ std::string position_fen() {
 }
 
 std::string holding_line() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     constexpr int kinds[] = {WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen};
     std::string line = "holding";
     for (int hand = 0; hand < 2; ++hand) {

@@ -9,6 +9,7 @@
 
 #include "board/holdings.h"
 #include "board_helpers.h"
+#include "frontend/loop.h"
 
 using namespace board_test;
 
@@ -28,7 +29,7 @@ struct Snapshot {
 };
 
 Snapshot take_snapshot() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     Snapshot s;
     std::memset(&s, 0, sizeof s);
     std::memcpy(s.board_cells, pos.board, sizeof pos.board);
@@ -50,7 +51,7 @@ Snapshot take_snapshot() {
 }
 
 uint32_t board_piece_keys() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     uint32_t k = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
         if (is_piece(pos.board[sq])) k ^= zobrist[pos.board[sq]][sq];
@@ -58,7 +59,7 @@ uint32_t board_piece_keys() {
 }
 
 uint32_t hand_keys() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     uint32_t k = HOLD_KEY_START;
     for (int h = 0; h < 2; ++h)
         for (int p = 1; p < 13; ++p)
@@ -77,7 +78,7 @@ struct Expected {
 };
 
 Expected expected_now() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     Expected e;
     e.material = pos.material;
     e.hand_total[0] = pos.white_hand_value;
@@ -93,7 +94,7 @@ Expected expected_now() {
 
 // The same fields after m, derived from the board before it.
 Expected expected_after(const Expected& before, const Move& m) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     Expected e = before;
     const int white = pos.white_to_move;
     const int hand = white ? 0 : 1;
@@ -135,7 +136,7 @@ public:
     explicit Walker(const std::string& name) : name_(name) {}
 
     void run(int depth) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         base_ = pos.hash_key ^ board_piece_keys();
         Expected e = expected_now();
         walk(depth, e);
@@ -144,7 +145,7 @@ public:
 
 private:
     void check(const Expected& e, const char* when, const Move& m) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         ++nodes_;
         if (failures_ > 10) return;  // one broken rule would repeat everywhere
         std::string where = name_ + " " + when + " " + coord(m) + " at ply " + std::to_string(pos.ply);
@@ -175,7 +176,7 @@ private:
     }
 
     void walk(int depth, const Expected& here) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         MoveList list;
         generate_moves(pos, list);
         const int n = pos.gen_count;
@@ -234,7 +235,7 @@ const WalkCase walk_cases[] = {
 }  // namespace
 
 TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (const WalkCase& c : walk_cases) {
         set_up(c.variant, c.fen, c.white_hand, c.black_hand);
         // Non-trivial history and counters must survive the walk too.
@@ -248,7 +249,7 @@ TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
 }
 
 TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // A hand can fill up through long cycles of drops and recaptures; the key
     // table has no column past HAND_LIMIT, so make does not add the piece and
     // unmake does not take it out. Both colours.
@@ -292,7 +293,7 @@ TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
 // they were, the material keeps the captures credited to no hand. Each is
 // named when it is out of step.
 TEST(BoardWalk, CheckingBuildsRecomputeKeyAndMaterial) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         int variant;
         const char* fen;

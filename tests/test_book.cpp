@@ -24,6 +24,7 @@
 #include "book/learn.h"
 #include "book/textbook.h"
 #include "engine_setup.h"
+#include "frontend/loop.h"
 #include "search/hash.h"
 
 namespace {
@@ -55,7 +56,7 @@ protected:
 // Plays a coordinate move as the command loop does, keeping the game record
 // and the book line.
 void play(const char* text) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     Move m;
     ASSERT_TRUE(match_input_move(pos, text, &m)) << text;
     pos.ply = 0;
@@ -140,7 +141,7 @@ uint32_t spread_seed(int i) { return static_cast<uint32_t>(i) * 2654435761u; }
 
 // How often each move text is chosen over n seeds.
 std::map<std::string, int> choices(int n) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     std::map<std::string, int> seen;
     for (int seed = 1; seed <= n; ++seed) {
         seed_random(spread_seed(seed));
@@ -172,7 +173,7 @@ TEST_F(BookTest, TextBookChoiceFollowsTheMarks) {
 }
 
 TEST_F(BookTest, TextBookWeighsMovesByTheLinesThatShareThem) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     write_file("normal.opn", "e2e4 e7e5\ne2e4 e7e5 g1f3\ne2e4 c7c5\ne2e4 e7e5 f2f4\nd2d4 d7d5\n");
     load_text_book();
     play("e2e4");
@@ -191,7 +192,7 @@ TEST_F(BookTest, TextBookWeighsMovesByTheLinesThatShareThem) {
 // Writes a book whose records are the positions after the given moves
 // from the current position, with the given counts.
 void write_book(const std::vector<std::pair<const char*, uint32_t>>& records) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     GDBM_FILE db = gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, GDBM_NEWDB, 0664, nullptr);
     ASSERT_NE(db, nullptr);
     for (const auto& r : records) {
@@ -224,7 +225,7 @@ uint32_t stored_count(uint32_t key) {
 }
 
 TEST_F(BookTest, ProbingListsHitsAndCutsBelowFive) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     write_book({{"e2e4", 100}, {"d2d4", 10}, {"g1f3", 4}});
     seed_random(7);
     testing::internal::CaptureStdout();
@@ -268,7 +269,7 @@ TEST_F(BookTest, WeightedPickKeepsTheFirstOfEqualWeightsAndAlwaysTheOnlyOne) {
 }
 
 TEST_F(BookTest, ProbingWithoutCandidatesKeepsTheLearningKey) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     write_book({{"e2e4", 4}});
     book_learn_key = 1234;
     testing::internal::CaptureStdout();
@@ -280,7 +281,7 @@ TEST_F(BookTest, ProbingWithoutCandidatesKeepsTheLearningKey) {
 }
 
 TEST_F(BookTest, ProbingStopsTheBooksWhenAMoveWouldRepeat) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     write_book({{"e2e4", 50}});
     for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}) play(m);
     // Black's knight back to g8 repeats the start position a third time.
@@ -293,7 +294,7 @@ TEST_F(BookTest, ProbingStopsTheBooksWhenAMoveWouldRepeat) {
 }
 
 TEST_F(BookTest, MissingDamagedOrForeignBooksAreNotFound) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     testing::internal::CaptureStdout();
     EXPECT_EQ(pick_binary_book_move(pos).to, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No BinBook found.\n");
@@ -342,7 +343,7 @@ TEST_F(BookTest, LearningStepsFollowTheRatings) {
 }
 
 TEST_F(BookTest, ResultLearningUpdatesTheRememberedPosition) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     write_book({{"e2e4", 50}});
     play("e2e4");
     const uint32_t after_e4 = book_key(pos);
@@ -392,7 +393,7 @@ void write_header(const char* name, uint32_t count, uint32_t last, size_t record
 }
 
 TEST_F(BookTest, LearnFilesAreCreatedAndAnExistingFileIsKept) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     write_header("bug.lrn", 1, 1, 20);
     std::filesystem::create_directory("standard.lrn");
     testing::internal::CaptureStdout();
@@ -412,7 +413,7 @@ TEST_F(BookTest, LearnFilesAreCreatedAndAnExistingFileIsKept) {
 }
 
 TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     testing::internal::CaptureStdout();
     open_learn_files();
     testing::internal::GetCapturedStdout();
@@ -515,7 +516,7 @@ namespace {
 // Every move of the shipped opening lines is the engine's algebraic text of
 // a legal move, so `book` reads each line to its end.
 TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Lines {
         const char* file;
         int of_variant;
@@ -557,7 +558,7 @@ TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
 // Every line of the shipped text books is a sequence of legal moves in its
 // variant, so each of its moves can be chosen.
 TEST_F(BookTest, ShippedTextBooksHoldLegalLines) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (int v : {Normal, Crazyhouse, Bughouse, Suicide, Losers}) {
         variant = v;
         std::filesystem::current_path(std::string(TORVA_SOURCE_DIR) + "/books");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/state.h"
+#include "frontend/loop.h"
 #include "play/think.h"
 #include "proof/dfpn.h"
 #include "proof/pnsearch.h"
@@ -41,7 +42,7 @@ protected:
     }
 
     void TearDown() override {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         select_style(StyleName::Classic);
         dfpn_node_budget = 0;
         dfpn_table_megabytes = 0;
@@ -54,13 +55,13 @@ protected:
     }
 
     static void set_up(int v, const char* fen) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         board_test::set_up(v, fen);
         pos.ply = 1;
     }
 
     static std::string prove_output() {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         testing::internal::CaptureStdout();
         prove_position(pos);
         return testing::internal::GetCapturedStdout();
@@ -76,7 +77,7 @@ protected:
     }
 
     static bool has_legal_move() {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         MoveList list;
         const int n = pn_node_moves(pos, list);
         return count_legal_moves(pos, list, n, 1) > 0;
@@ -86,7 +87,7 @@ protected:
     // tells whether it ends with the game won by winner (0 White, 1 Black);
     // the position is restored.
     static bool line_wins(const std::vector<std::string>& line, int winner) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         std::vector<Move> made;
         bool legal = true;
         for (const std::string& text : line) {
@@ -116,7 +117,7 @@ protected:
 };
 
 TEST_F(TableProofSearch, ProvesWinsAndLossesWithTheirLines) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         int variant;
         const char* fen;
@@ -148,7 +149,7 @@ TEST_F(TableProofSearch, ProvesWinsAndLossesWithTheirLines) {
 }
 
 TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Suicide, "8/5N2/8/7Q/8/2n5/7P/8 w - - 0 1");
     const std::string first = prove_output();
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << first;
@@ -200,7 +201,7 @@ TEST_F(TableProofSearch, ANodeBudgetEndsTheRunUnproven) {
 // gives it (xboard's referee never lets the mated side win), and its
 // alpha-beta search obeys the capture obligation.
 TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         StyleName style;
         const char* fen;
@@ -236,7 +237,7 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
 // move): the one legal capture is compulsory, and a root move that mates
 // scores as a win for the side giving it.
 TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         const char* fen;
         const char* expected;
@@ -261,7 +262,7 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
 }
 
 TEST_F(TableProofSearch, ThinkNeverPlaysAMoveProvenToLose) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // About half of White's moves lose (the rook given to the king early).
     set_up(Suicide, "8/8/8/4k3/8/8/P6R/8 w - - 0 1");
     dfpn_node_budget = 300000;

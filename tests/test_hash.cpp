@@ -6,6 +6,7 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "eval/cache.h"
+#include "frontend/loop.h"
 #include "search/hash.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr int SLOTS = 1009;
 class HashTables : public ::testing::Test {
 protected:
     void SetUp() override {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         tt_entries = SLOTS;
         ecache_entries = SLOTS;
         testing::internal::CaptureStdout();
@@ -28,7 +29,7 @@ protected:
     }
     // Puts the "position" the tables see: its keys and side to move.
     static void at(uint32_t key, int white, uint32_t hold = HOLD_KEY_START) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         pos.hash_key = key;
         pos.white_to_move = white;
         pos.hold_key = hold;
@@ -42,7 +43,7 @@ protected:
         int extend = -1;
     };
     Answer probe(int depth) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         Answer a{};
         a.result = probe_hash(pos, stats, depth, &a.score, &a.move, &a.extend);
         return a;
@@ -54,7 +55,7 @@ constexpr uint32_t KEY = 0x1234;
 constexpr uint32_t SAME_SLOT = KEY + SLOTS;
 
 TEST_F(HashTables, ShallowerStoreGoesToAlwaysTableEqualDepthReplacesDeep) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     uint32_t slot = KEY % SLOTS;
     store_hash(pos, stats, 10, 0, 100, 7, 0, 5);
     EXPECT_EQ(deep_table[slot].key, KEY);
@@ -75,7 +76,7 @@ TEST_F(HashTables, ShallowerStoreGoesToAlwaysTableEqualDepthReplacesDeep) {
 }
 
 TEST_F(HashTables, BackgroundSearchStoresOnlyInAlwaysTable) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     background_search = 1;
     store_hash(pos, stats, 10, 0, 100, 3, 0, 9);
     EXPECT_EQ(deep_table[KEY % SLOTS].key, 0u);
@@ -84,7 +85,7 @@ TEST_F(HashTables, BackgroundSearchStoresOnlyInAlwaysTable) {
 }
 
 TEST_F(HashTables, DeepMatchAnswersEvenWhenTooShallow) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     background_search = 1;
     store_hash(pos, stats, 50, 0, 100, 1, 0, 9);  // always table, deep enough
     background_search = 0;
@@ -98,7 +99,7 @@ TEST_F(HashTables, DeepMatchAnswersEvenWhenTooShallow) {
 }
 
 TEST_F(HashTables, ExtendedEntryNeedsOneMorePly) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     store_hash(pos, stats, 40, 0, 100, 12, 1, 4);
     Answer a = probe(4);
     EXPECT_EQ(a.result, HashShallow);
@@ -111,7 +112,7 @@ TEST_F(HashTables, ExtendedEntryNeedsOneMorePly) {
 }
 
 TEST_F(HashTables, MateScoresCountFromTheStoringNode) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     pos.ply = 3;
     store_hash(pos, stats, 999998, 0, 1000000, 0, 0, 2);
     EXPECT_EQ(deep_table[KEY % SLOTS].score, 1000001);
@@ -132,7 +133,7 @@ TEST_F(HashTables, MateScoresCountFromTheStoringNode) {
 }
 
 TEST_F(HashTables, BoundFollowsScoreAgainstWindow) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         int score, alpha, beta, bound;
     };
@@ -150,7 +151,7 @@ TEST_F(HashTables, BoundFollowsScoreAgainstWindow) {
 }
 
 TEST_F(HashTables, OtherSideOrHoldingsNeverMatch) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     store_hash(pos, stats, 10, 0, 100, 1, 0, 3);
     store_quiesce(pos, stats, 10, 0, 100, 1);
     int score = 0, move = 0;
@@ -178,7 +179,7 @@ TEST_F(HashTables, OtherSideOrHoldingsNeverMatch) {
 // an entry (here the score, then the head word of one write inside the other)
 // is a miss, never a score or move of neither.
 TEST_F(HashTables, EntryMixedFromTwoWritesIsAMiss) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const uint32_t slot = KEY % SLOTS;
     store_hash(pos, stats, 10, 0, 100, 7, 0, 5);
     const HashEntry first = deep_table[slot];
@@ -199,7 +200,7 @@ TEST_F(HashTables, EntryMixedFromTwoWritesIsAMiss) {
 }
 
 TEST_F(HashTables, LearnedEntryIsExactAndUnconverted) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     pos.ply = 4;
     store_learned_entry(KEY, 0xabcdef, 1, 17, 6, 999990);
     EXPECT_EQ(stats.tt_stores, 0);
@@ -214,7 +215,7 @@ TEST_F(HashTables, LearnedEntryIsExactAndUnconverted) {
 }
 
 TEST_F(HashTables, MoveIndexKeepsLowEightBits) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     store_hash(pos, stats, 0, -10, 10, 300, 0, 1);
     EXPECT_EQ(probe(1).move, 300 - 256);
     store_hash(pos, stats, 0, -10, 10, NO_MOVE_INDEX, 0, 1);
@@ -222,7 +223,7 @@ TEST_F(HashTables, MoveIndexKeepsLowEightBits) {
 }
 
 TEST_F(HashTables, ClearingLeavesQuiescenceTable) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     store_hash(pos, stats, 1, 0, 100, 1, 0, 5);
     background_search = 1;
     store_hash(pos, stats, 2, 0, 100, 1, 0, 5);
@@ -237,7 +238,7 @@ TEST_F(HashTables, ClearingLeavesQuiescenceTable) {
 }
 
 TEST_F(HashTables, EvalCacheMatchesOnBoardKeyAlone) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     int score = 0;
     EXPECT_EQ(eval_cache_probe(pos, &score), 0);
     eval_cache_store(pos, -77);
@@ -254,7 +255,7 @@ TEST_F(HashTables, EvalCacheMatchesOnBoardKeyAlone) {
 }
 
 TEST(HashTablesBeforeAllocation, ProbesFindNothing) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     free_hash_tables();
     free_eval_cache();
     pos.hash_key = 0x99;

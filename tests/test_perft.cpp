@@ -5,6 +5,7 @@
 
 #include "board_helpers.h"
 #include "diag/perft.h"
+#include "frontend/loop.h"
 
 using namespace board_test;
 
@@ -14,7 +15,7 @@ namespace {
 constexpr long LEAF_BUDGET = 200000;
 
 std::string run_perft_command(const char* line) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     testing::internal::CaptureStdout();
     perft_command(pos, line);
     return testing::internal::GetCapturedStdout();
@@ -23,7 +24,7 @@ std::string run_perft_command(const char* line) {
 }  // namespace
 
 TEST(Perft, MatchesReferenceTable) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     std::vector<PerftRow> rows(1024);
     std::string path = std::string(TORVA_SOURCE_DIR) + "/tests/data/perft-reference.tsv";
     int n = read_perft_table(path.c_str(), rows.data(), static_cast<int>(rows.size()));
@@ -56,7 +57,7 @@ TEST(Perft, CommandPrintsRunningSumAndKeepsDepth) {
 }
 
 TEST(Perft, CommandLeavesPositionAsFound) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
     const uint32_t key = pos.hash_key;
     EXPECT_EQ(run_perft_command("perft 2"), "Raw nodes for depth 2: 738\n");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board/state.h"
+#include "frontend/loop.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
 #include "search/timecontrol.h"
@@ -33,7 +34,7 @@ protected:
 
     // The node at ply 1 is the root; the children are made at ply 2.
     static void set_up(int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         board_test::set_up(v, fen, white_hand, black_hand);
         pos.ply = 1;
         pn_attacker = pos.white_to_move ? 0 : 1;
@@ -46,7 +47,7 @@ protected:
     }
 
     static std::set<std::string> legal_moves() {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         MoveList list;
         generate_moves(pos, list);
         std::set<std::string> out;
@@ -60,7 +61,7 @@ protected:
 
     // Runs prove_position and returns what it printed.
     static std::string prove_output() {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         testing::internal::CaptureStdout();
         prove_position(pos);
         return testing::internal::GetCapturedStdout();
@@ -68,7 +69,7 @@ protected:
 };
 
 TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         const char* fen;
         std::set<std::string> children;  // empty: every legal move
@@ -95,7 +96,7 @@ TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
 }
 
 TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // Two legal moves, Ka2 and Kb1; put their positions on the path.
     set_up(Normal, "8/8/8/8/8/2q5/8/K6k w - - 0 1");
     ASSERT_EQ(legal_moves(), (std::set<std::string>{"a1a2", "a1b1"}));
@@ -168,7 +169,7 @@ TEST_F(ProofSearch, RootMoveIsTheProvenChildOrTheGreatestRatioFirstAmongEquals) 
 }
 
 TEST_F(ProofSearch, SummaryMemoryIsNodesTimesTheRecordAndTheTreeStaysInItsArena) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     const std::string out = prove_output();
     int p = 0, d = 0, n = 0, iters = 0;
@@ -192,7 +193,7 @@ TEST_F(ProofSearch, SummaryMemoryIsNodesTimesTheRecordAndTheTreeStaysInItsArena)
 }
 
 TEST_F(ProofSearch, DropPositionWithMoreThan255MovesKeepsEveryChild) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "QQRRBBNNPPPPPPPP", "QQRRBBNNPPPPPPPP");
     const size_t legal = legal_moves().size();
     ASSERT_GT(legal, 255u);
@@ -220,7 +221,7 @@ TEST_F(ProofSearch, ZeroBudgetStopsAtTheFirstTimeCheck) {
 }
 
 TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (int capacity : {1, PN_FREE_BLOCKS_RESERVE}) {
         pn_node_capacity = capacity;
         set_up(Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
@@ -241,7 +242,7 @@ TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
 }
 
 TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         int variant;
         const char* fen;
@@ -271,7 +272,7 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
 // and think still given a move. Runs in a child with a small address space
 // (not under the address sanitizer, which needs a huge one).
 TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address-space limits do not work with the address sanitizer";
 #else

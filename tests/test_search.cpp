@@ -25,6 +25,7 @@
 #include "eval/tropism.h"
 #include "frontend/clock.h"
 #include "frontend/config.h"
+#include "frontend/loop.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
 #include "search/context.h"
@@ -49,7 +50,7 @@ protected:
     }
 
     static void set_position(const char* fen, int which = Normal) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         variant = which;
         set_piece_values(which);
         ASSERT_EQ(set_board_from_fen(pos, fen), 1) << fen;
@@ -65,7 +66,7 @@ protected:
 
     // Index of the move with this coordinate text in a fresh list, or -1.
     static int find_move(MoveList list, const char* text) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         generate_moves(pos, list);
         char buffer[MOVE_TEXT_SIZE];
         for (int i = 0; i < pos.gen_count; ++i) {
@@ -77,7 +78,7 @@ protected:
 
     // Plays a move as the command loop records game moves.
     static void play(const char* text) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         MoveList list;
         int i = find_move(list, text);
         ASSERT_GE(i, 0) << text;
@@ -95,7 +96,7 @@ protected:
     }
 
     static int legal_replies() {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         MoveList list;
         generate_moves(pos, list);
         return count_legal_moves(pos, list, pos.gen_count);
@@ -114,7 +115,7 @@ protected:
         time_manager.set_budget(999999);
         time_manager.start_clock();
         for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
-        thread_position.ply = at_ply;
+        game_position().ply = at_ply;
         return *context_;
     }
 
@@ -123,7 +124,7 @@ private:
 };
 
 TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = own_context();
     struct Case {
         const char* fen;
@@ -161,7 +162,7 @@ TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
 }
 
 TEST_F(Search, NoLegalMoveAtTheRootSetsTheResult) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     set_position("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");  // stalemate
     EXPECT_TRUE(is_null_move(think(pos)));
@@ -180,7 +181,7 @@ TEST_F(Search, NoLegalMoveAtTheRootSetsTheResult) {
 }
 
 TEST_F(Search, ThreefoldRepetitionAtTheRootIsADraw) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = own_context();
     set_position(START_FEN);
     for (int round = 0; round < 2; ++round)
@@ -196,7 +197,7 @@ TEST_F(Search, ThreefoldRepetitionAtTheRootIsADraw) {
 }
 
 TEST_F(Search, FiftyMoveRuleAtTheRootIsADraw) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     pos.fifty_count = 101;
     time_manager.limits.move_time = 30;
@@ -205,7 +206,7 @@ TEST_F(Search, FiftyMoveRuleAtTheRootIsADraw) {
 }
 
 TEST_F(Search, ASingleGeneratedMoveIsPlayedWithoutASearch) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = own_context();
     // The king's only square; every other piece is blocked.
     set_position("7k/8/8/8/8/n1n5/P1P5/KB6 w - - 0 1");
@@ -222,7 +223,7 @@ TEST_F(Search, ASingleGeneratedMoveIsPlayedWithoutASearch) {
 }
 
 TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = own_context();
     // No kings: the king squares stay those of the start position, so the
     // empty squares e1 and e8, under attack by the heavy pieces, count as
@@ -240,7 +241,7 @@ TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
 }
 
 TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // A search and a capture search started near the end of the tables.
     set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
@@ -275,7 +276,7 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
 }
 
 TEST_F(Search, InLosersBeingMatedOrStalematedWins) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     const char* fens[] = {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"};
     for (const char* fen : fens) {
@@ -290,7 +291,7 @@ TEST_F(Search, InLosersBeingMatedOrStalematedWins) {
 }
 
 TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // No captures anywhere: a leaf goes straight to the capture search and
     // counts no node, an extended one searches its moves.
@@ -320,7 +321,7 @@ TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
 }
 
 TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // A sibling searched before left its capture at the next ply; the null
     // move must replace it, or the recapture extension would pair that
@@ -335,7 +336,7 @@ TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
 }
 
 TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // White is a queen down (material -800) with four quiet moves, none a
     // check: Kg2, Kh2, b3, b4.
@@ -359,7 +360,7 @@ TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
 // The stored depth of the table entry for the current position, -1 without
 // one.
 int stored_depth() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     int score = 0;
     int move_index = 0;
     int extend = 0;
@@ -374,7 +375,7 @@ int stored_depth() {
 
 // The table entry of the reply to a null move from the current position.
 int null_reply_depth() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     pos.white_to_move ^= 1;
     pos.hash_key ^= NULL_MOVE_KEY;
     pos.ply += 1;
@@ -386,7 +387,7 @@ int null_reply_depth() {
 }
 
 TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     struct Case {
         int variant;
@@ -419,7 +420,7 @@ TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
 }
 
 TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // White is a knight and a bishop up, but if it passed, Ra1 would mate.
     // The window sits below White's material, so Black's other replies to
@@ -441,7 +442,7 @@ TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
 }
 
 TEST_F(Search, FiftyMoveRuleBelowTheRootScoresADraw) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // A queen up, no capture or pawn move anywhere: past the limit every line
     // is a draw.
@@ -458,7 +459,7 @@ TEST_F(Search, FiftyMoveRuleBelowTheRootScoresADraw) {
 }
 
 TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // Four plies into the search the line is back at the root position; a
     // queen up, any other line wins.
@@ -486,7 +487,7 @@ TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
 }
 
 TEST_F(Search, SuicideAndLosersSidesWithoutMovesWin) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     set_position("8/8/8/8/8/1p6/1P6/8 w - - 0 1", Suicide);
     prepare_node(4, 3);
@@ -495,7 +496,7 @@ TEST_F(Search, SuicideAndLosersSidesWithoutMovesWin) {
 }
 
 TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // e4 is attacked by the rook e8 and the bishop b7 and defended by the
     // rook e1 only; g5 is attacked and defended once each.
@@ -526,7 +527,7 @@ TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
 
 // The stored depth of the child position after a move given as text.
 int child_depth_after(const char* text) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList list;
     generate_moves(pos, list);
     char buffer[MOVE_TEXT_SIZE];
@@ -542,7 +543,7 @@ int child_depth_after(const char* text) {
 }
 
 TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // At depth 3 a drop is searched at depth 1 (3 - 1 - 1), a board move at
     // depth 2; without the reduction both at depth 2.
@@ -565,7 +566,7 @@ TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
 }
 
 TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // White is in check and nothing can be captured: an extended leaf
     // searches its king moves, an unextended one goes to the capture search.
@@ -593,7 +594,7 @@ TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
 }
 
 TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // At depth 1 the push a6-a7 is searched at depth 1, a king move goes to
     // the capture search (no table entry); in crazyhouse there is no pawn
@@ -616,7 +617,7 @@ TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
 }
 
 TEST_F(Search, ANodeWithASingleReplyIsMarkedToBeSearchedDeeper) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     struct Case {
         const char* fen;
@@ -642,7 +643,7 @@ TEST_F(Search, ANodeWithASingleReplyIsMarkedToBeSearchedDeeper) {
 }
 
 TEST_F(Search, SuicideSearchesASingleGeneratedMoveAPlyDeeper) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // The capture e4xd5 is compulsory and the only move.
     set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", Suicide);
@@ -654,7 +655,7 @@ TEST_F(Search, SuicideSearchesASingleGeneratedMoveAPlyDeeper) {
 }
 
 TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // White: king and a pawn that can take on b3; Black a rook and that pawn
     // more. Alpha is 399 above White's material: in normal chess the margin
@@ -680,7 +681,7 @@ TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
 }
 
 TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // The only capture is Rxh8, a rook. Normal chess prunes it when the
     // stand pat is more than 100 + 300 below alpha (its rook counts 300);
@@ -704,7 +705,7 @@ TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
 }
 
 TEST_F(Search, CapturesAreScoredByVictimAndAttacker) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_position("4k3/8/8/3q4/4P3/8/8/3QK3 w - - 0 1");
     const Move pawn_takes_queen = {E1 - 4 + 12 * 3 + 4, D1 + 12 * 4, BlackQueen, 0, 0, 0};
     EXPECT_EQ(pos.board[pawn_takes_queen.from], WhitePawn);
@@ -720,7 +721,7 @@ TEST_F(Search, CapturesAreScoredByVictimAndAttacker) {
 }
 
 TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     set_position("4k3/8/8/3p4/4P3/8/8/R3K3 w - - 0 1");
     sc.iteration_depth = 5;
@@ -785,7 +786,7 @@ TEST(MovePicker, GivesTheOrderOfRepeatedPicking) {
 // same search in another fresh context (the shared tables cleared between)
 // gives the same tree, score, line and killers.
 TEST_F(Search, ASearchKeepsItsStateInTheContextItIsGiven) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
     time_manager.set_budget(999999);
     time_manager.start_clock();
@@ -848,7 +849,7 @@ TEST_F(Search, KillerSlotsTradePlacesByCount) {
 }
 
 TEST_F(Search, AttackersAreCountedWithTheFirstKingOrPawnEndingTheScan) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // On e4: White rook e8, king e3 (the orthogonal scan stops there, so the
     // rook on h4 is not seen), queen h1, bishop h7, pawn d3 (the diagonal
     // scan stops there), knight f2. Black: the pawn on d5.
@@ -860,7 +861,7 @@ TEST_F(Search, AttackersAreCountedWithTheFirstKingOrPawnEndingTheScan) {
 }
 
 TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = own_context();
     set_position(START_FEN);
     pos.ply = 1;

@@ -21,6 +21,7 @@
 #include "board/position.h"
 #include "book/bookbuild.h"
 #include "book/learn.h"
+#include "frontend/loop.h"
 #include "tests/engine_process.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::string transcript(const EngineProcess& e) {
 }
 
 uint32_t start_position_key() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     init_zobrist(pos);
     new_game_position(pos);
     compute_keys(pos);
@@ -107,7 +108,7 @@ TEST_F(SharedFolder, TwoEnginesLearningSideBySideLoseNoRecord) {
 // records as fast as they can, started together, so that nearly every
 // update of one falls between the read and the write of the other.
 TEST_F(SharedFolder, TwoProcessesWritingRecordsAtOnceLoseNone) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     constexpr int RECORDS_EACH = 10000;
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);

@@ -7,6 +7,7 @@
 
 #include "board/position.h"
 #include "board/state.h"
+#include "frontend/loop.h"
 #include "search/exchange.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
@@ -18,7 +19,7 @@ using board_test::generated_move;
 using board_test::set_up;
 
 TEST(StaticExchange, CountsRecapturesXRaysAndDrops) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const struct {
         int variant;
         const char* fen;

@@ -16,6 +16,7 @@
 #include "board/position.h"
 #include "board/state.h"
 #include "frontend/commands.h"
+#include "frontend/loop.h"
 #include "play/think.h"
 #include "search/style.h"
 #include "search/threads.h"
@@ -64,7 +65,7 @@ int lasting_threads() {
 }
 
 bool is_legal_here(const Move& m) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList moves;
     generate_moves(pos, moves);
     const int n = pos.gen_count;
@@ -91,7 +92,7 @@ protected:
     }
 
     void TearDown() override {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         select_style(StyleName::Classic);
         set_requested_threads(1);
         time_manager.limits.move_time = 0;
@@ -107,7 +108,7 @@ protected:
 // finished), twice each: every search starts its helpers and ends them,
 // and the move it answers is legal.
 TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (machine_cores() < 4) GTEST_SKIP() << "fewer than four processors";
     testing::internal::CaptureStdout();
     // A sanitizer starts a thread of its own with the first thread the
@@ -138,7 +139,7 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
 // The classic style searches on one thread whatever was asked for: its
 // search is the same to the node.
 TEST_F(Threads, ClassicStyleKeepsOneThread) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     select_style(StyleName::Classic);
     const signature::Depths depths{6, 5, 5};
     long nodes[2];

@@ -103,11 +103,11 @@ protected:
         select_style(StyleName::Classic);
         variant = Normal;
         set_piece_values(Normal);
-        thread_position.ply = 0;
+        game_position().ply = 0;
     }
 
     Seen run(const Row& row) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         reset_front_end_state();
         set_clock_source(jumping_clock);
         fast_mode = 0;
@@ -152,7 +152,7 @@ protected:
         }
         if (row.mode != Mode::Uci) {
             think(pos);
-            thread_position.ply = 0;
+            game_position().ply = 0;
             searched = true;
         }
         testing::internal::GetCapturedStdout();
