@@ -18,6 +18,7 @@
 #include "board/position.h"
 #include "book/bookbuild.h"
 #include "frontend/input.h"
+#include "frontend/loop.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr const char* PGN_NAME = "book-bench.pgn";
 
 // Picks a legal move at random; false when there is none.
 bool random_legal_move(Move* out) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList list;
     generate_moves(pos, list);
     const int n = pos.gen_count;
@@ -37,7 +38,7 @@ bool random_legal_move(Move* out) {
 }
 
 void write_games(int games, int plies) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     FILE* f = std::fopen(PGN_NAME, "w");
     if (!f) std::exit(2);
     seed_random(20061105);
@@ -64,7 +65,7 @@ void write_games(int games, int plies) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const int games = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int plies = argc > 2 ? std::atoi(argv[2]) : 80;
     init_zobrist(pos);
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     if (!std::freopen("book-bench.answers", "r", stdin)) return 2;
     // The report goes to stderr, apart from the benchmark's answers.
     const auto start = std::chrono::steady_clock::now();
-    build_binary_book(ask_user);
+    build_binary_book(pos, ask_user);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "book: %d games of up to %d plies in %.2f s: %.0f games/s\n", games, plies,

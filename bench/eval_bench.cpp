@@ -15,6 +15,7 @@
 #include "eval/evaluate.h"
 #include "eval/tropism.h"
 #include "frontend/config.h"
+#include "frontend/loop.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
 
@@ -48,7 +49,7 @@ const BenchPosition positions[] = {
 constexpr int CALLS = 1000000;
 
 void setup(const BenchPosition& p) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     variant = p.variant;
     set_piece_values(p.variant);
     std::memset(pos.moved_count, 0, sizeof pos.moved_count);
@@ -62,7 +63,7 @@ void setup(const BenchPosition& p) {
 
 // Returns evaluations per second; the checksum keeps the calls alive.
 double time_evaluations(long& checksum) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     uint32_t key = pos.hash_key;
     auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < CALLS; ++n) {
@@ -78,7 +79,7 @@ double time_evaluations(long& checksum) {
 }  // namespace
 
 int main() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     read_configuration();
     init_zobrist(pos);
     long checksum = 0;
@@ -99,7 +100,7 @@ int main() {
     compute_keys(pos);
     game_phase = Opening;
     std::printf("speed on the initial position:\n");
-    speed_command();
+    speed_command(pos);
     free_hash_tables();
     free_eval_cache();
     return 0;

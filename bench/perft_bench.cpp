@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "diag/perft.h"
 #include "diag/perft_suite.h"
+#include "frontend/loop.h"
 
 namespace {
 
@@ -25,10 +26,11 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 void measure(const char* name, const char* fen, int depth) {
-    set_up_perft_position(Normal, fen, "", "");
+    Position& pos = game_position();
+    set_up_perft_position(pos, Normal, fen, "", "");
     perft_count = 0;
     auto start = std::chrono::steady_clock::now();
-    perft(depth);
+    perft(pos, depth);
     double secs = seconds_since(start);
     std::printf("%s depth %d: %ld nodes in %.3f s, %.0f nodes per second\n", name, depth,
                 perft_count, secs, secs > 0 ? perft_count / secs : 0.0);
@@ -37,7 +39,7 @@ void measure(const char* name, const char* fen, int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     init_zobrist(pos);
     std::string path = argc > 1 ? argv[1] : default_table();
     std::vector<PerftRow> rows(1024);
@@ -51,8 +53,8 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < n; ++i) {
         const PerftRow& r = rows[i];
-        set_up_perft_position(r.variant, r.fen, r.white_hand, r.black_hand);
-        long got = perft_leaves(r.depth);
+        set_up_perft_position(pos, r.variant, r.fen, r.white_hand, r.black_hand);
+        long got = perft_leaves(pos, r.depth);
         leaves += got;
         if (got != r.leaves) {
             ++failures;

@@ -12,7 +12,9 @@
 #include "board/fen.h"
 #include "board/numbers.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
+#include "frontend/loop.h"
 #include "proof/pnsearch.h"
 #include "search/timecontrol.h"
 
@@ -30,15 +32,15 @@ constexpr BenchPosition positions[] = {
 };
 
 void set_up(const BenchPosition& p) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     variant = p.variant;
     set_piece_values(p.variant);
     set_board_from_fen(pos, p.fen);
     compute_keys(pos);
     rebuild_piece_list(pos);
-    game_ply = 0;
+    thread_record->ply = 0;
     pos.ply = 0;
-    hash_history[0] = pos.hash_key;
+    thread_record->keys[0] = pos.hash_key;
     game_result = InProgress;
 }
 
@@ -50,7 +52,7 @@ int read_capacity(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     pn_node_capacity = argc > 1 ? read_capacity(argv[1]) : PN_NODE_CAPACITY_DEFAULT;
     init_zobrist(pos);
     xboard_mode = 0;  // no input polling: every run ends by memory or proof
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
     // No reporter is installed: the search's own lines are not shown.
     for (const BenchPosition& p : positions) {
         set_up(p);
-        prove_position();
+        prove_position(pos);
         figures[n] = pn_last_run;
         moves[n] = proof_move;
         ++n;

@@ -14,6 +14,7 @@
 #include "board/numbers.h"
 #include "diag/search_signature.h"
 #include "eval/cache.h"
+#include "frontend/loop.h"
 #include "search/hash.h"
 #include "search/style.h"
 
@@ -27,7 +28,7 @@ int read_depth(const char* text, int fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     using namespace signature;
     const bool signature_file = argc > 1 && std::strcmp(argv[1], "signature") == 0;
     int first_depth = signature_file ? argc : 1;
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < POSITION_COUNT; ++i) {
         auto position_start = std::chrono::steady_clock::now();
-        per_position[i] = search_position(positions[i], depths);
+        per_position[i] = search_position(pos, positions[i], depths);
         per_position_secs[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                                              position_start).count();
         total_nodes += per_position[i];

@@ -12,6 +12,7 @@
 #include "board/numbers.h"
 #include "diag/search_signature.h"
 #include "eval/cache.h"
+#include "frontend/loop.h"
 #include "frontend/uci.h"
 #include "search/hash.h"
 #include "search/style.h"
@@ -30,7 +31,7 @@ constexpr int RUNS = sizeof THREAD_COUNTS / sizeof THREAD_COUNTS[0];
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     using namespace signature;
     Depths depths = {10, 8, 8};
     int hash_mb = 64;
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
         set_requested_threads(THREAD_COUNTS[r]);
         for (int i = 0; i < POSITION_COUNT; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            search_position(positions[i], depths);
+            search_position(pos, positions[i], depths);
             secs[r][i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             nodes[r][i] = searched_nodes();
         }

@@ -13,8 +13,9 @@
 // half-move field, 0 when there is none. An en-passant field is kept only
 // when a pawn really just passed over that empty square. Malformed text never
 // writes outside the board; more than MAX_PIECES pieces are not placed.
-// Returns 1 when the text was well formed, 0 when something had to be skipped
-// (the position is then whatever could be read).
+// The piece list and the keys are built afresh. Returns 1 when the text was
+// well formed, 0 when something had to be skipped (the position is then
+// whatever could be read).
 int set_board_from_fen(Position& pos, const char* text);
 
 // ---- Strict: UCI's position fen ---------------------------------------------

@@ -30,6 +30,7 @@ int& hand_total(Position& pos, int hand) { return hand == 0 ? pos.white_hand_val
 }  // namespace
 
 void clear_hands(Position& pos) {
+    pos.material_base += hands_material(pos);
     std::memset(pos.holdings, 0, sizeof pos.holdings);
     pos.hold_key = HOLD_KEY_START;
     pos.white_hand_value = pos.black_hand_value = 0;
@@ -39,6 +40,7 @@ bool put_in_hand(Position& pos, int piece, int hand) {
     if (pos.holdings[hand][piece] >= HOLDING_COMMAND_LIMIT) return false;
     int count = ++pos.holdings[hand][piece];
     pos.hold_key ^= zobrist[piece][count];
+    pos.material_base -= piece_value[piece];  // the hand grows, the material stays
     return true;
 }
 
@@ -86,9 +88,11 @@ void save_hands(const Position& pos, HandState& s) {
 }
 
 void restore_hands(Position& pos, const HandState& s) {
+    pos.material_base += hands_material(pos);
     for (int h = 0; h < 2; ++h)
         for (int p = 0; p < 16; ++p) pos.holdings[h][p] = s.counts[h][p];
     pos.white_hand_value = s.white_hand_value;
     pos.black_hand_value = s.black_hand_value;
     pos.hold_key = s.hold_key;
+    pos.material_base -= hands_material(pos);
 }

@@ -32,10 +32,13 @@ inline void credit_capture(Position& pos, int g, int hand, MoveUndo& u) {
     if (rules().hand_gets_capture && g) {
         if (pos.holdings[hand][g] >= HAND_LIMIT) {
             u.hand_full = 1;
+            pos.material_base += piece_value[g];
         } else {
             int count = ++pos.holdings[hand][g];
             pos.hold_key ^= zobrist[g][count];
         }
+    } else {
+        pos.material_base += piece_value[g];  // credited, but in no hand
     }
     hand_total(pos, hand) += hand_value[g];
     pos.material += piece_value[g];
@@ -45,6 +48,8 @@ inline void debit_capture(Position& pos, int g, int hand, const MoveUndo& u) {
     if (rules().hand_gets_capture && g && !u.hand_full) {
         pos.hold_key ^= zobrist[g][pos.holdings[hand][g]];
         --pos.holdings[hand][g];
+    } else {
+        pos.material_base -= piece_value[g];
     }
     hand_total(pos, hand) -= hand_value[g];
     pos.material -= piece_value[g];
@@ -166,7 +171,7 @@ void make_promotion(Position& pos, const Move& m, int p, int f) {
 }
 
 void make_en_passant(Position& pos, const Move& m, int p, MoveUndo& u, int mover_white, int hand) {
-    const int e = mover_white ? m.to - 12 : m.to + 12;
+    const int e = mover_white ? m.to - RANK_STEP : m.to + RANK_STEP;
     const int y = pos.board[e];
     pos.hash_key ^= zobrist[y][e] ^ zobrist[p][m.to] ^ zobrist[p][m.from];
     pos.material -= piece_value[y];
@@ -272,7 +277,7 @@ void unmake_promotion(Position& pos, const Move& m, int f, int mover_white) {
 }
 
 void unmake_en_passant(Position& pos, const Move& m, int p, int cs, const MoveUndo& u, int mover_white, int hand) {
-    const int e = mover_white ? m.to - 12 : m.to + 12;
+    const int e = mover_white ? m.to - RANK_STEP : m.to + RANK_STEP;
     const int captured = m.captured;
     pos.hash_key ^= zobrist[p][m.from] ^ zobrist[captured][e] ^ zobrist[p][m.to];
     pos.material += piece_value[captured];
@@ -418,7 +423,7 @@ uint32_t key_after_move(const Position& pos, const Move& m) {
     if (is_pawn(p) && m.promoted) return key ^ zobrist[m.promoted][to] ^ zobrist[p][from];
     key ^= zobrist[p][to] ^ zobrist[p][from];
     if (is_pawn(p) && m.ep) {
-        const int e = pos.white_to_move ? to - 12 : to + 12;
+        const int e = pos.white_to_move ? to - RANK_STEP : to + RANK_STEP;
         key ^= zobrist[pos.board[e]][e];
     } else if (is_king(p) && m.castled) {
         const RookJump& j = rook_jumps[m.castled];

@@ -8,10 +8,6 @@
 #include "board/state.h"
 #include "board/variant.h"
 
-constinit thread_local Position thread_position;
-constinit thread_local int game_ply = 0;
-constinit thread_local uint32_t hash_history[MAX_GAME_PLY]{};
-constinit thread_local uint8_t castle_history[MAX_GAME_PLY]{};
 
 int variant = Normal;
 int piece_value[PIECE_CODES] = {0,    100, -100, 310, -310, 4000, -4000,
@@ -51,13 +47,36 @@ void init_zobrist(Position& pos) {
             zobrist[row][sq] = (high << 16) + low;
         }
     pos.hash_key = HASH_KEY_START;
+    pos.key_base = HASH_KEY_START ^ board_pieces_key(pos);
 }
 
 void compute_keys(Position& pos) {
     uint32_t key = HASH_KEY_START;
     for (int sq = 0; sq < BOARD_CELLS; ++sq) key ^= zobrist[pos.board[sq]][sq];
     pos.hash_key = key;
+    pos.key_base = key ^ board_pieces_key(pos);
     pos.hold_key = hold_key_of_hands(pos);
+}
+
+uint32_t board_pieces_key(const Position& pos) {
+    uint32_t key = 0;
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
+        if (is_piece(pos.board[sq])) key ^= zobrist[pos.board[sq]][sq];
+    return key;
+}
+
+int board_material(const Position& pos) {
+    int material = 0;
+    for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
+        if (is_piece(pos.board[sq])) material += piece_value[pos.board[sq]];
+    return material;
+}
+
+int hands_material(const Position& pos) {
+    int material = 0;
+    for (int hand = 0; hand < 2; ++hand)
+        for (int p = WhitePawn; p <= BlackBishop; ++p) material += pos.holdings[hand][p] * piece_value[p];
+    return material;
 }
 
 // With empty hands this is the start value; with pieces in hand (a set-up
@@ -150,6 +169,7 @@ void rebuild_piece_list(Position& pos) {
     // placed) points at the king that is actually there.
     if (white_king_seen && pos.board[pos.white_king_square] != WhiteKing) pos.white_king_square = white_king_seen;
     if (black_king_seen && pos.board[pos.black_king_square] != BlackKing) pos.black_king_square = black_king_seen;
+    pos.material_base = pos.material - board_material(pos) - hands_material(pos);
 }
 
 void clear_board(Position& pos) {
@@ -236,10 +256,6 @@ int castling_rights(const Position& pos) {
            (right_open(pos, E8, BlackKing, A8, BlackRook) ? 8 : 0);
 }
 
-void record_history_entry(const Position& pos, int index) {
-    hash_history[index] = pos.hash_key;
-    castle_history[index] = static_cast<uint8_t>(castling_rights(pos));
-}
 
 void save_position(const Position& pos, PositionSnapshot& s) {
     copy_array(s.board, pos.board);
@@ -264,6 +280,8 @@ void save_position(const Position& pos, PositionSnapshot& s) {
     s.black_hand_value = pos.black_hand_value;
     s.hash_key = pos.hash_key;
     s.hold_key = pos.hold_key;
+    s.key_base = pos.key_base;
+    s.material_base = pos.material_base;
 }
 
 void restore_position(Position& pos, const PositionSnapshot& s) {
@@ -289,6 +307,8 @@ void restore_position(Position& pos, const PositionSnapshot& s) {
     pos.black_hand_value = s.black_hand_value;
     pos.hash_key = s.hash_key;
     pos.hold_key = s.hold_key;
+    pos.key_base = s.key_base;
+    pos.material_base = s.material_base;
 }
 
 // The first check the derived fields fail, by name; nullptr when all hold.
@@ -343,6 +363,12 @@ const char* position_fault(const Position& pos) {
             if (count && (!own_code || is_king(p) || p > BlackBishop)) return "a hand holds a piece it may not";
         }
     if (pos.hold_key != hold_key_of_hands(pos)) return "hold key";
+#ifdef TORVA_DEBUG
+    // The key and the material against what the board and the hands give,
+    // with the terms no move changes (see key_base).
+    if (pos.hash_key != (pos.key_base ^ board_pieces_key(pos))) return "key";
+    if (pos.material != board_material(pos) + hands_material(pos) + pos.material_base) return "material";
+#endif
     if (pos.ep_square && rank_of[pos.ep_square] != 3 && rank_of[pos.ep_square] != 6) return "en-passant square";
     if (pos.ply < 0 || pos.ply > MAX_PLY) return "ply";
     return nullptr;

@@ -45,6 +45,18 @@ struct Position {
     int black_hand_value = 0;    // negative
     uint32_t hash_key = HASH_KEY_START;
     uint32_t hold_key = HOLD_KEY_START;
+    // What no move changes in the key and in the material, so that checking
+    // builds can recompute both (position_fault). The key starts from every
+    // cell, empty squares and the frame included, while a move changes only
+    // its pieces' terms: key_base is the key less the pieces on the board
+    // (the start value, the frame, the squares that were empty when
+    // compute_keys last ran, a null move's key). The material is counted
+    // from the board by a rebuild and then follows the line: material_base
+    // is the material neither on the board nor in a hand (less the hands
+    // the rebuild left out, plus captures credited to a side that keeps no
+    // piece for them: bughouse, suicide, losers, a full hand).
+    uint32_t key_base = HASH_KEY_START;
+    int material_base = 0;
     MoveUndo undo_stack[MAX_PLY]{};
     // What the last move generation on this position found: the moves
     // written, whether the side to move could take a king, and in suicide
@@ -54,16 +66,9 @@ struct Position {
     int captures_forced = 0;
 };
 
-// The thread's position (defined in position.cpp), passed down from the
-// top while the callers are converted.
-extern constinit thread_local Position thread_position;
 
-extern constinit thread_local int game_ply;            // game moves recorded in hash_history
-extern constinit thread_local uint32_t hash_history[MAX_GAME_PLY];
-// The castling rights of each game position (castling_rights()), beside its
-// key: the key leaves them out, and a position repeats only with the same
-// rights.
-extern constinit thread_local uint8_t castle_history[MAX_GAME_PLY];
+// The game record, with the keys the repetition test compares, is
+// board/record.h.
 
 extern int variant;             // a Variant
 extern int piece_value[PIECE_CODES];
@@ -125,6 +130,16 @@ int next_random();  // 0..32767
 void compute_keys(Position& pos);
 // The hold key that the current hands must have.
 uint32_t hold_key_of_hands(const Position& pos);
+// The key terms and the material of the pieces on the board, and the
+// material of the pieces in the hands.
+uint32_t board_pieces_key(const Position& pos);
+int board_material(const Position& pos);
+int hands_material(const Position& pos);
+// A change of the key that no piece makes (the null move's key).
+inline void toggle_key(Position& pos, uint32_t key) {
+    pos.hash_key ^= key;
+    pos.key_base ^= key;
+}
 
 // ---- Setting up positions -------------------------------------------------
 void new_game_position(Position& pos);
@@ -142,9 +157,6 @@ int edit_place_piece(Position& pos, int colour, int letter, int file_letter, int
 
 // The whole position (board, side, rights, piece list, hands, keys), kept
 // while a command builds a new one that it may have to refuse.
-// Writes the current position into the repetition history at index: its
-// key and its castling rights.
-void record_history_entry(const Position& pos, int index);
 
 // The four castling rights still open, one bit each (white short, white
 // long, black short, black long), as move generation judges them.
@@ -163,6 +175,8 @@ struct PositionSnapshot {
     int holdings[2][16];
     int white_hand_value, black_hand_value;
     uint32_t hash_key, hold_key;
+    uint32_t key_base;
+    int material_base;
 };
 void save_position(const Position& pos, PositionSnapshot& s);
 void restore_position(Position& pos, const PositionSnapshot& s);

@@ -16,6 +16,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/report.h"
 #include "board/state.h"
 #include "book/bookbuild.h"
@@ -83,32 +84,29 @@ uint32_t fetch_count(GDBM_FILE db, uint32_t key, bool* found) {
 // Fills candidates with the legal moves whose positions the book holds at
 // least BOOK_MIN_COUNT times. Returns -1 when a legal move would repeat a
 // position (book use ends for the game), else the number of candidates.
-int collect_candidates(GDBM_FILE db) {
-    Position& pos = thread_position;
+int collect_candidates(Position& pos, GDBM_FILE db) {
     MoveList moves;
     generate_moves(pos, moves);
     const int count = pos.gen_count;
     int raw = 0;
     int cut = 0;
-    // Moves are tried one ply below the root, as the search does, so that
-    // the repetition test sees the game record the same way.
-    const int saved_ply = pos.ply;
-    pos.ply = 1;
+    // Each move is tried as a line of one move from the game's last
+    // position, the root being the line's first ply.
+    constexpr int TRIED_MOVE_PLY = 2;
     for (int i = 0; i < count; ++i) {
         make_move(pos, moves, i);
         if (!move_was_legal(pos, moves, i)) {
             unmake_move(pos, moves, i);
             continue;
         }
-        if (is_draw_by_repetition(pos)) {
+        if (is_draw_by_repetition(pos, *thread_record, TRIED_MOVE_PLY, nullptr)) {
             book_line_plies = NO_BOOK_PLIES;
             report(LineKind::Book, "Anti-book-rep-trick...");
             unmake_move(pos, moves, i);
-            pos.ply = saved_ply;
             return -1;
         }
         bool found = false;
-        const uint32_t n = fetch_count(db, book_key(), &found);
+        const uint32_t n = fetch_count(db, book_key(pos), &found);
         unmake_move(pos, moves, i);
         if (!found) continue;
         ++raw;
@@ -117,7 +115,6 @@ int collect_candidates(GDBM_FILE db) {
         report(LineKind::Book, "Move %s: %ld times played", coord, static_cast<long>(n));
         if (n >= BOOK_MIN_COUNT) candidates[cut++] = {moves[i], n};
     }
-    pos.ply = saved_ply;
     report(LineKind::Book, "Book moves: raw: %d cut : %d", raw, cut);
     return cut;
 }
@@ -143,15 +140,14 @@ int pick_weighted(const uint32_t* counts, int n) {
     return best;
 }
 
-Move pick_binary_book_move() {
-    Position& pos = thread_position;
+Move pick_binary_book_move(Position& pos) {
     GDBM_FILE db = open_book(GDBM_READER);
     if (!db) {
         report(LineKind::Book, "No BinBook found.");
         report_book_search(binary_book_name());
         return null_move;
     }
-    const int n = collect_candidates(db);
+    const int n = collect_candidates(pos, db);
     gdbm_close(db);
     if (n <= 0) return null_move;
 
@@ -162,9 +158,9 @@ Move pick_binary_book_move() {
     return candidates[pick_weighted(counts, n)].move;
 }
 
-Move choose_binary_book_move() {
+Move choose_binary_book_move(Position& pos) {
     seed_random(static_cast<uint32_t>(std::time(nullptr)));
-    return pick_binary_book_move();
+    return pick_binary_book_move(pos);
 }
 
 // A step below one in size moves the count by a fixed 2 or 4 instead, so

@@ -19,9 +19,9 @@ extern int book_learn_black;
 
 // A legal move from the variant's binary book, or null_move. Seeds the
 // random generator from the clock.
-Move choose_binary_book_move();
+Move choose_binary_book_move(Position& pos);
 // The same choice with the random generator as it stands.
-Move pick_binary_book_move();
+Move pick_binary_book_move(Position& pos);
 
 // The weighted choice among candidate counts: each gains a random bonus of
 // up to 1.35 times the largest; the first greatest total wins. Returns the

@@ -14,6 +14,7 @@
 #include "board/notation.h"
 #include "board/numbers.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/report.h"
 
 namespace {
@@ -143,8 +144,7 @@ bool may_be_written_as(const Move& m, const char* token) {
 
 // Plays the legal move whose algebraic text is the token. A token that names
 // only illegal moves, or no move at all, ends the game's contribution.
-bool play_token(const char* token) {
-    Position& pos = thread_position;
+bool play_token(Position& pos, const char* token) {
     MoveList moves;
     generate_moves(pos, moves);
     const int count = pos.gen_count;
@@ -181,8 +181,8 @@ uint32_t fetch_count(uint32_t key) {
 
 // A position reaches the database only when its KeyCache slot has been hit
 // twice before; it then starts at 2.
-void store_book_position() {
-    const uint32_t k = book_key();
+void store_book_position(Position& pos) {
+    const uint32_t k = book_key(pos);
     uint8_t& slot = build.key_cache[k % build.cache_size];
     if (slot < 2) {
         ++slot;
@@ -191,8 +191,7 @@ void store_book_position() {
     if (store_count(k, 2, GDBM_INSERT) == 1) store_count(k, fetch_count(k) + 1, GDBM_REPLACE);
 }
 
-void read_pgn_game() {
-    Position& pos = thread_position;
+void read_pgn_game(Position& pos) {
     new_game_position(pos);
     compute_keys(pos);
     pos.ply = 0;
@@ -216,10 +215,10 @@ void read_pgn_game() {
             }
         } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
             read_token(c, token);
-            const bool played = play_token(token);
+            const bool played = play_token(pos, token);
             ++plies;
             if (!played || plies > BOOK_GAME_PLIES) return skip_to_next_game();
-            store_book_position();
+            store_book_position(pos);
         }
     }
 }
@@ -253,13 +252,12 @@ int weed_book() {
 
 // The replays leave the last game of the collection on the board; the
 // engine goes on from a new game instead, with an empty game record.
-void start_new_game() {
-    Position& pos = thread_position;
+void start_new_game(Position& pos) {
     new_game_position(pos);
     compute_keys(pos);
     pos.ply = 0;
-    game_ply = 0;
-    record_history_entry(pos, 0);
+    thread_record->ply = 0;
+    record_position(*thread_record, pos, 0);
 }
 
 }  // namespace
@@ -273,8 +271,7 @@ const char* binary_book_name() {
     }
 }
 
-uint32_t book_key() {
-    Position& pos = thread_position;
+uint32_t book_key(Position& pos) {
     return pos.hash_key ^ (pos.white_to_move ? 0u : 1u);
 }
 
@@ -296,7 +293,7 @@ int store_book_record(GDBM_FILE db, uint32_t key, uint32_t count, int flag) {
     return gdbm_store(db, k, v, flag);
 }
 
-void build_binary_book(AskUser ask) {
+void build_binary_book(Position& pos, AskUser ask) {
     build = BookBuild{};
     dots.clear();
     char answer[INPUT_LINE_SIZE];
@@ -323,7 +320,7 @@ void build_binary_book(AskUser ask) {
     while (!std::feof(build.pgn)) {
         ++build.game;
         if (!read_pgn_tags()) break;
-        read_pgn_game();
+        read_pgn_game(pos);
     }
 
     std::free(build.key_cache);
@@ -338,5 +335,5 @@ void build_binary_book(AskUser ask) {
     std::fclose(build.pgn);
     gdbm_close(build.db);
     build = BookBuild{};
-    start_new_game();
+    start_new_game(pos);
 }

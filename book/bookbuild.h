@@ -3,6 +3,8 @@
 
 #include <gdbm.h>
 
+#include "board/types.h"
+
 #include <cstdint>
 
 #include "search/input.h"
@@ -20,7 +22,7 @@ inline constexpr int PGN_TOKEN_CHARS = 255;
 // The book database of the current variant ("nbook.bin" and so on).
 const char* binary_book_name();
 // The position's book key: hash_key, XOR 1 with Black to move.
-uint32_t book_key();
+uint32_t book_key(Position& pos);
 
 void put_u32_le(unsigned char* out, uint32_t value);
 uint32_t get_u32_le(const unsigned char* in);
@@ -32,4 +34,4 @@ int store_book_record(GDBM_FILE db, uint32_t key, uint32_t count, int flag);
 // writes the book; the board then holds a new game. A refused KeyCache size
 // ends the command with the old book untouched; the other set-up failures
 // end the program with status 1.
-void build_binary_book(AskUser ask);
+void build_binary_book(Position& pos, AskUser ask);

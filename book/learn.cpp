@@ -165,8 +165,7 @@ FILE* learn_file_of_variant() {
     }
 }
 
-void learn_position(int score, int best, int depth) {
-    Position& pos = thread_position;
+void learn_position(Position& pos, int score, int best, int depth) {
     report(LineKind::Book, "Learning score: %d  best: %d  depth:%d  hash: %X", score, best, depth, pos.hash_key);
     FILE* f = learn_file_of_variant();
     if (!f) return;

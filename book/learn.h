@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "board/types.h"
+
 enum LearnFile : int { StandardLearn = 0, BugLearn = 1, SuicideLearn = 2 };
 extern FILE* learn_files[3];
 
@@ -38,6 +40,6 @@ void close_learn_files();
 FILE* learn_file_of_variant();
 
 // Records the current position after an own search.
-void learn_position(int score, int best, int depth);
+void learn_position(Position& pos, int score, int best, int depth);
 // Writes every stored position into always_table as an exact entry.
 void load_learned_positions();

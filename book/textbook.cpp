@@ -110,8 +110,7 @@ void seed_from_clock() { seed_random(static_cast<uint32_t>(std::time(nullptr)));
 Move candidates[TEXT_BOOK_LINES];
 
 // Appends the legal moves whose coordinate text is the four characters at text.
-int collect(const char* text, MoveList moves, int count, int n) {
-    Position& pos = thread_position;
+int collect(Position& pos, const char* text, MoveList moves, int count, int n) {
     char coord[MOVE_TEXT_SIZE];
     for (int i = 0; i < count; ++i) {
         format_coord(coord, moves[i]);
@@ -138,8 +137,7 @@ int load_text_book_file(const char* file_name) {
 
 int load_text_book() { return load_text_book_file(book_file_path(text_book_name())); }
 
-Move pick_text_book_move() {
-    Position& pos = thread_position;
+Move pick_text_book_move(Position& pos) {
     const int n = book_line_plies;
     const size_t prefix = static_cast<size_t>(4 * n);
     MoveList moves;
@@ -159,14 +157,14 @@ Move pick_text_book_move() {
         } else if (preferred) {
             continue;
         }
-        if (std::strlen(line) >= prefix + 4) found = collect(line + prefix, moves, count, found);
+        if (std::strlen(line) >= prefix + 4) found = collect(pos, line + prefix, moves, count, found);
     }
     if (found == 0) return null_move;
     report(LineKind::Book, "Book moves: %d", found);
     return candidates[next_random() % found];
 }
 
-Move choose_text_book_move() {
+Move choose_text_book_move(Position& pos) {
     seed_from_clock();
-    return pick_text_book_move();
+    return pick_text_book_move(pos);
 }

@@ -36,6 +36,6 @@ int load_text_book();
 int load_text_book_file(const char* file_name);
 // A legal book move for the position after book_line_plies moves of
 // book_line, or null_move. Seeds the random generator from the clock.
-Move choose_text_book_move();
+Move choose_text_book_move(Position& pos);
 // The same choice with the random generator as it stands.
-Move pick_text_book_move();
+Move pick_text_book_move(Position& pos);

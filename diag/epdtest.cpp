@@ -10,6 +10,7 @@
 #include "board/fen.h"
 #include "board/numbers.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
@@ -60,8 +61,7 @@ int read_seconds(const char* text) {
 // Each suite position is searched as a game of its own: no earlier game's
 // moves count for repetitions, nor its result. A position with two kings of
 // a colour is skipped. Returns 0 when the line is skipped.
-int set_up_suite_position(const char* line) {
-    Position& pos = thread_position;
+int set_up_suite_position(Position& pos, const char* line) {
     PositionSnapshot previous;
     save_position(pos, previous);
     set_board_from_fen(pos, line);
@@ -71,17 +71,16 @@ int set_up_suite_position(const char* line) {
         return 0;
     }
     compute_keys(pos);
-    game_ply = 0;
+    thread_record->ply = 0;
     pos.ply = 0;
-    record_history_entry(pos, 0);
+    record_position(*thread_record, pos, 0);
     game_result = InProgress;
     return 1;
 }
 
 // Searches one suite position and prints its statistics and verdict.
 // Returns 1 when the engine's move solves the line.
-int search_suite_position(const char* line, int move_time, AskUser ask) {
-    Position& pos = thread_position;
+int search_suite_position(Position& pos, const char* line, int move_time, AskUser ask) {
     pn_attacker = pos.white_to_move ? 0 : 1;
     clear_hash_tables();
     char diagram[BOARD_TEXT_SIZE];
@@ -94,10 +93,10 @@ int search_suite_position(const char* line, int move_time, AskUser ask) {
 
     time_manager.limits.move_time = move_time;
     long start = processor_ms();
-    Move m = think();
+    Move m = think(pos);
     long end = processor_ms();
     pos.ply = 0;
-    print_statistics_block(end - start, true);
+    print_statistics_block(pos, end - start, true);
     std::fputs("\n", stdout);
 
     char text[MOVE_TEXT_SIZE] = "";
@@ -121,7 +120,7 @@ int epd_line_solved(const char* line, const char* move_text, int* has_marker) {
     return 0;
 }
 
-void run_epd_test(AskUser ask) {
+void run_epd_test(Position& pos, AskUser ask) {
     char name[INPUT_LINE_SIZE];
     char answer[INPUT_LINE_SIZE];
     ask("\nName of EPD testsuite: ", name);
@@ -141,9 +140,9 @@ void run_epd_test(AskUser ask) {
     SuiteReader reader = {suite, 0};
     while (read_suite_line(reader, line)) {
         if (is_blank(line)) continue;
-        if (!set_up_suite_position(line)) continue;
+        if (!set_up_suite_position(pos, line)) continue;
         read += 1;
-        solved += search_suite_position(line, move_time, ask);
+        solved += search_suite_position(pos, line, move_time, ask);
         std::printf("Solved: %d/%d\n", solved, read);
     }
     if (reader.bytes_read >= SUITE_BYTE_LIMIT)

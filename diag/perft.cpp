@@ -18,8 +18,7 @@ namespace {
 // The legal moves of the current position. Out of check, the moves of
 // pieces that are neither the king nor pinned are counted as the generator
 // finds them; the rest (and every move in check) are made and tested.
-long legal_move_count(MoveList list) {
-    Position& pos = thread_position;
+long legal_move_count(Position& pos, MoveList list) {
     const LegalityHint hint = legality_hint(pos);
     const SquareSet counted_from = hint.in_check ? 0 : ~hint.pinned;
     long count = generate_counted(pos, list, counted_from, !hint.in_check);
@@ -37,9 +36,8 @@ long legal_move_count(MoveList list) {
 }
 
 // Checking builds count the slow way as well and compare.
-void check_count(MoveList list, long count) {
+void check_count([[maybe_unused]] Position& pos, MoveList list, long count) {
 #ifdef TORVA_DEBUG
-    Position& pos = thread_position;
     generate_moves(pos, list);
     const int n = pos.gen_count;
     long slow = 0;
@@ -61,13 +59,12 @@ void check_count(MoveList list, long count) {
 }  // namespace
 
 // The last ply is only counted, mostly without making the moves.
-void perft(int depth) {
-    Position& pos = thread_position;
+void perft(Position& pos, int depth) {
     if (depth <= 0) return;
     MoveList list;
     if (depth == 1) {
-        const long count = legal_move_count(list);
-        check_count(list, count);
+        const long count = legal_move_count(pos, list);
+        check_count(pos, list, count);
         perft_count += count;
         return;
     }
@@ -78,7 +75,7 @@ void perft(int depth) {
         make_move(pos, list, i);
         if (move_was_legal_after(pos, list, i, in_check)) {
             ++perft_count;
-            perft(depth - 1);
+            perft(pos, depth - 1);
         }
         unmake_move(pos, list, i);
     }
@@ -110,12 +107,11 @@ bool read_depth(const char* line) {
 
 }  // namespace
 
-void perft_command(const char* line) {
-    Position& pos = thread_position;
+void perft_command(Position& pos, const char* line) {
     if (!read_depth(line)) return;
     perft_count = 0;
     const int saved_ep = pos.ep_square;
-    perft(perft_depth);
+    perft(pos, perft_depth);
     pos.ep_square = saved_ep;
     std::printf("Raw nodes for depth %d: %ld\n", perft_depth, perft_count);
     std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "board/numbers.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "diag/perft.h"
 
 int variant_from_name(const char* name) {
@@ -67,9 +68,8 @@ int read_perft_table(const char* path, PerftRow* rows, int capacity) {
     return count;
 }
 
-void set_up_perft_position(int for_variant, const char* fen, const char* white_hand,
+void set_up_perft_position(Position& pos, int for_variant, const char* fen, const char* white_hand,
                            const char* black_hand) {
-                               Position& pos = thread_position;
     variant = for_variant;
     set_piece_values(for_variant);
     new_game_position(pos);
@@ -79,16 +79,16 @@ void set_up_perft_position(int for_variant, const char* fen, const char* white_h
     parse_holding_command(pos, holding);
     compute_keys(pos);
     pos.ply = 0;
-    game_ply = 0;
-    record_history_entry(pos, 0);
+    thread_record->ply = 0;
+    record_position(*thread_record, pos, 0);
 }
 
-long perft_leaves(int depth) {
+long perft_leaves(Position& pos, int depth) {
     if (depth <= 0) return 0;
     perft_count = 0;
-    perft(depth);
+    perft(pos, depth);
     long all = perft_count;
     perft_count = 0;
-    perft(depth - 1);
+    perft(pos, depth - 1);
     return all - perft_count;
 }

@@ -2,6 +2,8 @@
 // row's position, shared by the unit tests and the perft benchmark.
 #pragma once
 
+#include "board/types.h"
+
 inline constexpr int PERFT_TEXT = 128;
 
 struct PerftRow {
@@ -26,8 +28,8 @@ int read_perft_table(const char* path, PerftRow* rows, int capacity);
 
 // Installs variant, piece values, the FEN and both hands (as the holding
 // command gives them) and starts from ply 0 with fresh keys.
-void set_up_perft_position(int variant, const char* fen, const char* white_hand,
+void set_up_perft_position(Position& pos, int variant, const char* fen, const char* white_hand,
                            const char* black_hand);
 
 // Leaves of the legal move tree at exactly this depth.
-long perft_leaves(int depth);
+long perft_leaves(Position& pos, int depth);

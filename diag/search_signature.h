@@ -11,6 +11,7 @@
 #include "board/movegen.h"
 #include "board/fen.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "eval/cache.h"
 #include "play/think.h"
@@ -84,8 +85,7 @@ inline void clear_every_table() {
     own_context().clear_ordering();
 }
 
-inline void set_up(const BenchPosition& p) {
-    Position& pos = thread_position;
+inline void set_up(Position& pos, const BenchPosition& p) {
     variant = p.variant;
     set_piece_values(p.variant);
     for (int i = 0; i < PIECE_CODES; ++i) hand_value[i] = hand_value_default[i];
@@ -98,9 +98,9 @@ inline void set_up(const BenchPosition& p) {
     if (p.holding[0]) parse_holding_command(pos, p.holding);
     compute_keys(pos);
     rebuild_piece_list(pos);
-    game_ply = 0;
+    thread_record->ply = 0;
     pos.ply = 0;
-    hash_history[0] = pos.hash_key;
+    thread_record->keys[0] = pos.hash_key;
     game_result = InProgress;
     game_phase = Opening;
     book_line_plies = BOOK_PLY_LIMIT;
@@ -111,9 +111,8 @@ inline void set_up(const BenchPosition& p) {
 // comes from the proof-number search, the alpha-beta search of analysis mode.
 // Returns the nodes searched. The caller has allocated the tables and filled
 // the keys; thinking output goes to standard output.
-inline long search_position(const BenchPosition& p, const Depths& d) {
-    Position& pos = thread_position;
-    set_up(p);
+inline long search_position(Position& pos, const BenchPosition& p, const Depths& d) {
+    set_up(pos, p);
     clear_every_table();
     xboard_mode = 0;
     post_mode = 0;
@@ -124,7 +123,7 @@ inline long search_position(const BenchPosition& p, const Depths& d) {
     analyze_mode = analysis ? 1 : 0;
     background_search = analysis ? 1 : 0;
     iteration_limit = depth_for(p.variant, d);
-    think();
+    think(pos);
     pos.ply = 0;
     analyze_mode = 0;
     background_search = 0;

@@ -30,8 +30,7 @@ int rate_per_second(long count, long start_ms, long end_ms) {
 
 }  // namespace
 
-void speed_command() {
-    Position& pos = thread_position;
+void speed_command(Position& pos) {
     MoveList list;
 
     long start = processor_ms();

@@ -1,5 +1,7 @@
-// The evaluation cache, shared by every evaluator, and the allocation of
-// zero-filled tables that the hash tables use as well.
+// The evaluation cache, shared by every evaluator and by every search
+// thread (the engine's own and each helper of a parallel search: one table,
+// no lock, see EvalCacheEntry), and the allocation of zero-filled tables that
+// the hash tables use as well. Its counters are each thread's.
 #pragma once
 
 #include <cstdint>

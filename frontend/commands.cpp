@@ -113,7 +113,7 @@ void cmd_easy(const char*) { ponder_enabled = 0; }
 // position becomes the start of a new game record, and the en-passant
 // square, which belonged to the side that had the move, goes.
 void set_side_to_move(int white) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (pos.white_to_move == white) return;
     pos.white_to_move = white;
     pos.ep_square = 0;
@@ -133,7 +133,7 @@ void cmd_black(const char*) {
 void cmd_force(const char*) { force_mode = 1; }
 
 void cmd_go(const char*) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     engine_side = pos.white_to_move;
     force_mode = 0;
 }
@@ -142,11 +142,11 @@ void cmd_go(const char*) {
 // search watches for: at the console the mode is set but nothing searches,
 // since a search there could not be stopped.
 void cmd_analyze(const char*) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     analyze_mode = 1;
     if (!xboard_mode || edit_mode) return;
     background_search = 1;
-    think();
+    think(pos);
     pos.ply = 0;
     background_search = 0;
 }
@@ -184,7 +184,7 @@ void cmd_help(const char*) { print_help(); }
 // What new and reset share: normal chess from the initial position, the
 // engine playing black, an empty game record.
 void start_fresh_game(bool clear_tables) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     select_normal_values(variant);
     new_game_position(pos);
     compute_keys(pos);
@@ -201,7 +201,7 @@ void start_fresh_game(bool clear_tables) {
 }
 
 void cmd_new(const char*) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (xboard_mode) std::fputs("tellics set 1 Torva 8.5.1.Quill.2 (5-11-2006)\n", stdout);
     if (analyze_mode) {
         // The analysis goes on from the new position, so its keys must
@@ -236,7 +236,7 @@ constexpr VariantKeyword variant_keywords[] = {
 // another's (captures fill the hand only in crazyhouse), so a change of
 // variant starts a new game record from the current position.
 void cmd_variant(const char* line) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const int previous = variant;
     for (const VariantKeyword& k : variant_keywords) {
         if (!std::strstr(line, k.word)) continue;
@@ -256,7 +256,7 @@ void cmd_variant(const char* line) {
         // so the same change applied to the game's history keeps
         // repetitions and take-backs exact.
         const uint32_t change = incremental_key ^ pos.hash_key;
-        for (int k = 0; k <= game_ply; ++k) hash_history[k] ^= change;
+        shift_record_keys(game_record, change);
     }
     // Suicide generation leaves its captures-only answer behind; in any
     // other variant that flag is an order and would hide the quiet moves.
@@ -275,7 +275,7 @@ constexpr const char* SURPLUS_KING = "more than one king of a colour";
 // taken back into it. A position with two kings of a colour has no king to
 // protect and is refused; the previous position stays.
 void cmd_setboard(const char* line) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     PositionSnapshot previous;
     save_position(pos, previous);
     set_board_from_fen(pos, argument_at(line, 9));
@@ -289,7 +289,7 @@ void cmd_setboard(const char* line) {
 }
 
 void cmd_holding(const char* line) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     parse_holding_command(pos, line);
 }
 
@@ -299,7 +299,7 @@ void cmd_undo(const char*) {
 }
 
 void cmd_remove(const char*) {
-    if (game_ply < 2) return;
+    if (game_record.ply < 2) return;
     take_back_move();
     take_back_move();
 }
@@ -333,14 +333,14 @@ PositionSnapshot before_edit;
 // material, king squares and keys in step with the board. Moves made before
 // the edit cannot be taken back into the edited board.
 void sync_edited_position() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     rebuild_piece_list(pos);
     compute_keys(pos);
     start_game_record();
 }
 
 void cmd_edit(const char*) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (!edit_mode) save_position(pos, before_edit);
     edit_mode = 1;
     edit_color = 0;
@@ -350,7 +350,7 @@ void cmd_edit(const char*) {
 // Back to play with the edited position as the start of the game; the books
 // stay closed for the rest of it.
 void cmd_leave_edit(const char*) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     edit_mode = 0;
     if (has_surplus_king(pos)) {
         restore_position(pos, before_edit);
@@ -362,7 +362,7 @@ void cmd_leave_edit(const char*) {
     clear_hash_tables();
     book_line_plies = NO_BOOK_PLIES;
     pos.ep_square = 0;
-    game_ply = 0;
+    game_record.ply = 0;
     compute_keys(pos);
     start_game_record();
     rebuild_piece_list(pos);
@@ -371,33 +371,43 @@ void cmd_leave_edit(const char*) {
 void cmd_edit_colour(const char*) { edit_color = !edit_color; }
 
 void cmd_edit_clear(const char*) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     clear_board(pos);
     sync_edited_position();
 }
 
 void cmd_edit_place(const char* line) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     edit_place_piece(pos, edit_color, line[0], line[1], line[2]);
     sync_edited_position();
 }
 
 // ---- Diagnostic and tool commands -----------------------------------------
 
-void cmd_perft(const char* line) { perft_command(line); }
+void cmd_perft(const char* line) {
+    Position& pos = game_position();
+    perft_command(pos, line);
+}
 
 // The suite leaves its last position on the board: a game of its own.
 void cmd_test(const char*) {
-    run_epd_test(ask_user);
+    Position& pos = game_position();
+    run_epd_test(pos, ask_user);
     start_game_record();
 }
 
-void cmd_speed(const char*) { speed_command(); }
+void cmd_speed(const char*) {
+    Position& pos = game_position();
+    speed_command(pos);
+}
 
-void cmd_book(const char*) { build_binary_book(ask_user); }
+void cmd_book(const char*) {
+    Position& pos = game_position();
+    build_binary_book(pos, ask_user);
+}
 
 void cmd_prove(const char*) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     char answer[INPUT_LINE_SIZE];
     std::fputs("\nMax time to search (s): ", stdout);
     time_manager.start_clock();
@@ -408,7 +418,7 @@ void cmd_prove(const char*) {
     if (seconds > INT_MAX / 100) seconds = INT_MAX / 100;
     time_manager.set_proof_budget(static_cast<int>(seconds) * 100);
     std::fputs("\n", stdout);
-    prove_position();
+    prove_position(pos);
     // Like think, the proof search leaves ply at its root's 1; between
     // commands game moves are made at ply 0.
     pos.ply = 0;

@@ -5,6 +5,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "frontend/input.h"
+#include "frontend/loop.h"
 #include "search/output.h"
 
 namespace {
@@ -14,8 +15,9 @@ constexpr const char* root_line_marks[] = {"!", "!!", "??"};
 class ConsoleReporter final : public Reporter {
 public:
     void iteration(int score) override {
+        Position& pos = game_position();
         char text[PV_LINE_SIZE];
-        format_pv_line(score, text, sizeof text);
+        format_pv_line(pos, score, text, sizeof text);
         std::printf("%s\n", text);
     }
     void root_move(RootLine kind, int score, const char* san) override {
@@ -30,7 +32,7 @@ public:
     void further_line(int) override {}
     void book_move(const Move& move) override {
         char san[MOVE_TEXT_SIZE];
-        format_san(thread_position, san, move);
+        format_san(game_position(), san, move);
         std::printf("0 0 0 0 %s (Book Move)\n", san);
     }
     void line(LineKind, const char* text) override { std::printf("%s\n", text); }

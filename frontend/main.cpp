@@ -118,14 +118,14 @@ CommandLine read_command_line(int argc, char** argv) {
 // sizes (torva.rc is not read, so the node total is the signature's). No
 // reporter is installed yet: the allocation and thinking lines are not shown.
 [[noreturn]] void run_bench(const signature::Depths& depths) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     init_zobrist(pos);
     alloc_hash_tables();
     alloc_eval_cache();
     long nodes = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const signature::BenchPosition& p : signature::positions)
-        nodes += signature::search_position(p, depths);
+        nodes += signature::search_position(pos, p, depths);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     free_hash_tables();
     free_eval_cache();
@@ -139,7 +139,7 @@ CommandLine read_command_line(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const CommandLine line = read_command_line(argc, argv);
     if (line.start == Start::Bench) run_bench(line.depths);
     // In UCI mode the interface reads nothing before the engine's id: the

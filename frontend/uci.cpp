@@ -245,14 +245,14 @@ void cmd_setoption(const char* args) {
 
 // The checked FEN on the board, as a game starting there.
 void set_up_fen(const CheckedFen& f) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_board_from_checked_fen(pos, f);
     start_game_record();
     book_line_plies = NO_BOOK_PLIES;
 }
 
 bool side_not_to_move_in_check() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     pos.white_to_move ^= 1;
     const bool check = side_in_check(pos) != 0;
     pos.white_to_move ^= 1;
@@ -263,7 +263,7 @@ bool side_not_to_move_in_check() {
 // legal (the reason goes to bad_move). A game of any length fits: the record
 // forgets its oldest moves when it must.
 bool play_moves(const char* s, char* bad_move, int size) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     char word[WORD_SIZE];
     while (next_word(&s, word, sizeof word)) {
         Move m;
@@ -278,7 +278,7 @@ bool play_moves(const char* s, char* bad_move, int size) {
 
 // The start position or a checked FEN; the text after it is left in *rest.
 bool set_up_start(const char* text, const char** rest, char* error, int error_size) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     char word[WORD_SIZE];
     const char* s = text;
     next_word(&s, word, sizeof word);
@@ -376,7 +376,7 @@ bool read_go_number(const char* word, long* value) {
 // The moves after searchmoves, up to the next word of go: the legal ones
 // are kept, the others refused one by one.
 void read_searchmoves(const char** s, GoRequest& g, bool (*is_go_word)(const char*)) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     g.searchmoves = true;
     char word[WORD_SIZE];
     const char* p = *s;
@@ -458,7 +458,7 @@ void read_go(const char* args, GoRequest& g) {
 // longest own clock seen since ucinewgame; with movestogo the time left is
 // spread over the moves to go.
 void set_clocks(const GoRequest& g, Limits& l) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const long own = pos.white_to_move ? g.wtime : g.btime;
     const bool other_given = pos.white_to_move ? g.has_btime : g.has_wtime;
     const long other = pos.white_to_move ? g.btime : g.wtime;
@@ -479,7 +479,7 @@ void set_clocks(const GoRequest& g, Limits& l) {
 // or mate) searches on the clock the engine last heard of, as the xboard go
 // does; only infinite and ponder wait for stop.
 void start_limits(const GoRequest& g) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const bool clock = pos.white_to_move ? g.has_wtime : g.has_btime;
     const bool limited = clock || g.has_movetime || g.has_depth || g.has_nodes || g.has_mate;
     uci_search = UciSearch{};
@@ -516,7 +516,7 @@ void end_limits() {
 // The legal moves, with the capture obligations of the variant (the same
 // test the typed moves pass).
 int legal_moves(Move* out) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList list;
     generate_moves(pos, list);
     const int n = pos.gen_count;
@@ -558,9 +558,9 @@ void set_root_choice(const GoRequest& g) {
 
 // The transposition table's move for the current position, when legal.
 bool table_move(Move* out) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     int score = 0, index = NO_MOVE_INDEX, extend = 0;
-    if (probe_hash(own_context().stats, 0, &score, &index, &extend) == HashMiss) return false;
+    if (probe_hash(pos, own_context().stats, 0, &score, &index, &extend) == HashMiss) return false;
     MoveList list;
     generate_moves(pos, list);
     if (index < 0 || index >= pos.gen_count || index == NO_MOVE_INDEX) return false;
@@ -585,7 +585,7 @@ Move move_to_play(const Move& found) {
 
 // The reply the search expects: the line's second move, else the table's.
 bool ponder_move(const Move& best, Move* out) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     pos.ply = 0;
     make_one_move(pos, best);
     bool found = false;
@@ -626,7 +626,7 @@ void answer_without_position() {
 }
 
 void cmd_go(const char* args) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     GoRequest g;
     read_go(args, g);
     start_limits(g);
@@ -637,7 +637,7 @@ void cmd_go(const char* args) {
     sit_mode = 0;
     game_result = InProgress;
     uci_line_length = 0;
-    const Move found = think();
+    const Move found = think(pos);
     pos.ply = 0;
     // go infinite and go ponder answer only when told to.
     uci_wait_for_stop();

@@ -50,6 +50,7 @@ namespace {
 
 // number: the line's MultiPV number, 0 when a single line is searched.
 void show_info(int score, int bound, int line, int number) {
+    const SearchContext& own = own_context();
     char info[INFO_SIZE];
     char score_text[32];
     write_score(score_text, sizeof score_text, score);
@@ -57,15 +58,15 @@ void show_info(int score, int bound, int line, int number) {
     const long nodes = searched_nodes();
     const long nps = ms > 0 ? static_cast<long>(nodes * 1000.0 / ms) : 0;
     // The root is ply 1: a node at ply p lies p - 1 moves deep.
-    int seldepth = own_context().stats.deepest_ply - 1;
-    if (seldepth < own_context().iteration_depth) seldepth = own_context().iteration_depth;
+    int seldepth = own.stats.deepest_ply - 1;
+    if (seldepth < own.iteration_depth) seldepth = own.iteration_depth;
     const char* bound_text = bound == UciLowerBound ? " lowerbound"
                              : bound == UciUpperBound ? " upperbound" : "";
     char number_text[24] = "";
     if (number > 0) std::snprintf(number_text, sizeof number_text, " multipv %d", number);
     int length = std::snprintf(info, sizeof info,
                                "info depth %d seldepth %d%s score %s%s nodes %ld nps %ld hashfull %d time %ld",
-                               own_context().iteration_depth, seldepth, number_text, score_text, bound_text, nodes,
+                               own.iteration_depth, seldepth, number_text, score_text, bound_text, nodes,
                                nps, hash_permille(), ms);
 
     // Everything but time, speed and fill, and the search it belongs to: a
@@ -73,19 +74,19 @@ void show_info(int score, int bound, int line, int number) {
     // again when the iteration ends) is not repeated.
     char key[INFO_SIZE];
     int key_length = std::snprintf(key, sizeof key, "%ld.%ld %d%s %s%s %ld", time_manager.started().seconds,
-                                   time_manager.started().millis, own_context().iteration_depth, number_text, score_text,
+                                   time_manager.started().millis, own.iteration_depth, number_text, score_text,
                                    bound_text, nodes);
 
     char text[MOVE_TEXT_SIZE];
-    if (line == UciRootMove && !is_null_move(own_context().stack[1].move)) {
-        format_uci_move(text, own_context().stack[1].move);
+    if (line == UciRootMove && !is_null_move(own.stack[1].move)) {
+        format_uci_move(text, own.stack[1].move);
         length += std::snprintf(info + length, sizeof info - length, " pv %s", text);
         key_length += std::snprintf(key + key_length, sizeof key - key_length, " %s", text);
     } else if (line == UciWholeLine) {
-        const int moves = own_context().pv_length[1] - 1;
+        const int moves = own.pv_length[1] - 1;
         if (moves > 0) length += std::snprintf(info + length, sizeof info - length, " pv");
         for (int c = 1; c <= moves && length < INFO_SIZE - 2 * MOVE_TEXT_SIZE; ++c) {
-            format_uci_move(text, own_context().pv_table[1][c]);
+            format_uci_move(text, own.pv_table[1][c]);
             length += std::snprintf(info + length, sizeof info - length, " %s", text);
             if (key_length < INFO_SIZE - 2 * MOVE_TEXT_SIZE)
                 key_length += std::snprintf(key + key_length, sizeof key - key_length, " %s", text);
@@ -93,7 +94,7 @@ void show_info(int score, int bound, int line, int number) {
         // The ponder move comes from the first line only.
         if (number <= 1) {
             uci_line_length = moves > 0 ? moves : 0;
-            for (int c = 0; c < uci_line_length; ++c) uci_line[c] = own_context().pv_table[1][c + 1];
+            for (int c = 0; c < uci_line_length; ++c) uci_line[c] = own.pv_table[1][c + 1];
         }
     }
     if (std::strcmp(key, last_key) == 0) return;

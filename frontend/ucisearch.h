@@ -18,8 +18,8 @@ struct UciSearch {
 };
 extern UciSearch uci_search;
 
-// The input poll of a UCI search (input_pending in UCI mode): 1 when the
-// search must stop.
+// The input poll of a UCI search (installed with set_input_poll in UCI
+// mode): 1 when the search must stop.
 int uci_input_pending();
 // What a line that arrives during a search does: isready is answered,
 // stop/quit/ponderhit act on the search, anything else is queued for the

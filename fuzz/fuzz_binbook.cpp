@@ -44,7 +44,7 @@ void start_walk() {
 // Plays the legal move with index step modulo their number; false when
 // there is none.
 bool play_step(int step) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList list;
     generate_moves(pos, list);
     const int n = pos.gen_count;
@@ -65,6 +65,7 @@ void store(GDBM_FILE db, uint32_t key, uint32_t count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Position& pos = game_position();
     fuzz::new_game();
     if (!fuzz::select_variant_from_first_byte(data, size)) return 0;
     const size_t records = std::min((size - 1) / RECORD_BYTES, MOST_RECORDS);
@@ -75,14 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* rec = data + 1 + r * RECORD_BYTES;
         if (rec[0] >= 0x80) start_walk();
         else if (!play_step(rec[0])) start_walk();
-        store(db, book_key(), get_u32_le(rec + 1));
+        store(db, book_key(pos), get_u32_le(rec + 1));
     }
     gdbm_close(db);
 
     start_walk();
     for (size_t r = 0; r < records; ++r) {
         const uint8_t* rec = data + 1 + r * RECORD_BYTES;
-        Move m = pick_binary_book_move();
+        Move m = pick_binary_book_move(pos);
         fuzz::check_move_is_legal(m, "the binary book");
         learn_from_result(rec[1] % 3);
         if (rec[0] >= 0x80) start_walk();

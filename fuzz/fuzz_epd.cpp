@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "board/position.h"
 #include "diag/epdtest.h"
 #include "frontend/input.h"
+#include "frontend/loop.h"
 #include "fuzz/harness.h"
 #include "fuzz/lines.h"
 
@@ -17,6 +19,7 @@ constexpr size_t MOST_LINES = 16;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Position& pos = game_position();
     fuzz::new_game();
     if (!fuzz::select_variant_from_first_byte(data, size)) return 0;
     size_t done = 0;
@@ -25,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::write_file("suite.epd", reinterpret_cast<const uint8_t*>(line.data()), line.size());
         fuzz::set_stdin(std::string("suite.epd\n0\n"));
         fuzz::cut_clocks_short();
-        run_epd_test(ask_user);
+        run_epd_test(pos, ask_user);
         fuzz::check_position(line.c_str());
     }
     return 0;

@@ -27,7 +27,7 @@
 namespace {
 
 uint32_t key_after(const char* move) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     char line[INPUT_LINE_SIZE] = "force";
     handle_input_line(line);
     std::snprintf(line, sizeof line, "%s", move);
@@ -63,7 +63,7 @@ void check_written_header(FILE* f, std::pair<int32_t, int32_t> before) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     fuzz::new_game();
     if (!fuzz::select_variant_from_first_byte(data, size)) return 0;
     // Positions are recorded only after searches of three plies or more.
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             handle_input_line(command);
         }
         const std::pair<int32_t, int32_t> before = header_of(f);
-        Move m = think();
+        Move m = think(pos);
         pos.ply = 0;
         fuzz::check_move_is_legal(m, "the search after loading learned positions");
         fuzz::check_position("a search with learned positions");

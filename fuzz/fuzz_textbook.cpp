@@ -15,6 +15,7 @@
 #include "fuzz/lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Position& pos = game_position();
     fuzz::new_game();
     if (!fuzz::select_variant_from_first_byte(data, size)) return 0;
     fuzz::write_file("fuzz.opn", data + 1, size - 1);
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char force[] = "force";
     handle_input_line(force);
     for (int plies = 0; plies < BOOK_PLY_LIMIT; ++plies) {
-        Move m = pick_text_book_move();
+        Move m = pick_text_book_move(pos);
         fuzz::check_move_is_legal(m, "the text book");
         if (is_null_move(m)) break;
         char text[INPUT_LINE_SIZE];

@@ -47,7 +47,7 @@ void check_values() {
 }
 
 void evaluate_positions() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     char line[INPUT_LINE_SIZE];
     for (const char* fen : positions)
         for (const char* hand : hands)

@@ -14,6 +14,7 @@
 #include "board/notation.h"
 #include "board/fen.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "book/learn.h"
 #include "diag/perft.h"
@@ -49,10 +50,10 @@ constexpr int SHORT_MOVE_TIME = 20;
 constexpr int MAX_SESSION_LINES = 2000;
 
 [[noreturn]] void fail(const char* after, const char* what) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     std::fprintf(stderr, "\n==== position check failed after \"%s\": %s\n", after, what);
     std::fprintf(stderr, "fen %s\n%s\nvariant %d ply %d game_ply %d edit %d\n",
-                 position_fen().c_str(), holding_line().c_str(), variant, pos.ply, game_ply, edit_mode);
+                 position_fen().c_str(), holding_line().c_str(), variant, pos.ply, thread_record->ply, edit_mode);
     std::abort();
 }
 
@@ -61,33 +62,37 @@ constexpr int MAX_SESSION_LINES = 2000;
 // around it.
 struct Snapshot {
     Position position;
-    int game_ply;
-    uint32_t hash_history[MAX_GAME_PLY];
+    int record_ply;
+    uint32_t record_keys[MAX_GAME_PLY];
     int game_result, book_line_plies, game_phase;
     uint32_t book_learn_key;
 };
 
 #define FUZZ_GAME_FIELDS(X) \
-    X(game_ply) X(hash_history) X(game_result) X(book_line_plies) X(game_phase) X(book_learn_key)
+    X(game_result) X(book_line_plies) X(game_phase) X(book_learn_key)
 
 void take(Snapshot& s) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     s.position = pos;
+    s.record_ply = thread_record->ply;
+    std::memcpy(s.record_keys, thread_record->keys, sizeof s.record_keys);
 #define FUZZ_TAKE(f) std::memcpy(&s.f, &f, sizeof s.f);
     FUZZ_GAME_FIELDS(FUZZ_TAKE)
 #undef FUZZ_TAKE
 }
 
 void put_back(const Snapshot& s) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     pos = s.position;
+    thread_record->ply = s.record_ply;
+    std::memcpy(thread_record->keys, s.record_keys, sizeof s.record_keys);
 #define FUZZ_PUT(f) std::memcpy(&f, &s.f, sizeof s.f);
     FUZZ_GAME_FIELDS(FUZZ_PUT)
 #undef FUZZ_PUT
 }
 
 int count_on_board(int piece) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     int n = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq) n += pos.board[sq] == piece;
     return n;
@@ -97,7 +102,7 @@ int count_on_board(int piece) {
 // nullptr. The walk may write the undo stack and the search line of the
 // repetition history; everything else must come back as it was.
 const char* first_difference(const Snapshot& s) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const Position& p = s.position;
 #define FUZZ_SAME(f) \
     if (std::memcmp(&p.f, &pos.f, sizeof p.f) != 0) return #f;
@@ -118,10 +123,10 @@ const char* first_difference(const Snapshot& s) {
     }
 #undef FUZZ_SAME
     if (s.position.ply != pos.ply) return "ply";
-    if (s.game_ply != game_ply) return "game_ply";
+    if (s.record_ply != thread_record->ply) return "game_ply";
     if (s.game_result != game_result) return "game_result";
-    if (std::memcmp(s.hash_history, hash_history, sizeof(uint32_t) * (game_ply + 1)) != 0)
-        return "hash_history";
+    if (std::memcmp(s.record_keys, thread_record->keys, sizeof(uint32_t) * (thread_record->ply + 1)) != 0)
+        return "game record keys";
     return nullptr;
 }
 
@@ -140,7 +145,7 @@ TreeInputs last_walked;
 bool walked_any = false;
 
 bool same_tree_as_last_walk() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     TreeInputs now;
     std::memset(&now, 0, sizeof now);
     std::memcpy(now.board, pos.board, sizeof pos.board);
@@ -160,15 +165,16 @@ bool same_tree_as_last_walk() {
 }
 
 long perft_total(int depth) {
+    Position& pos = game_position();
     perft_count = 0;
-    perft(depth);
+    perft(pos, depth);
     return perft_count;
 }
 
 // Perft of the position on the board, then of the same position rebuilt
 // from its text; both walks must leave their position as they found it.
 void compare_with_rebuilt(const char* after) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (same_tree_as_last_walk()) return;
     Snapshot live;
     take(live);
@@ -187,8 +193,8 @@ void compare_with_rebuilt(const char* after) {
     parse_holding_command(pos, hands.c_str());
     compute_keys(pos);
     pos.ply = 0;
-    game_ply = 0;
-    hash_history[0] = pos.hash_key;
+    thread_record->ply = 0;
+    thread_record->keys[0] = pos.hash_key;
     // Text cannot say which square a side's king stands on when it has none
     // or several: those king squares come from the position itself.
     pos.white_king_square = live.position.white_king_square;
@@ -204,7 +210,7 @@ void compare_with_rebuilt(const char* after) {
 }
 
 void check_board_and_hands(const char* after) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (int sq = 0; sq < BOARD_CELLS; ++sq) {
         int p = pos.board[sq];
         if (on_board(sq) ? (p < WhitePawn || p > Empty) : p != OffBoard) fail(after, "board cell");
@@ -215,7 +221,7 @@ void check_board_and_hands(const char* after) {
 }
 
 int board_material() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     int sum = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
         if (on_board(sq) && is_piece(pos.board[sq])) sum += piece_value[pos.board[sq]];
@@ -254,7 +260,7 @@ void empty_learn_files() {
 }  // namespace
 
 void start_engine() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (started) return;
     started = true;
     if (!std::getenv("TORVA_FUZZ_OUTPUT") && !std::freopen("/dev/null", "w", stdout)) std::abort();
@@ -349,20 +355,21 @@ void run_session() {
 }
 
 void check_position(const char* after) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     check_board_and_hands(after);
     if (edit_mode) return;
     if (pos.hold_key != hold_key_of_hands(pos)) fail(after, "hold key");
     if (const char* fault = position_fault(pos)) fail(after, fault);
     if (pos.ply != 0) fail(after, "ply is not 0");
-    if (game_ply < 0 || game_ply > GAME_RECORD_PLIES) fail(after, "game record length");
-    if (hash_history[game_ply] != pos.hash_key) fail(after, "repetition key of the position");
+    const GameRecord& record = *thread_record;
+    if (record.ply < 0 || record.ply > GAME_RECORD_PLIES) fail(after, "game record length");
+    if (record.keys[record.ply] != pos.hash_key) fail(after, "repetition key of the position");
     if (pos.material != board_material()) fail(after, "material");
     compare_with_rebuilt(after);
 }
 
 std::string position_fen() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     std::string fen;
     for (int rank = 7; rank >= 0; --rank) {
         int empty = 0;
@@ -401,7 +408,7 @@ std::string position_fen() {
 }
 
 std::string holding_line() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     constexpr int kinds[] = {WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen};
     std::string line = "holding";
     for (int hand = 0; hand < 2; ++hand) {

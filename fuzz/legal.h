@@ -8,13 +8,14 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/types.h"
+#include "frontend/loop.h"
 
 namespace fuzz {
 
 // A move handed back by the books or the search must be null_move or one of
 // the position's legal moves, field for field.
 inline void check_move_is_legal(const Move& m, const char* who) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (is_null_move(m)) return;
     MoveList list;
     generate_moves(pos, list);

@@ -32,8 +32,7 @@ constexpr int PIECE_LOSS_HIGH = -40000;
 // 1 when the side to move mates at once with one of its moves: a legal move
 // after which the other side has no legal move. A stalemate counts too: the
 // warning is about pieces that would end the game on this board.
-int mate_in_one() {
-    Position& pos = thread_position;
+int mate_in_one(Position& pos) {
     MoveList moves;
     generate_moves(pos, moves);
     const int count = pos.gen_count;
@@ -48,13 +47,12 @@ int mate_in_one() {
 
 // Whether one more piece of the kind in the side to move's hand gives it a
 // mate at once; a kind it already holds counts as no mate.
-int extra_piece_mates(int kind) {
-    Position& pos = thread_position;
+int extra_piece_mates(Position& pos, int kind) {
     const int hand = pos.white_to_move ? 0 : 1;
     const int code = pos.white_to_move ? kind : kind + 1;
     if (pos.holdings[hand][code] > 0) return 0;
     hand_add(pos, code, hand);
-    const int mates = mate_in_one();
+    const int mates = mate_in_one(pos);
     hand_remove(pos, code, hand);
     return mates;
 }
@@ -77,9 +75,9 @@ void report_changes(const int now[PARTNER_PIECE_KINDS]) {
 
 }  // namespace
 
-void partner_reevaluate() {
+void partner_reevaluate(Position& pos) {
     int now[PARTNER_PIECE_KINDS];
-    for (int k = 0; k < PARTNER_PIECE_KINDS; ++k) now[k] = extra_piece_mates(kind_codes[k]);
+    for (int k = 0; k < PARTNER_PIECE_KINDS; ++k) now[k] = extra_piece_mates(pos, kind_codes[k]);
     report_changes(now);
     for (int k = 0; k < PARTNER_PIECE_KINDS; ++k) piece_mates_me[k] = now[k];
 }

@@ -2,6 +2,8 @@
 // would mate it, and sitting out a move when it must.
 #pragma once
 
+#include "board/types.h"
+
 inline constexpr int PARTNER_PIECE_KINDS = 5;  // pawn, knight, bishop, rook, queen
 // 1 for a kind when, after the engine's last move, one more piece of it in
 // the opponent's hand gave the opponent a mate at once.
@@ -11,7 +13,7 @@ extern int piece_mates_me[PARTNER_PIECE_KINDS];
 // every piece kind the opponent does not hold, tells the partner which
 // kinds started or stopped mating, and releases a partner that waits for
 // such a piece. The position is left exactly as it was.
-void partner_reevaluate();
+void partner_reevaluate(Position& pos);
 
 // A new game: nothing is known to mate.
 void reset_partner_reevaluation();

@@ -43,8 +43,7 @@ const char* phase_name(int phase) {
 }
 
 // Legal and the only move generated: played without a search.
-bool single_reply(MoveList moves) {
-    Position& pos = thread_position;
+bool single_reply(Position& pos, MoveList moves) {
     generate_moves(pos, moves);
     return pos.gen_count == 1 && is_legal_move(pos, moves, 0);
 }
@@ -80,11 +79,11 @@ struct Deepening {
 
 // A book move, or null_move. Returns true when it is to be played at once
 // (in bughouse with an increment the position is still searched).
-bool book_move_now(Move* book_move) {
+bool book_move_now(Position& pos, Move* book_move) {
     if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search || root_choice_set(own_context().root_choice))
         return false;
-    *book_move = choose_text_book_move();
-    if (book_move->to == 0) *book_move = choose_binary_book_move();
+    *book_move = choose_text_book_move(pos);
+    if (book_move->to == 0) *book_move = choose_binary_book_move(pos);
     return book_move->to != 0 && (variant != Bughouse || time_manager.limits.increment_ms == 0);
 }
 
@@ -97,7 +96,7 @@ void play_book_move(const Move& book_move) {
 // time. A proven win is played at once, and so is the longest defence of a
 // proven loss; otherwise the alpha-beta search chooses with the rest of the
 // time among the moves not proven to lose.
-bool table_proof_decides(Deepening& d) {
+bool table_proof_decides(Position& pos, Deepening& d) {
     if (background_search) {
         if (analyze_mode) return false;
         d.accepted = null_move;
@@ -105,7 +104,7 @@ bool table_proof_decides(Deepening& d) {
     }
     const LosingGameStyle& losing = style().losing;
     time_manager.give_proof_share(losing.proof_time_percent);
-    prove_position();
+    prove_position(pos);
     if (analyze_mode) return false;
     const DfpnRun& r = dfpn_last_run;
     if (game_result != InProgress) {
@@ -135,12 +134,12 @@ bool table_proof_decides(Deepening& d) {
 
 // Suicide and losers: the proof-number search chooses the own move; the
 // alpha-beta search runs for analysis and when the proof search had no room.
-bool proof_search_decides(Deepening& d) {
+bool proof_search_decides(Position& pos, Deepening& d) {
     if (!rules().proof_search || root_choice_set(own_context().root_choice)) return false;
-    if (style().losing.table_proof_search) return table_proof_decides(d);
+    if (style().losing.table_proof_search) return table_proof_decides(pos, d);
     if (!background_search) {
         time_manager.set_proof_budget(time_manager.budget());
-        prove_position();
+        prove_position(pos);
     }
     if (analyze_mode) return false;
     // A proof search that could not expand the root (no memory for its
@@ -155,7 +154,7 @@ enum class IterationEnd { Next, Stop, GiveUp };
 
 // Takes a finished iteration's move and score, unless its window could not
 // be settled or an abort left it untrustworthy.
-IterationEnd accept_iteration(SearchContext& c, Deepening& d, const Aspiration& window, const Move& pass_move) {
+IterationEnd accept_iteration(Position& pos, SearchContext& c, Deepening& d, const Aspiration& window, const Move& pass_move) {
     if (c.first_move_aborted) return IterationEnd::Next;
     if (window.fail) {
         // Cut short after its first move failed low, the iteration may still
@@ -166,7 +165,7 @@ IterationEnd accept_iteration(SearchContext& c, Deepening& d, const Aspiration& 
             d.accepted = pass_move;
             d.accepted_index = c.root_best_index;
             d.last = c.root_best_score;
-            build_whisper_pv();
+            build_whisper_pv(pos);
             return IterationEnd::Stop;
         }
         return IterationEnd::Next;
@@ -179,7 +178,7 @@ IterationEnd accept_iteration(SearchContext& c, Deepening& d, const Aspiration& 
     d.accepted = pass_move;
     d.accepted_index = c.root_best_index;
     d.last = c.root_best_score;
-    build_whisper_pv();
+    build_whisper_pv(pos);
     if (!c.abort_search) c.last_depth = static_cast<signed char>(c.iteration_depth);
     if (c.iteration_depth >= 2) print_pv_line(d.last);
     // The mate is shorter than the depth already searched.
@@ -191,8 +190,7 @@ IterationEnd accept_iteration(SearchContext& c, Deepening& d, const Aspiration& 
 // when the clock stopped every iteration before it could be accepted (a
 // window that never settled, a first move never finished): the best move
 // of the last root pass, else the first legal move.
-Move fallback_move(const Move& last_pass_move) {
-    Position& pos = thread_position;
+Move fallback_move(Position& pos, const Move& last_pass_move) {
     if (!is_null_move(last_pass_move)) return last_pass_move;
     MoveList moves;
     generate_moves(pos, moves);
@@ -204,8 +202,7 @@ Move fallback_move(const Move& last_pass_move) {
 
 // Iterative deepening with aspiration windows. False when think has to
 // answer null_move (input ended a background search, or no root move).
-bool deepen(SearchContext& c, Deepening& d, int saved_ep) {
-    Position& pos = thread_position;
+bool deepen(Position& pos, SearchContext& c, Deepening& d, int saved_ep) {
     d.searched = true;
     clear_pv_table(c);
     c.clear_ordering();
@@ -215,8 +212,12 @@ bool deepen(SearchContext& c, Deepening& d, int saved_ep) {
     Move last_pass_move = null_move;
     // The strong style's helpers search the same root until the loop ends.
     const int depth_limit = time_manager.depth_limit(iteration_limit);
-    HelperThreads helpers(depth_limit);
+    HelperThreads helpers(pos, depth_limit);
     for (c.iteration_depth = 1; c.iteration_depth <= depth_limit; ++c.iteration_depth) {
+        // Depths a helper has already finished come quickly from the shared
+        // tables: the own thread goes on from the deepest of them.
+        if (const int done = deepest_finished_iteration(); done > c.iteration_depth && done <= depth_limit)
+            c.iteration_depth = done;
         d.elapsed_before_last_iteration = elapsed_cs();
         if (!time_manager.iteration_may_start(c.iteration_depth, d.stable, d.changed)) break;
 
@@ -224,7 +225,7 @@ bool deepen(SearchContext& c, Deepening& d, int saved_ep) {
         aspiration_start(window, d.last, variant);
         Move pass_move;
         do {
-            pass_move = root_search(c, window.alpha, window.beta, c.iteration_depth);
+            pass_move = root_search(pos, c, window.alpha, window.beta, c.iteration_depth);
             if (!is_null_move(pass_move)) last_pass_move = pass_move;
         } while (aspiration_next(window, c.root_best_score, c.abort_search));
 
@@ -236,12 +237,13 @@ bool deepen(SearchContext& c, Deepening& d, int saved_ep) {
             if (background_search) return false;
             stop_for_input = !fast_mode;
         }
-        const IterationEnd end = accept_iteration(c, d, window, pass_move);
+        const IterationEnd end = accept_iteration(pos, c, d, window, pass_move);
         if (end == IterationEnd::GiveUp) return false;
+        if (!c.abort_search) note_finished_iteration(c.iteration_depth);
         // Further lines from the first iteration whose line is shown.
         if (root_lines > 1 && c.iteration_depth >= 2 && !c.first_move_aborted && !window.fail &&
             !c.abort_search && !stop_for_input && !c.root_draw_found)
-            search_further_lines(c, c.iteration_depth, d.accepted);
+            search_further_lines(pos, c, c.iteration_depth, d.accepted);
         if (end == IterationEnd::Stop) break;
         // A draw found at the root is the same at every depth.
         if (c.abort_search || stop_for_input || c.root_draw_found) break;
@@ -251,14 +253,13 @@ bool deepen(SearchContext& c, Deepening& d, int saved_ep) {
     if (c.iteration_depth > depth_limit) c.iteration_depth = depth_limit;
     // A game the root found over (mate, stalemate, a draw) has no move to fall back on.
     if (is_null_move(d.accepted) && !background_search && game_result == InProgress)
-        d.accepted = fallback_move(last_pass_move);
+        d.accepted = fallback_move(pos, last_pass_move);
     return true;
 }
 
 // After the search: the time surplus, a mate the move gives, the server
 // lines, and learning.
-void finish_think(const SearchContext& c, const Deepening& d) {
-    Position& pos = thread_position;
+void finish_think(Position& pos, const SearchContext& c, const Deepening& d) {
     const int s = d.last;
     double elapsed_seconds = 0;
     if (is_null_move(proof_move)) elapsed_seconds = (clock_ms() - d.start_ms) * 0.001;
@@ -277,13 +278,12 @@ void finish_think(const SearchContext& c, const Deepening& d) {
     }
     if (game_result == InProgress && c.last_depth >= 3 && is_null_move(proof_move) &&
         !background_search && variant != Bughouse)
-        learn_position(s, d.accepted_index, c.last_depth);
+        learn_position(pos, s, d.accepted_index, c.last_depth);
 }
 
 }  // namespace
 
-Move think() {
-    Position& pos = thread_position;
+Move think(Position& pos) {
     SearchContext& c = own_context();
     reset_search_stats(c);
     pos.ply = 0;
@@ -299,11 +299,11 @@ Move think() {
     d.start_ms = clock_ms();
     {
         MoveList moves;
-        if (single_reply(moves)) return moves[0];
+        if (single_reply(pos, moves)) return moves[0];
     }
 
     Move book_move = null_move;
-    if (book_move_now(&book_move)) {
+    if (book_move_now(pos, &book_move)) {
         play_book_move(book_move);
         return book_move;
     }
@@ -313,11 +313,11 @@ Move think() {
     plan_the_search();
 
     root_move_skipped = nullptr;
-    const bool decided = proof_search_decides(d);
-    const bool answered = decided || deepen(c, d, saved_ep);
+    const bool decided = proof_search_decides(pos, d);
+    const bool answered = decided || deepen(pos, c, d, saved_ep);
     root_move_skipped = nullptr;
     if (!answered) return null_move;
-    finish_think(c, d);
+    finish_think(pos, c, d);
 
     if (variant == Bughouse && !background_search) {
         if (decide_sit(d.last)) return d.accepted;

@@ -12,4 +12,4 @@ extern int iteration_limit;
 
 // The move to play, or null_move. Leaves the position as found apart from
 // ply, which the caller resets to 0.
-Move think();
+Move think(Position& pos);

@@ -135,8 +135,7 @@ int attacker;  // 0 White, 1 Black: the side whose win this search tries to prov
 
 // The position with the side to move, rights, en-passant square, variant and
 // the attacker: a 64-bit key of the squares of every piece kind.
-uint64_t node_key() {
-    Position& pos = thread_position;
+uint64_t node_key(Position& pos) {
     uint64_t h = 0x6a09e667f3bcc908ULL ^ (static_cast<uint64_t>(variant) << 3) ^
                  (static_cast<uint64_t>(attacker) << 1) ^ static_cast<uint64_t>(pos.white_to_move != 0);
     for (int p = WhitePawn; p <= BlackBishop; ++p) h = mix(h ^ pos.piece_sets[p]) + static_cast<uint64_t>(p);
@@ -144,15 +143,13 @@ uint64_t node_key() {
     return h ? h : 1;
 }
 
-int mover() {
-    Position& pos = thread_position;
+int mover(Position& pos) {
     return pos.white_to_move ? 0 : 1;
 }
-bool or_node() { return mover() == attacker; }
+bool or_node(Position& pos) { return mover(pos) == attacker; }
 
 // A side's pieces, the king left out in losers (a bare king has won).
-bool no_pieces_left(int colour) {
-    Position& pos = thread_position;
+bool no_pieces_left(Position& pos, int colour) {
     SquareSet s = pos.colour_squares[colour];
     if (variant == Losers) s &= ~pos.piece_sets[colour == 0 ? WhiteKing : BlackKing];
     return s == 0;
@@ -160,23 +157,22 @@ bool no_pieces_left(int colour) {
 
 // The game over on the board: +1 the side to move has won, -1 it has
 // lost, 0 not over by its pieces.
-int standing_by_pieces() {
-    if (no_pieces_left(mover())) return 1;
-    if (no_pieces_left(1 - mover())) return -1;
+int standing_by_pieces(Position& pos) {
+    if (no_pieces_left(pos, mover(pos))) return 1;
+    if (no_pieces_left(pos, 1 - mover(pos))) return -1;
     return 0;
 }
 
 // The side to move has no legal move: it wins, unless it is checkmated in
 // losers under the rule that a mated side loses.
-int standing_without_moves() {
-    Position& pos = thread_position;
+int standing_without_moves(Position& pos) {
     if (variant == Losers && style().losing.losers_mate_loses && side_in_check(pos)) return -1;
     return 1;
 }
 
 // Attacker's numbers of a side-to-move result.
-void numbers_of(int standing, uint32_t* proof, uint32_t* disproof) {
-    const bool attacker_won = (standing > 0) == or_node();
+void numbers_of(Position& pos, int standing, uint32_t* proof, uint32_t* disproof) {
+    const bool attacker_won = (standing > 0) == or_node(pos);
     *proof = attacker_won ? 0 : INF;
     *disproof = attacker_won ? INF : 0;
 }
@@ -191,8 +187,7 @@ ClockReading run_start;
 uint64_t path_keys[MAX_PLY];
 int path_base;      // ply of the root
 
-bool repeats_on_path(uint64_t key) {
-    Position& pos = thread_position;
+bool repeats_on_path(Position& pos, uint64_t key) {
     for (int p = path_base; p < pos.ply; ++p)
         if (path_keys[p] == key) return true;
     return false;
@@ -219,18 +214,17 @@ struct Child {
 };
 
 // The numbers of the child just made (ply is its ply).
-void judge_child(Child& c) {
-    Position& pos = thread_position;
+void judge_child(Position& pos, Child& c) {
     c.fixed = true;
     // A repetition of the line, or a fifty-move draw, is no win for the attacker.
-    if (repeats_on_path(c.key) || pos.fifty_count >= 100 || pos.ply >= PN_MAX_EXPAND_PLY) {
+    if (repeats_on_path(pos, c.key) || pos.fifty_count >= FIFTY_MOVE_PLIES || pos.ply >= PN_MAX_EXPAND_PLY) {
         c.proof = INF;
         c.disproof = 0;
         return;
     }
-    const int by_pieces = standing_by_pieces();
+    const int by_pieces = standing_by_pieces(pos);
     if (by_pieces != 0) {
-        numbers_of(by_pieces, &c.proof, &c.disproof);
+        numbers_of(pos, by_pieces, &c.proof, &c.disproof);
         return;
     }
     c.fixed = false;
@@ -241,31 +235,30 @@ void judge_child(Child& c) {
     }
     // New: the number of replies says how hard it is to settle.
     MoveList list;
-    const int count = pn_node_moves(list);
+    const int count = pn_node_moves(pos, list);
     const int n = variant == Suicide ? count : count_legal_moves(pos, list, count, 1) > 0 ? count : 0;
     if (n == 0) {
         c.fixed = true;
-        numbers_of(standing_without_moves(), &c.proof, &c.disproof);
+        numbers_of(pos, standing_without_moves(pos), &c.proof, &c.disproof);
         return;
     }
     const uint32_t many = static_cast<uint32_t>(n);
-    c.proof = or_node() ? 1 : many;
-    c.disproof = or_node() ? many : 1;
+    c.proof = or_node(pos) ? 1 : many;
+    c.disproof = or_node(pos) ? many : 1;
 }
 
 // The legal moves of the node with their children's numbers.
-int make_children(Child* kids) {
-    Position& pos = thread_position;
+int make_children(Position& pos, Child* kids) {
     MoveList list;
-    const int count = pn_node_moves(list);
+    const int count = pn_node_moves(pos, list);
     int n = 0;
     for (int i = 0; i < count; ++i) {
         make_move(pos, list, i);
         if (move_was_legal(pos, list, i)) {
             Child& c = kids[n++];
             c.move = list[i];
-            c.key = node_key();
-            judge_child(c);
+            c.key = node_key(pos);
+            judge_child(pos, c);
         }
         unmake_move(pos, list, i);
     }
@@ -275,20 +268,19 @@ int make_children(Child* kids) {
 // One node of the search: works below it until its proof number reaches
 // proof_limit or its disproof number disproof_limit, the node's numbers
 // coming back in proof and disproof. The position is the node's.
-void mid(uint64_t key, uint32_t proof_limit, uint32_t disproof_limit, uint32_t* proof, uint32_t* disproof) {
-    Position& pos = thread_position;
+void mid(Position& pos, uint64_t key, uint32_t proof_limit, uint32_t disproof_limit, uint32_t* proof, uint32_t* disproof) {
     nodes += 1;
     const long long first_node = nodes;
     check_clock();
     path_keys[pos.ply] = key;
     Child kids[MAX_MOVES];
-    const int n = make_children(kids);
+    const int n = make_children(pos, kids);
     if (n == 0) {
-        numbers_of(standing_without_moves(), proof, disproof);
+        numbers_of(pos, standing_without_moves(pos), proof, disproof);
         store(key, *proof, *disproof, 1);
         return;
     }
-    const bool or_here = or_node();
+    const bool or_here = or_node(pos);
     for (;;) {
         // The node's numbers and the child to follow: the smallest proof
         // number (OR node) or disproof number (AND node), with the second
@@ -339,7 +331,7 @@ void mid(uint64_t key, uint32_t proof_limit, uint32_t disproof_limit, uint32_t* 
         }
         make_one_move(pos, c.move);
         uint32_t cp, cd;
-        mid(c.key, or_here ? chosen_limit : summed_limit, or_here ? summed_limit : chosen_limit, &cp, &cd);
+        mid(pos, c.key, or_here ? chosen_limit : summed_limit, or_here ? summed_limit : chosen_limit, &cp, &cd);
         unmake_one_move(pos, c.move);
         c.proof = cp;
         c.disproof = cd;
@@ -356,13 +348,12 @@ struct Side {
     bool open() const { return !settled(proof, disproof); }
 };
 
-void search_side(Side& s, long long slice) {
-    Position& pos = thread_position;
+void search_side(Position& pos, Side& s, long long slice) {
     attacker = s.attacker;
     node_limit = nodes + slice;
     stopped = false;
     path_base = pos.ply;
-    mid(s.key, INF, INF, &s.proof, &s.disproof);
+    mid(pos, s.key, INF, INF, &s.proof, &s.disproof);
 }
 
 // Numbers, work and whether it is known, of the child just made.
@@ -370,9 +361,9 @@ struct Look {
     uint32_t proof, disproof, work;
     bool known;
 };
-Look look_at_child(uint64_t key) {
+Look look_at_child(Position& pos, uint64_t key) {
     Child c{null_move, key, 1, 1, false};
-    judge_child(c);
+    judge_child(pos, c);
     if (c.fixed) return {c.proof, c.disproof, 0, true};
     const Entry* e = probe(key);
     if (!e) return {c.proof, c.disproof, 0, false};
@@ -382,21 +373,20 @@ Look look_at_child(uint64_t key) {
 // The line of a proven win for the attacker: its quickest-looking winning
 // move at each of its turns, the reply that took the most work at the
 // other side's. Ends where the table no longer knows the way.
-int proven_line(Move* line) {
-    Position& pos = thread_position;
+int proven_line(Position& pos, Move* line) {
     int length = 0;
     path_base = pos.ply;
-    while (length < MAX_PLY - 8 && pos.ply < PN_MAX_EXPAND_PLY && standing_by_pieces() == 0) {
-        path_keys[pos.ply] = node_key();  // a line that comes back ends
+    while (length < MAX_PLY - 8 && pos.ply < PN_MAX_EXPAND_PLY && standing_by_pieces(pos) == 0) {
+        path_keys[pos.ply] = node_key(pos);  // a line that comes back ends
         MoveList list;
-        const int count = pn_node_moves(list);
-        const bool attacker_moves = or_node();
+        const int count = pn_node_moves(pos, list);
+        const bool attacker_moves = or_node(pos);
         int chosen = -1;
         uint32_t chosen_work = 0;
         for (int i = 0; i < count; ++i) {
             make_move(pos, list, i);
             if (move_was_legal(pos, list, i)) {
-                const Look l = look_at_child(node_key());
+                const Look l = look_at_child(pos, node_key(pos));
                 if (l.known && l.proof == 0) {
                     const bool better = chosen < 0 || (attacker_moves ? l.work < chosen_work : l.work > chosen_work);
                     if (better) {
@@ -415,8 +405,7 @@ int proven_line(Move* line) {
     return length;
 }
 
-void print_line(const Move* line, int length) {
-    Position& pos = thread_position;
+void print_line(Position& pos, const Move* line, int length) {
     std::string shown = "PV: ";
     Move made[MAX_PLY];
     for (int i = 0; i < length; ++i) {
@@ -439,8 +428,7 @@ double candidate_ratio(const DfpnRun& r, const double* ratios, const Move* moves
 
 // The root's moves as the two searches left them: the winning move, the
 // moves that lose, and the longest defence.
-void read_root(const Side& win, const Side& loss) {
-    Position& pos = thread_position;
+void read_root(Position& pos, const Side& win, const Side& loss) {
     DfpnRun& r = dfpn_last_run;
     r.losing_count = 0;
     r.root_moves = 0;
@@ -454,13 +442,13 @@ void read_root(const Side& win, const Side& loss) {
     path_base = pos.ply;
     path_keys[pos.ply] = 0;
     MoveList list;
-    const int count = pn_node_moves(list);
+    const int count = pn_node_moves(pos, list);
     for (int i = 0; i < count; ++i) {
         make_move(pos, list, i);
         if (move_was_legal(pos, list, i)) {
             r.root_moves += 1;
             attacker = win.attacker;
-            const Look w = look_at_child(node_key());
+            const Look w = look_at_child(pos, node_key(pos));
             // The win search's view of the child: how near its proof looks.
             const double ratio = w.proof == 0 ? 1e30 : static_cast<double>(w.disproof) / w.proof;
             ratios[r.root_moves - 1] = ratio;
@@ -474,7 +462,7 @@ void read_root(const Side& win, const Side& loss) {
                 quickest_work = w.work;
             }
             attacker = loss.attacker;
-            const Look l = look_at_child(node_key());
+            const Look l = look_at_child(pos, node_key(pos));
             if (l.known && l.proof == 0) {
                 r.losing[r.losing_count++] = list[i];
                 if (is_null_move(longest) || l.work >= longest_work) {
@@ -505,8 +493,7 @@ void read_root(const Side& win, const Side& loss) {
     if (r.verdict == DfpnVerdict::Won && is_null_move(r.move)) r.verdict = DfpnVerdict::Unknown;
 }
 
-void report_standing_win() {
-    Position& pos = thread_position;
+void report_standing_win(Position& pos) {
     report(LineKind::Proof, "This position is WON.");
     report(LineKind::Proof, "PV: ");
     game_result = pos.white_to_move ? WhiteMates : BlackMates;
@@ -516,18 +503,17 @@ void report_standing_win() {
 }
 
 // A game over as the root stands: true when it is (the result is set).
-bool root_standing() {
-    Position& pos = thread_position;
-    int standing = standing_by_pieces();
+bool root_standing(Position& pos) {
+    int standing = standing_by_pieces(pos);
     if (standing == 0) {
         MoveList list;
-        const int count = pn_node_moves(list);
-        if (count_legal_moves(pos, list, count, 1) == 0) standing = standing_without_moves();
+        const int count = pn_node_moves(pos, list);
+        if (count_legal_moves(pos, list, count, 1) == 0) standing = standing_without_moves(pos);
     }
     if (standing == 0) return false;
     if (standing > 0) {
         dfpn_last_run.verdict = DfpnVerdict::Won;
-        report_standing_win();
+        report_standing_win(pos);
     } else {
         dfpn_last_run.verdict = DfpnVerdict::Lost;
         game_result = pos.white_to_move ? BlackMates : WhiteMates;
@@ -549,15 +535,15 @@ void print_summary(const Side& win, const Side& loss, long long elapsed_ms) {
                nodes);
 }
 
-void report_verdict(const Side& win, const Side& loss) {
+void report_verdict(Position& pos, const Side& win, const Side& loss) {
     DfpnRun& r = dfpn_last_run;
     Move line[MAX_PLY];
     r.line_plies = 0;
     if (r.verdict == DfpnVerdict::Won) {
         report(LineKind::Proof, "This position is WON.");
         attacker = win.attacker;
-        r.line_plies = proven_line(line);
-        print_line(line, r.line_plies);
+        r.line_plies = proven_line(pos, line);
+        print_line(pos, line, r.line_plies);
         if (!win_announced && xboard_mode && post_mode) {
             win_announced = 1;
             report(LineKind::Server, "tellics kibitz Forced win in %d moves.", (r.line_plies + 1) / 2);
@@ -565,8 +551,8 @@ void report_verdict(const Side& win, const Side& loss) {
     } else if (r.verdict == DfpnVerdict::Lost) {
         report(LineKind::Proof, "This position is LOST.");
         attacker = loss.attacker;
-        r.line_plies = proven_line(line);
-        print_line(line, r.line_plies);
+        r.line_plies = proven_line(pos, line);
+        print_line(pos, line, r.line_plies);
     } else {
         report(LineKind::Proof, "This position is UNKNOWN.");
     }
@@ -601,13 +587,12 @@ bool dfpn_move_loses(const Move& move) {
     return false;
 }
 
-void prove_position_dfpn() {
-    Position& pos = thread_position;
+void prove_position_dfpn(Position& pos) {
     const long long start_ms = clock_ms();
     run_start = read_clock();
     pos.ply = 1;
     proof_move = null_move;
-    pn_attacker = mover();
+    pn_attacker = mover(pos);
     DfpnRun& r = dfpn_last_run;
     r = DfpnRun{};
     r.verdict = DfpnVerdict::Unknown;
@@ -615,26 +600,26 @@ void prove_position_dfpn() {
     out_of_time = false;
     run_number += 1;
 
-    if (root_standing() || !open_table()) {
+    if (root_standing(pos) || !open_table()) {
         r.elapsed_ms = clock_ms() - start_ms;
         pos.ply = 1;
         return;
     }
     Side win, loss;
-    win.attacker = mover();
+    win.attacker = mover(pos);
     attacker = win.attacker;
-    win.key = node_key();
-    loss.attacker = 1 - mover();
+    win.key = node_key(pos);
+    loss.attacker = 1 - mover(pos);
     attacker = loss.attacker;
-    loss.key = node_key();
+    loss.key = node_key(pos);
 
     // The two searches take turns on doubling slices of nodes, each
     // resuming from what the table holds, until one proves its side's win,
     // both fail, or the time is up.
     for (long long slice = 2048; !out_of_time; slice *= 2) {
-        if (win.open()) search_side(win, slice);
+        if (win.open()) search_side(pos, win, slice);
         if (win.proof == 0 || out_of_time) break;
-        if (loss.open()) search_side(loss, slice);
+        if (loss.open()) search_side(pos, loss, slice);
         if (loss.proof == 0) break;
         if (!win.open() && !loss.open()) break;
     }
@@ -645,10 +630,10 @@ void prove_position_dfpn() {
     r.nodes = nodes;
     r.table_bytes = table_bytes();
     r.table_bytes_used = table.used * sizeof(Entry);
-    read_root(win, loss);
+    read_root(pos, win, loss);
     print_summary(win, loss, r.elapsed_ms);
-    report_verdict(win, loss);
+    report_verdict(pos, win, loss);
     if (r.verdict == DfpnVerdict::Won) proof_move = r.move;
-    pn_attacker = mover();
+    pn_attacker = mover(pos);
     pos.ply = 1;
 }

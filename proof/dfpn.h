@@ -46,7 +46,7 @@ extern DfpnRun dfpn_last_run;
 // with its line, and sets proof_move to the winning move or null_move; may
 // set game_result and win_announced as the classic search does. Leaves the
 // position as found, ply at 1.
-void prove_position_dfpn();
+void prove_position_dfpn(Position& pos);
 
 // True when move is one the last run proved to lose.
 bool dfpn_move_loses(const Move& move);

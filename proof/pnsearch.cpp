@@ -66,8 +66,7 @@ int greatest_ply;
 
 // ---- Position helpers -------------------------------------------------------
 
-bool is_or_node() {
-    Position& pos = thread_position;
+bool is_or_node(Position& pos) {
     return (pos.white_to_move ? 0 : 1) == pn_attacker;
 }
 
@@ -77,8 +76,7 @@ int capped_sum(int a, int b) {
 }
 
 // Pieces of a colour (0 White, 1 Black) on the board, the king counted or not.
-int pieces_of(int colour, bool count_king) {
-    Position& pos = thread_position;
+int pieces_of(Position& pos, int colour, bool count_king) {
     int n = 0;
     for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
         const int sq = pos.piece_squares[slot];
@@ -92,14 +90,12 @@ int pieces_of(int colour, bool count_king) {
 }
 
 // The full pseudo-legal list.
-int generate_all(MoveList list) {
-    Position& pos = thread_position;
+int generate_all(Position& pos, MoveList list) {
     generate_moves(pos, list);
     return pos.gen_count;
 }
 
-bool has_legal_move() {
-    Position& pos = thread_position;
+bool has_legal_move(Position& pos) {
     return side_has_legal_move(pos);
 }
 
@@ -108,8 +104,7 @@ bool has_legal_move() {
 // The node's moves. In losers a legal capture obliges: then only the
 // captures are the node's moves. The capture generator also yields quiet
 // promotion pushes, which are not captures and are left out.
-int pn_node_moves(MoveList list) {
-    Position& pos = thread_position;
+int pn_node_moves(Position& pos, MoveList list) {
     if (variant == Losers) {
         generate_moves(pos, list, CapturesOnly);
         int kept = 0;
@@ -117,12 +112,12 @@ int pn_node_moves(MoveList list) {
             if (list[i].captured != Empty) list[kept++] = list[i];
         if (count_legal_moves(pos, list, kept, 1) > 0) return kept;
     }
-    return generate_all(list);
+    return generate_all(pos, list);
 }
 
 namespace {
 
-int node_moves(MoveList list) { return pn_node_moves(list); }
+int node_moves(Position& pos, MoveList list) { return pn_node_moves(pos, list); }
 
 void set_numbers(PnNode* node, int proof, int disproof) {
     node->proof = proof;
@@ -132,8 +127,7 @@ void set_numbers(PnNode* node, int proof, int disproof) {
 // Numbers of a leaf whose game goes on: a repetition of the descent counts
 // as a draw, otherwise the move count says how hard the node is to settle
 // (deeper nodes look harder in the orthodox variants).
-void set_initial_numbers(PnNode* node) {
-    Position& pos = thread_position;
+void set_initial_numbers(Position& pos, PnNode* node) {
     for (int i = 1; i < pos.ply; ++i) {
         if (pn_path_keys[i] == pos.hash_key) {
             set_numbers(node, PN_DRAW_NUMBER, PN_DRAW_NUMBER);
@@ -141,7 +135,7 @@ void set_initial_numbers(PnNode* node) {
         }
     }
     MoveList list;
-    const int count = node_moves(list);
+    const int count = node_moves(pos, list);
     const int n = variant == Suicide ? count : count_legal_moves(pos, list, count);
     if (n == 0) {
         set_numbers(node, 1, 1);
@@ -151,14 +145,14 @@ void set_initial_numbers(PnNode* node) {
     const int k = losing_game ? 0 : pos.ply / 6;
     const int one = losing_game ? 1 : k + 1;
     const int many = losing_game ? n : k + n;
-    if (is_or_node()) set_numbers(node, one, many);
+    if (is_or_node(pos)) set_numbers(node, one, many);
     else set_numbers(node, many, one);
 }
 
 // The child a descent follows: the first whose proof (OR node) or disproof
 // (AND node) equals the node's own.
-PnNode* most_proving_child(const PnNode* node) {
-    const bool or_node = is_or_node();
+PnNode* most_proving_child(Position& pos, const PnNode* node) {
+    const bool or_node = is_or_node(pos);
     for (int i = 0; i < node->child_count; ++i) {
         PnNode* c = node->children[i];
         if (or_node ? c->proof == node->proof : c->disproof == node->disproof) return c;
@@ -179,11 +173,10 @@ void open_run_arena() {
                pn_node_capacity);
 }
 
-PnNode* descend(PnNode* root) {
-    Position& pos = thread_position;
+PnNode* descend(Position& pos, PnNode* root) {
     PnNode* node = root;
     while (node->expanded) {
-        PnNode* next = most_proving_child(node);
+        PnNode* next = most_proving_child(pos, node);
         pn_path_keys[pos.ply] = pos.hash_key;
         make_one_move(pos, next->move);
         if (pos.ply > greatest_ply) greatest_ply = pos.ply;
@@ -195,22 +188,20 @@ PnNode* descend(PnNode* root) {
 // Grows the tree at the node a descent reached. Returns false when nothing
 // can change: the node is already settled (a draw the descent keeps coming
 // back to) or the arena had no room.
-bool develop(PnNode* node) {
-    Position& pos = thread_position;
+bool develop(Position& pos, PnNode* node) {
     if (node->evaluated && node->status != PnUnknown) return false;
     if (pos.ply > PN_MAX_EXPAND_PLY) {
         node->evaluated = 1;
         node->status = PnDraw;
         return true;
     }
-    expand_pn_node(node);
+    expand_pn_node(pos, node);
     return node->expanded || node->status != PnUnknown;
 }
 
-void back_up(PnNode* node) {
-    Position& pos = thread_position;
+void back_up(Position& pos, PnNode* node) {
     for (PnNode* n = node; n; n = n->parent) {
-        set_pn_numbers(n);
+        set_pn_numbers(pos, n);
         if (n->parent) unmake_one_move(pos, n->move);
     }
 }
@@ -224,12 +215,12 @@ bool time_to_stop(const ClockReading& start) {
     return input_pending() != 0;
 }
 
-void run_iterations(PnNode* root, const ClockReading& start) {
+void run_iterations(Position& pos, PnNode* root, const ClockReading& start) {
     while (root->proof != 0 && root->disproof != 0) {
         if (pn_arena_free_blocks() < PN_FREE_BLOCKS_RESERVE) break;
-        PnNode* node = descend(root);
-        const bool grown = develop(node);
-        back_up(node);
+        PnNode* node = descend(pos, root);
+        const bool grown = develop(pos, node);
+        back_up(pos, node);
         if (!grown) break;
         iteration_count += 1;
         if (iteration_count % PN_TIME_CHECK_INTERVAL == 0 && time_to_stop(start)) break;
@@ -247,22 +238,20 @@ void print_summary(const PnNode& root) {
 // Result of a root that is won as it stands. A checkmate in losers wins for
 // the mated side, but interfaces score a mate for the side that gave it, so
 // the claim names that side: any other claim would be refused.
-int standing_win_result() {
-    Position& pos = thread_position;
+int standing_win_result(Position& pos) {
     int winner = pn_attacker;
-    if (variant == Losers && side_in_check(pos) && pieces_of(pn_attacker, false) > 0) winner = 1 - pn_attacker;
+    if (variant == Losers && side_in_check(pos) && pieces_of(pos, pn_attacker, false) > 0) winner = 1 - pn_attacker;
     return winner == 0 ? WhiteMates : BlackMates;
 }
 
 // Reports the winning line from the root and takes it back; its first move
 // becomes proof_move. Returns its length in plies.
-int print_proof_line(PnNode* root) {
-    Position& pos = thread_position;
+int print_proof_line(Position& pos, PnNode* root) {
     Move line[MAX_PLY];
     int length = 0;
     std::string shown = "PV: ";
     for (PnNode* node = root; node->expanded && length < MAX_PLY; ++length) {
-        PnNode* next = most_proving_child(node);
+        PnNode* next = most_proving_child(pos, node);
         char text[MOVE_TEXT_SIZE];
         format_coord(text, next->move);
         shown += text;
@@ -280,10 +269,10 @@ int print_proof_line(PnNode* root) {
 // After the line: the announcement, and the result of a root won as it
 // stands, each after an empty line but the first; an empty line closes
 // them.
-void report_won(PnNode* root) {
+void report_won(Position& pos, PnNode* root) {
     root->status = PnWon;
     report(LineKind::Proof, "This position is WON.");
-    const int length = print_proof_line(root);
+    const int length = print_proof_line(pos, root);
     bool announced = false;
     if (!win_announced && xboard_mode && post_mode) {
         win_announced = 1;
@@ -291,16 +280,16 @@ void report_won(PnNode* root) {
         report(LineKind::Server, "tellics kibitz Forced win in %d moves.", (length + 1) / 2);
     }
     if (length == 0) {
-        game_result = standing_win_result();
+        game_result = standing_win_result(pos);
         if (announced) report(LineKind::Proof, "%s", "");
         report(LineKind::Proof, "%s", game_result == WhiteMates ? "1-0 {White mates}" : "0-1 {Black mates}");
     }
     if (announced || length == 0) report(LineKind::Proof, "%s", "");
 }
 
-void report_verdict(PnNode* root) {
+void report_verdict(Position& pos, PnNode* root) {
     if (root->proof == 0) {
-        report_won(root);
+        report_won(pos, root);
         return;
     }
     proof_move = null_move;
@@ -313,8 +302,7 @@ void report_verdict(PnNode* root) {
     }
 }
 
-void finish_run(const long long start_ms) {
-    Position& pos = thread_position;
+void finish_run(Position& pos, const long long start_ms) {
     pn_last_run.nodes = node_total;
     pn_last_run.iterations = iteration_count;
     pn_last_run.greatest_ply = greatest_ply;
@@ -352,8 +340,7 @@ long pn_arena_free_blocks() { return static_cast<long>((arena.size - arena.used)
 
 // ---- The steps ------------------------------------------------------------------
 
-void evaluate_pn_node(PnNode* node) {
-    Position& pos = thread_position;
+void evaluate_pn_node(Position& pos, PnNode* node) {
     node->evaluated = 1;
     node->status = PnUnknown;
     auto won_by = [node](int colour) { node->status = colour == pn_attacker ? PnWon : PnLost; };
@@ -361,24 +348,24 @@ void evaluate_pn_node(PnNode* node) {
     switch (variant) {
         case Suicide:
             // The side without pieces has won.
-            if (pieces_of(0, true) == 0) won_by(0);
-            else if (pieces_of(1, true) == 0) won_by(1);
+            if (pieces_of(pos, 0, true) == 0) won_by(0);
+            else if (pieces_of(pos, 1, true) == 0) won_by(1);
             return;
         case Losers:
             // A bare king has won; so has a side that is mated.
-            if (pieces_of(0, false) == 0) won_by(0);
-            else if (pieces_of(1, false) == 0) won_by(1);
-            else if (side_in_check(pos) && !has_legal_move()) won_by(mover);
+            if (pieces_of(pos, 0, false) == 0) won_by(0);
+            else if (pieces_of(pos, 1, false) == 0) won_by(1);
+            else if (side_in_check(pos) && !has_legal_move(pos)) won_by(mover);
             return;
         default:
-            if (side_in_check(pos) && !has_legal_move()) won_by(1 - mover);
+            if (side_in_check(pos) && !has_legal_move(pos)) won_by(1 - mover);
             return;
     }
 }
 
-void set_pn_numbers(PnNode* node) {
+void set_pn_numbers(Position& pos, PnNode* node) {
     if (node->expanded) {
-        const bool or_node = is_or_node();
+        const bool or_node = is_or_node(pos);
         int proof = or_node ? PN_INFINITY : 0;
         int disproof = or_node ? 0 : PN_INFINITY;
         for (int i = 0; i < node->child_count; ++i) {
@@ -402,14 +389,13 @@ void set_pn_numbers(PnNode* node) {
         case PnLost: set_numbers(node, PN_INFINITY, 0); return;
         case PnWon: set_numbers(node, 0, PN_INFINITY); return;
         case PnDraw: set_numbers(node, PN_DRAW_NUMBER, PN_DRAW_NUMBER); return;
-        default: set_initial_numbers(node); return;
+        default: set_initial_numbers(pos, node); return;
     }
 }
 
-void expand_pn_node(PnNode* node) {
-    Position& pos = thread_position;
+void expand_pn_node(Position& pos, PnNode* node) {
     MoveList list;
-    const int count = node_moves(list);
+    const int count = node_moves(pos, list);
     if (arena.size - arena.used < expansion_bytes(count)) return;
     pn_path_keys[pos.ply] = pos.hash_key;
     PnNode** slots = static_cast<PnNode**>(carve(static_cast<size_t>(count) * sizeof(PnNode*)));
@@ -419,8 +405,8 @@ void expand_pn_node(PnNode* node) {
         if (move_was_legal(pos, list, i)) {
             PnNode* child = new (carve(NODE_BYTES)) PnNode{PnLost, 0, 0, 0, 1, 1, nullptr, node, list[i], {}};
             slots[made++] = child;
-            evaluate_pn_node(child);
-            set_pn_numbers(child);
+            evaluate_pn_node(pos, child);
+            set_pn_numbers(pos, child);
         }
         unmake_move(pos, list, i);
     }
@@ -430,7 +416,7 @@ void expand_pn_node(PnNode* node) {
     if (made == 0) {
         // No move: in the losing games that wins, elsewhere it is stalemate.
         node->evaluated = 1;
-        if (rules().no_move_wins) node->status = is_or_node() ? PnWon : PnLost;
+        if (rules().no_move_wins) node->status = is_or_node(pos) ? PnWon : PnLost;
         else node->status = PnDraw;
     }
     node_total += count;
@@ -452,10 +438,9 @@ Move choose_proof_move(const PnNode& root, const Move& fallback) {
     return best;
 }
 
-void prove_position() {
-    Position& pos = thread_position;
+void prove_position(Position& pos) {
     if (style().losing.table_proof_search && rules().proof_search) {
-        prove_position_dfpn();
+        prove_position_dfpn(pos);
         return;
     }
     pn_attacker = pos.white_to_move ? 0 : 1;
@@ -475,16 +460,16 @@ void prove_position() {
     void* place = carve(NODE_BYTES);
     PnNode* root = place ? new (place) PnNode{} : &standalone_root;
 
-    evaluate_pn_node(root);
+    evaluate_pn_node(pos, root);
     if (root->status == PnLost) {
         game_result = pn_attacker == 1 ? WhiteMates : BlackMates;
-        finish_run(start_ms);
+        finish_run(pos, start_ms);
         return;
     }
-    set_pn_numbers(root);
-    run_iterations(root, start);
+    set_pn_numbers(pos, root);
+    run_iterations(pos, root, start);
     print_summary(*root);
-    report_verdict(root);
+    report_verdict(pos, root);
     proof_move = choose_proof_move(*root, proof_move);
-    finish_run(start_ms);
+    finish_run(pos, start_ms);
 }

@@ -73,17 +73,17 @@ long pn_arena_free_blocks();
 
 // The moves of a proof node: the generated list, in losers only its captures
 // when one of them is legal. Returns the count; legality is still to test.
-int pn_node_moves(MoveList list);
+int pn_node_moves(Position& pos, MoveList list);
 
 // ---- The steps of a run ---------------------------------------------------
 // The position is the node's position for each of these; the arena must be
 // open for expand_pn_node. OR nodes are those whose side to move is
 // pn_attacker.
-void evaluate_pn_node(PnNode* node);
-void set_pn_numbers(PnNode* node);
+void evaluate_pn_node(Position& pos, PnNode* node);
+void set_pn_numbers(Position& pos, PnNode* node);
 // Creates the children of node (with their evaluation and numbers). Leaves
 // the node unexpanded when the arena has no room for its worst case.
-void expand_pn_node(PnNode* node);
+void expand_pn_node(Position& pos, PnNode* node);
 // The move the root's children suggest: a proven child at once, otherwise the
 // greatest disproof/proof ratio (single precision; only a strictly greater
 // ratio replaces, so the first child wins ties). fallback when there are no
@@ -93,7 +93,7 @@ Move choose_proof_move(const PnNode& root, const Move& fallback);
 // Runs the search on the current position within the time manager's proof budget and
 // pn_node_capacity, prints its verdict and sets proof_move; may set
 // game_result and win_announced. Leaves the position as found, ply at 1.
-void prove_position();
+void prove_position(Position& pos);
 
 // Figures of the last run, for the benchmark.
 struct PnRunFigures {

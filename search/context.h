@@ -61,15 +61,20 @@ struct SearchContext {
 
     // ---- The per-ply stack ----------------------------------------------
     PlyState stack[MAX_PLY]{};
+    // The key of the line's position at each ply, for the repetition test;
+    // the root, at ply 1, is the game record's last position.
+    uint32_t line_keys[MAX_PLY + 1]{};
 
     // ---- Statistics and control -----------------------------------------
     SearchStats stats{};
     int iteration_depth = 1;
-    // The stop flag: set when the input poll or the clock (or, in a helper,
-    // the engine's own thread) says the search has to unwind now.
+    // The stop flag: set (request_stop) when the input poll or the time
+    // manager says the search has to unwind now (in a helper: when the
+    // engine's own thread says so); every root pass clears it.
     int abort_search = 0;
-    // 0 in the engine's own thread, 1 and up in the helpers (which never
-    // report and never decide).
+    // 0 in the engine's own thread, 1 and up in the helpers: a helper never
+    // decides (sets no game result) and stops when the own thread says so.
+    // Only the own context (own_context()) reports.
     int helper = 0;
 
     // ---- The root, kept between the passes of one think -----------------
@@ -82,6 +87,9 @@ struct SearchContext {
     // rule before searching: the result is the same at every depth.
     bool root_draw_found = false;
     RootChoice root_choice{};
+
+    void request_stop() { abort_search = 1; }
+    bool stop_requested() const { return abort_search != 0; }
 
     // Before each alpha-beta search: no history, no killers, no counter moves.
     void clear_ordering();

@@ -25,10 +25,9 @@ const ValueTable& values() { return variant == Normal ? normal_values : drop_val
 // The square of the side's cheapest piece attacking square, 0 for none.
 // Pieces taken off the board (set Empty) no longer attack, and sliders
 // behind them now do.
-int cheapest_attacker(int square, int white, const ValueTable& v) {
-    Position& pos = thread_position;
+int cheapest_attacker(Position& pos, int square, int white, const ValueTable& v) {
     const int pawn = white ? WhitePawn : BlackPawn;
-    const int down = white ? -12 : 12;
+    const int down = white ? -RANK_STEP : RANK_STEP;
     if (pos.board[square + down - 1] == pawn) return square + down - 1;
     if (pos.board[square + down + 1] == pawn) return square + down + 1;
     const int knight = white ? WhiteKnight : BlackKnight;
@@ -67,8 +66,7 @@ int cheapest_attacker(int square, int white, const ValueTable& v) {
 
 int exchange_value(int piece) { return values()[piece]; }
 
-int static_exchange(const Move& m) {
-    Position& pos = thread_position;
+int static_exchange(Position& pos, const Move& m) {
     if (m.ep) return 0;
     const ValueTable& v = values();
     const bool drop = m.from == 0;
@@ -92,7 +90,7 @@ int static_exchange(const Move& m) {
     int on_square = m.promoted && !drop ? v[m.promoted] : v[mover];
     int side = is_white_piece(mover) ? 0 : 1;  // the side to capture next
     while (d < 32) {
-        const int from = cheapest_attacker(target, side, v);
+        const int from = cheapest_attacker(pos, target, side, v);
         if (from == 0) break;
         ++d;
         gain[d] = on_square - gain[d - 1];
@@ -111,11 +109,10 @@ int static_exchange(const Move& m) {
     return gain[0];
 }
 
-bool exchange_at_least(const Move& m, int threshold) {
-    Position& pos = thread_position;
+bool exchange_at_least(Position& pos, const Move& m, int threshold) {
     if (m.from != 0 && !m.ep && m.captured != Empty) {
         const ValueTable& v = values();
         if (v[m.captured] - v[pos.board[m.from]] >= threshold) return true;
     }
-    return static_exchange(m) >= threshold;
+    return static_exchange(pos, m) >= threshold;
 }

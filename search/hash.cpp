@@ -25,8 +25,7 @@ QuiesceEntry idle_quiesce[1];
 // allocation will use.
 SlotIndex tt_slots;
 
-uint32_t tt_slot() {
-    Position& pos = thread_position;
+uint32_t tt_slot(Position& pos) {
     return tt_slots.of(pos.hash_key);
 }
 
@@ -49,8 +48,7 @@ int bound_of(int score, int alpha, int beta) {
     return HashExact;
 }
 
-uint32_t side_bit() {
-    Position& pos = thread_position;
+uint32_t side_bit(Position& pos) {
     return pos.white_to_move == 0 ? 1u : 0u;
 }
 
@@ -94,9 +92,8 @@ Entry snapshot(const Entry& slot) {
 
 // The copy holds the current position and is one write, not a mix of two.
 template <typename Entry>
-bool matches(const Entry& e) {
-    Position& pos = thread_position;
-    if (e.key != pos.hash_key || e.hold_key != pos.hold_key || e.black_to_move() != side_bit()) return false;
+bool matches(Position& pos, const Entry& e) {
+    if (e.key != pos.hash_key || e.hold_key != pos.hold_key || e.black_to_move() != side_bit(pos)) return false;
     const uint32_t check = (e.head >> CHECK_SHIFT) | (e.flags & ~LOW_HALF);
     return check == entry_check(e.head, e.flags, e.key, e.hold_key, e.score);
 }
@@ -150,23 +147,21 @@ void free_hash_tables() {
 
 // Deep results are protected from shallower ones, which go to the
 // always-replace table; a background search never disturbs the deep table.
-void store_hash(SearchStats& stats, int score, int alpha, int beta, int move_index, int extend, int depth) {
-    Position& pos = thread_position;
+void store_hash(Position& pos, SearchStats& stats, int score, int alpha, int beta, int move_index, int extend, int depth) {
     ++stats.tt_stores;
-    uint32_t i = tt_slot();
+    uint32_t i = tt_slot(pos);
     const int deep_depth = static_cast<int8_t>(load_relaxed(deep_table[i].head) & 0xff);
     HashEntry& e = (deep_depth > depth || background_search) ? always_table[i] : deep_table[i];
     const uint32_t head = static_cast<uint8_t>(static_cast<int8_t>(depth)) |
                           static_cast<uint32_t>(static_cast<uint8_t>(move_index)) << 8;
-    const uint32_t flags = side_bit() | static_cast<uint32_t>(extend & 1) << 1 |
+    const uint32_t flags = side_bit(pos) | static_cast<uint32_t>(extend & 1) << 1 |
                            static_cast<uint32_t>(bound_of(score, alpha, beta)) << 2;
     publish(e, head, flags, pos.hash_key, pos.hold_key, score_to_table(score, pos.ply));
 }
 
 namespace {
 
-int answer_from(SearchStats& stats, const HashEntry& e, int depth, int* score, int* move_index, int* extend) {
-    Position& pos = thread_position;
+int answer_from(Position& pos, SearchStats& stats, const HashEntry& e, int depth, int* score, int* move_index, int* extend) {
     ++stats.tt_hits;
     *move_index = e.move_index();
     *extend = static_cast<int>(e.extend());
@@ -179,13 +174,13 @@ int answer_from(SearchStats& stats, const HashEntry& e, int depth, int* score, i
 
 // A match in the deep table answers even when too shallow: the always
 // table is consulted only when the deep slot holds another position.
-int probe_hash(SearchStats& stats, int depth, int* score, int* move_index, int* extend) {
+int probe_hash(Position& pos, SearchStats& stats, int depth, int* score, int* move_index, int* extend) {
     ++stats.tt_probes;
-    uint32_t i = tt_slot();
+    uint32_t i = tt_slot(pos);
     const HashEntry deep = snapshot(deep_table[i]);
-    if (matches(deep)) return answer_from(stats, deep, depth, score, move_index, extend);
+    if (matches(pos, deep)) return answer_from(pos, stats, deep, depth, score, move_index, extend);
     const HashEntry always = snapshot(always_table[i]);
-    if (matches(always)) return answer_from(stats, always, depth, score, move_index, extend);
+    if (matches(pos, always)) return answer_from(pos, stats, always, depth, score, move_index, extend);
     return HashMiss;
 }
 
@@ -197,19 +192,17 @@ void store_learned_entry(uint32_t key, uint32_t hold, int black_to_move, int mov
     publish(always_table[tt_slots.of(key)], head, flags, key, hold, score);
 }
 
-void store_quiesce(SearchStats& stats, int score, int alpha, int beta, int move_index) {
-    Position& pos = thread_position;
+void store_quiesce(Position& pos, SearchStats& stats, int score, int alpha, int beta, int move_index) {
     ++stats.tt_stores;
     const uint32_t head = static_cast<uint8_t>(move_index);
-    const uint32_t flags = side_bit() | static_cast<uint32_t>(bound_of(score, alpha, beta)) << 1;
-    publish(quiesce_table[tt_slot()], head, flags, pos.hash_key, pos.hold_key, score_to_table(score, pos.ply));
+    const uint32_t flags = side_bit(pos) | static_cast<uint32_t>(bound_of(score, alpha, beta)) << 1;
+    publish(quiesce_table[tt_slot(pos)], head, flags, pos.hash_key, pos.hold_key, score_to_table(score, pos.ply));
 }
 
-int probe_quiesce(SearchStats& stats, int* score, int* move_index) {
-    Position& pos = thread_position;
+int probe_quiesce(Position& pos, SearchStats& stats, int* score, int* move_index) {
     ++stats.tt_probes;
-    const QuiesceEntry e = snapshot(quiesce_table[tt_slot()]);
-    if (!matches(e)) return HashMiss;
+    const QuiesceEntry e = snapshot(quiesce_table[tt_slot(pos)]);
+    if (!matches(pos, e)) return HashMiss;
     ++stats.tt_hits;
     *score = score_from_table(e.score, pos.ply);
     *move_index = e.move_index();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "board/types.h"
+
 enum HashResult : int {
     HashShallow = 0,
     HashUpper = 1,
@@ -95,13 +97,13 @@ extern QuiesceEntry* quiesce_table;
 void alloc_hash_tables();
 void free_hash_tables();
 
-void store_hash(SearchStats& stats, int score, int alpha, int beta, int move_index, int extend, int depth);
+void store_hash(Position& pos, SearchStats& stats, int score, int alpha, int beta, int move_index, int extend, int depth);
 // score is written only for results 1..3; move_index and extend on any key match.
-int probe_hash(SearchStats& stats, int depth, int* score, int* move_index, int* extend);
+int probe_hash(Position& pos, SearchStats& stats, int depth, int* score, int* move_index, int* extend);
 void store_learned_entry(uint32_t key, uint32_t hold, int black_to_move, int move_index,
                          int depth, int score);
-void store_quiesce(SearchStats& stats, int score, int alpha, int beta, int move_index);
-int probe_quiesce(SearchStats& stats, int* score, int* move_index);
+void store_quiesce(Position& pos, SearchStats& stats, int score, int alpha, int beta, int move_index);
+int probe_quiesce(Position& pos, SearchStats& stats, int* score, int* move_index);
 void clear_hash_tables();
 void clear_deep_table();
 void clear_quiesce_table();

@@ -65,15 +65,16 @@ uint64_t killer_code(const Move& m) {
 }
 
 // Victim value minus attacker rank plus CAPTURE_BASE; 0 for a non-capture.
-int capture_term(const PieceTable& victim, const PieceTable& attacker, const Move& m) {
-    return m.captured == Empty ? 0 : victim[m.captured] - attacker[thread_position.board[m.from]] + CAPTURE_BASE;
+int capture_term(const Position& pos, const PieceTable& victim, const PieceTable& attacker, const Move& m) {
+    return m.captured == Empty ? 0 : victim[m.captured] - attacker[pos.board[m.from]] + CAPTURE_BASE;
 }
 
 // What the scores of one list depend on, looked up once for all its moves:
 // the variant's capture tables, the history shift of the iteration and the
 // killers of the ply.
 struct ListTerms {
-    explicit ListTerms(const SearchContext& c) : ctx(c) {}
+    ListTerms(const Position& p, const SearchContext& c) : pos(p), ctx(c) {}
+    const Position& pos;
     const SearchContext& ctx;
     const PieceTable& victim = victim_table();
     const PieceTable& attacker = attacker_table();
@@ -81,11 +82,13 @@ struct ListTerms {
     // shift would reach the counter's width, and the term is simply 0.
     bool with_history = ctx.iteration_depth >= 0 && ctx.iteration_depth < 32;
     int shift = with_history ? ctx.iteration_depth : 0;
-    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[thread_position.ply].killers[0].move),
-                                     killer_code(ctx.stack[thread_position.ply].killers[1].move),
-                                     killer_code(ctx.stack[thread_position.ply].killers[2].move)};
+    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[pos.ply].killers[0].move),
+                                     killer_code(ctx.stack[pos.ply].killers[1].move),
+                                     killer_code(ctx.stack[pos.ply].killers[2].move)};
 
-    int capture(const Move& m) const { return capture_term(victim, attacker, m); }
+    int capture(const Move& m) const {
+        return capture_term(pos, victim, attacker, m);
+    }
     int history_term(const Move& m) const {
         return with_history ? static_cast<int>(ctx.history[m.from][m.to] >> shift) : 0;
     }
@@ -107,23 +110,23 @@ constexpr int STRONG_BAD_CAPTURE_BASE = 50000;
 constexpr int STRONG_BAD_DROP_BASE = 20000;
 
 struct StrongTerms {
-    explicit StrongTerms(const SearchContext& c) : ctx(c) {}
+    StrongTerms(Position& p, const SearchContext& c) : pos(p), ctx(c) {}
+    Position& pos;
     const SearchContext& ctx;
     const PieceTable& victim = victim_table();
     const PieceTable& attacker = attacker_table();
-    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[thread_position.ply].killers[0].move),
-                                     killer_code(ctx.stack[thread_position.ply].killers[1].move),
-                                     killer_code(ctx.stack[thread_position.ply].killers[2].move)};
-    uint64_t counter = killer_code(counter_move_at(ctx, thread_position.ply));
-    bool has_counter = !is_null_move(counter_move_at(ctx, thread_position.ply));
+    uint64_t killer[KILLER_SLOTS] = {killer_code(ctx.stack[pos.ply].killers[0].move),
+                                     killer_code(ctx.stack[pos.ply].killers[1].move),
+                                     killer_code(ctx.stack[pos.ply].killers[2].move)};
+    uint64_t counter = killer_code(counter_move_at(pos, ctx, pos.ply));
+    bool has_counter = !is_null_move(counter_move_at(pos, ctx, pos.ply));
     bool exchange = style().search.exchange_ordering;
 
     int score(const Move& m) const {
-        Position& pos = thread_position;
         if (m.captured != Empty || (m.promoted == WhiteQueen && m.from != 0) ||
             (m.promoted == BlackQueen && m.from != 0)) {
             const int mvv = victim[m.captured] * 8 - attacker[pos.board[m.from]];
-            if (m.captured == Empty || !exchange || exchange_at_least(m, 0)) return STRONG_CAPTURE_BAND + mvv;
+            if (m.captured == Empty || !exchange || exchange_at_least(pos, m, 0)) return STRONG_CAPTURE_BAND + mvv;
             return STRONG_BAD_CAPTURE_BASE + mvv;
         }
         const uint64_t code = killer_code(m);
@@ -132,14 +135,13 @@ struct StrongTerms {
         if (has_counter && code == counter) return STRONG_KILLER_BAND;
         const int h = ctx.piece_history[moving_piece(m, pos.board)][m.to];
         // A drop onto a square where the opponent wins the piece comes last.
-        if (m.from == 0 && exchange && !exchange_at_least(m, 0)) return STRONG_BAD_DROP_BASE + h / 2 + HISTORY_LIMIT / 2;
+        if (m.from == 0 && exchange && !exchange_at_least(pos, m, 0)) return STRONG_BAD_DROP_BASE + h / 2 + HISTORY_LIMIT / 2;
         return STRONG_QUIET_BASE + h;
     }
 };
 
-void order_moves_strong(SearchContext& c, const MoveList moves, int* scores, int count, int hash_index) {
-    Position& pos = thread_position;
-    const StrongTerms terms(c);
+void order_moves_strong(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index) {
+    const StrongTerms terms(pos, c);
     if (c.follow_pv) {
         c.follow_pv = 0;
         const Move& pv_move = c.pv_table[1][pos.ply];
@@ -158,8 +160,7 @@ void order_moves_strong(SearchContext& c, const MoveList moves, int* scores, int
     for (int i = 0; i < count; ++i) scores[i] = i == hash_index ? PV_BONUS : terms.score(moves[i]);
 }
 
-void add_piece_history(SearchContext& c, const Move& m, int bonus) {
-    Position& pos = thread_position;
+void add_piece_history(Position& pos, SearchContext& c, const Move& m, int bonus) {
     int& h = c.piece_history[moving_piece(m, pos.board)][m.to];
     const int magnitude = bonus < 0 ? -bonus : bonus;
     h += bonus - h * magnitude / HISTORY_LIMIT;
@@ -167,34 +168,31 @@ void add_piece_history(SearchContext& c, const Move& m, int bonus) {
 
 }  // namespace
 
-int capture_score(const Move& move) { return capture_term(victim_table(), attacker_table(), move); }
+int capture_score(const Position& pos, const Move& move) { return capture_term(pos, victim_table(), attacker_table(), move); }
 
-Move counter_move_at(const SearchContext& c, int at_ply) {
-    Position& pos = thread_position;
+Move counter_move_at(Position& pos, const SearchContext& c, int at_ply) {
     if (at_ply < 2) return null_move;
     const Move& previous = c.stack[at_ply].move;
     if (previous.to == 0) return null_move;
     return c.counter_moves[pos.board[previous.to]][previous.to];
 }
 
-void reward_quiet_cutoff(SearchContext& c, const Move& move, int depth, const Move* tried, int tried_count) {
-    Position& pos = thread_position;
+void reward_quiet_cutoff(Position& pos, SearchContext& c, const Move& move, int depth, const Move* tried, int tried_count) {
     const int bonus = depth * depth > 400 ? 400 * 16 : depth * depth * 16;
-    add_piece_history(c, move, bonus);
-    for (int k = 0; k < tried_count; ++k) add_piece_history(c, tried[k], -bonus);
+    add_piece_history(pos, c, move, bonus);
+    for (int k = 0; k < tried_count; ++k) add_piece_history(pos, c, tried[k], -bonus);
     if (pos.ply >= 2 && c.stack[pos.ply].move.to != 0) {
         const Move& previous = c.stack[pos.ply].move;
         c.counter_moves[pos.board[previous.to]][previous.to] = move;
     }
 }
 
-void order_moves(SearchContext& c, const MoveList moves, int* scores, int count, int hash_index) {
-    Position& pos = thread_position;
+void order_moves(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index) {
     if (style().search.history_ordering && (variant == Normal || variant == Crazyhouse || variant == Bughouse)) {
-        order_moves_strong(c, moves, scores, count, hash_index);
+        order_moves_strong(pos, c, moves, scores, count, hash_index);
         return;
     }
-    const ListTerms terms(c);
+    const ListTerms terms(pos, c);
     if (c.follow_pv) {
         c.follow_pv = 0;
         const Move& pv_move = c.pv_table[1][pos.ply];

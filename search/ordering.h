@@ -12,7 +12,7 @@
 
 // Fills scores[0..count-1] for the freshly generated list of the current
 // position; hash_index is the list index of the table move or -1.
-void order_moves(SearchContext& c, const MoveList moves, int* scores, int count, int hash_index);
+void order_moves(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index);
 
 // The next move to play: the highest score not yet taken, the earliest on
 // ties, marked as taken. -1 when every move was taken.
@@ -83,7 +83,7 @@ void update_killers(SearchContext& c, int at_ply, const Move& move);
 void add_history(SearchContext& c, const Move& move, int depth);
 
 // Victim value minus attacker rank plus 50000; 0 for a non-capture.
-int capture_score(const Move& move);
+int capture_score(const Position& pos, const Move& move);
 
 // ---- The strong style's ordering ---------------------------------------------
 // History by moving piece (a drop: the dropped piece) and target square,
@@ -97,10 +97,10 @@ inline int moving_piece(const Move& m, const int* on_board) {
 }
 // A quiet move that cut off at depth earns a bonus; the quiet moves tried
 // before it at the node (tried[0..tried_count-1]) lose as much.
-void reward_quiet_cutoff(SearchContext& c, const Move& move, int depth, const Move* tried, int tried_count);
+void reward_quiet_cutoff(Position& pos, SearchContext& c, const Move& move, int depth, const Move* tried, int tried_count);
 // The counter move to the move that entered the node at ply (null_move
 // for none).
-Move counter_move_at(const SearchContext& c, int at_ply);
+Move counter_move_at(Position& pos, const SearchContext& c, int at_ply);
 // The ordering score band of a quiet move that is a killer or the counter
 // move: at or above it, a move is one of those.
 inline constexpr int STRONG_KILLER_BAND = 290000;

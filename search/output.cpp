@@ -44,8 +44,7 @@ struct LineText {
 
 // Writing SAN makes the move and, for a check, each reply: the plies they
 // use must still be inside the per-ply tables.
-bool room_for_text() {
-    Position& pos = thread_position;
+bool room_for_text(Position& pos) {
     return pos.ply <= LAST_EXPANDING_PLY - 1;
 }
 
@@ -59,20 +58,19 @@ void print_prefix_into(LineText& line, int score) {
 
 // The root move counts as made when its piece has left the from square (a
 // drop: when its target is occupied).
-bool root_move_on_board(const Move& m) {
-    Position& pos = thread_position;
+bool root_move_on_board(Position& pos, const Move& m) {
     if (is_null_move(m)) return false;
     return m.from == 0 ? pos.board[m.to] != Empty : pos.board[m.from] == Empty;
 }
 
 // Plays the line of row 1 from column 1 while writing it; returns how many
 // moves were made (to be taken back by take_back_line).
-int write_root_line(LineText& line) {
-    Position& pos = thread_position;
+int write_root_line(Position& pos, LineText& line) {
+    const SearchContext& own = own_context();
     int made = 0;
     char san[MOVE_TEXT_SIZE + 2];
-    for (int c = 1; c < own_context().pv_length[1] && room_for_text(); ++c) {
-        const Move& m = own_context().pv_table[1][c];
+    for (int c = 1; c < own.pv_length[1] && room_for_text(pos); ++c) {
+        const Move& m = own.pv_table[1][c];
         format_san(pos, san, m);
         std::strcat(san, " ");
         if (!line.append(san)) break;
@@ -86,25 +84,23 @@ int write_root_line(LineText& line) {
 // there: a hash move after it would pose as the next move of the line.
 bool whole_line_written(int made) { return made >= own_context().pv_length[1] - 1; }
 
-void take_back_line(int made) {
-    Position& pos = thread_position;
+void take_back_line(Position& pos, int made) {
     for (int c = made; c >= 1; --c) unmake_one_move(pos, own_context().pv_table[1][c]);
 }
 
 // The first move of the hash continuation and, below it, the rest.
-void append_hash_continuation(char* text, int capacity) {
-    append_hash_line(HASH_LINE_MOVES + 1, text, capacity);
+void append_hash_continuation(Position& pos, char* text, int capacity) {
+    append_hash_line(pos, HASH_LINE_MOVES + 1, text, capacity);
 }
 
 }  // namespace
 
-void append_hash_line(int n, char* text, int capacity) {
-    Position& pos = thread_position;
-    if (n - 1 <= 0 || !room_for_text()) return;
+void append_hash_line(Position& pos, int n, char* text, int capacity) {
+    if (n - 1 <= 0 || !room_for_text(pos)) return;
     int score = 0;
     int move_index = NO_MOVE_INDEX;
     int extend = 0;
-    if (probe_hash(own_context().stats, 0, &score, &move_index, &extend) == HashMiss) return;
+    if (probe_hash(pos, own_context().stats, 0, &score, &move_index, &extend) == HashMiss) return;
     MoveList moves;
     generate_moves(pos, moves);
     if (move_index < 0 || move_index >= pos.gen_count || move_index == NO_MOVE_INDEX) return;
@@ -118,27 +114,27 @@ void append_hash_line(int n, char* text, int capacity) {
     LineText line{text, capacity, static_cast<int>(std::strlen(text))};
     if (!line.append(piece)) return;
     make_move(pos, moves, move_index);
-    append_hash_line(n - 1, text, capacity);
+    append_hash_line(pos, n - 1, text, capacity);
     unmake_move(pos, moves, move_index);
 }
 
-void format_pv_line(int score, char* text, int capacity) {
-    Position& pos = thread_position;
+void format_pv_line(Position& pos, int score, char* text, int capacity) {
+    const SearchContext& own = own_context();
     text[0] = '\0';
     LineText line{text, capacity, 0};
     print_prefix_into(line, score);
 
-    const Move root = own_context().pv_table[1][1];
-    const bool root_made = own_context().pv_length[1] > 1 && root_move_on_board(root);
+    const Move root = own.pv_table[1][1];
+    const bool root_made = own.pv_length[1] > 1 && root_move_on_board(pos, root);
     if (root_made) unmake_one_move(pos, root);
-    const int made = write_root_line(line);
+    const int made = write_root_line(pos, line);
 
     char hash_text[WHISPER_PV_SIZE];
     hash_text[0] = '\0';
-    if (whole_line_written(made)) append_hash_continuation(hash_text, WHISPER_PV_SIZE);
+    if (whole_line_written(made)) append_hash_continuation(pos, hash_text, WHISPER_PV_SIZE);
     line.append(hash_text);
 
-    take_back_line(made);
+    take_back_line(pos, made);
     if (root_made) make_one_move(pos, root);
 }
 
@@ -146,12 +142,12 @@ void print_pv_line(int score) {
     reporter().iteration(score);
 }
 
-void build_whisper_pv() {
+void build_whisper_pv(Position& pos) {
     std::memset(whisper_pv, 0, sizeof whisper_pv);
     LineText line{whisper_pv, WHISPER_PV_SIZE, 0};
-    const int made = write_root_line(line);
-    if (whole_line_written(made)) append_hash_continuation(whisper_pv, WHISPER_PV_SIZE);
-    take_back_line(made);
+    const int made = write_root_line(pos, line);
+    if (whole_line_written(made)) append_hash_continuation(pos, whisper_pv, WHISPER_PV_SIZE);
+    take_back_line(pos, made);
 }
 
 void format_root_move_line(int score, const char* san, const char* mark, char* text, int capacity) {
@@ -199,17 +195,17 @@ void print_mate_announcement(int score) {
 }
 
 void print_whisper(int score, int elapsed_centis, double elapsed_seconds) {
-    const SearchStats& st = own_context().stats;
+    const SearchContext& own = own_context();
+    const SearchStats& st = own.stats;
     const long nps = elapsed_seconds > 0 ? static_cast<long>(st.nodes / elapsed_seconds) : 0;
     report(LineKind::Server,
            "tellics whisper d%d %+.2f %s n: %ld qp: %.0f%% fh: %.0f%% dc: %d time: %.2f nps: %ld",
-           own_context().last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
+           own.last_depth, score / 100.0, whisper_pv, st.nodes, st.qnodes * 100.0 / (st.nodes + 1),
            st.first_move_fail_highs * 100.0 / (st.fail_highs + 1), st.drop_cuts, elapsed_centis * 0.01,
            nps);
 }
 
-void print_statistics_block(long elapsed_ms, bool short_form) {
-    Position& pos = thread_position;
+void print_statistics_block(Position& pos, long elapsed_ms, bool short_form) {
     const SearchStats& s = own_context().stats;
     constexpr LineKind K = LineKind::Statistics;
     // A move found without searching (book, single reply) has no nodes.

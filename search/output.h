@@ -17,13 +17,13 @@ void print_pv_line(int score);
 // (when the root search reports); it is taken back for the writing and made
 // again.
 inline constexpr int PV_LINE_SIZE = 4096;
-void format_pv_line(int score, char* text, int capacity);
+void format_pv_line(Position& pos, int score, char* text, int capacity);
 // Appends up to n - 1 moves found by following the transposition table from
 // the current position, each as "<SAN> ", while they fit in text (of
 // capacity bytes).
-void append_hash_line(int n, char* text, int capacity);
+void append_hash_line(Position& pos, int n, char* text, int capacity);
 // Rebuilds whisper_pv from row 1 of the principal variation.
-void build_whisper_pv();
+void build_whisper_pv(Position& pos);
 
 // The root search's lines about one root move; san is its text.
 void print_new_best(int score, const char* san);
@@ -50,4 +50,4 @@ void print_mate_announcement(int score);
 void print_whisper(int score, int elapsed_centis, double elapsed_seconds);
 // The counters of the last search. The test suite prints the short form,
 // which ends with material and evaluation and leaves out hands and keys.
-void print_statistics_block(long elapsed_ms, bool short_form);
+void print_statistics_block(Position& pos, long elapsed_ms, bool short_form);

@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 
+#include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/probes.h"
 #include "eval/evaluate.h"
+#include "eval/suicide.h"
 #include "search/exchange.h"
 #include "search/hash.h"
 #include "search/ordering.h"
@@ -17,9 +19,9 @@ namespace {
 
 // The capture table: true when its entry answers for the node; otherwise it
 // may narrow the window and gives the move to try first.
-bool probe_capture_table(SearchStats& stats, int* alpha, int* beta, int* best_index, int* score) {
+bool probe_capture_table(Position& pos, SearchStats& stats, int* alpha, int* beta, int* best_index, int* score) {
     int table_move = NO_MOVE_INDEX;
-    switch (probe_quiesce(stats, score, &table_move)) {
+    switch (probe_quiesce(pos, stats, score, &table_move)) {
     case HashUpper:
         if (*score <= *alpha) return true;
         if (*score < *beta) *beta = *score;
@@ -46,8 +48,7 @@ bool delta_pruned(const Move& move, int delta, int capture_factor) {
 
 }  // namespace
 
-int quiesce(SearchContext& c, int alpha, int beta, int qdepth) {
-    Position& pos = thread_position;
+int quiesce(Position& pos, SearchContext& c, int alpha, int beta, int qdepth) {
     c.pv_length[pos.ply] = pos.ply;
     if (pos.ply > c.stats.deepest_ply) c.stats.deepest_ply = pos.ply;
     // The depth limit, and the end of the per-ply tables, take back the
@@ -61,7 +62,7 @@ int quiesce(SearchContext& c, int alpha, int beta, int qdepth) {
     const int alpha_at_entry = alpha;
     int table_score = 0;
     int best_index = -1;
-    if (probe_capture_table(c.stats, &alpha, &beta, &best_index, &table_score)) return table_score;
+    if (probe_capture_table(pos, c.stats, &alpha, &beta, &best_index, &table_score)) return table_score;
 
     // A node whose entry names a move searched its captures before and most
     // likely will again: its captures are generated before the stand-pat
@@ -91,7 +92,7 @@ int quiesce(SearchContext& c, int alpha, int beta, int qdepth) {
 
     if (!generated_early) generate();
     if (king_hit) return KING_CAPTURE_SCORE;
-    order_moves(c, moves, scores, count, best_index);
+    order_moves(pos, c, moves, scores, count, best_index);
     // The move after the current one is picked ahead (the scores do not
     // change while the moves are searched), so that its child's entries load
     // while the current move's subtree is searched. Fetching every child's
@@ -120,14 +121,14 @@ int quiesce(SearchContext& c, int alpha, int beta, int qdepth) {
             c.stats.delta_cuts += 1;
             continue;
         }
-        if (prune_losing && move.promoted == 0 && !exchange_at_least(move, 0)) {
+        if (prune_losing && move.promoted == 0 && !exchange_at_least(pos, move, 0)) {
             c.stats.delta_cuts += 1;
             continue;
         }
         make_move(pos, moves, i);
         c.stats.nodes += 1;
         c.stats.qnodes += 1;
-        const int s = -quiesce(c, -beta, -alpha, qdepth - 1);
+        const int s = -quiesce(pos, c, -beta, -alpha, qdepth - 1);
         const bool searched = s != -KING_CAPTURE_SCORE;
         if (searched) {
             c.stats.nodes += 1;
@@ -138,7 +139,7 @@ int quiesce(SearchContext& c, int alpha, int beta, int qdepth) {
         if (c.abort_search) return 0;
         if (searched && s > alpha) {
             if (s >= beta) {
-                store_quiesce(c.stats, s, alpha_at_entry, beta, i);
+                store_quiesce(pos, c.stats, s, alpha_at_entry, beta, i);
                 return s;
             }
             alpha = s;
@@ -148,6 +149,47 @@ int quiesce(SearchContext& c, int alpha, int beta, int qdepth) {
     }
 
     if (no_capture_searched) return stand_pat;
-    store_quiesce(c.stats, alpha, alpha_at_entry, beta, best_index < 0 ? NO_MOVE_INDEX : best_index);
+    store_quiesce(pos, c.stats, alpha, alpha_at_entry, beta, best_index < 0 ? NO_MOVE_INDEX : best_index);
     return alpha;
+}
+
+int losing_quiesce(Position& pos, SearchContext& c, int alpha, int beta, int qdepth) {
+    c.pv_length[pos.ply] = pos.ply;
+    if (pos.ply > c.stats.deepest_ply) c.stats.deepest_ply = pos.ply;
+    if (qdepth <= 0 || pos.ply > LAST_EXPANDING_PLY) return evaluate_losing_game(pos);
+    if (search_stops_here(c)) return 0;
+    MoveList moves;
+    generate_moves(pos, moves);
+    const int count = keep_obliged_captures(pos, moves, pos.gen_count);
+    bool forced = count > 0;
+    for (int i = 0; i < count && forced; ++i) forced = moves[i].captured != Empty;
+    if (count > 0 && !forced) return evaluate_losing_game(pos);
+
+    int best = -MATE;
+    int legal = 0;
+    for (int i = 0; i < count; ++i) {
+        make_move(pos, moves, i);
+        if (!move_was_legal(pos, moves, i)) {
+            unmake_move(pos, moves, i);
+            continue;
+        }
+        legal += 1;
+        c.stats.nodes += 1;
+        c.stats.qnodes += 1;
+        const int s = -losing_quiesce(pos, c, -beta, -alpha, qdepth - 1);
+        unmake_move(pos, moves, i);
+        if (c.abort_search) return 0;
+        if (s > best) {
+            best = s;
+            if (s > alpha) {
+                if (s >= beta) return s;
+                alpha = s;
+                extend_pv(c, pos.ply, moves[i]);
+            }
+        }
+    }
+    // No legal move: the side to move has won, unless mated in losers
+    // under the rule that a mated side loses.
+    if (legal == 0) return no_move_loses(side_in_check(pos)) ? pos.ply - MATE : MATE - pos.ply;
+    return best;
 }

@@ -8,6 +8,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "board/variant.h"
 #include "search/hash.h"
@@ -44,8 +45,12 @@ enum AspirationStage : int {
     AfterSecondFailHigh,
 };
 
-// A helper thread prints nothing.
-bool thinking_output_on(const SearchContext& c) { return (post_mode || !xboard_mode) && !c.helper; }
+// Only the engine's own context reports (the output shows its line and
+// statistics): a helper's search, or one a test runs in a context of its
+// own, prints nothing.
+bool reports(const SearchContext& c) { return &c == &own_context(); }
+
+bool thinking_output_on(const SearchContext& c) { return (post_mode || !xboard_mode) && reports(c); }
 
 // Row 1 of the principal variation becomes the root move and the line below.
 void root_line_from(SearchContext& c, const Move& move) { extend_pv(c, 1, move); }
@@ -136,11 +141,11 @@ void take_as_best(SearchContext& c, RootPass& r, const Move& move, int index, in
 // Searches one legal root move already made; prints the lines the move's
 // score earns. The first move gets the full window, the others a null
 // window and a re-search when they land inside it.
-int search_root_move(SearchContext& c, RootPass& r, const Move& move, int index, const char* san) {
+int search_root_move(Position& pos, SearchContext& c, RootPass& r, const Move& move, int index, const char* san) {
     int s;
     if (r.first || c.iteration_depth < 2) {
         if (r.first) c.root_first_index = index;
-        s = -search(c, -r.beta, -r.alpha, r.depth - 1, 0);
+        s = -search(pos, c, -r.beta, -r.alpha, r.depth - 1, 0);
         // The best move so far failed low: the clock may give more time.
         if (r.first && s <= r.alpha && !c.abort_search && !background_search && c.iteration_depth >= 4)
             time_manager.extend_on_fail_low();
@@ -157,15 +162,15 @@ int search_root_move(SearchContext& c, RootPass& r, const Move& move, int index,
         }
         return s;
     }
-    s = -search(c, -r.alpha - 1, -r.alpha, r.depth - 1, 0);
+    s = -search(pos, c, -r.alpha - 1, -r.alpha, r.depth - 1, 0);
     if (s > c.root_best_score && !c.abort_search) take_as_best(c, r, move, index, s);
     if (s > r.alpha) {
         if (s < r.beta && !c.abort_search) {
             root_line_from(c, move);
-            if (!c.helper) print_new_best(s, san);
-            s = -search(c, -r.beta, -s, r.depth - 1, 0);
+            if (reports(c)) print_new_best(s, san);
+            s = -search(pos, c, -r.beta, -s, r.depth - 1, 0);
         }
-        if (s >= r.beta && !c.abort_search && !c.helper) print_fail_high(s, san);
+        if (s >= r.beta && !c.abort_search && reports(c)) print_fail_high(s, san);
     }
     return s;
 }
@@ -180,14 +185,13 @@ bool raise_alpha(SearchContext& c, RootPass& r, const Move& move, int index, int
     r.alpha = c.root_best_score = s;
     root_line_from(c, move);
     if (s >= r.beta) return true;
-    if (post_mode && c.iteration_depth >= 2 && !c.helper) print_pv_line(s);
+    if (post_mode && c.iteration_depth >= 2 && reports(c)) print_pv_line(s);
     return false;
 }
 
 // No legal move at the root: the game is over (not set by a background
 // search). In suicide the side that cannot move wins.
-void set_no_move_result(const SearchContext& c, int in_check) {
-    Position& pos = thread_position;
+void set_no_move_result(Position& pos, const SearchContext& c, int in_check) {
     if (background_search || c.helper) return;
     // In suicide and losers the side without a move wins, mated or not
     // (the strong style: a mated side in losers has lost).
@@ -198,8 +202,7 @@ void set_no_move_result(const SearchContext& c, int in_check) {
 
 }  // namespace
 
-Move root_search(SearchContext& c, int alpha, int beta, int depth) {
-    Position& pos = thread_position;
+Move root_search(Position& pos, SearchContext& c, int alpha, int beta, int depth) {
     pos.ply = 1;
     c.follow_pv = 1;
     c.abort_search = 0;
@@ -207,7 +210,8 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
     c.root_first_index = -1;
     c.root_best_score = -MATE;
     c.root_draw_found = false;
-    if (is_draw_by_repetition(pos)) return root_draw(c, RepetitionDraw);
+    const GameRecord& record = *thread_record;
+    if (is_draw_by_repetition(pos, record, pos.ply, c.line_keys)) return root_draw(c, RepetitionDraw);
 
     c.pv_length[1] = 1;
     const int in_check = side_in_check(pos);
@@ -219,12 +223,12 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
     MoveList moves;
     int scores[MAX_MOVES];
     generate_moves(pos, moves);
-    const int count = keep_obliged_captures(moves, pos.gen_count);
+    const int count = keep_obliged_captures(pos, moves, pos.gen_count);
     // Past the fifty-move limit every line scores as a draw: unless the side
     // to move is mated or stalemated the game is over without a search.
-    if (!background_search && pos.fifty_count > 100 && count_legal_moves(pos, moves, count, 1) > 0)
+    if (!background_search && pos.fifty_count > FIFTY_MOVE_PLIES && count_legal_moves(pos, moves, count, 1) > 0)
         return root_draw(c, FiftyMoveDraw);
-    order_moves(c, moves, scores, count, -1);
+    order_moves(pos, c, moves, scores, count, -1);
 
     RootPass r{alpha, beta, depth, null_move, true, thinking_output_on(c) && c.iteration_depth >= 2};
     char san[MOVE_TEXT_SIZE] = "";
@@ -240,7 +244,7 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
         // The root move's text has to be written before the move is made.
         if (c.iteration_depth >= 2) format_san(pos, san, move);
         make_move(pos, moves, i);
-        if (game_ply + pos.ply - 1 < MAX_GAME_PLY) hash_history[game_ply + pos.ply - 1] = pos.hash_key;
+        if (record.ply + pos.ply - 1 < MAX_GAME_PLY) c.line_keys[pos.ply] = pos.hash_key;
         c.stack[pos.ply].move = move;
         const int child_ep = pos.ep_square;
         if (!move_was_legal(pos, moves, i) || (root_move_skipped && root_move_skipped(move))) {
@@ -249,8 +253,8 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
         }
         c.stats.nodes += 1;
         ++searched;
-        if (!c.helper) print_root_move_searched(move, searched);
-        const int s = search_root_move(c, r, move, i, san);
+        if (reports(c)) print_root_move_searched(move, searched);
+        const int s = search_root_move(pos, c, r, move, i, san);
 
         // A pass cut short leaves a score of nothing: it counts only for
         // moves whose search finished.
@@ -267,11 +271,11 @@ Move root_search(SearchContext& c, int alpha, int beta, int depth) {
         r.first = false;
     }
 
-    if (no_legal_move && !passed_over) set_no_move_result(c, in_check);
+    if (no_legal_move && !passed_over) set_no_move_result(pos, c, in_check);
     return r.result;
 }
 
-void search_further_lines(SearchContext& c, int depth, const Move& first_move) {
+void search_further_lines(Position& pos, SearchContext& c, int depth, const Move& first_move) {
     Move first_line[MAX_PLY];
     const int first_length = c.pv_length[1];
     for (int col = 0; col < MAX_PLY; ++col) first_line[col] = c.pv_table[1][col];
@@ -281,15 +285,15 @@ void search_further_lines(SearchContext& c, int depth, const Move& first_move) {
     c.root_choice.taken[0] = first_move;
     c.root_choice.taken_count = 1;
     for (int line = 2; line <= root_lines && line <= MAX_ROOT_LINES; ++line) {
-        begin_further_line(line);
+        if (reports(c)) begin_further_line(line);
         // The full window makes every pass's best move raise alpha, so row 1
         // is that move's line.
-        const Move m = root_search(c, -MATE - 1, MATE + 1, depth);
+        const Move m = root_search(pos, c, -MATE - 1, MATE + 1, depth);
         if (c.abort_search || is_null_move(m)) break;
-        print_further_line(c.root_best_score);
+        if (reports(c)) print_further_line(c.root_best_score);
         c.root_choice.taken[c.root_choice.taken_count++] = m;
     }
-    begin_further_line(0);
+    if (reports(c)) begin_further_line(0);
     c.root_choice.taken_count = 0;
 
     for (int col = 0; col < MAX_PLY; ++col) c.pv_table[1][col] = first_line[col];

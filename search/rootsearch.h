@@ -18,7 +18,7 @@ extern RootMoveSkip root_move_skipped;
 // One pass over the root moves; leaves its score in the context's
 // root_best_score and may set game_result (no legal move, repetition,
 // fifty-move rule; not in a helper).
-Move root_search(SearchContext& c, int alpha, int beta, int depth);
+Move root_search(Position& pos, SearchContext& c, int alpha, int beta, int depth);
 
 // Each search context has its own root choice: the helpers take the named
 // moves from the engine's own context and find no further lines.
@@ -33,7 +33,7 @@ bool root_choice_set(const RootChoice& choice);
 // each, printed as they are found. Ends early at an abort or when no move
 // is left; row 1 and the root's best score and index are left as the first
 // line gave them.
-void search_further_lines(SearchContext& c, int depth, const Move& first_move);
+void search_further_lines(Position& pos, SearchContext& c, int depth, const Move& first_move);
 
 // The aspiration windows of one iteration: a narrow window around the last
 // score, widened only after a fail. The driver runs root passes with the

@@ -12,6 +12,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/probes.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "board/variant.h"
 #include "eval/evaluate.h"
@@ -34,8 +35,7 @@ constexpr int EXTENSION_PLY_LIMIT = 41;
 // still holds a zero move, whose OffBoard "capture" is no capture.
 constexpr int capture_class[PIECE_CODES] = {0, 1, 1, 2, 2, 5, 5, 3, 3, 4, 4, 2, 2, 0};
 
-int side_material() {
-    Position& pos = thread_position;
+int side_material(Position& pos) {
     return pos.white_to_move ? pos.material : -pos.material;
 }
 
@@ -61,10 +61,10 @@ int null_move_depth(int depth) {
 // negated; such a move is never taken as the best.
 constexpr int ILLEGAL_CHILD = -KING_CAPTURE_SCORE;
 
-void record_line_key() {
-    Position& pos = thread_position;
-    int index = game_ply + pos.ply - 1;
-    if (index >= 0 && index < MAX_GAME_PLY) hash_history[index] = pos.hash_key;
+// The game's keys and the line's together stay within MAX_GAME_PLY.
+void record_line_key(const Position& pos, SearchContext& c) {
+    const int index = thread_record->ply + pos.ply - 1;
+    if (index >= 0 && index < MAX_GAME_PLY) c.line_keys[pos.ply] = pos.hash_key;
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ bool search_stops_here(SearchContext& c) {
     // far more often: its stop is waited for.
     if (c.helper) {
         if (!helper_must_stop(c)) return false;
-        c.abort_search = 1;
+        c.request_stop();
         return true;
     }
     if ((c.stats.nodes & own_poll_mask) != 0 || !search_must_stop()) return false;
@@ -95,7 +95,7 @@ bool search_stops_here(SearchContext& c) {
     // stops it when the clock is spent, playing its fallback move rather
     // than losing on time.
     if (c.iteration_depth < 2 && !background_search && !time_manager.budget_spent()) return false;
-    c.abort_search = 1;
+    c.request_stop();
     ask_helpers_to_stop();
     return true;
 }
@@ -129,8 +129,7 @@ struct Node {
 };
 
 // The node's static evaluation, computed once (never in check).
-int node_eval(Node& n) {
-    Position& pos = thread_position;
+int node_eval(Position& pos, Node& n) {
     if (!n.eval_known) {
         n.static_eval = evaluate(pos);
         n.eval_known = true;
@@ -140,8 +139,7 @@ int node_eval(Node& n) {
 
 // The side to move has a piece besides king and pawns (on the board, or in
 // hand where pieces drop): a null move is then rarely worse than any move.
-bool has_pieces_to_move() {
-    Position& pos = thread_position;
+bool has_pieces_to_move(Position& pos) {
     const int side = pos.white_to_move ? 1 : 0;
     for (int p = WhiteKnight; p <= BlackBishop; ++p) {
         if (p == WhiteKing || p == BlackKing || (p & 1) != side) continue;
@@ -152,41 +150,44 @@ bool has_pieces_to_move() {
 }
 
 // The move into this node and the one before it captured pieces of one class.
-bool is_recapture(const SearchContext& c) {
-    Position& pos = thread_position;
+bool is_recapture(Position& pos, const SearchContext& c) {
     return is_piece(c.stack[pos.ply].move.captured) &&
            capture_class[c.stack[pos.ply].move.captured] == capture_class[c.stack[pos.ply - 1].move.captured];
 }
 
 // The check extension, else the recapture extension (normal chess).
-void extend_node(SearchContext& c, Node& n) {
-    Position& pos = thread_position;
+void extend_node(Position& pos, SearchContext& c, Node& n) {
     if (pos.ply >= EXTENSION_PLY_LIMIT) return;
     if (n.in_check && (variant == Normal || pos.ply < 2 * c.iteration_depth)) {
         n.depth += 1;
         c.stats.check_extensions += 1;
         n.extensions = 1;
-    } else if (variant == Normal && pos.ply > 2 && pos.ply <= 2 * c.iteration_depth && is_recapture(c)) {
+    } else if (variant == Normal && pos.ply > 2 && pos.ply <= 2 * c.iteration_depth && is_recapture(pos, c)) {
         n.depth += 1;
         n.extensions = 1;
     }
 }
 
-// A leaf, scored by the capture search (suicide: statically).
-int leaf_score(SearchContext& c, const Node& n) {
-    Position& pos = thread_position;
-    if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game(pos) : evaluate(pos);
-    int value = quiesce(c, n.alpha, n.beta, 3 * c.iteration_depth);
+// A leaf, scored by the capture search (suicide: statically, or by the
+// compulsory captures in the strong style).
+int leaf_score(Position& pos, SearchContext& c, const Node& n) {
+    if (static_losing_game()) {
+        if (!style().losing.losing_game_search) return evaluate(pos);
+        const int plies = style().losing.capture_search_plies;
+        if (plies > 0) return losing_quiesce(pos, c, n.alpha, n.beta, plies);
+        return evaluate_losing_game(pos);
+    }
+    int value = quiesce(pos, c, n.alpha, n.beta, 3 * c.iteration_depth);
     return value;
 }
 
 // The table probe. True when the entry answers for the node; else it
 // may narrow the window and leaves its move and extend flag.
-bool probe_table(SearchContext& c, Node& n, int* score) {
+bool probe_table(Position& pos, SearchContext& c, Node& n, int* score) {
     int table_score = 0;
     n.table_move = -1;
     n.extend = 0;
-    switch (probe_hash(c.stats, n.depth, &table_score, &n.table_move, &n.extend)) {
+    switch (probe_hash(pos, c.stats, n.depth, &table_score, &n.table_move, &n.extend)) {
     case HashExact:
         *score = table_score;
         return true;
@@ -217,21 +218,21 @@ bool probe_table(SearchContext& c, Node& n, int* score) {
 
 // Whether the null move may be tried at this node, as far as the node's
 // entry is concerned (a table entry may still set the extend flag).
-bool null_move_allowed(const Node& n, int null_child) {
+bool null_move_allowed(Position& pos, const Node& n, int null_child) {
     if (tuning().adaptive_null_move && strong_rules())
-        return !null_child && !n.in_check && !n.extend && !n.pv && has_pieces_to_move();
+        return !null_child && !n.in_check && !n.extend && !n.pv && has_pieces_to_move(pos);
     return game_phase != Endgame && !null_child && !n.in_check && !n.extend && !static_losing_game();
 }
 
 // Near the leaves a node whose static score stands far above beta is
 // taken as failing high without a search.
-bool static_futility_cuts(Node& n, int* score) {
+bool static_futility_cuts(Position& pos, Node& n, int* score) {
     const SearchStyle& t = tuning();
     if (t.static_futility_margin == 0 || n.depth > t.static_futility_depth || n.pv || n.in_check ||
         n.extend || !strong_rules() || std::abs(n.beta) >= MATE_FOUND)
         return false;
     const int margin = t.static_futility_margin * n.depth * (variant == Normal ? 1 : 2);
-    const int e = node_eval(n);
+    const int e = node_eval(pos, n);
     if (e - margin < n.beta) return false;
     *score = e;
     return true;
@@ -239,8 +240,7 @@ bool static_futility_cuts(Node& n, int* score) {
 
 // The null move's child is probed right after this node's own entry: its
 // entries start loading first, so that the two fetches overlap.
-void prefetch_null_child(const Node& n) {
-    Position& pos = thread_position;
+void prefetch_null_child(Position& pos, const Node& n) {
     const uint32_t key = pos.hash_key ^ NULL_MOVE_KEY;
     if (null_move_depth(n.depth) <= 0) prefetch_quiesce_probes(key);
     else prefetch_search_probes(key);
@@ -248,11 +248,10 @@ void prefetch_null_child(const Node& n) {
 
 // The null move, where allowed. True when the node is done (a cutoff
 // or an abort), with its score; a mate threat sets the extend flag.
-bool null_move_cuts(SearchContext& c, Node& n, int null_child, int* score) {
-    Position& pos = thread_position;
-    if (!null_move_allowed(n, null_child)) return false;
+bool null_move_cuts(Position& pos, SearchContext& c, Node& n, int null_child, int* score) {
+    if (!null_move_allowed(pos, n, null_child)) return false;
     const bool adaptive = tuning().adaptive_null_move && strong_rules();
-    if (adaptive && node_eval(n) < n.beta) return false;
+    if (adaptive && node_eval(pos, n) < n.beta) return false;
     const int saved_ep = pos.ep_square;
     pos.white_to_move ^= 1;
     pos.ep_square = 0;
@@ -262,9 +261,9 @@ bool null_move_cuts(SearchContext& c, Node& n, int null_child, int* score) {
     // searched before.
     c.stack[pos.ply].move = null_move;
     pos.fifty_count += 1;
-    pos.hash_key ^= NULL_MOVE_KEY;
-    int s = -search(c, -n.beta, -n.beta + 1, null_move_depth(n.depth), 1);
-    pos.hash_key ^= NULL_MOVE_KEY;
+    toggle_key(pos, NULL_MOVE_KEY);
+    int s = -search(pos, c, -n.beta, -n.beta + 1, null_move_depth(n.depth), 1);
+    toggle_key(pos, NULL_MOVE_KEY);
     pos.fifty_count -= 1;
     pos.ply -= 1;
     pos.white_to_move ^= 1;
@@ -281,7 +280,7 @@ bool null_move_cuts(SearchContext& c, Node& n, int null_child, int* score) {
         if (s >= MATE_FOUND) s = n.beta;
         if (game_phase == Endgame && variant == Normal && n.depth > 4) {
             c.stack[pos.ply].known_check = 0;
-            const int v = search(c, n.beta - 1, n.beta, null_move_depth(n.depth), 1);
+            const int v = search(pos, c, n.beta - 1, n.beta, null_move_depth(n.depth), 1);
             if (c.abort_search) {
                 *score = 0;
                 return true;
@@ -291,7 +290,7 @@ bool null_move_cuts(SearchContext& c, Node& n, int null_child, int* score) {
     }
     if (s >= n.beta) {
         c.stats.null_cuts += 1;
-        store_hash(c.stats, s, n.alpha, n.beta, NO_MOVE_INDEX, 0, n.depth);
+        store_hash(pos, c.stats, s, n.alpha, n.beta, NO_MOVE_INDEX, 0, n.depth);
         *score = s;
         return true;
     }
@@ -301,10 +300,10 @@ bool null_move_cuts(SearchContext& c, Node& n, int null_child, int* score) {
 
 // Razoring from depth 3 to 2, and futility at depths 2 and 1, by the
 // material of the side to move.
-void set_up_futility(Node& n) {
+void set_up_futility(Position& pos, Node& n) {
     if (game_phase == Endgame || static_losing_game() || !material_razoring || n.extensions != 0)
         return;
-    const int m = side_material();
+    const int m = side_material(pos);
     if (n.depth == 3 && !n.in_check && m + 900 <= n.alpha) n.depth = 2;
     const int margin = variant == Normal ? 100 : 200;
     if (n.depth == 2 && m + 500 <= n.alpha) {
@@ -318,8 +317,7 @@ void set_up_futility(Node& n) {
 
 // A pawn reaching its seventh rank is searched a ply deeper, unless it gives
 // check (the child's check extension applies then).
-int pawn_extension(const Move& move, int gives_check) {
-    Position& pos = thread_position;
+int pawn_extension(Position& pos, const Move& move, int gives_check) {
     if (gives_check || rules().drops) return 0;
     const int piece = pos.board[move.to];
     if ((piece == WhitePawn && rank_of[move.to] == 7) || (piece == BlackPawn && rank_of[move.to] == 2))
@@ -329,14 +327,14 @@ int pawn_extension(const Move& move, int gives_check) {
 
 // For a legal move already made: true when the move is pruned (it still
 // counts as legal); a drop may instead be reduced a ply.
-bool prunes_move(SearchContext& c, const Node& n, const Move& move, int gives_check, int* extension) {
+bool prunes_move(Position& pos, SearchContext& c, const Node& n, const Move& move, int gives_check, int* extension) {
     if (move.from == 0) {
         if (n.depth > 1 && !gives_check && !n.in_check && !c.follow_pv && drop_reduction &&
             !(tuning().late_move_reductions && strong_rules())) {
             *extension = -1;
             c.stats.razor_drops += 1;
         } else if (n.depth == 1 && !n.in_check && unsafe_drop_pruning) {
-            if (drop_is_unsafe(move.to)) {
+            if (drop_is_unsafe(pos, move.to)) {
                 c.stats.drop_cuts += 1;
                 c.stats.razor_material += 1;
                 return true;
@@ -356,8 +354,7 @@ bool prunes_move(SearchContext& c, const Node& n, const Move& move, int gives_ch
 // legality and check follow from the board before it is made: such a move is
 // counted (when legal) and pruned without being made. True when the move is
 // done with. Checking builds make it anyway and compare.
-bool futility_prunes_unmade(SearchContext& c, const Node& n, const MoveList moves, int i, int* legal_moves) {
-    Position& pos = thread_position;
+bool futility_prunes_unmade(Position& pos, SearchContext& c, const Node& n, const MoveList moves, int i, int* legal_moves) {
     const Move& move = moves[i];
     if (!n.futility || n.in_check || !is_plain_quiet_move(move, pos.board[move.from])) return false;
     const QuietMoveOutcome o = quiet_move_outcome(pos, move);
@@ -374,7 +371,7 @@ bool futility_prunes_unmade(SearchContext& c, const Node& n, const MoveList move
     if (!o.legal) return true;
     if (o.gives_check) return false;
     int unused = 0;
-    if (!prunes_move(c, n, move, 0, &unused)) return false;
+    if (!prunes_move(pos, c, n, move, 0, &unused)) return false;
     *legal_moves += 1;
     return true;
 }
@@ -384,21 +381,21 @@ bool futility_prunes_unmade(SearchContext& c, const Node& n, const MoveList move
 // child's in-check state.
 // A reduced move is tried first at the reduced depth; only a score above
 // alpha sends it on to the full depth.
-int search_child(SearchContext& c, Node& n, int child_depth, bool first, int gives_check, int reduction) {
-    PlyState& child = c.stack[thread_position.ply];
+int search_child(Position& pos, SearchContext& c, Node& n, int child_depth, bool first, int gives_check, int reduction) {
+    PlyState& child = c.stack[pos.ply];
     child.known_check = gives_check;
-    if (first) return -search(c, -n.beta, -n.alpha, child_depth, 0);
+    if (first) return -search(pos, c, -n.beta, -n.alpha, child_depth, 0);
     if (reduction > 0) {
-        const int r = -search(c, -n.alpha - 1, -n.alpha, child_depth - reduction, 0);
+        const int r = -search(pos, c, -n.alpha - 1, -n.alpha, child_depth - reduction, 0);
         if (c.abort_search || r <= n.alpha) return r;
         child.known_check = gives_check;
     }
-    int s = -search(c, -n.alpha - 1, -n.alpha, child_depth, 0);
+    int s = -search(pos, c, -n.alpha - 1, -n.alpha, child_depth, 0);
     if (s > n.best_score && !c.abort_search && s != ILLEGAL_CHILD) {
         n.best_score = s;
         if (n.alpha < s && s < n.beta) {
             child.known_check = gives_check;
-            s = -search(c, -n.beta, -s, child_depth, 0);
+            s = -search(pos, c, -n.beta, -s, child_depth, 0);
         }
     }
     return s;
@@ -406,32 +403,31 @@ int search_child(SearchContext& c, Node& n, int child_depth, bool first, int giv
 
 // The score of a node whose moves were all tried, stored in the table unless
 // the fifty-move rule or futility says otherwise.
-int finish_node(SearchContext& c, const Node& n, int legal_moves, int best_index) {
-    Position& pos = thread_position;
+int finish_node(Position& pos, SearchContext& c, const Node& n, int legal_moves, int best_index) {
     if (legal_moves == 0) {
         // In losers a side that is mated or stalemated wins, as one that
         // cannot move at all does.
         if (rules().no_move_wins && !no_move_loses(n.in_check)) {
-            store_hash(c.stats, MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+            store_hash(pos, c.stats, MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
             return MATE - pos.ply;
         }
         if (variant != Suicide && n.in_check) {
-            store_hash(c.stats, pos.ply - MATE, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+            store_hash(pos, c.stats, pos.ply - MATE, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
             return pos.ply - MATE;
         }
-        store_hash(c.stats, 0, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+        store_hash(pos, c.stats, 0, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
         return 0;
     }
-    if (pos.fifty_count > 100) return 0;
+    if (pos.fifty_count > FIFTY_MOVE_PLIES) return 0;
 
     const int stored_index = best_index < 0 ? NO_MOVE_INDEX : best_index;
     if (n.best_score <= n.alpha_at_entry) {
         if (n.futility) return n.best_score;
-        store_hash(c.stats, n.best_score, n.alpha_at_entry, n.beta, stored_index, n.extend, n.depth);
+        store_hash(pos, c.stats, n.best_score, n.alpha_at_entry, n.beta, stored_index, n.extend, n.depth);
     } else if (!n.futility) {
-        store_hash(c.stats, n.best_score, n.alpha_at_entry, n.beta, stored_index, n.extend, n.depth);
+        store_hash(pos, c.stats, n.best_score, n.alpha_at_entry, n.beta, stored_index, n.extend, n.depth);
     } else {
-        store_hash(c.stats, n.best_score, -MATE, -MATE, stored_index, n.extend, n.depth);
+        store_hash(pos, c.stats, n.best_score, -MATE, -MATE, stored_index, n.extend, n.depth);
     }
     return n.best_score;
 }
@@ -457,9 +453,8 @@ int move_count_limit(int depth) {
 
 // The reduction of a late quiet move, already made, by the rules of the
 // strong style (0: searched at full depth).
-int late_move_reduction(const SearchContext& c, const Node& n, const Move& move, int order_score, int extension,
+int late_move_reduction(Position& pos, const SearchContext& c, const Node& n, const Move& move, int order_score, int extension,
                         int gives_check, int move_number) {
-                            Position& pos = thread_position;
     if (n.depth < 3 || n.in_check || gives_check || extension != 0 || !is_quiet(move) ||
         order_score >= STRONG_KILLER_BAND)
         return 0;
@@ -471,15 +466,14 @@ int late_move_reduction(const SearchContext& c, const Node& n, const Move& move,
 }
 
 // Generates the moves, then tries each in picking order.
-int search_moves(SearchContext& c, Node& n) {
-    Position& pos = thread_position;
+int search_moves(Position& pos, SearchContext& c, Node& n) {
     MoveList moves;
     int scores[MAX_MOVES];
     generate_moves(pos, moves);
-    const int count = keep_obliged_captures(moves, pos.gen_count);
+    const int count = keep_obliged_captures(pos, moves, pos.gen_count);
     if (count == 1 && static_losing_game()) n.depth += 1;
     if (count == 0 && rules().no_move_wins && !no_move_loses(n.in_check)) {
-        store_hash(c.stats, MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
+        store_hash(pos, c.stats, MATE - pos.ply, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
         return MATE - pos.ply;
     }
 
@@ -500,10 +494,10 @@ int search_moves(SearchContext& c, Node& n) {
     // The table move is searched first: its child's entries start loading
     // before the moves are ordered.
     if (n.table_move >= 0 && n.table_move < count) prefetch_child(n.table_move);
-    order_moves(c, moves, scores, count, n.table_move);
+    order_moves(pos, c, moves, scores, count, n.table_move);
     const SearchStyle& t = tuning();
     const bool reduce = t.late_move_reductions && strong_rules();
-    const bool count_prune = t.move_count_pruning && strong_rules() && !n.pv && !n.in_check && n.depth <= 3;
+    const bool count_prune = strong_rules() && !n.pv && !n.in_check && n.depth <= t.move_count_pruning_depth;
     const bool reward = t.history_ordering && strong_rules();
     int order_scores[MAX_MOVES];
     if (reduce) std::copy(scores, scores + count, order_scores);
@@ -520,18 +514,18 @@ int search_moves(SearchContext& c, Node& n) {
         next = picker.next();
         if (next >= 0) prefetch_child(next);
         const Move& move = moves[i];
-        if (futility_prunes_unmade(c, n, moves, i, &legal_moves)) continue;
+        if (futility_prunes_unmade(pos, c, n, moves, i, &legal_moves)) continue;
         make_move(pos, moves, i);
-        record_line_key();
+        record_line_key(pos, c);
         c.stack[pos.ply].move = move;
         const int gives_check = move_gives_check(pos, move);
-        int extension = pawn_extension(move, gives_check);
+        int extension = pawn_extension(pos, move, gives_check);
         if (!move_was_legal_after(pos, moves, i, n.in_check)) {
             unmake_move(pos, moves, i);
             continue;
         }
         legal_moves += 1;
-        if (prunes_move(c, n, move, gives_check, &extension)) {
+        if (prunes_move(pos, c, n, move, gives_check, &extension)) {
             unmake_move(pos, moves, i);
             continue;
         }
@@ -542,11 +536,11 @@ int search_moves(SearchContext& c, Node& n) {
             continue;
         }
         const int reduction =
-            reduce && !first ? late_move_reduction(c, n, move, order_scores[i], extension, gives_check, legal_moves)
+            reduce && !first ? late_move_reduction(pos, c, n, move, order_scores[i], extension, gives_check, legal_moves)
                              : 0;
 
         c.stats.nodes += 1;
-        const int s = search_child(c, n, n.depth + extension - 1, first, gives_check, reduction);
+        const int s = search_child(pos, c, n, n.depth + extension - 1, first, gives_check, reduction);
         if (s > n.best_score) n.best_score = s;
         unmake_move(pos, moves, i);
         if (c.abort_search) return 0;
@@ -556,12 +550,12 @@ int search_moves(SearchContext& c, Node& n) {
                 if (!reward) {
                     add_history(c, move, n.depth);
                 } else if (is_quiet(move)) {
-                    reward_quiet_cutoff(c, move, n.depth, tried, tried_count);
+                    reward_quiet_cutoff(pos, c, move, n.depth, tried, tried_count);
                 }
                 if (move.captured == Empty) update_killers(c, pos.ply, move);
                 if (first) c.stats.first_move_fail_highs += 1;
                 c.stats.fail_highs += 1;
-                store_hash(c.stats, s, n.alpha_at_entry, n.beta, i, n.extend, n.depth);
+                store_hash(pos, c.stats, s, n.alpha_at_entry, n.beta, i, n.extend, n.depth);
                 return s;
             }
             n.alpha = s;
@@ -574,7 +568,7 @@ int search_moves(SearchContext& c, Node& n) {
 
     // A node with a single reply is searched a ply deeper when it comes back.
     if (legal_moves <= 1 && variant != Suicide) n.extend = 1;
-    return finish_node(c, n, legal_moves, best_index);
+    return finish_node(pos, c, n, legal_moves, best_index);
 }
 
 }  // namespace
@@ -583,8 +577,7 @@ bool static_losing_game() {
     return variant == Suicide || (variant == Losers && style().losing.losing_game_search);
 }
 
-int keep_obliged_captures(MoveList moves, int count) {
-    Position& pos = thread_position;
+int keep_obliged_captures(Position& pos, MoveList moves, int count) {
     if (variant != Losers || !style().losing.losing_game_search) return count;
     int kept = 0;
     for (int i = 0; i < count; ++i)
@@ -600,14 +593,14 @@ bool no_move_loses(int in_check) {
     return variant == Losers && style().losing.losers_mate_loses && in_check;
 }
 
-int search(SearchContext& c, int alpha, int beta, int depth, int null_child) {
-    Position& pos = thread_position;
+int search(Position& pos, SearchContext& c, int alpha, int beta, int depth, int null_child) {
     const int known_check = c.stack[pos.ply].known_check;
     c.stack[pos.ply].known_check = -1;
     if (search_stops_here(c)) return 0;
     // The per-ply tables and the line's key history end here; a node this
     // deep is scored statically.
-    if (pos.ply > LAST_EXPANDING_PLY || game_ply + pos.ply - 1 >= MAX_GAME_PLY) {
+    const GameRecord& record = *thread_record;
+    if (pos.ply > LAST_EXPANDING_PLY || record.ply + pos.ply - 1 >= MAX_GAME_PLY) {
         c.pv_length[pos.ply] = pos.ply;
         return evaluate(pos);
     }
@@ -616,7 +609,7 @@ int search(SearchContext& c, int alpha, int beta, int depth, int null_child) {
     n.pv = beta - alpha > 1;
     c.pv_length[pos.ply] = pos.ply;
     if (pos.ply > c.stats.deepest_ply) c.stats.deepest_ply = pos.ply;
-    if (is_draw_by_repetition(pos)) return 0;
+    if (is_draw_by_repetition(pos, record, pos.ply, c.line_keys)) return 0;
 
     n.in_check = known_check >= 0 ? known_check : side_in_check(pos);
 #ifdef TORVA_DEBUG
@@ -625,32 +618,33 @@ int search(SearchContext& c, int alpha, int beta, int depth, int null_child) {
         std::abort();
     }
 #endif
-    extend_node(c, n);
-    if (n.depth <= 0) return leaf_score(c, n);
+    extend_node(pos, c, n);
+    if (n.depth <= 0) return leaf_score(pos, c, n);
 
     int score = 0;
-    if (null_move_allowed(n, null_child)) prefetch_null_child(n);
-    if (probe_table(c, n, &score)) return score;
-    if (static_futility_cuts(n, &score)) return score;
-    if (null_move_cuts(c, n, null_child, &score)) return score;
+    if (null_move_allowed(pos, n, null_child)) prefetch_null_child(pos, n);
+    if (probe_table(pos, c, n, &score)) return score;
+    if (static_futility_cuts(pos, n, &score)) return score;
+    if (null_move_cuts(pos, c, n, null_child, &score)) return score;
     if (n.extend) {
         n.depth += 1;
         c.stats.threat_extensions += 1;
         n.extensions += 1;
     }
-    set_up_futility(n);
-    return search_moves(c, n);
+    const int iir_depth = tuning().no_table_move_reduction_depth;
+    if (iir_depth > 0 && strong_rules() && n.table_move < 0 && n.depth >= iir_depth && !n.in_check)
+        n.depth -= 1;
+    set_up_futility(pos, n);
+    return search_moves(pos, c, n);
 }
 
-bool drop_is_unsafe(int square) {
-    Position& pos = thread_position;
-    const int attackers = count_attackers(square, pos.white_to_move);
-    const int defenders = count_attackers(square, !pos.white_to_move);
+bool drop_is_unsafe(Position& pos, int square) {
+    const int attackers = count_attackers(pos, square, pos.white_to_move);
+    const int defenders = count_attackers(pos, square, !pos.white_to_move);
     return attackers - defenders > 0;
 }
 
-int count_attackers(int square, int white) {
-    Position& pos = thread_position;
+int count_attackers(Position& pos, int square, int white) {
     if (square < 0 || square >= BOARD_CELLS || pos.board[square] == OffBoard) return 0;
     const int king = white ? WhiteKing : BlackKing;
     const int rook = white ? WhiteRook : BlackRook;

@@ -11,13 +11,13 @@
 
 // Score of the current position from the side to move's view; null_child is
 // 1 only directly below a null move.
-int search(SearchContext& c, int alpha, int beta, int depth, int null_child);
+int search(Position& pos, SearchContext& c, int alpha, int beta, int depth, int null_child);
 
 // Pieces of a colour (1 White, 0 Black) that attack the square.
-int count_attackers(int square, int white);
+int count_attackers(Position& pos, int square, int white);
 // Right after a drop on square: the side now to move attacks the piece more
 // often than the dropping side defends it.
-bool drop_is_unsafe(int square);
+bool drop_is_unsafe(Position& pos, int square);
 
 // The null move changes the board key by this, so its positions never
 // meet real ones in the tables.
@@ -43,7 +43,7 @@ inline constexpr int LAST_EXPANDING_PLY = MAX_PLY - 2;
 bool static_losing_game();
 // In losers with the strong style's search, a legal capture obliges: the
 // list is cut to its captures when one of them is legal. Returns the count.
-int keep_obliged_captures(MoveList moves, int count);
+int keep_obliged_captures(Position& pos, MoveList moves, int count);
 // The alpha-beta search's score of a side to move without a legal move in
 // the losing games: a win, but a loss when checkmated in losers under the
 // strong style's rule (the mated side loses, as xboard referees it).

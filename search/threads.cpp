@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "board/position.h"
+#include "board/record.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/rootsearch.h"
@@ -22,11 +23,8 @@ int requested = 1;
 // started: the position and the line of game positions that repetition
 // looks back on.
 struct RootCopy {
-    PositionSnapshot position;
-    int ply;
-    int game_ply;
-    uint32_t hash_history[MAX_GAME_PLY];
-    uint8_t castle_history[MAX_GAME_PLY];
+    Position position;
+    GameRecord record;  // its positions' keys and castling rights
     Move only[MAX_MOVES];  // the root moves the search may choose from
     int only_count;
     int iteration_limit;
@@ -35,6 +33,16 @@ struct RootCopy {
 RootCopy root_copy;
 
 std::atomic<bool> stop_requested{false};
+// The deepest iteration some thread of this search has finished: a helper
+// still busy with that depth or a shallower one drops its iteration, and
+// starts deeper than it.
+std::atomic<int> finished_depth{0};
+
+void raise_finished_depth(int depth) {
+    int seen = finished_depth.load(std::memory_order_relaxed);
+    while (seen < depth && !finished_depth.compare_exchange_weak(seen, depth, std::memory_order_relaxed)) {
+    }
+}
 // One line each, so that a helper's reports do not disturb the others.
 struct alignas(64) NodeCount {
     std::atomic<long> nodes{0};
@@ -44,26 +52,21 @@ std::thread helpers[MAX_SEARCH_THREADS];
 int running_helpers = 0;  // the own thread's count of helpers to join
 int counted_helpers = 0;  // helpers of the last search whose nodes count
 
-void copy_root(int iteration_limit) {
-    Position& pos = thread_position;
+void copy_root(const Position& root, int iteration_limit) {
     const RootChoice& choice = own_context().root_choice;
-    save_position(pos, root_copy.position);
-    root_copy.ply = pos.ply;
-    root_copy.game_ply = game_ply;
-    std::memcpy(root_copy.hash_history, hash_history, sizeof hash_history);
-    std::memcpy(root_copy.castle_history, castle_history, sizeof castle_history);
+    root_copy.position = root;
+    const GameRecord& record = *thread_record;
+    root_copy.record.ply = record.ply;
+    std::memcpy(root_copy.record.keys, record.keys, sizeof record.keys);
+    std::memcpy(root_copy.record.castling, record.castling, sizeof record.castling);
     std::memcpy(root_copy.only, choice.only, sizeof choice.only);
     root_copy.only_count = choice.only_count;
     root_copy.iteration_limit = iteration_limit;
 }
 
-void take_root(RootChoice& choice) {
-    Position& pos = thread_position;
-    restore_position(pos, root_copy.position);
-    pos.ply = root_copy.ply;
-    game_ply = root_copy.game_ply;
-    std::memcpy(hash_history, root_copy.hash_history, sizeof hash_history);
-    std::memcpy(castle_history, root_copy.castle_history, sizeof castle_history);
+void take_root(Position& pos, RootChoice& choice) {
+    pos = root_copy.position;
+    thread_record = &root_copy.record;
     std::memcpy(choice.only, root_copy.only, sizeof choice.only);
     choice.only_count = root_copy.only_count;
     choice.taken_count = 0;
@@ -85,26 +88,37 @@ bool helper_skips(int index, int depth) {
 // A helper's iterative deepening: the own thread's, without its output,
 // its time checks and its decisions, in a fresh context of its own.
 void helper_search(int index) {
-    Position& pos = thread_position;
     const auto context = std::make_unique<SearchContext>();
     SearchContext& c = *context;
     c.helper = index;
-    take_root(c.root_choice);
+    Position pos;  // the helper's own copy of the root
+    take_root(pos, c.root_choice);
     const int saved_ep = pos.ep_square;
     int last = 0;
     for (int depth = 1; depth <= root_copy.iteration_limit; ++depth) {
-        if (helper_skips(index, depth)) continue;
+        // Depths another thread has finished are not searched again.
+        const int done = finished_depth.load(std::memory_order_relaxed);
+        if (depth <= done) depth = done + 1;
+        if (depth > root_copy.iteration_limit) break;
+        // The last depth is never left out: a helper done early would idle.
+        if (helper_skips(index, depth) && depth < root_copy.iteration_limit) continue;
         c.iteration_depth = depth;
         Aspiration window;
         aspiration_start(window, last, variant);
         do {
-            root_search(c, window.alpha, window.beta, depth);
+            root_search(pos, c, window.alpha, window.beta, depth);
         } while (aspiration_next(window, c.root_best_score, c.abort_search));
         pos.ep_square = saved_ep;
-        if (c.abort_search) break;
+        if (c.abort_search) {
+            if (stop_requested.load(std::memory_order_relaxed)) break;
+            // Overtaken: on to a depth nobody has finished.
+            c.abort_search = 0;
+            continue;
+        }
         // No legal move, or a draw found at the root: nothing to deepen.
         if (c.root_best_score == -MATE || c.root_draw_found) break;
         if (!window.fail && !c.first_move_aborted) last = c.root_best_score;
+        raise_finished_depth(depth);
         c.reset_killer_counts();
     }
     helper_node_counts[index].nodes.store(c.stats.nodes, std::memory_order_relaxed);
@@ -129,7 +143,16 @@ int threads_for_search() { return style().strong ? requested : 1; }
 
 bool helper_must_stop(const SearchContext& c) {
     helper_node_counts[c.helper].nodes.store(c.stats.nodes, std::memory_order_relaxed);
-    return stop_requested.load(std::memory_order_relaxed);
+    return stop_requested.load(std::memory_order_relaxed) ||
+           finished_depth.load(std::memory_order_relaxed) >= c.iteration_depth;
+}
+
+void note_finished_iteration(int depth) {
+    if (running_helpers > 0) raise_finished_depth(depth);
+}
+
+int deepest_finished_iteration() {
+    return running_helpers == 0 ? 0 : finished_depth.load(std::memory_order_relaxed);
 }
 
 long searched_nodes() {
@@ -139,12 +162,13 @@ long searched_nodes() {
     return total;
 }
 
-HelperThreads::HelperThreads(int iteration_limit) {
+HelperThreads::HelperThreads(const Position& root, int iteration_limit) {
     const int count = threads_for_search() - 1;
     counted_helpers = count > 0 ? count : 0;
     if (count <= 0) return;
-    copy_root(iteration_limit);
+    copy_root(root, iteration_limit);
     stop_requested.store(false, std::memory_order_relaxed);
+    finished_depth.store(0, std::memory_order_relaxed);
     for (int i = 1; i <= count; ++i) {
         helper_node_counts[i].nodes.store(0, std::memory_order_relaxed);
         helpers[i] = std::thread(helper_search, i);

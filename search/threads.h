@@ -33,7 +33,7 @@ int threads_for_search();
 // before it is made.
 class HelperThreads {
 public:
-    explicit HelperThreads(int iteration_limit);
+    HelperThreads(const Position& root, int iteration_limit);
     ~HelperThreads();
     HelperThreads(const HelperThreads&) = delete;
     HelperThreads& operator=(const HelperThreads&) = delete;
@@ -56,6 +56,13 @@ extern int own_poll_mask;
 // nodes, so that all stop within a millisecond or two of the engine's own
 // thread.
 bool helper_must_stop(const SearchContext& c);
+
+// The engine's own thread has finished the iteration of this depth (its
+// window settled): helpers still on it or shallower move on.
+void note_finished_iteration(int depth);
+// The deepest iteration finished so far by any thread of the running
+// search with helpers (0 without helpers).
+int deepest_finished_iteration();
 
 // Nodes of the running (or last) search on every thread: the own context's
 // count plus what the helpers have reported so far.

@@ -12,17 +12,18 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "diag/perft_suite.h"
+#include "frontend/loop.h"
 
 namespace board_test {
 
 inline void set_up(int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     static bool keys_ready = false;
     if (!keys_ready) {
         init_zobrist(pos);
         keys_ready = true;
     }
-    set_up_perft_position(v, fen, white_hand, black_hand);
+    set_up_perft_position(pos, v, fen, white_hand, black_hand);
 }
 
 inline std::string coord(const Move& m) {
@@ -33,7 +34,7 @@ inline std::string coord(const Move& m) {
 
 // The pseudo-legal moves of the position as coordinate texts, in list order.
 inline std::vector<std::string> generated_texts(GenMode mode = AllMoves) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList list;
     generate_moves(pos, list, mode);
     std::vector<std::string> out;
@@ -43,7 +44,7 @@ inline std::vector<std::string> generated_texts(GenMode mode = AllMoves) {
 
 // The generated move with this coordinate text (legal or not); null_move if none.
 inline Move generated_move(const std::string& text) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList list;
     generate_moves(pos, list);
     for (int i = 0; i < pos.gen_count; ++i)
@@ -52,14 +53,14 @@ inline Move generated_move(const std::string& text) {
 }
 
 inline int legal_move_count() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList list;
     generate_moves(pos, list);
     return count_legal_moves(pos, list, pos.gen_count);
 }
 
 inline std::string san_of(const std::string& text) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     Move m = generated_move(text);
     if (is_null_move(m)) return "(no such move)";
     char out[MOVE_TEXT_SIZE];
@@ -70,7 +71,7 @@ inline std::string san_of(const std::string& text) {
 // The piece list and the board agree, the frame is intact, and king squares,
 // hands and hold key are consistent.
 inline bool piece_list_matches_board() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     return position_ok(pos);
 }
 

@@ -22,7 +22,7 @@
 #include "search/threads.h"
 
 inline void prepare_engine_tables() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     alloc_hash_tables();
     alloc_eval_cache();
     init_zobrist(pos);
@@ -46,7 +46,7 @@ inline void fresh_engine_state() {
     select_style(StyleName::Classic);
     // One thread, and no helper of an earlier search counted in the nodes.
     set_requested_threads(1);
-    { HelperThreads none(0); }
+    { HelperThreads none(game_position(), 0); }
     select_normal_chess();
     set_up_first_game();
     reset_front_end_state();

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "board_helpers.h"
+#include "frontend/loop.h"
 
 using namespace board_test;
 
 TEST(Notation, AlgebraicText) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         int variant;
         const char* fen;
@@ -100,7 +101,7 @@ TEST(Notation, LooksLikeMove) {
 }
 
 TEST(Notation, MatchingTypedMoves) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         int variant;
         const char* fen;

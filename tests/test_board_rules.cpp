@@ -2,10 +2,13 @@
 // legality and repetition.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "board/record.h"
 #include "board_helpers.h"
+#include "frontend/loop.h"
 
 using namespace board_test;
 using Texts = std::vector<std::string>;
@@ -16,14 +19,14 @@ const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 // Makes the generated move with this text at the current ply.
 void play(const std::string& text) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     Move m = generated_move(text);
     EXPECT_FALSE(is_null_move(m)) << text;
     if (!is_null_move(m)) make_one_move(pos, m);
 }
 
 bool legal_after_make(const std::string& text) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     Move m = generated_move(text);
     if (is_null_move(m)) return false;
     make_one_move(pos, m);
@@ -50,7 +53,7 @@ Texts drops_of(const Texts& moves) {
 // ---- Generation order and variant decisions ---------------------------------
 
 TEST(MoveGen, InitialPositionOrder) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, START);
     Texts expected = {"b1a3", "b1c3", "g1f3", "g1h3"};
     for (char f = 'a'; f <= 'h'; ++f) {
@@ -88,7 +91,7 @@ TEST(MoveGen, OrderFollowsSlotsAndDirections) {
 }
 
 TEST(MoveGen, CapturesOnlyModeKeepsPromotionPushesOutsideSuicide) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, "k7/4P3/8/8/8/8/8/4K3 w - -");
     EXPECT_EQ(generated_texts(CapturesOnly), (Texts{"e7e8q", "e7e8r", "e7e8b", "e7e8n"}));
     // Suicide: a capture elsewhere leaves only captures, no promotion push.
@@ -98,7 +101,7 @@ TEST(MoveGen, CapturesOnlyModeKeepsPromotionPushesOutsideSuicide) {
 }
 
 TEST(MoveGen, SuicideWithoutCaptureGivesEverythingAndKingPromotion) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Suicide, "k7/4P3/8/8/8/8/8/1R2K3 w - -");
     Texts moves = generated_texts();
     EXPECT_EQ(moves.size(), 20u);
@@ -108,7 +111,7 @@ TEST(MoveGen, SuicideWithoutCaptureGivesEverythingAndKingPromotion) {
 }
 
 TEST(MoveGen, KingCaptureIsFlaggedNotListedExceptInSuicide) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, "4k3/8/8/8/8/8/8/4RK2 w - -");
     Texts moves = generated_texts();
     EXPECT_EQ(pos.king_capture_found, 1);
@@ -149,7 +152,7 @@ TEST(MoveGen, DropsFollowPieceMovesInSquareOrder) {
 }
 
 TEST(MoveGen, NoDropIntoAFullPieceList) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const char* full = "rnbqkbnr/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/RNBQK3 w - -";
     set_up(Crazyhouse, full, "N", "");
     EXPECT_EQ(pos.piece_count, MAX_PIECES);
@@ -160,7 +163,7 @@ TEST(MoveGen, NoDropIntoAFullPieceList) {
 }
 
 TEST(MoveGen, EnPassantAfterDoubleStep) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, "rnbqkbnr/pppppppp/8/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq -");
     play("d7d5");
     EXPECT_EQ(pos.ep_square, make_square(3, 5));
@@ -208,7 +211,7 @@ TEST(MoveGen, CastlingIsGeneratedAndCheckedAfterTheMove) {
 // ---- Make and unmake ----------------------------------------------------------
 
 TEST(MakeMove, PawnAndPieceMovesSetEnPassantAndFiftyCount) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, START);
     pos.fifty_count = 5;
     play("e2e4");
@@ -222,7 +225,7 @@ TEST(MakeMove, PawnAndPieceMovesSetEnPassantAndFiftyCount) {
 }
 
 TEST(MakeMove, CastlingMovesKingAndRook) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, "4k3/8/8/8/8/8/8/4K2R w K -");
     const Move m = generated_move("e1g1");
     make_one_move(pos, m);
@@ -242,7 +245,7 @@ TEST(MakeMove, CastlingMovesKingAndRook) {
 }
 
 TEST(MakeMove, CapturesCreditTheCapturerByVariant) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         int variant;
         const char* fen;
@@ -285,7 +288,7 @@ TEST(MakeMove, CapturesCreditTheCapturerByVariant) {
 }
 
 TEST(MakeMove, DropTakesAFreeSlotAndCountsAsAQuietPly) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - -", "N", "");
     pos.fifty_count = 3;
     const int material_before = pos.material;
@@ -306,7 +309,7 @@ TEST(MakeMove, DropTakesAFreeSlotAndCountsAsAQuietPly) {
 }
 
 TEST(MakeMove, GameMoveTakenBackAfterARebuild) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // The front end rebuilds the piece list after each game move, so the
     // captured piece's old slot may belong to another piece by the time the
     // move is taken back.
@@ -327,7 +330,7 @@ TEST(MakeMove, GameMoveTakenBackAfterARebuild) {
 }
 
 TEST(MakeMove, SuicidePromotionToKing) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Suicide, "8/P7/8/8/8/8/8/k6K w - -");
     const Move m = generated_move("a7a8k");
     make_one_move(pos, m);
@@ -341,7 +344,7 @@ TEST(MakeMove, SuicidePromotionToKing) {
 // ---- Attacks, check and legality ----------------------------------------------
 
 TEST(Attacks, PawnsKingsAndBlockedLines) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         const char* fen;
         const char* square;
@@ -374,7 +377,7 @@ TEST(Attacks, PawnsKingsAndBlockedLines) {
 }
 
 TEST(Legal, CountsOnlyMovesThatKeepTheKingSafeAndLeavesThePosition) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         const char* fen;
         int legal;
@@ -400,7 +403,7 @@ TEST(Legal, CountsOnlyMovesThatKeepTheKingSafeAndLeavesThePosition) {
 }
 
 TEST(Attacks, CheckAndLegalityBySuicideRules) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, "4k3/8/8/8/8/8/8/4RK2 b - -");
     EXPECT_EQ(side_in_check(pos), 1);
     EXPECT_FALSE(legal_after_make("e8e7"));
@@ -417,104 +420,112 @@ TEST(Attacks, CheckAndLegalityBySuicideRules) {
 
 namespace {
 
-// Plays a line below a search root at ply 1 and records each position as the
-// search does.
-void play_in_search(const Texts& line) {
-    Position& pos = thread_position;
-    for (const std::string& m : line) {
-        play(m);
-        record_history_entry(pos, game_ply + pos.ply - 1);
-    }
-}
+// A game record with the root of a search as its last position, and the
+// keys the search keeps for its line below that root (at ply 1).
+struct SearchLine {
+    std::unique_ptr<GameRecord> record = std::make_unique<GameRecord>();
+    uint32_t keys[MAX_PLY + 1] = {};
 
-void start_search_at(const char* fen) {
-    Position& pos = thread_position;
-    set_up(Normal, fen);
-    pos.ply = 1;
-    record_history_entry(pos, game_ply);
-}
+    void start_at(const char* fen) {
+        Position& pos = game_position();
+        set_up(Normal, fen);
+        pos.ply = 1;
+        restart_record(*record, pos);
+    }
+    void play_line(const Texts& line) {
+        Position& pos = game_position();
+        for (const std::string& m : line) {
+            play(m);
+            keys[pos.ply] = pos.hash_key;
+        }
+    }
+    int drawn() const {
+        const Position& pos = game_position();
+        return is_draw_by_repetition(pos, *record, pos.ply, keys);
+    }
+};
 
 }  // namespace
 
 TEST(Repetition, SearchLineReturningToTheRoot) {
-    Position& pos = thread_position;
-    start_search_at(START);
-    play_in_search({"g1f3", "g8f6", "f3g1"});
+    Position& pos = game_position();
+    SearchLine line;
+    line.start_at(START);
+    line.play_line({"g1f3", "g8f6", "f3g1"});
     EXPECT_EQ(pos.fifty_count, 3);
-    EXPECT_EQ(is_draw_by_repetition(pos), 0);
-    play_in_search({"f6g8"});
+    EXPECT_EQ(line.drawn(), 0);
+    line.play_line({"f6g8"});
     EXPECT_EQ(pos.ply, 5);
-    EXPECT_EQ(is_draw_by_repetition(pos), 1);
+    EXPECT_EQ(line.drawn(), 1);
     // Below four quiet plies nothing counts, whatever the history holds.
     pos.fifty_count = 3;
-    EXPECT_EQ(is_draw_by_repetition(pos), 0);
+    EXPECT_EQ(line.drawn(), 0);
 }
 
 TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, START);
     // The game: the start position occurs at entries 0 and 4, and once more
     // now at the root (entry 8).
     const uint32_t start_key = pos.hash_key;
     const Texts shuffle = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    record_history_entry(pos, 0);
+    auto record = std::make_unique<GameRecord>();
+    record_position(*record, pos, 0);
     int k = 0;
     for (int round = 0; round < 2; ++round)
         for (const std::string& m : shuffle) {
             play(m);
-            record_history_entry(pos, ++k);
+            record_position(*record, pos, ++k);
         }
     EXPECT_EQ(pos.hash_key, start_key);
-    game_ply = 8;
-    pos.ply = 1;
+    record->ply = 8;
     pos.fifty_count = 8;
-    EXPECT_EQ(is_draw_by_repetition(pos), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos, *record, 1, nullptr), 1);
     // One earlier occurrence in the game is not enough.
-    hash_history[0] = 12345;
-    EXPECT_EQ(is_draw_by_repetition(pos), 0);
+    record->keys[0] = 12345;
+    EXPECT_EQ(is_draw_by_repetition(pos, *record, 1, nullptr), 0);
 }
 
 TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // The rook leaves h8 and comes back: the board is the start's again, but
     // Black can no longer castle, so the start does not count towards a
     // threefold repetition (interfaces forfeit such a claim).
     set_up(Normal, "4k2r/8/8/8/8/8/8/4K3 w k - 0 1");
     const uint32_t start_key = pos.hash_key;
     const Texts shuffle = {"e1d1", "h8g8", "d1e1", "g8h8"};
-    record_history_entry(pos, 0);
+    auto record = std::make_unique<GameRecord>();
+    record_position(*record, pos, 0);
     int k = 0;
     auto play_round = [&] {
         for (const std::string& m : shuffle) {
             play(m);
-            record_history_entry(pos, ++k);
+            record_position(*record, pos, ++k);
         }
     };
     play_round();
     play_round();
     EXPECT_EQ(pos.hash_key, start_key);
-    game_ply = k;
-    pos.ply = 1;
+    record->ply = k;
     pos.fifty_count = k;
-    EXPECT_EQ(is_draw_by_repetition(pos), 0);
+    EXPECT_EQ(is_draw_by_repetition(pos, *record, 1, nullptr), 0);
     play_round();
-    game_ply = k;
+    record->ply = k;
     pos.fifty_count = k;
-    EXPECT_EQ(is_draw_by_repetition(pos), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos, *record, 1, nullptr), 1);
 }
 
 TEST(Repetition, NeverReadsOutsideTheHistory) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, START);
-    for (int k = 0; k < MAX_GAME_PLY; ++k) hash_history[k] = k;
+    auto record = std::make_unique<GameRecord>();
+    for (int k = 0; k < MAX_GAME_PLY; ++k) record->keys[k] = k;
+    const uint32_t line[MAX_PLY + 1] = {};
     for (int gp : {0, 1, 300, MAX_GAME_PLY - 1, MAX_GAME_PLY + 50}) {
         for (int p : {0, 1, 2, 99}) {
-            game_ply = gp;
-            pos.ply = p;
+            record->ply = gp;
             pos.fifty_count = 1000;
-            EXPECT_EQ(is_draw_by_repetition(pos), 0) << gp << " " << p;
+            EXPECT_EQ(is_draw_by_repetition(pos, *record, p, line), 0) << gp << " " << p;
         }
     }
-    game_ply = 0;
-    pos.ply = 0;
 }

@@ -8,6 +8,7 @@
 #include "board/fen.h"
 #include "board/holdings.h"
 #include "board_helpers.h"
+#include "frontend/loop.h"
 
 using namespace board_test;
 
@@ -18,7 +19,7 @@ const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 int sq_of(const char* name) { return make_square(name[0] - 'a', name[1] - '1'); }
 
 uint32_t full_board_key() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     uint32_t k = HASH_KEY_START;
     for (int sq = 0; sq < BOARD_CELLS; ++sq) k ^= zobrist[pos.board[sq]][sq];
     return k;
@@ -27,7 +28,7 @@ uint32_t full_board_key() {
 }  // namespace
 
 TEST(Keys, GeneratorAndRecomputation) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, START);
     // Keys of the fixed generator seeded with 1234, pinned: the first two
     // outputs make zobrist[0][0]; any change to the generator or to the
@@ -54,7 +55,7 @@ TEST(Keys, GeneratorAndRecomputation) {
 }
 
 TEST(Setup, FenFields) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
     EXPECT_EQ(pos.white_to_move, 0);
     EXPECT_EQ(pos.ep_square, 54);
@@ -71,7 +72,7 @@ TEST(Setup, FenFields) {
 }
 
 TEST(Setup, EditModePlacement) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, START);
     clear_board(pos);
     EXPECT_EQ(pos.piece_count, 0);
@@ -84,7 +85,9 @@ TEST(Setup, EditModePlacement) {
     EXPECT_EQ(pos.board[42], Empty);
     EXPECT_EQ(edit_place_piece(pos, 0, 'k', 'i', '2'), 0);
     EXPECT_EQ(edit_place_piece(pos, 0, 'k', 'a', '9'), 0);
+    // As leaving edit mode does: the piece list and the keys anew.
     rebuild_piece_list(pos);
+    compute_keys(pos);
     EXPECT_TRUE(piece_list_matches_board());
     EXPECT_EQ(pos.piece_count, 1);
     // A second king placed and removed again leaves the king square on the
@@ -97,7 +100,7 @@ TEST(Setup, EditModePlacement) {
 }
 
 TEST(Setup, PromotedFlagsFollowSquares) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // '~' marks a promoted piece; the mark survives a rebuild that changes
     // the slot numbers, and a new set-up forgets it.
     set_up(Crazyhouse, "4k3/8/8/3Q~4/8/8/8/R3K3 w - -");
@@ -114,7 +117,7 @@ TEST(Setup, PromotedFlagsFollowSquares) {
 }
 
 TEST(Setup, MalformedFenStaysInsideTheBoard) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const char* texts[] = {
         "",
         "    ",
@@ -146,7 +149,7 @@ TEST(Setup, MalformedFenStaysInsideTheBoard) {
 }
 
 TEST(Setup, FenHandIsReadInEitherFormAndNeverPlaced) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Crazyhouse, START);
     int start_board[BOARD_CELLS];
     std::memcpy(start_board, pos.board, sizeof pos.board);
@@ -196,7 +199,7 @@ TEST(Setup, FenHandIsReadInEitherFormAndNeverPlaced) {
 // The strict reading (UCI's position fen) refuses what the lenient one
 // skips, with the first reason; the two agree on what a sound text holds.
 TEST(Setup, StrictFenReadingNamesTheFirstFault) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         int variant;
         const char* fen;
@@ -251,7 +254,7 @@ TEST(Setup, StrictFenReadingNamesTheFirstFault) {
 }
 
 TEST(Setup, DropFromAFenHandIsLegal) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Crazyhouse, START);
     set_board_from_fen(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn] w KQkq - 0 1");
     compute_keys(pos);
@@ -261,7 +264,7 @@ TEST(Setup, DropFromAFenHandIsLegal) {
 }
 
 TEST(Setup, HalfMoveFieldGivesTheFiftyCount) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         const char* fen;
         int fifty;
@@ -283,7 +286,7 @@ TEST(Setup, HalfMoveFieldGivesTheFiftyCount) {
 }
 
 TEST(Setup, EnPassantFieldNeedsThePawnThatJustPassed) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         const char* fen;
         const char* ep;  // "" when refused
@@ -311,7 +314,7 @@ TEST(Setup, EnPassantFieldNeedsThePawnThatJustPassed) {
 }
 
 TEST(Setup, SurplusKingsAreFoundOutsideSuicide) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, "k7/8/8/8/8/8/R7/n2K3k b - -");
     EXPECT_TRUE(has_surplus_king(pos));
     set_up(Crazyhouse, "K7/8/8/8/8/8/8/K6k w - -");
@@ -334,7 +337,7 @@ uint32_t key_of(std::initializer_list<std::pair<int, int>> pieces) {
 }
 
 bool hands_consistent() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (int h = 0; h < 2; ++h)
         for (int p = 0; p < 16; ++p)
             if (pos.holdings[h][p] < 0 || pos.holdings[h][p] > HAND_LIMIT) return false;
@@ -344,7 +347,7 @@ bool hands_consistent() {
 }  // namespace
 
 TEST(Holdings, HoldingCommand) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Crazyhouse, START);
     pos.white_hand_value = 500;
     parse_holding_command(pos, "holding [PNN] [q]");
@@ -373,7 +376,7 @@ TEST(Holdings, HoldingCommand) {
 }
 
 TEST(Holdings, JunkAndHugeLinesStayWithinTheKeyTable) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     std::string huge = "holding [" + std::string(250, 'P') + "] [" + std::string(250, 'q') + "]";
     const std::string lines[] = {
         "holding", "holding [", "holding ]]][[[", "holding [P", "holding [QQQ]", "holding [\x01\xff] [Q]",
@@ -396,7 +399,7 @@ TEST(Holdings, JunkAndHugeLinesStayWithinTheKeyTable) {
 }
 
 TEST(Holdings, HandOperationsUndoEachOther) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Bughouse, START, "NP", "q");
     const uint32_t key = pos.hold_key;
     const int mat = pos.material, white_total = pos.white_hand_value, black_total = pos.black_hand_value;
@@ -421,7 +424,7 @@ TEST(Holdings, HandOperationsUndoEachOther) {
 }
 
 TEST(Holdings, CaptureGivesTheSameKeyAsTheCommand) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Crazyhouse, "4k3/5p2/8/8/2B5/8/8/4K3 w - -");
     make_one_move(pos, generated_move("c4f7"));
     const uint32_t by_capture = pos.hold_key;
@@ -430,7 +433,7 @@ TEST(Holdings, CaptureGivesTheSameKeyAsTheCommand) {
 }
 
 TEST(Setup, EnPassantSquareNeedsThePawnThatPassedIt) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         const char* fen;
         const char* ep;  // "" when the field must be refused
@@ -457,7 +460,7 @@ TEST(Setup, EnPassantSquareNeedsThePawnThatPassedIt) {
 }
 
 TEST(Setup, PromotionMarkOnlyOnPiecesAPawnCanBecome) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Crazyhouse, "4k~3/8/8/8/8/8/4P~3/4K~2N~ w - -");
     for (const char* s : {"e8", "e2", "e1"}) EXPECT_EQ(pos.piece_promoted[pos.piece_slot[sq_of(s)]], 0) << s;
     EXPECT_EQ(pos.piece_promoted[pos.piece_slot[sq_of("h1")]], 1);
@@ -465,16 +468,16 @@ TEST(Setup, PromotionMarkOnlyOnPiecesAPawnCanBecome) {
 
 // The position check names what it found out of step.
 TEST(PositionCheck, NamesTheFieldThatIsOutOfStep) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         void (*spoil)();
         const char* fault;
     };
     const Case cases[] = {
-        {[] { ++thread_position.piece_count; }, "live slots and piece count"},
-        {[] { thread_position.colour_squares[0] ^= square_bit[make_square(4, 3)]; }, "colour sets"},
-        {[] { ++thread_position.holdings[0][WhitePawn]; }, "hold key"},
-        {[] { thread_position.ep_square = make_square(4, 3); }, "en-passant square"},
+        {[] { ++game_position().piece_count; }, "live slots and piece count"},
+        {[] { game_position().colour_squares[0] ^= square_bit[make_square(4, 3)]; }, "colour sets"},
+        {[] { ++game_position().holdings[0][WhitePawn]; }, "hold key"},
+        {[] { game_position().ep_square = make_square(4, 3); }, "en-passant square"},
     };
     for (const Case& c : cases) {
         set_up(Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");

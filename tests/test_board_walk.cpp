@@ -8,7 +8,9 @@
 #include <string>
 
 #include "board/holdings.h"
+#include "board/record.h"
 #include "board_helpers.h"
+#include "frontend/loop.h"
 
 using namespace board_test;
 
@@ -28,7 +30,7 @@ struct Snapshot {
 };
 
 Snapshot take_snapshot() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     Snapshot s;
     std::memset(&s, 0, sizeof s);
     std::memcpy(s.board_cells, pos.board, sizeof pos.board);
@@ -39,8 +41,8 @@ Snapshot take_snapshot() {
     std::memcpy(s.hands, pos.holdings, sizeof pos.holdings);
     // Records above ply belong to moves already taken back.
     std::memcpy(s.undo, pos.undo_stack, sizeof(MoveUndo) * pos.ply);
-    std::memcpy(s.history, hash_history, sizeof hash_history);
-    int scalars[16] = {pos.white_to_move, pos.ep_square, pos.fifty_count, pos.ply, game_ply, pos.white_castled,
+    std::memcpy(s.history, game_record.keys, sizeof game_record.keys);
+    int scalars[16] = {pos.white_to_move, pos.ep_square, pos.fifty_count, pos.ply, game_record.ply, pos.white_castled,
                        pos.black_castled, pos.white_king_square, pos.black_king_square, pos.piece_count,
                        pos.material, pos.white_hand_value, pos.black_hand_value, variant, 0, 0};
     std::memcpy(s.scalars, scalars, sizeof scalars);
@@ -50,7 +52,7 @@ Snapshot take_snapshot() {
 }
 
 uint32_t board_piece_keys() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     uint32_t k = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
         if (is_piece(pos.board[sq])) k ^= zobrist[pos.board[sq]][sq];
@@ -58,7 +60,7 @@ uint32_t board_piece_keys() {
 }
 
 uint32_t hand_keys() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     uint32_t k = HOLD_KEY_START;
     for (int h = 0; h < 2; ++h)
         for (int p = 1; p < 13; ++p)
@@ -77,7 +79,7 @@ struct Expected {
 };
 
 Expected expected_now() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     Expected e;
     e.material = pos.material;
     e.hand_total[0] = pos.white_hand_value;
@@ -93,7 +95,7 @@ Expected expected_now() {
 
 // The same fields after m, derived from the board before it.
 Expected expected_after(const Expected& before, const Move& m) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     Expected e = before;
     const int white = pos.white_to_move;
     const int hand = white ? 0 : 1;
@@ -135,7 +137,7 @@ public:
     explicit Walker(const std::string& name) : name_(name) {}
 
     void run(int depth) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         base_ = pos.hash_key ^ board_piece_keys();
         Expected e = expected_now();
         walk(depth, e);
@@ -144,7 +146,7 @@ public:
 
 private:
     void check(const Expected& e, const char* when, const Move& m) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         ++nodes_;
         if (failures_ > 10) return;  // one broken rule would repeat everywhere
         std::string where = name_ + " " + when + " " + coord(m) + " at ply " + std::to_string(pos.ply);
@@ -175,7 +177,7 @@ private:
     }
 
     void walk(int depth, const Expected& here) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         MoveList list;
         generate_moves(pos, list);
         const int n = pos.gen_count;
@@ -234,13 +236,13 @@ const WalkCase walk_cases[] = {
 }  // namespace
 
 TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (const WalkCase& c : walk_cases) {
         set_up(c.variant, c.fen, c.white_hand, c.black_hand);
         // Non-trivial history and counters must survive the walk too.
         pos.fifty_count = 7;
-        game_ply = 3;
-        for (int k = 0; k < MAX_GAME_PLY; ++k) hash_history[k] = 0x9e3779b9u * (k + 1);
+        game_record.ply = 3;
+        for (int k = 0; k < MAX_GAME_PLY; ++k) game_record.keys[k] = 0x9e3779b9u * (k + 1);
         Walker w(c.name);
         w.run(c.depth);
         EXPECT_GT(w.nodes(), 0) << c.name;
@@ -248,7 +250,7 @@ TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
 }
 
 TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // A hand can fill up through long cycles of drops and recaptures; the key
     // table has no column past HAND_LIMIT, so make does not add the piece and
     // unmake does not take it out. Both colours.
@@ -265,6 +267,7 @@ TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
         set_up(Crazyhouse, c.fen);
         pos.holdings[c.hand][c.piece] = HAND_LIMIT;
         pos.hold_key = hold_key_of_hands(pos);
+        rebuild_piece_list(pos);  // the material follows the hands from here
         const Snapshot before = take_snapshot();
         const Move m = generated_move(c.capture);
         ASSERT_FALSE(is_null_move(m)) << c.capture;
@@ -277,9 +280,47 @@ TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
         // One below the limit the piece is added and taken out as usual.
         pos.holdings[c.hand][c.piece] = HAND_LIMIT - 1;
         pos.hold_key = hold_key_of_hands(pos);
+        rebuild_piece_list(pos);
         make_one_move(pos, m);
         EXPECT_EQ(pos.holdings[c.hand][c.piece], HAND_LIMIT) << c.capture;
         unmake_one_move(pos, m);
         EXPECT_EQ(pos.holdings[c.hand][c.piece], HAND_LIMIT - 1) << c.capture;
     }
 }
+
+#ifdef TORVA_DEBUG
+// Checking builds recompute the key and the material. Both follow a line of
+// moves from a recomputed start: the key leaves the empty squares' terms as
+// they were, the material keeps the captures credited to no hand. Each is
+// named when it is out of step.
+TEST(BoardWalk, CheckingBuildsRecomputeKeyAndMaterial) {
+    Position& pos = game_position();
+    struct Case {
+        int variant;
+        const char* fen;
+        const char* moves[4];
+    } cases[] = {
+        {Normal, START_FEN, {"e2e4", "d7d5", "e4d5", "d8d5"}},
+        {Crazyhouse, START_FEN, {"e2e4", "d7d5", "e4d5", "d8d5"}},
+        {Bughouse, START_FEN, {"e2e4", "d7d5", "e4d5", "d8d5"}},
+        {Suicide, START_FEN, {"e2e3", "b7b5", "f1b5", "c7c6"}},
+    };
+    for (const Case& c : cases) {
+        set_up(c.variant, c.fen);
+        for (const char* text : c.moves) {
+            const Move m = generated_move(text);
+            ASSERT_FALSE(is_null_move(m)) << text;
+            make_one_move(pos, m);
+            pos.ply = 0;
+            ASSERT_EQ(position_fault(pos), nullptr) << c.variant << " " << text;
+        }
+        pos.hash_key ^= 1;
+        EXPECT_STREQ(position_fault(pos), "key") << c.variant;
+        pos.hash_key ^= 1;
+        pos.material += 1;
+        EXPECT_STREQ(position_fault(pos), "material") << c.variant;
+        pos.material -= 1;
+        EXPECT_EQ(position_fault(pos), nullptr) << c.variant;
+    }
+}
+#endif

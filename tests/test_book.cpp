@@ -18,12 +18,14 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "book/bookbuild.h"
 #include "book/learn.h"
 #include "book/textbook.h"
 #include "engine_setup.h"
+#include "frontend/loop.h"
 #include "search/hash.h"
 
 namespace {
@@ -55,14 +57,14 @@ protected:
 // Plays a coordinate move as the command loop does, keeping the game record
 // and the book line.
 void play(const char* text) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     Move m;
     ASSERT_TRUE(match_input_move(pos, text, &m)) << text;
     pos.ply = 0;
     make_one_move(pos, m);
     pos.ply = 0;
-    game_ply += 1;
-    record_history_entry(pos, game_ply);
+    game_record.ply += 1;
+    record_position(game_record, pos, game_record.ply);
     std::strcat(book_line, text);
     book_line_plies += 1;
 }
@@ -140,11 +142,12 @@ uint32_t spread_seed(int i) { return static_cast<uint32_t>(i) * 2654435761u; }
 
 // How often each move text is chosen over n seeds.
 std::map<std::string, int> choices(int n) {
+    Position& pos = game_position();
     std::map<std::string, int> seen;
     for (int seed = 1; seed <= n; ++seed) {
         seed_random(spread_seed(seed));
         testing::internal::CaptureStdout();
-        const Move m = pick_text_book_move();
+        const Move m = pick_text_book_move(pos);
         testing::internal::GetCapturedStdout();
         seen[m.to == 0 ? "none" : coord_text(m)] += 1;
     }
@@ -171,11 +174,12 @@ TEST_F(BookTest, TextBookChoiceFollowsTheMarks) {
 }
 
 TEST_F(BookTest, TextBookWeighsMovesByTheLinesThatShareThem) {
+    Position& pos = game_position();
     write_file("normal.opn", "e2e4 e7e5\ne2e4 e7e5 g1f3\ne2e4 c7c5\ne2e4 e7e5 f2f4\nd2d4 d7d5\n");
     load_text_book();
     play("e2e4");
     testing::internal::CaptureStdout();
-    pick_text_book_move();
+    pick_text_book_move(pos);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Book moves: 4\n");
 
     const int n = 4000;
@@ -189,7 +193,7 @@ TEST_F(BookTest, TextBookWeighsMovesByTheLinesThatShareThem) {
 // Writes a book whose records are the positions after the given moves
 // from the current position, with the given counts.
 void write_book(const std::vector<std::pair<const char*, uint32_t>>& records) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     GDBM_FILE db = gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, GDBM_NEWDB, 0664, nullptr);
     ASSERT_NE(db, nullptr);
     for (const auto& r : records) {
@@ -198,7 +202,7 @@ void write_book(const std::vector<std::pair<const char*, uint32_t>>& records) {
         const int saved_ply = pos.ply;
         make_one_move(pos, m);
         unsigned char key[4], value[4];
-        put_u32_le(key, book_key());
+        put_u32_le(key, book_key(pos));
         put_u32_le(value, r.second);
         unmake_one_move(pos, m);
         pos.ply = saved_ply;
@@ -222,11 +226,11 @@ uint32_t stored_count(uint32_t key) {
 }
 
 TEST_F(BookTest, ProbingListsHitsAndCutsBelowFive) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     write_book({{"e2e4", 100}, {"d2d4", 10}, {"g1f3", 4}});
     seed_random(7);
     testing::internal::CaptureStdout();
-    const Move m = pick_binary_book_move();
+    const Move m = pick_binary_book_move(pos);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Move e2e4: 100 times played\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Move d2d4: 10 times played\n"), std::string::npos) << out;
@@ -243,7 +247,7 @@ TEST_F(BookTest, ProbingListsHitsAndCutsBelowFive) {
     for (int seed = 1; seed <= n; ++seed) {
         seed_random(spread_seed(seed));
         testing::internal::CaptureStdout();
-        second += coord_text(pick_binary_book_move()) == "d2d4";
+        second += coord_text(pick_binary_book_move(pos)) == "d2d4";
         testing::internal::GetCapturedStdout();
     }
     EXPECT_NEAR(second / double(n), 0.0556, 0.02);
@@ -266,10 +270,11 @@ TEST_F(BookTest, WeightedPickKeepsTheFirstOfEqualWeightsAndAlwaysTheOnlyOne) {
 }
 
 TEST_F(BookTest, ProbingWithoutCandidatesKeepsTheLearningKey) {
+    Position& pos = game_position();
     write_book({{"e2e4", 4}});
     book_learn_key = 1234;
     testing::internal::CaptureStdout();
-    const Move m = pick_binary_book_move();
+    const Move m = pick_binary_book_move(pos);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Move e2e4: 4 times played\nBook moves: raw: 1 cut : 0\n");
     EXPECT_EQ(m.to, 0);
@@ -277,12 +282,12 @@ TEST_F(BookTest, ProbingWithoutCandidatesKeepsTheLearningKey) {
 }
 
 TEST_F(BookTest, ProbingStopsTheBooksWhenAMoveWouldRepeat) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     write_book({{"e2e4", 50}});
     for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}) play(m);
     // Black's knight back to g8 repeats the start position a third time.
     testing::internal::CaptureStdout();
-    const Move m = pick_binary_book_move();
+    const Move m = pick_binary_book_move(pos);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Anti-book-rep-trick...\n");
     EXPECT_EQ(m.to, 0);
     EXPECT_EQ(book_line_plies, 50);
@@ -290,13 +295,14 @@ TEST_F(BookTest, ProbingStopsTheBooksWhenAMoveWouldRepeat) {
 }
 
 TEST_F(BookTest, MissingDamagedOrForeignBooksAreNotFound) {
+    Position& pos = game_position();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(pick_binary_book_move().to, 0);
+    EXPECT_EQ(pick_binary_book_move(pos).to, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No BinBook found.\n");
 
     write_file("nbook.bin", "this is a text file, not a database\n");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(pick_binary_book_move().to, 0);
+    EXPECT_EQ(pick_binary_book_move(pos).to, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No BinBook found.\n");
 
     // A real book cut short: whatever the library makes of it, no crash and
@@ -305,7 +311,7 @@ TEST_F(BookTest, MissingDamagedOrForeignBooksAreNotFound) {
     const auto size = std::filesystem::file_size("nbook.bin");
     std::filesystem::resize_file("nbook.bin", size / 3);
     testing::internal::CaptureStdout();
-    const Move m = pick_binary_book_move();
+    const Move m = pick_binary_book_move(pos);
     testing::internal::GetCapturedStdout();
     if (m.to != 0) {
         EXPECT_TRUE(coord_text(m) == "e2e4" || coord_text(m) == "d2d4");
@@ -338,10 +344,10 @@ TEST_F(BookTest, LearningStepsFollowTheRatings) {
 }
 
 TEST_F(BookTest, ResultLearningUpdatesTheRememberedPosition) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     write_book({{"e2e4", 50}});
     play("e2e4");
-    const uint32_t after_e4 = book_key();
+    const uint32_t after_e4 = book_key(pos);
     book_learn_key = 0;  // nothing probed in this game
     testing::internal::CaptureStdout();
     learn_from_result(1);
@@ -388,6 +394,7 @@ void write_header(const char* name, uint32_t count, uint32_t last, size_t record
 }
 
 TEST_F(BookTest, LearnFilesAreCreatedAndAnExistingFileIsKept) {
+    Position& pos = game_position();
     write_header("bug.lrn", 1, 1, 20);
     std::filesystem::create_directory("standard.lrn");
     testing::internal::CaptureStdout();
@@ -401,20 +408,20 @@ TEST_F(BookTest, LearnFilesAreCreatedAndAnExistingFileIsKept) {
     EXPECT_EQ(std::filesystem::file_size("bug.lrn"), 28u);
     // Learning in a variant whose file is missing writes nothing and goes on.
     testing::internal::CaptureStdout();
-    learn_position(10, 1, 5);
+    learn_position(pos, 10, 1, 5);
     load_learned_positions();
     testing::internal::GetCapturedStdout();
 }
 
 TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     testing::internal::CaptureStdout();
     open_learn_files();
     testing::internal::GetCapturedStdout();
 
     play("e2e4");  // Black to move
     testing::internal::CaptureStdout();
-    learn_position(-35, 7, 12);
+    learn_position(pos, -35, 7, 12);
     char hash_text[16];
     std::snprintf(hash_text, sizeof hash_text, "%X", pos.hash_key);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -435,8 +442,8 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     write_header("standard.lrn", 49999, 49999, 20 * 49999);
     testing::internal::CaptureStdout();
     open_learn_files();
-    learn_position(20, 300, 3);
-    learn_position(21, 2, 4);
+    learn_position(pos, 20, 300, 3);
+    learn_position(pos, 21, 2, 4);
     testing::internal::GetCapturedStdout();
     b = file_bytes("standard.lrn");
     ASSERT_EQ(b.size(), 8u + 20 * 49999);
@@ -452,7 +459,7 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     write_header("standard.lrn", 0xfffffff0u, 123456789u);
     testing::internal::CaptureStdout();
     open_learn_files();
-    learn_position(1, 1, 3);
+    learn_position(pos, 1, 1, 3);
     testing::internal::GetCapturedStdout();
     b = file_bytes("standard.lrn");
     ASSERT_EQ(b.size(), 28u);
@@ -462,7 +469,7 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     // Losers has no learn file.
     variant = Losers;
     testing::internal::CaptureStdout();
-    learn_position(1, 1, 3);
+    learn_position(pos, 1, 1, 3);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(file_bytes("standard.lrn"), b);
 }
@@ -510,7 +517,7 @@ namespace {
 // Every move of the shipped opening lines is the engine's algebraic text of
 // a legal move, so `book` reads each line to its end.
 TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Lines {
         const char* file;
         int of_variant;
@@ -552,7 +559,7 @@ TEST_F(BookTest, ShippedOpeningLinesPlayThrough) {
 // Every line of the shipped text books is a sequence of legal moves in its
 // variant, so each of its moves can be chosen.
 TEST_F(BookTest, ShippedTextBooksHoldLegalLines) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (int v : {Normal, Crazyhouse, Bughouse, Suicide, Losers}) {
         variant = v;
         std::filesystem::current_path(std::string(TORVA_SOURCE_DIR) + "/books");

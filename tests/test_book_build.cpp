@@ -23,6 +23,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "book/bookbuild.h"
+#include "frontend/loop.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ RunResult run_in(const std::string& dir, const std::string& input) {
 class BookBuildRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         char pattern[] = "/tmp/torva-build-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -87,7 +88,7 @@ std::map<uint32_t, uint32_t> records_of(const std::string& file) {
 
 // Book keys of the positions after each coordinate move, from the start.
 std::vector<uint32_t> keys_along(const std::vector<const char*>& moves) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     new_game_position(pos);
     compute_keys(pos);
     pos.ply = 0;
@@ -96,7 +97,7 @@ std::vector<uint32_t> keys_along(const std::vector<const char*>& moves) {
         Move m;
         EXPECT_TRUE(match_input_move(pos, text, &m)) << text;
         make_one_move(pos, m);
-        keys.push_back(book_key());
+        keys.push_back(book_key(pos));
     }
     pos.ply = 0;
     return keys;
@@ -184,7 +185,7 @@ TEST_F(BookBuildRun, PositionsSharingAKeyCacheSlotShareItsFreeHits) {
 // own algebraic notation: in six copies every position of its first 40
 // plies reaches the book with 5, the last two none.
 TEST_F(BookBuildRun, OnlyTheFirstFortyPliesOfAGameCount) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     new_game_position(pos);
     compute_keys(pos);
     pos.ply = 0;
@@ -204,7 +205,7 @@ TEST_F(BookBuildRun, OnlyTheFirstFortyPliesOfAGameCount) {
         if (p % 2 == 0) text += std::to_string(p / 2 + 1) + ". ";
         text += std::string(san) + " ";
         make_one_move(pos, m);
-        keys.push_back(book_key());
+        keys.push_back(book_key(pos));
     }
     pos.ply = 0;
     for (size_t i = 0; i < keys.size(); ++i)
@@ -276,7 +277,7 @@ uint32_t u32_at(const std::vector<unsigned char>& b, size_t at) { return get_u32
 // Two own searches of a second each: two records, each with the key that
 // the search reported, the first that of the start position.
 TEST_F(BookBuildRun, OwnSearchesLeaveLearnRecordsOfTheirPositions) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const RunResult r = run_in(dir_, "st 1\ngo\ne7e5\nquit\n");
     ASSERT_EQ(r.status, 0);
     std::vector<uint32_t> reported;

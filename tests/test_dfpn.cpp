@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "board/record.h"
 #include "board/state.h"
+#include "frontend/loop.h"
 #include "play/think.h"
 #include "proof/dfpn.h"
 #include "proof/pnsearch.h"
+#include "eval/suicide.h"
+#include "search/quiesce.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/style.h"
@@ -41,7 +45,7 @@ protected:
     }
 
     void TearDown() override {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         select_style(StyleName::Classic);
         dfpn_node_budget = 0;
         dfpn_table_megabytes = 0;
@@ -50,18 +54,19 @@ protected:
         time_manager.limits.move_time = 0;
         iteration_limit = MAX_ITERATION;
         pos.ply = 0;
-        game_ply = 0;
+        game_record.ply = 0;
     }
 
     static void set_up(int v, const char* fen) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         board_test::set_up(v, fen);
         pos.ply = 1;
     }
 
     static std::string prove_output() {
+        Position& pos = game_position();
         testing::internal::CaptureStdout();
-        prove_position();
+        prove_position(pos);
         return testing::internal::GetCapturedStdout();
     }
 
@@ -75,9 +80,9 @@ protected:
     }
 
     static bool has_legal_move() {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         MoveList list;
-        const int n = pn_node_moves(list);
+        const int n = pn_node_moves(pos, list);
         return count_legal_moves(pos, list, n, 1) > 0;
     }
 
@@ -85,12 +90,12 @@ protected:
     // tells whether it ends with the game won by winner (0 White, 1 Black);
     // the position is restored.
     static bool line_wins(const std::vector<std::string>& line, int winner) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         std::vector<Move> made;
         bool legal = true;
         for (const std::string& text : line) {
             MoveList list;
-            const int n = pn_node_moves(list);
+            const int n = pn_node_moves(pos, list);
             Move found = null_move;
             for (int i = 0; i < n; ++i)
                 if (coord(list[i]) == text && is_legal_move(pos, list, i)) found = list[i];
@@ -115,7 +120,7 @@ protected:
 };
 
 TEST_F(TableProofSearch, ProvesWinsAndLossesWithTheirLines) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         int variant;
         const char* fen;
@@ -147,7 +152,7 @@ TEST_F(TableProofSearch, ProvesWinsAndLossesWithTheirLines) {
 }
 
 TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Suicide, "8/5N2/8/7Q/8/2n5/7P/8 w - - 0 1");
     const std::string first = prove_output();
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << first;
@@ -199,7 +204,7 @@ TEST_F(TableProofSearch, ANodeBudgetEndsTheRunUnproven) {
 // gives it (xboard's referee never lets the mated side win), and its
 // alpha-beta search obeys the capture obligation.
 TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         StyleName style;
         const char* fen;
@@ -221,7 +226,7 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
         time_manager.limits.moves_to_go = 0;
         book_line_plies = BOOK_PLY_LIMIT;
         testing::internal::CaptureStdout();
-        const Move m = think();
+        const Move m = think(pos);
         const std::string out = testing::internal::GetCapturedStdout();
         pos.ply = 0;
         const std::string played = coord(m);
@@ -235,7 +240,7 @@ TEST_F(TableProofSearch, ThinkInLosersMatesAndCaptures) {
 // move): the one legal capture is compulsory, and a root move that mates
 // scores as a win for the side giving it.
 TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         const char* fen;
         const char* expected;
@@ -252,15 +257,48 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
         SearchContext sc;
         sc.iteration_depth = 3;
         testing::internal::CaptureStdout();
-        const Move m = root_search(sc, -MATE, MATE, 3);
+        const Move m = root_search(pos, sc, -MATE, MATE, 3);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(coord(m), c.expected) << c.fen;
         EXPECT_EQ(game_result, InProgress);
     }
 }
 
+// The strong style's leaves in the losing games: a side that must capture
+// cannot stand pat, so the compulsory captures are played out before the
+// evaluation (which scores a bare king in losers as won) has its say.
+TEST_F(TableProofSearch, LeavesPlayOutCompulsoryCapturesAndKnowTheBareKing) {
+    struct Case {
+        int variant;
+        const char* fen;
+        int low, high;  // the side to move's score lies within
+    };
+    const int won = MATE_FOUND;
+    const Case cases[] = {
+        // Rxa2 is compulsory and leaves Black without pieces: White has lost.
+        {Suicide, "8/8/8/8/8/8/p7/R7 w - - 0 1", -MATE, -won},
+        // Rxa8 Kxa8 are compulsory and leave White without pieces: won.
+        {Suicide, "rk6/8/8/8/8/8/8/R7 w - - 0 1", won, MATE},
+        // Nothing to take: the evaluation alone (the rook's 14 moves against
+        // the pawn's 2, at weight 10).
+        {Suicide, "8/3p4/8/8/8/8/8/R7 w - - 0 1", 120, 120},
+        // Losers: Black's bare king has won, whoever is to move.
+        {Losers, "4k3/8/8/8/8/8/8/R3K3 b - - 0 1", 20000, won - 1},
+        {Losers, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", -won + 1, -20000},
+    };
+    for (const Case& c : cases) {
+        set_up(c.variant, c.fen);
+        time_manager.start_clock();
+        time_manager.set_budget(1 << 30);
+        SearchContext sc;
+        const int score = losing_quiesce(game_position(), sc, -MATE, MATE, style().losing.capture_search_plies);
+        EXPECT_GE(score, c.low) << c.fen;
+        EXPECT_LE(score, c.high) << c.fen;
+    }
+}
+
 TEST_F(TableProofSearch, ThinkNeverPlaysAMoveProvenToLose) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // About half of White's moves lose (the rook given to the king early).
     set_up(Suicide, "8/8/8/4k3/8/8/P6R/8 w - - 0 1");
     dfpn_node_budget = 300000;
@@ -269,7 +307,7 @@ TEST_F(TableProofSearch, ThinkNeverPlaysAMoveProvenToLose) {
     time_manager.limits.moves_to_go = 0;
     book_line_plies = BOOK_PLY_LIMIT;
     testing::internal::CaptureStdout();
-    const Move m = think();
+    const Move m = think(pos);
     const std::string out = testing::internal::GetCapturedStdout();
     pos.ply = 0;
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Unknown) << out;

@@ -20,6 +20,7 @@
 #include "eval/square_tables.h"
 #include "eval/tropism.h"
 #include "frontend/config.h"
+#include "frontend/loop.h"
 #include "proof/pnsearch.h"
 #include "search/context.h"
 #include "search/hash.h"
@@ -41,7 +42,7 @@ protected:
 // Puts a FEN position on the board with nothing moved but what the castling
 // field says, empty hands and an empty cache.
 void setup(const char* fen, int for_variant = Normal) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     variant = for_variant;
     set_piece_values(for_variant);
     std::memset(pos.moved_count, 0, sizeof pos.moved_count);
@@ -53,7 +54,7 @@ void setup(const char* fen, int for_variant = Normal) {
 }
 
 int white_view_score(int phase) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     game_phase = phase;
     int score = evaluate(pos);
     return pos.white_to_move ? score : -score;
@@ -62,7 +63,7 @@ int white_view_score(int phase) {
 // The same position with the board flipped top to bottom, colours and side
 // to move swapped, and every derived field to match.
 void mirror_position() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     int old_board[BOARD_CELLS];
     int old_moved[BOARD_CELLS];
     std::memcpy(old_board, pos.board, sizeof pos.board);
@@ -94,7 +95,7 @@ struct Scenario {
 };
 
 void setup(const Scenario& s, int for_variant = Normal) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     setup(s.fen, for_variant);
     pos.white_castled = s.white_castled;
     pos.black_castled = s.black_castled;
@@ -142,7 +143,7 @@ TEST_F(Evaluation, MirroredPositionScoresTheNegationInEveryPhase) {
 }
 
 TEST_F(Evaluation, InitialPositionIsLevelInEveryVariantAndPhase) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (int v : {Normal, Crazyhouse, Bughouse, Suicide, Losers})
         for (int phase : {Opening, Middlegame, Endgame}) {
             new_game_position(pos);
@@ -252,7 +253,7 @@ TEST_F(Evaluation, EndgameDrawRules) {
 }
 
 TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     setup("6k1/5pp1/7p/8/8/8/5PPP/3R2K1 w - - 0 1");
     pos.white_castled = 1;
     pos.black_castled = 3;
@@ -269,7 +270,7 @@ TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
 }
 
 TEST_F(Evaluation, GamePhase) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         const char* fen;
         int white_castled, black_castled;
@@ -304,7 +305,7 @@ TEST_F(Evaluation, GamePhase) {
 const char* const CRAZY_FEN = "6k1/1b6/8/8/4P3/5N2/8/6K1 w - - 0 1";
 
 TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     setup(CRAZY_FEN, Crazyhouse);
     EXPECT_EQ(evaluate(pos), 95);
     pos.white_to_move = 0;
@@ -330,7 +331,7 @@ TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
 }
 
 TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // White Kg1 Nf3, Black Kg8: with White's hand h the board part is
     //   Nf3 210 + 25>>s + 2>>s, kings 7>>2 - 7>>s, safety +5 + row(h/100)[0].
     struct Case {
@@ -356,7 +357,7 @@ TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
 }
 
 TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // Black's queen on g3 attacks f2, g2 and h2 beside White's Kg1.
     //   Qg3: 450 + (-30)>>2 (-8, rounded down) + queen tropism at distance
     //   2, 60>>2 (15) = 457; safety: -table[row][3] for White, -5 for Black.
@@ -376,7 +377,7 @@ TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
 }
 
 TEST_F(Evaluation, CrazyhouseCastlingAndBlockedCentre) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         const char* fen;
         int score;
@@ -394,7 +395,7 @@ TEST_F(Evaluation, CrazyhouseCastlingAndBlockedCentre) {
 }
 
 TEST_F(Evaluation, LosersUsesTheCrazyhouseEvaluation) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     setup(CRAZY_FEN, Losers);
     EXPECT_EQ(evaluate(pos), 95);
 }
@@ -402,7 +403,7 @@ TEST_F(Evaluation, LosersUsesTheCrazyhouseEvaluation) {
 // ---- Suicide ------------------------------------------------------------
 
 TEST_F(Evaluation, SuicideKingsCountHalf) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // Material 1000 - 1000; White's king on d4 gives 30/2, Black's on a1
     // takes away -20/2.
     setup("8/8/8/8/3K4/8/8/k7 w - - 0 1", Suicide);
@@ -413,7 +414,7 @@ TEST_F(Evaluation, SuicideKingsCountHalf) {
 }
 
 TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     setup("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", Suicide);
     // material 50 + 1000 - 1000 - 150; e4 30 against d5 30; kings -5 each.
     EXPECT_EQ(evaluate(pos), -100);
@@ -434,7 +435,7 @@ TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
 // ---- Speed test -----------------------------------------------------------
 
 TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // White has no piece at all, so there is nothing to make and unmake.
     setup("k7/8/8/8/8/8/8/8 w - - 0 1");
     // The keys the game record knows come back, not recomputed ones.
@@ -444,7 +445,7 @@ TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
     int before[BOARD_CELLS];
     std::memcpy(before, pos.board, sizeof pos.board);
     testing::internal::CaptureStdout();
-    speed_command();
+    speed_command(pos);
     std::string out = testing::internal::GetCapturedStdout();
     long movegen = 0, make = -1, eval_rate = 0;
     int consumed = 0;

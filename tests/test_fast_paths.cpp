@@ -14,6 +14,7 @@
 #include "board/position.h"
 #include "board/probes.h"
 #include "board_helpers.h"
+#include "frontend/loop.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ constexpr WalkPosition walk_positions[] = {
 
 // Checks every fast answer at every node of the walk below the position.
 void walk_and_compare(int depth, const std::string& where) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList list;
     generate_moves(pos, list);
     const int n = pos.gen_count;
@@ -102,7 +103,7 @@ TEST(FastPaths, AnswersEqualThePlainTests) {
 // Counting the moves of unpinned pieces without writing them leaves the rest
 // of the list in order and the total unchanged.
 TEST(FastPaths, CountedGenerationKeepsTheRest) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (const WalkPosition& p : walk_positions) {
         board_test::set_up(p.variant, p.fen, p.white_hand, p.black_hand);
         MoveList all, rest;

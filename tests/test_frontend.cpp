@@ -8,6 +8,7 @@
 #include "board/attacks.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "diag/epdtest.h"
@@ -88,7 +89,7 @@ TEST_F(FrontEnd, VariantTakesTheFirstKeywordInItsOwnOrder) {
 }
 
 TEST_F(FrontEnd, VariantInAGameKeepsTakeBacksRepetitionsAndQuietMoves) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // Suicide generation answers that captures were compulsory; another
     // variant must still see the quiet moves.
     line("variant suicide");
@@ -103,45 +104,45 @@ TEST_F(FrontEnd, VariantInAGameKeepsTakeBacksRepetitionsAndQuietMoves) {
     line("force");
     for (const char* m : {"g1f3", "g8f6", "f3g1"}) line(m);
     line("variant crazyhouse");
-    EXPECT_EQ(hash_history[game_ply], pos.hash_key);
+    EXPECT_EQ(game_record.keys[game_record.ply], pos.hash_key);
     line("undo");
-    EXPECT_EQ(hash_history[game_ply], pos.hash_key);
+    EXPECT_EQ(game_record.keys[game_record.ply], pos.hash_key);
     // The position after the third move comes back twice more.
     for (const char* m : {"f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"})
         line(m);
     pos.ply = 1;
-    EXPECT_EQ(is_draw_by_repetition(pos), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos, game_record, pos.ply, nullptr), 1);
     pos.ply = 0;
 }
 
 TEST_F(FrontEnd, TypedMovesAreRecordedAndTakenBack) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("force");
     uint32_t start_key = pos.hash_key;
     line("e2e4");
     line("e7e5");
     line("g1f3");
-    ASSERT_EQ(game_ply, 3);
+    ASSERT_EQ(game_record.ply, 3);
     EXPECT_EQ(pos.board[make_square(5, 2)], WhiteKnight);
-    EXPECT_EQ(hash_history[3], pos.hash_key);
+    EXPECT_EQ(game_record.keys[3], pos.hash_key);
     EXPECT_STREQ(book_line, "e2e4e7e5g1f3");
     EXPECT_EQ(pos.white_to_move, 0);
 
     line("undo");
-    EXPECT_EQ(game_ply, 2);
+    EXPECT_EQ(game_record.ply, 2);
     EXPECT_EQ(pos.white_to_move, 1);
     line("removeall");  // matched on its first five letters
-    EXPECT_EQ(game_ply, 0);
+    EXPECT_EQ(game_record.ply, 0);
     EXPECT_EQ(pos.hash_key, start_key);
     EXPECT_EQ(pos.board[make_square(4, 1)], WhitePawn);
     line("remove");  // fewer than two moves: nothing
     line("undo");
-    EXPECT_EQ(game_ply, 0);
+    EXPECT_EQ(game_record.ply, 0);
     EXPECT_EQ(pos.hash_key, start_key);
 }
 
 TEST_F(FrontEnd, CommandsAreLowercasedButSetboardKeepsItsCase) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("FORCE");
     EXPECT_EQ(force_mode, 1);
     line("setboard 8/8/8/8/8/8/8/K6k w - -");
@@ -153,13 +154,13 @@ TEST_F(FrontEnd, CommandsAreLowercasedButSetboardKeepsItsCase) {
 }
 
 TEST_F(FrontEnd, SetboardStartsAFreshGameRecord) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("force");
     line("e2e4");
     line("e7e5");
     line("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1");
-    EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(hash_history[0], pos.hash_key);
+    EXPECT_EQ(game_record.ply, 0);
+    EXPECT_EQ(game_record.keys[0], pos.hash_key);
     uint32_t key = pos.hash_key;
     line("undo");
     EXPECT_EQ(pos.hash_key, key);
@@ -167,14 +168,14 @@ TEST_F(FrontEnd, SetboardStartsAFreshGameRecord) {
 }
 
 TEST_F(FrontEnd, EditModePlacesClearsAndLeavesWithoutBook) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("force");
     line("e2e4");
     line("edit");
     line("e7e5");  // not a move in edit mode
-    EXPECT_EQ(game_ply, 0);  // nothing is taken back into an edited board
+    EXPECT_EQ(game_record.ply, 0);  // nothing is taken back into an edited board
     line("#");
-    EXPECT_EQ(game_ply, 0);
+    EXPECT_EQ(game_record.ply, 0);
     line("Ke1");
     line("pe4");
     line("c");
@@ -191,12 +192,12 @@ TEST_F(FrontEnd, EditModePlacesClearsAndLeavesWithoutBook) {
     EXPECT_EQ(book_line_plies, 50);
     EXPECT_EQ(book_line[0], 0);
     EXPECT_EQ(pos.ep_square, 0);
-    EXPECT_EQ(hash_history[0], pos.hash_key);
+    EXPECT_EQ(game_record.keys[0], pos.hash_key);
     EXPECT_EQ(pos.piece_count, 3);
 }
 
 TEST_F(FrontEnd, NewResetsTheGameAndKeepsTheModes) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("xboard");
     line("post");
     line("easy");
@@ -214,7 +215,7 @@ TEST_F(FrontEnd, NewResetsTheGameAndKeepsTheModes) {
     EXPECT_EQ(hand_value[WhiteQueen], hand_value_default[WhiteQueen]);
     EXPECT_EQ(force_mode, 0);
     EXPECT_EQ(engine_side, 0);
-    EXPECT_EQ(game_ply, 0);
+    EXPECT_EQ(game_record.ply, 0);
     EXPECT_EQ(time_manager.limits.move_time, 0);
     EXPECT_EQ(own_rating, 2000);
     EXPECT_EQ(pos.white_to_move, 1);
@@ -234,7 +235,7 @@ TEST_F(FrontEnd, ConsoleAnalysisStartsNoSearchAndExitOnlyLeavesIt) {
 }
 
 TEST_F(FrontEnd, LongGamesGoOnWithTakeBacksAndRepetitionsIntact) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("d");  // no diagram after every move
     line("force");
     const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
@@ -245,13 +246,13 @@ TEST_F(FrontEnd, LongGamesGoOnWithTakeBacksAndRepetitionsIntact) {
     }
     // The start position again: a repetition, seen at the root of a search.
     pos.ply = 1;
-    EXPECT_EQ(is_draw_by_repetition(pos), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos, game_record, pos.ply, nullptr), 1);
     pos.ply = 0;
     // Two thousand plies can still be taken back, each one exactly.
     for (int i = plies - 1; i >= plies - 2000; --i) {
         line("undo");
         ASSERT_EQ(game_move_number(), i);
-        ASSERT_EQ(hash_history[game_ply], pos.hash_key);
+        ASSERT_EQ(game_record.keys[game_record.ply], pos.hash_key);
     }
     EXPECT_EQ(pos.board[G1], WhiteKnight);
     EXPECT_EQ(pos.board[G8], BlackKnight);
@@ -270,7 +271,7 @@ struct GameState {
 };
 
 GameState game_state() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     GameState g;
     std::memset(&g, 0, sizeof g);
     std::memcpy(g.cells, pos.board, sizeof pos.board);
@@ -287,7 +288,7 @@ GameState game_state() {
 }  // namespace
 
 TEST_F(FrontEnd, TakeBacksRestoreTheHandsWhateverCameBetween) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // Each case: the set-up lines, the move taken back, and the command given
     // between the move and its take-back.
     struct Case {
@@ -308,12 +309,12 @@ TEST_F(FrontEnd, TakeBacksRestoreTheHandsWhateverCameBetween) {
         for (const char* l : c.setup)
             if (l) line(l);
         const GameState before = game_state();
-        const int plies = game_ply;
+        const int plies = game_record.ply;
         line(c.move);
-        ASSERT_EQ(game_ply, plies + 1) << c.move;
+        ASSERT_EQ(game_record.ply, plies + 1) << c.move;
         line(c.between);
         line("undo");
-        EXPECT_EQ(game_ply, plies) << c.move;
+        EXPECT_EQ(game_record.ply, plies) << c.move;
         EXPECT_TRUE(game_state() == before) << c.move << " / " << c.between;
         EXPECT_TRUE(position_ok(pos)) << c.move;
         line("d");
@@ -321,14 +322,14 @@ TEST_F(FrontEnd, TakeBacksRestoreTheHandsWhateverCameBetween) {
 }
 
 TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // 1.e4 e5 2.Nf3 Nc6 3.Bc4 Nf6 4.O-O, then the move handed to White.
     line("d");
     line("force");
     for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1"}) line(m);
     line("white");
-    EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(hash_history[0], pos.hash_key);
+    EXPECT_EQ(game_record.ply, 0);
+    EXPECT_EQ(game_record.keys[0], pos.hash_key);
     const GameState handed = game_state();
     line("undo");
     EXPECT_TRUE(game_state() == handed);
@@ -343,11 +344,11 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
     line("force");
     line("e2e4");
     line("black");
-    EXPECT_EQ(game_ply, 1);
+    EXPECT_EQ(game_record.ply, 1);
     EXPECT_EQ(pos.ep_square, make_square(4, 2));
     // Handing the move back drops the en-passant square with the record.
     line("white");
-    EXPECT_EQ(game_ply, 0);
+    EXPECT_EQ(game_record.ply, 0);
     EXPECT_EQ(pos.ep_square, 0);
 
     // A change of variant in either direction between a capture and its
@@ -360,7 +361,7 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
         line("force");
         for (const char* m : {"e2e4", "d7d5", "e4d5"}) line(m);
         line(sw[1]);
-        EXPECT_EQ(game_ply, 0) << sw[1];
+        EXPECT_EQ(game_record.ply, 0) << sw[1];
         const GameState switched = game_state();
         line("undo");
         EXPECT_TRUE(game_state() == switched) << sw[1];
@@ -370,11 +371,11 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
     line("variant normal");
     line("d8d5");
     line("variant normal");
-    EXPECT_EQ(game_ply, 1);
+    EXPECT_EQ(game_record.ply, 1);
 }
 
 TEST_F(FrontEnd, EditLinesLeaveAPositionTheCommandsCanWalk) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("d");
     line("force");
     line("edit");
@@ -395,14 +396,14 @@ TEST_F(FrontEnd, EditLinesLeaveAPositionTheCommandsCanWalk) {
     testing::internal::CaptureStdout();
     line("perft 1");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Raw nodes for depth 1: 5\n");
-    EXPECT_EQ(hash_history[0], pos.hash_key);
+    EXPECT_EQ(game_record.keys[0], pos.hash_key);
     line(".");
     EXPECT_EQ(edit_mode, 0);
     EXPECT_EQ(pos.piece_count, 2);
 }
 
 TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("d");
     line("force");
     line("e2e4");
@@ -412,7 +413,7 @@ TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Illegal position: more than one king of a colour.\n");
     EXPECT_TRUE(game_state() == before);
-    EXPECT_EQ(game_ply, 1);
+    EXPECT_EQ(game_record.ply, 1);
     // The same in edit mode: the position before the edit comes back.
     line("edit");
     line("kd4");
@@ -431,7 +432,7 @@ TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
 }
 
 TEST_F(FrontEnd, SetboardTakesHandsAndTheFiftyCountFromTheFen) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     line("d");
     line("force");
     // A long shuffle first: its fifty-move count must not carry over.
@@ -443,7 +444,7 @@ TEST_F(FrontEnd, SetboardTakesHandsAndTheFiftyCountFromTheFen) {
     EXPECT_EQ(pos.fifty_count, 0);
     EXPECT_EQ(pos.holdings[0][WhiteKnight], 1);
     line("N@d5");
-    EXPECT_EQ(game_ply, 1);
+    EXPECT_EQ(game_record.ply, 1);
     line("setboard 4k3/8/8/8/8/8/8/4K3 w - - 97 120");
     EXPECT_EQ(pos.fifty_count, 97);
 }
@@ -465,16 +466,17 @@ TEST_F(FrontEnd, ATakeBackOrANewPositionReopensAFinishedGame) {
 }
 
 TEST_F(FrontEnd, StatisticsAfterAMoveWithoutSearchShowNoRates) {
+    Position& pos = game_position();
     reset_search_stats(own_context());
     testing::internal::CaptureStdout();
-    print_statistics_block(0, false);
+    print_statistics_block(pos, 0, false);
     std::string full = testing::internal::GetCapturedStdout();
     EXPECT_EQ(full.rfind("\nNodes: 0 (0.00% qnodes)\nNPS: N/A\n", 0), 0u) << full;
     EXPECT_EQ(full.find("nan"), std::string::npos) << full;
     EXPECT_NE(full.find("White hand: 0  Black hand : 0\nHash : "), std::string::npos) << full;
 
     testing::internal::CaptureStdout();
-    print_statistics_block(0, true);
+    print_statistics_block(pos, 0, true);
     std::string short_form = testing::internal::GetCapturedStdout();
     EXPECT_EQ(short_form.find("Hash :"), std::string::npos);
     EXPECT_NE(short_form.find("Material score: 0   Eval : "), std::string::npos);

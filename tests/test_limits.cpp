@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board_helpers.h"
+#include "frontend/loop.h"
 
 using namespace board_test;
 
@@ -32,7 +33,7 @@ constexpr WideList wide_lists[] = {
 }  // namespace
 
 TEST(Limits, WidestMoveListsAreWholeAndDistinct) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (const WideList& w : wide_lists) {
         set_up(w.variant, w.fen, w.white_hand, "");
         std::vector<std::string> texts = generated_texts();

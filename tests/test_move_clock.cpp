@@ -16,6 +16,7 @@
 #include "board/state.h"
 #include "book/learn.h"
 #include "frontend/console.h"
+#include "frontend/loop.h"
 #include "frontend/uci.h"
 #include "frontend/ucisearch.h"
 #include "play/think.h"
@@ -98,7 +99,7 @@ protected:
     }
 
     void TearDown() override {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         set_clock_source(nullptr);
         dup2(saved_stdin_, 0);
         close(saved_stdin_);
@@ -123,10 +124,10 @@ protected:
     // think on the current position from empty tables (the capture search's
     // too); the clock when it ends.
     static long think_from_empty_tables() {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         testing::internal::CaptureStdout();
         alloc_hash_tables();
-        think();
+        think(pos);
         pos.ply = 0;
         testing::internal::GetCapturedStdout();
         return test_time_cs();

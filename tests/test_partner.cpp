@@ -13,6 +13,7 @@
 #include "board/state.h"
 #include "board_helpers.h"
 #include "frontend/commands.h"
+#include "frontend/loop.h"
 #include "partner/partnerplay.h"
 #include "partner/ptell.h"
 #include "play/think.h"
@@ -195,7 +196,7 @@ struct Snapshot {
 };
 
 Snapshot snapshot() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     Snapshot s{pos.hash_key, pos.hold_key, pos.material, pos.white_hand_value, pos.black_hand_value, pos.white_to_move, {}};
     for (int h = 0; h < 2; ++h)
         for (int p = 0; p < 16; ++p) s.hands[h][p] = pos.holdings[h][p];
@@ -203,8 +204,9 @@ Snapshot snapshot() {
 }
 
 std::string reevaluate_output() {
+    Position& pos = game_position();
     testing::internal::CaptureStdout();
-    partner_reevaluate();
+    partner_reevaluate(pos);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -287,7 +289,7 @@ TEST_F(Partner, SitDecisionByScore) {
 // The partner's hurry: the own move's budget is capped, a fixed time per
 // move is not.
 TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     prepare_engine_tables();
     set_up(Bughouse, "k7/8/8/8/8/8/P7/7K w - -");
     reset_partner_state();
@@ -304,7 +306,7 @@ TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
         fast_mode = c.fast;
         time_manager.limits.move_time = c.fixed;
         testing::internal::CaptureStdout();
-        think();
+        think(pos);
         testing::internal::GetCapturedStdout();
         pos.ply = 0;
         EXPECT_EQ(time_manager.budget(), c.budget) << c.fast << " " << c.fixed;
@@ -319,6 +321,7 @@ TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
 // A new game forgets the wishes, the sitting and hurrying and what mated,
 // but keeps the partner.
 TEST(PartnerNewGame, NewResetsThePartnerStateButKeepsThePartner) {
+    Position& pos = game_position();
     prepare_engine_tables();
     set_up(Bughouse, "k7/8/8/8/8/8/6PP/6RK b - -");
     engine_side = 1;
@@ -329,7 +332,7 @@ TEST(PartnerNewGame, NewResetsThePartnerStateButKeepsThePartner) {
     interpret_ptell("i'll have to sit...(dead)");
     interpret_ptell("i'll have to sit...(piece)");
     sit_mode = 1;
-    partner_reevaluate();
+    partner_reevaluate(pos);
     run_command("new");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(current_values(), hand_value_default);

@@ -5,6 +5,7 @@
 
 #include "board_helpers.h"
 #include "diag/perft.h"
+#include "frontend/loop.h"
 
 using namespace board_test;
 
@@ -14,14 +15,16 @@ namespace {
 constexpr long LEAF_BUDGET = 200000;
 
 std::string run_perft_command(const char* line) {
+    Position& pos = game_position();
     testing::internal::CaptureStdout();
-    perft_command(line);
+    perft_command(pos, line);
     return testing::internal::GetCapturedStdout();
 }
 
 }  // namespace
 
 TEST(Perft, MatchesReferenceTable) {
+    Position& pos = game_position();
     std::vector<PerftRow> rows(1024);
     std::string path = std::string(TORVA_SOURCE_DIR) + "/tests/data/perft-reference.tsv";
     int n = read_perft_table(path.c_str(), rows.data(), static_cast<int>(rows.size()));
@@ -31,7 +34,7 @@ TEST(Perft, MatchesReferenceTable) {
         const PerftRow& r = rows[i];
         if (r.leaves > LEAF_BUDGET) continue;
         set_up(r.variant, r.fen, r.white_hand, r.black_hand);
-        EXPECT_EQ(perft_leaves(r.depth), r.leaves) << r.id << " depth " << r.depth;
+        EXPECT_EQ(perft_leaves(pos, r.depth), r.leaves) << r.id << " depth " << r.depth;
         ++checked;
     }
     // Every variant and most rows are covered at this budget.
@@ -54,7 +57,7 @@ TEST(Perft, CommandPrintsRunningSumAndKeepsDepth) {
 }
 
 TEST(Perft, CommandLeavesPositionAsFound) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Normal, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6");
     const uint32_t key = pos.hash_key;
     EXPECT_EQ(run_perft_command("perft 2"), "Raw nodes for depth 2: 738\n");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board/state.h"
+#include "frontend/loop.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
 #include "search/timecontrol.h"
@@ -33,7 +34,7 @@ protected:
 
     // The node at ply 1 is the root; the children are made at ply 2.
     static void set_up(int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         board_test::set_up(v, fen, white_hand, black_hand);
         pos.ply = 1;
         pn_attacker = pos.white_to_move ? 0 : 1;
@@ -46,7 +47,7 @@ protected:
     }
 
     static std::set<std::string> legal_moves() {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         MoveList list;
         generate_moves(pos, list);
         std::set<std::string> out;
@@ -60,13 +61,15 @@ protected:
 
     // Runs prove_position and returns what it printed.
     static std::string prove_output() {
+        Position& pos = game_position();
         testing::internal::CaptureStdout();
-        prove_position();
+        prove_position(pos);
         return testing::internal::GetCapturedStdout();
     }
 };
 
 TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
+    Position& pos = game_position();
     struct Case {
         const char* fen;
         std::set<std::string> children;  // empty: every legal move
@@ -84,8 +87,8 @@ TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
         set_up(Losers, c.fen);
         ASSERT_TRUE(pn_arena_open(PN_NODE_CAPACITY_DEFAULT));
         PnNode root{};
-        evaluate_pn_node(&root);
-        expand_pn_node(&root);
+        evaluate_pn_node(pos, &root);
+        expand_pn_node(pos, &root);
         ASSERT_TRUE(root.expanded) << c.fen;
         EXPECT_EQ(child_moves(root), c.children.empty() ? legal_moves() : c.children) << c.fen;
         pn_arena_close();
@@ -93,7 +96,7 @@ TEST_F(ProofSearch, LosersNodeMovesAreTheLegalCapturesWhenThereAreAny) {
 }
 
 TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // Two legal moves, Ka2 and Kb1; put their positions on the path.
     set_up(Normal, "8/8/8/8/8/2q5/8/K6k w - - 0 1");
     ASSERT_EQ(legal_moves(), (std::set<std::string>{"a1a2", "a1b1"}));
@@ -111,7 +114,7 @@ TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
     PnNode node{};
     node.evaluated = 1;
     node.status = PnUnknown;
-    expand_pn_node(&node);
+    expand_pn_node(pos, &node);
     ASSERT_EQ(node.child_count, 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(node.children[i]->proof, PN_DRAW_NUMBER);
@@ -121,7 +124,7 @@ TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
     // Off the path the same children have move-count numbers.
     pn_path_keys[1] = pn_path_keys[2] = 0;
     PnNode fresh{};
-    expand_pn_node(&fresh);
+    expand_pn_node(pos, &fresh);
     ASSERT_EQ(fresh.child_count, 2);
     EXPECT_NE(fresh.children[0]->proof, PN_DRAW_NUMBER);
 }
@@ -166,7 +169,7 @@ TEST_F(ProofSearch, RootMoveIsTheProvenChildOrTheGreatestRatioFirstAmongEquals) 
 }
 
 TEST_F(ProofSearch, SummaryMemoryIsNodesTimesTheRecordAndTheTreeStaysInItsArena) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_up(Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     const std::string out = prove_output();
     int p = 0, d = 0, n = 0, iters = 0;
@@ -190,15 +193,16 @@ TEST_F(ProofSearch, SummaryMemoryIsNodesTimesTheRecordAndTheTreeStaysInItsArena)
 }
 
 TEST_F(ProofSearch, DropPositionWithMoreThan255MovesKeepsEveryChild) {
+    Position& pos = game_position();
     set_up(Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "QQRRBBNNPPPPPPPP", "QQRRBBNNPPPPPPPP");
     const size_t legal = legal_moves().size();
     ASSERT_GT(legal, 255u);
     ASSERT_TRUE(pn_arena_open(PN_NODE_CAPACITY_DEFAULT));
     PnNode root{};
-    evaluate_pn_node(&root);
-    expand_pn_node(&root);
+    evaluate_pn_node(pos, &root);
+    expand_pn_node(pos, &root);
     EXPECT_EQ(root.child_count, legal);
-    set_pn_numbers(&root);
+    set_pn_numbers(pos, &root);
     // OR root with (1, n) leaves under it: proof 1, disproof the sum.
     EXPECT_EQ(root.proof, 1);
 }
@@ -217,7 +221,7 @@ TEST_F(ProofSearch, ZeroBudgetStopsAtTheFirstTimeCheck) {
 }
 
 TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (int capacity : {1, PN_FREE_BLOCKS_RESERVE}) {
         pn_node_capacity = capacity;
         set_up(Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
@@ -230,7 +234,7 @@ TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
         iteration_limit = 2;
         time_manager.limits.moves_to_go = 0;
         testing::internal::CaptureStdout();
-        const Move m = think();
+        const Move m = think(pos);
         testing::internal::GetCapturedStdout();
         pos.ply = 0;
         EXPECT_EQ(legal_moves().count(coord(m)), 1u) << "capacity " << capacity;
@@ -238,7 +242,7 @@ TEST_F(ProofSearch, ArenaTooSmallToExpandLeavesThinkToTheAlphaBetaSearch) {
 }
 
 TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         int variant;
         const char* fen;
@@ -255,7 +259,7 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
         time_manager.limits.moves_to_go = 0;
         book_line_plies = BOOK_PLY_LIMIT;
         testing::internal::CaptureStdout();
-        const Move m = think();
+        const Move m = think(pos);
         const std::string out = testing::internal::GetCapturedStdout();
         pos.ply = 0;
         EXPECT_NE(out.find("P: "), std::string::npos) << out;
@@ -268,7 +272,7 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
 // and think still given a move. Runs in a child with a small address space
 // (not under the address sanitizer, which needs a huge one).
 TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address-space limits do not work with the address sanitizer";
 #else
@@ -285,13 +289,13 @@ TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
         if (setrlimit(RLIMIT_AS, &r) != 0) _exit(2);
         pn_node_capacity = 1000000000;
         set_up(Losers, "rnbqkbnr/pppp1ppp/4p3/8/8/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
-        prove_position();
+        prove_position(pos);
         if (!is_null_move(proof_move)) _exit(3);
         pos.ply = 0;
         time_manager.limits.move_time = 100;
         iteration_limit = 2;
         time_manager.limits.moves_to_go = 0;
-        const Move m = think();
+        const Move m = think(pos);
         std::fflush(stdout);
         _exit(legal_moves().count(coord(m)) == 1 ? 0 : 4);
     }

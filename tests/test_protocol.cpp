@@ -16,6 +16,7 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "engine_process.h"
+#include "frontend/loop.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ long status_nodes(const std::string& line) {
 class Protocol : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         init_zobrist(pos);
     }
 
@@ -78,7 +79,7 @@ protected:
 // Whether the coordinate word is a legal move after the given moves from the
 // start position (checked with the engine's own rules, in this process).
 bool legal_after(const std::vector<std::string>& moves, const std::string& word) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     variant = Normal;
     set_piece_values(Normal);
     new_game_position(pos);
@@ -217,7 +218,7 @@ TEST_F(Protocol, StalemateAndRepetitionAreDrawn) {
 
 // 101 plies of rook and king moves from which no position repeats.
 std::vector<std::string> quiet_non_repeating_plies(const char* fen) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     variant = Normal;
     set_piece_values(Normal);
     new_game_position(pos);

@@ -12,6 +12,7 @@
 #include "board/report.h"
 #include "board/state.h"
 #include "frontend/console.h"
+#include "frontend/loop.h"
 #include "frontend/ucioutput.h"
 #include "play/think.h"
 #include "search/input.h"
@@ -49,7 +50,7 @@ int counting_poll() {
 }
 
 Move move_from_text(const char* text) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList list;
     generate_moves(pos, list);
     char buffer[MOVE_TEXT_SIZE];
@@ -61,6 +62,7 @@ Move move_from_text(const char* text) {
 }
 
 TEST(Report, ASearchPrintsNothingAndReportsThroughTheInstalledPair) {
+    Position& pos = game_position();
     RecordingReporter recorder;
     set_reporter(&recorder);
     polls = 0;
@@ -70,8 +72,8 @@ TEST(Report, ASearchPrintsNothingAndReportsThroughTheInstalledPair) {
     time_manager.limits.move_time = 1000;
     iteration_limit = 4;
     testing::internal::CaptureStdout();
-    const Move m = think();
-    thread_position.ply = 0;
+    const Move m = think(pos);
+    game_position().ply = 0;
     const std::string printed = testing::internal::GetCapturedStdout();
     set_input_poll(nullptr);
     set_reporter(nullptr);

@@ -18,6 +18,7 @@
 #include "board/notation.h"
 #include "board/fen.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "eval/cache.h"
@@ -25,6 +26,7 @@
 #include "eval/tropism.h"
 #include "frontend/clock.h"
 #include "frontend/config.h"
+#include "frontend/loop.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
 #include "search/context.h"
@@ -49,14 +51,14 @@ protected:
     }
 
     static void set_position(const char* fen, int which = Normal) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         variant = which;
         set_piece_values(which);
         ASSERT_EQ(set_board_from_fen(pos, fen), 1) << fen;
         compute_keys(pos);
-        game_ply = 0;
+        game_record.ply = 0;
         pos.ply = 0;
-        record_history_entry(pos, 0);
+        record_position(game_record, pos, 0);
         pos.fifty_count = 0;
         game_result = InProgress;
         game_phase = Opening;
@@ -65,7 +67,7 @@ protected:
 
     // Index of the move with this coordinate text in a fresh list, or -1.
     static int find_move(MoveList list, const char* text) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         generate_moves(pos, list);
         char buffer[MOVE_TEXT_SIZE];
         for (int i = 0; i < pos.gen_count; ++i) {
@@ -77,14 +79,14 @@ protected:
 
     // Plays a move as the command loop records game moves.
     static void play(const char* text) {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         MoveList list;
         int i = find_move(list, text);
         ASSERT_GE(i, 0) << text;
         pos.ply = 0;
         make_move(pos, list, i);
-        game_ply += 1;
-        record_history_entry(pos, game_ply);
+        game_record.ply += 1;
+        record_position(game_record, pos, game_record.ply);
         pos.ply = 0;
     }
 
@@ -95,7 +97,7 @@ protected:
     }
 
     static int legal_replies() {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         MoveList list;
         generate_moves(pos, list);
         return count_legal_moves(pos, list, pos.gen_count);
@@ -114,7 +116,7 @@ protected:
         time_manager.set_budget(999999);
         time_manager.start_clock();
         for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
-        thread_position.ply = at_ply;
+        game_position().ply = at_ply;
         return *context_;
     }
 
@@ -123,7 +125,7 @@ private:
 };
 
 TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = own_context();
     struct Case {
         const char* fen;
@@ -141,7 +143,7 @@ TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
     for (const Case& c : cases) {
         set_position(c.fen);
         const uint32_t key = pos.hash_key;
-        Move m = think();
+        Move m = think(pos);
         pos.ply = 0;
         EXPECT_EQ(pos.hash_key, key) << c.fen;
         ASSERT_FALSE(is_null_move(m)) << c.fen;
@@ -161,31 +163,33 @@ TEST_F(Search, FindsShortMatesAndStopsOnceTheMateIsProven) {
 }
 
 TEST_F(Search, NoLegalMoveAtTheRootSetsTheResult) {
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     set_position("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");  // stalemate
-    EXPECT_TRUE(is_null_move(think()));
+    EXPECT_TRUE(is_null_move(think(pos)));
     EXPECT_EQ(game_result, Draw);
 
     set_position("R6k/8/7K/8/8/8/8/8 b - - 0 1");  // mated
-    EXPECT_TRUE(is_null_move(think()));
+    EXPECT_TRUE(is_null_move(think(pos)));
     EXPECT_EQ(game_result, WhiteMates);
 
     // In suicide the side that cannot move wins; think hands suicide to the
     // proof search, so the root search is asked directly.
     set_position("8/8/8/8/8/1p6/1P6/8 w - - 0 1", Suicide);
     sc.iteration_depth = 1;
-    EXPECT_TRUE(is_null_move(root_search(sc, -MATE, MATE, 1)));
+    EXPECT_TRUE(is_null_move(root_search(pos, sc, -MATE, MATE, 1)));
     EXPECT_EQ(game_result, WhiteMates);
 }
 
 TEST_F(Search, ThreefoldRepetitionAtTheRootIsADraw) {
+    Position& pos = game_position();
     SearchContext& sc = own_context();
     set_position(START_FEN);
     for (int round = 0; round < 2; ++round)
         for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) play(m);
     post_mode = 1;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(is_null_move(think()));
+    EXPECT_TRUE(is_null_move(think(pos)));
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(game_result, RepetitionDraw);
     // The draw stands at every depth: no further iterations, no empty lines.
@@ -194,32 +198,33 @@ TEST_F(Search, ThreefoldRepetitionAtTheRootIsADraw) {
 }
 
 TEST_F(Search, FiftyMoveRuleAtTheRootIsADraw) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     pos.fifty_count = 101;
     time_manager.limits.move_time = 30;
-    EXPECT_TRUE(is_null_move(think()));
+    EXPECT_TRUE(is_null_move(think(pos)));
     EXPECT_EQ(game_result, FiftyMoveDraw);
 }
 
 TEST_F(Search, ASingleGeneratedMoveIsPlayedWithoutASearch) {
+    Position& pos = game_position();
     SearchContext& sc = own_context();
     // The king's only square; every other piece is blocked.
     set_position("7k/8/8/8/8/n1n5/P1P5/KB6 w - - 0 1");
     sc.stats.nodes = 12345;
-    Move m = think();
+    Move m = think(pos);
     EXPECT_EQ(coord(m), "a1b2");
     EXPECT_EQ(sc.stats.nodes, 0);
     EXPECT_EQ(sc.stats.tt_probes, 0);
 
     // In suicide a single capture is the only generated move.
     set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", Suicide);
-    EXPECT_EQ(coord(think()), "e4d5");
+    EXPECT_EQ(coord(think(pos)), "e4d5");
     EXPECT_EQ(sc.stats.nodes, 0);
 }
 
 TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = own_context();
     // No kings: the king squares stay those of the start position, so the
     // empty squares e1 and e8, under attack by the heavy pieces, count as
@@ -229,7 +234,7 @@ TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
     set_position("5rnq/r1nq4/pr3qR1/nRRqRRRR/p2q4/r2q4/p6r/8 b - - 0 1");
     time_manager.limits.move_time = 20;
     const uint32_t key = pos.hash_key;
-    Move m = think();
+    Move m = think(pos);
     pos.ply = 0;
     EXPECT_EQ(pos.hash_key, key);
     EXPECT_FALSE(is_null_move(m));
@@ -237,7 +242,7 @@ TEST_F(Search, TheClockStopsAFirstIterationThatWouldNotEnd) {
 }
 
 TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // A search and a capture search started near the end of the tables.
     set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
@@ -247,7 +252,7 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     const uint32_t key = pos.hash_key;
     for (int start : {MAX_PLY - 8, MAX_PLY - 2, MAX_PLY - 1}) {
         pos.ply = start;
-        const int s = search(sc, -MATE, MATE, 6, 0);
+        const int s = search(pos, sc, -MATE, MATE, 6, 0);
         EXPECT_EQ(pos.ply, start);
         EXPECT_EQ(pos.hash_key, key);
         EXPECT_LE(sc.pv_length[start], MAX_PLY);
@@ -256,7 +261,7 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
             EXPECT_EQ(s, evaluate(pos));
         }
         pos.ply = start;
-        const int q = quiesce(sc, -MATE, MATE, 18);
+        const int q = quiesce(pos, sc, -MATE, MATE, 18);
         EXPECT_EQ(pos.ply, start);
         EXPECT_EQ(pos.hash_key, key);
         if (start > LAST_EXPANDING_PLY) {
@@ -265,29 +270,29 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     }
     pos.ply = 0;
     // A game near the end of its record: the search line has no room left.
-    game_ply = MAX_GAME_PLY - 3;
-    record_history_entry(pos, game_ply);
+    game_record.ply = MAX_GAME_PLY - 3;
+    record_position(game_record, pos, game_record.ply);
     time_manager.limits.move_time = 20;
-    EXPECT_FALSE(is_null_move(think()));
+    EXPECT_FALSE(is_null_move(think(pos)));
 }
 
 TEST_F(Search, InLosersBeingMatedOrStalematedWins) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     const char* fens[] = {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"};
     for (const char* fen : fens) {
         set_position(fen, Losers);
         prepare_node(2, 2);
-        EXPECT_EQ(search(sc, -MATE, MATE, 1, 0), MATE - 2) << fen;
+        EXPECT_EQ(search(pos, sc, -MATE, MATE, 1, 0), MATE - 2) << fen;
         sc.iteration_depth = 1;
-        EXPECT_TRUE(is_null_move(root_search(sc, -MATE, MATE, 1))) << fen;
+        EXPECT_TRUE(is_null_move(root_search(pos, sc, -MATE, MATE, 1))) << fen;
         EXPECT_EQ(game_result, BlackMates) << fen;
     }
     pos.ply = 0;
 }
 
 TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // No captures anywhere: a leaf goes straight to the capture search and
     // counts no node, an extended one searches its moves.
@@ -310,14 +315,14 @@ TEST_F(Search, RecaptureExtendsOnlyARealCaptureOfTheSameClass) {
         prepare_node(3, 2);
         sc.stack[2].move = {0, 0, static_cast<int8_t>(c.before), 0, 0, 0};
         sc.stack[3].move = {0, 0, static_cast<int8_t>(c.last), 0, 0, 0};
-        search(sc, -MATE, MATE, 0, 0);
+        search(pos, sc, -MATE, MATE, 0, 0);
         EXPECT_EQ(sc.stats.nodes > 1, c.extends) << c.what;
     }
     pos.ply = 0;
 }
 
 TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // A sibling searched before left its capture at the next ply; the null
     // move must replace it, or the recapture extension would pair that
@@ -325,14 +330,14 @@ TEST_F(Search, TheNullMoveIsThePathsMoveBelowIt) {
     set_position("4k3/8/8/8/8/8/PPP5/QQK5 w - - 0 1");
     prepare_node(2, 3);
     sc.stack[3].move = {0, 0, BlackKnight, 0, 0, 0};
-    search(sc, -100, -99, 3, 0);
+    search(pos, sc, -100, -99, 3, 0);
     EXPECT_EQ(sc.stats.null_cuts, 1);
     EXPECT_TRUE(is_null_move(sc.stack[3].move));
     pos.ply = 0;
 }
 
 TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // White is a queen down (material -800) with four quiet moves, none a
     // check: Kg2, Kh2, b3, b4.
@@ -342,13 +347,13 @@ TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
     ASSERT_EQ(pos.material, -800);
     // -800 + 900 <= 100: depth 3 becomes 2, and -800 + 500 is the base.
     prepare_node(2, 4);
-    EXPECT_EQ(search(sc, 100, 101, 3, 1), -300);
+    EXPECT_EQ(search(pos, sc, 100, 101, 3, 1), -300);
     EXPECT_EQ(sc.stats.razor_material, 4);
     EXPECT_EQ(sc.stats.nodes, 1);
     EXPECT_EQ(sc.stats.tt_stores, 0);
     // One point lower the node is searched in full.
     prepare_node(2, 4);
-    search(sc, 99, 100, 3, 1);
+    search(pos, sc, 99, 100, 3, 1);
     EXPECT_GT(sc.stats.nodes, 4);
     pos.ply = 0;
 }
@@ -356,12 +361,13 @@ TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
 // The stored depth of the table entry for the current position, -1 without
 // one.
 int stored_depth() {
+    Position& pos = game_position();
     int score = 0;
     int move_index = 0;
     int extend = 0;
     SearchStats unused{};
     for (int d = MAX_PLY - 1; d >= 0; --d) {
-        const int found = probe_hash(unused, d, &score, &move_index, &extend);
+        const int found = probe_hash(pos, unused, d, &score, &move_index, &extend);
         if (found == HashMiss) return -1;
         if (found != HashShallow) return d + extend;
     }
@@ -370,7 +376,7 @@ int stored_depth() {
 
 // The table entry of the reply to a null move from the current position.
 int null_reply_depth() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     pos.white_to_move ^= 1;
     pos.hash_key ^= NULL_MOVE_KEY;
     pos.ply += 1;
@@ -382,7 +388,7 @@ int null_reply_depth() {
 }
 
 TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     struct Case {
         int variant;
@@ -399,23 +405,23 @@ TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
         game_phase = Middlegame;
         prepare_node(2, c.depth);
         const int up = pos.material;
-        EXPECT_GE(search(sc, up - 51, up - 50, c.depth, 0), up - 50) << c.depth;
+        EXPECT_GE(search(pos, sc, up - 51, up - 50, c.depth, 0), up - 50) << c.depth;
         EXPECT_GE(sc.stats.null_cuts, 1) << c.depth;
         EXPECT_EQ(null_reply_depth(), c.reply_depth) << c.variant << " depth " << c.depth;
         // No null move directly below a null move, in check, or in the endgame.
         prepare_node(2, c.depth);
-        search(sc, up - 51, up - 50, c.depth, 1);
+        search(pos, sc, up - 51, up - 50, c.depth, 1);
         EXPECT_EQ(null_reply_depth(), -1);
         game_phase = Endgame;
         prepare_node(2, c.depth);
-        search(sc, up - 51, up - 50, c.depth, 0);
+        search(pos, sc, up - 51, up - 50, c.depth, 0);
         EXPECT_EQ(sc.stats.null_tries, 0);
     }
     pos.ply = 0;
 }
 
 TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // White is a knight and a bishop up, but if it passed, Ra1 would mate.
     // The window sits below White's material, so Black's other replies to
@@ -424,20 +430,20 @@ TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
     game_phase = Middlegame;
     prepare_node(2, 4);
     const int up = pos.material;
-    search(sc, up - 201, up - 200, 4, 0);
+    search(pos, sc, up - 201, up - 200, 4, 0);
     EXPECT_GE(sc.stats.threat_extensions, 1);
     // The node's entry carries the flag: it needs a ply more when it returns.
     int score = 0;
     int move_index = 0;
     int extend = 0;
-    ASSERT_NE(probe_hash(sc.stats, 0, &score, &move_index, &extend), HashMiss);
+    ASSERT_NE(probe_hash(pos, sc.stats, 0, &score, &move_index, &extend), HashMiss);
     EXPECT_EQ(extend, 1);
     EXPECT_EQ(stored_depth(), 4 + 1);  // searched a ply deeper
     pos.ply = 0;
 }
 
 TEST_F(Search, FiftyMoveRuleBelowTheRootScoresADraw) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // A queen up, no capture or pawn move anywhere: past the limit every line
     // is a draw.
@@ -445,16 +451,16 @@ TEST_F(Search, FiftyMoveRuleBelowTheRootScoresADraw) {
     game_phase = Endgame;
     prepare_node(2, 3);
     pos.fifty_count = 101;
-    EXPECT_EQ(search(sc, -MATE, MATE, 2, 0), 0);
+    EXPECT_EQ(search(pos, sc, -MATE, MATE, 2, 0), 0);
     prepare_node(2, 3);
     pos.fifty_count = 60;
-    EXPECT_GT(search(sc, -MATE, MATE, 2, 0), 500);
+    EXPECT_GT(search(pos, sc, -MATE, MATE, 2, 0), 500);
     pos.fifty_count = 0;
     pos.ply = 0;
 }
 
 TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // Four plies into the search the line is back at the root position; a
     // queen up, any other line wins.
@@ -470,9 +476,9 @@ TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
             made[k] = find_move(lists[k], line[k]);
             ASSERT_GE(made[k], 0) << line[k];
             make_move(pos, lists[k], made[k]);
-            record_history_entry(pos, game_ply + pos.ply - 1);
+            sc.line_keys[pos.ply] = pos.hash_key;
         }
-        const int score = search(sc, -MATE, MATE, 2, 0);
+        const int score = search(pos, sc, -MATE, MATE, 2, 0);
         if (last[2] == 'e') EXPECT_EQ(score, 0);
         else EXPECT_GT(score, 500);
         for (int k = 3; k >= 0; --k) unmake_move(pos, lists[k], made[k]);
@@ -482,16 +488,16 @@ TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
 }
 
 TEST_F(Search, SuicideAndLosersSidesWithoutMovesWin) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     set_position("8/8/8/8/8/1p6/1P6/8 w - - 0 1", Suicide);
     prepare_node(4, 3);
-    EXPECT_EQ(search(sc, -MATE, MATE, 2, 0), MATE - 4);
+    EXPECT_EQ(search(pos, sc, -MATE, MATE, 2, 0), MATE - 4);
     pos.ply = 0;
 }
 
 TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // e4 is attacked by the rook e8 and the bishop b7 and defended by the
     // rook e1 only; g5 is attacked and defended once each.
@@ -504,17 +510,17 @@ TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
         const int i = find_move(list, text);
         ASSERT_GE(i, 0) << text;
         make_move(pos, list, i);
-        EXPECT_EQ(drop_is_unsafe(list[i].to), unsafe) << text;
+        EXPECT_EQ(drop_is_unsafe(pos, list[i].to), unsafe) << text;
         unmake_move(pos, list, i);
     }
     game_phase = Endgame;
     ASSERT_EQ(unsafe_drop_pruning, 0);
     prepare_node(2, 2);
-    search(sc, -MATE, MATE, 1, 0);
+    search(pos, sc, -MATE, MATE, 1, 0);
     EXPECT_EQ(sc.stats.drop_cuts, 0);
     unsafe_drop_pruning = 1;
     prepare_node(2, 2);
-    search(sc, -MATE, MATE, 1, 0);
+    search(pos, sc, -MATE, MATE, 1, 0);
     EXPECT_GT(sc.stats.drop_cuts, 0);
     unsafe_drop_pruning = 0;
     pos.ply = 0;
@@ -522,7 +528,7 @@ TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
 
 // The stored depth of the child position after a move given as text.
 int child_depth_after(const char* text) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList list;
     generate_moves(pos, list);
     char buffer[MOVE_TEXT_SIZE];
@@ -538,7 +544,7 @@ int child_depth_after(const char* text) {
 }
 
 TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // At depth 3 a drop is searched at depth 1 (3 - 1 - 1), a board move at
     // depth 2; without the reduction both at depth 2.
@@ -551,7 +557,7 @@ TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
         game_phase = Middlegame;
         drop_reduction = reduce;
         prepare_node(2, 4);
-        search(sc, -MATE, MATE, 3, 1);
+        search(pos, sc, -MATE, MATE, 3, 1);
         EXPECT_EQ(child_depth_after("P@a3"), reduce ? 1 : 2);
         EXPECT_EQ(child_depth_after("a2a3"), 2);
         EXPECT_EQ(sc.stats.razor_drops > 0, reduce == 1);
@@ -561,7 +567,7 @@ TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
 }
 
 TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // White is in check and nothing can be captured: an extended leaf
     // searches its king moves, an unextended one goes to the capture search.
@@ -581,7 +587,7 @@ TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
         set_position("4k3/8/8/8/8/8/8/r3K3 w - - 0 1", c.variant);
         game_phase = Endgame;
         prepare_node(c.at_ply, c.iteration);
-        search(sc, -MATE, MATE, 0, 0);
+        search(pos, sc, -MATE, MATE, 0, 0);
         EXPECT_EQ(sc.stats.check_extensions, c.extends ? 1 : 0) << c.variant << " ply " << c.at_ply;
         EXPECT_EQ(sc.stats.nodes > 1, c.extends) << c.variant << " ply " << c.at_ply;
     }
@@ -589,7 +595,7 @@ TEST_F(Search, CheckExtendsALeafWithinTheVariantsPlyLimit) {
 }
 
 TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // At depth 1 the push a6-a7 is searched at depth 1, a king move goes to
     // the capture search (no table entry); in crazyhouse there is no pawn
@@ -598,7 +604,7 @@ TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
         set_position("7k/8/P7/8/8/8/8/4K3 w - - 0 1", which);
         game_phase = Endgame;
         prepare_node(2, 3);
-        search(sc, -MATE, MATE, 1, 1);
+        search(pos, sc, -MATE, MATE, 1, 1);
         EXPECT_EQ(child_depth_after("a6a7"), which == Normal ? 1 : -1) << which;
         EXPECT_EQ(child_depth_after("e1d1"), -1);
     }
@@ -606,13 +612,13 @@ TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
     set_position("4k3/8/8/8/8/p7/8/7K b - - 0 1");
     game_phase = Endgame;
     prepare_node(2, 3);
-    search(sc, -MATE, MATE, 1, 1);
+    search(pos, sc, -MATE, MATE, 1, 1);
     EXPECT_EQ(child_depth_after("a3a2"), 1);
     pos.ply = 0;
 }
 
 TEST_F(Search, ANodeWithASingleReplyIsMarkedToBeSearchedDeeper) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     struct Case {
         const char* fen;
@@ -627,30 +633,30 @@ TEST_F(Search, ANodeWithASingleReplyIsMarkedToBeSearchedDeeper) {
         set_position(c.fen, c.variant);
         game_phase = Endgame;
         prepare_node(2, 3);
-        search(sc, -MATE, MATE, 2, 0);
+        search(pos, sc, -MATE, MATE, 2, 0);
         int score = 0;
         int move_index = 0;
         int extend = 0;
-        ASSERT_NE(probe_hash(sc.stats, 0, &score, &move_index, &extend), HashMiss) << c.fen;
+        ASSERT_NE(probe_hash(pos, sc.stats, 0, &score, &move_index, &extend), HashMiss) << c.fen;
         EXPECT_EQ(extend, c.extend) << c.fen;
     }
     pos.ply = 0;
 }
 
 TEST_F(Search, SuicideSearchesASingleGeneratedMoveAPlyDeeper) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // The capture e4xd5 is compulsory and the only move.
     set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", Suicide);
     prepare_node(2, 3);
-    search(sc, -MATE, MATE, 1, 0);
+    search(pos, sc, -MATE, MATE, 1, 0);
     EXPECT_EQ(stored_depth(), 2);
     EXPECT_EQ(sc.stats.null_tries, 0);
     pos.ply = 0;
 }
 
 TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // White: king and a pawn that can take on b3; Black a rook and that pawn
     // more. Alpha is 399 above White's material: in normal chess the margin
@@ -662,7 +668,7 @@ TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
         game_phase = Middlegame;
         prepare_node(2, 3);
         const int m = pos.material;
-        const int s = search(sc, m + 399, m + 400, 1, 1);
+        const int s = search(pos, sc, m + 399, m + 400, 1, 1);
         if (which == Normal) {
             EXPECT_EQ(s, m + 100);
             EXPECT_EQ(sc.stats.razor_material, 8);
@@ -676,7 +682,7 @@ TEST_F(Search, FutilityAtTheLastPlyUsesTheVariantsMarginAndCaptureWeight) {
 }
 
 TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     // The only capture is Rxh8, a rook. Normal chess prunes it when the
     // stand pat is more than 100 + 300 below alpha (its rook counts 300);
@@ -693,30 +699,30 @@ TEST_F(Search, DeltaPruningDropsCapturesThatCannotReachAlpha) {
         set_position("k6r/8/8/8/8/8/8/K6R w - - 0 1", c.variant);
         prepare_node(2, 3);
         const int stand_pat = evaluate(pos);
-        quiesce(sc, stand_pat + c.below, stand_pat + c.below + 1, 5);
+        quiesce(pos, sc, stand_pat + c.below, stand_pat + c.below + 1, 5);
         EXPECT_EQ(sc.stats.delta_cuts, c.pruned ? 1 : 0) << c.variant << " " << c.below;
     }
     pos.ply = 0;
 }
 
 TEST_F(Search, CapturesAreScoredByVictimAndAttacker) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     set_position("4k3/8/8/3q4/4P3/8/8/3QK3 w - - 0 1");
     const Move pawn_takes_queen = {E1 - 4 + 12 * 3 + 4, D1 + 12 * 4, BlackQueen, 0, 0, 0};
     EXPECT_EQ(pos.board[pawn_takes_queen.from], WhitePawn);
-    EXPECT_EQ(capture_score(pawn_takes_queen), 50000 + 900 - 1);
+    EXPECT_EQ(capture_score(pos, pawn_takes_queen), 50000 + 900 - 1);
     set_position("4k3/8/8/8/8/8/3p4/3QK3 w - - 0 1");
     const Move queen_takes_pawn = {D1, D1 + 12, BlackPawn, 0, 0, 0};
-    EXPECT_EQ(capture_score(queen_takes_pawn), 50000 + 100 - 5);
+    EXPECT_EQ(capture_score(pos, queen_takes_pawn), 50000 + 100 - 5);
     const Move quiet = {D1, D1 + 1 + 12, Empty, 0, 0, 0};
-    EXPECT_EQ(capture_score(quiet), 0);
+    EXPECT_EQ(capture_score(pos, quiet), 0);
     set_position("8/8/8/8/8/2q5/8/1N6 w - - 0 1", Suicide);
     const Move knight_takes_queen = {B1, B1 + 1 + 24, BlackQueen, 0, 0, 0};
-    EXPECT_EQ(capture_score(knight_takes_queen), 50000 + 150 - 4);
+    EXPECT_EQ(capture_score(pos, knight_takes_queen), 50000 + 150 - 4);
 }
 
 TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = fresh_context();
     set_position("4k3/8/8/3p4/4P3/8/8/R3K3 w - - 0 1");
     sc.iteration_depth = 5;
@@ -731,7 +737,7 @@ TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
     sc.stack[2].killers[0] = {list[killer], 1};
     sc.history[list[historic].from][list[historic].to] = 100;
     int scores[MAX_MOVES];
-    order_moves(sc, list, scores, count, hashed);
+    order_moves(pos, sc, list, scores, count, hashed);
     EXPECT_EQ(scores[capture], 50000 + 100 - 1);
     EXPECT_EQ(scores[killer], 10000);
     EXPECT_EQ(scores[historic], 100 >> 5);
@@ -748,7 +754,7 @@ TEST_F(Search, OrderingPutsHashMoveFirstThenCapturesKillersAndHistory) {
     // From depth 32 on the history no longer counts.
     sc.iteration_depth = 32;
     sc.history[list[historic].from][list[historic].to] = 0xffffffffu;
-    order_moves(sc, list, scores, count, -1);
+    order_moves(pos, sc, list, scores, count, -1);
     EXPECT_EQ(scores[historic], 0);
     pos.ply = 0;
 }
@@ -776,6 +782,52 @@ TEST(MovePicker, GivesTheOrderOfRepeatedPicking) {
     }
 }
 
+// Everything a search keeps is in the context it is handed: a search in a
+// context of its own leaves the engine's own context as it was, and the
+// same search in another fresh context (the shared tables cleared between)
+// gives the same tree, score, line and killers.
+TEST_F(Search, ASearchKeepsItsStateInTheContextItIsGiven) {
+    Position& pos = game_position();
+    set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
+    time_manager.set_budget(999999);
+    time_manager.start_clock();
+    auto search_in = [&pos](SearchContext& c) {
+        clear_hash_tables();
+        for (int i = 0; i < tt_entries; ++i) quiesce_table[i] = QuiesceEntry{};
+        for (c.iteration_depth = 1; c.iteration_depth <= 4; ++c.iteration_depth) {
+            root_search(pos, c, -MATE, MATE, c.iteration_depth);
+            c.reset_killer_counts();
+        }
+        pos.ply = 0;
+    };
+    const auto first = std::make_unique<SearchContext>();
+    const auto second = std::make_unique<SearchContext>();
+    search_in(*first);
+    search_in(*second);
+
+    const SearchContext& own = own_context();
+    EXPECT_EQ(own.stats.nodes, 0);
+    EXPECT_EQ(own.stats.tt_probes, 0);
+    EXPECT_EQ(own.pv_length[1], 0);
+    EXPECT_EQ(own.root_best_index, -1);
+    for (const PlyState& p : own.stack) EXPECT_TRUE(is_null_move(p.killers[0].move));
+    for (const auto& row : own.history)
+        for (uint32_t h : row) ASSERT_EQ(h, 0u);
+
+    const SearchContext& a = *first;
+    const SearchContext& b = *second;
+    EXPECT_GT(a.stats.nodes, 100);
+    EXPECT_EQ(a.stats.nodes, b.stats.nodes);
+    EXPECT_EQ(a.stats.tt_probes, b.stats.tt_probes);
+    EXPECT_EQ(a.root_best_score, b.root_best_score);
+    ASSERT_EQ(a.pv_length[1], b.pv_length[1]);
+    ASSERT_GT(a.pv_length[1], 2);
+    for (int col = 1; col < a.pv_length[1]; ++col) EXPECT_TRUE(same_move(a.pv_table[1][col], b.pv_table[1][col]));
+    for (int p = 0; p < MAX_PLY; ++p)
+        for (int k = 0; k < KILLER_SLOTS; ++k)
+            EXPECT_TRUE(same_move(a.stack[p].killers[k].move, b.stack[p].killers[k].move));
+}
+
 TEST_F(Search, KillerSlotsTradePlacesByCount) {
     SearchContext& sc = fresh_context();
     const Move a = {A1, A1 + 12, Empty, 0, 0, 0};
@@ -798,18 +850,19 @@ TEST_F(Search, KillerSlotsTradePlacesByCount) {
 }
 
 TEST_F(Search, AttackersAreCountedWithTheFirstKingOrPawnEndingTheScan) {
+    Position& pos = game_position();
     // On e4: White rook e8, king e3 (the orthogonal scan stops there, so the
     // rook on h4 is not seen), queen h1, bishop h7, pawn d3 (the diagonal
     // scan stops there), knight f2. Black: the pawn on d5.
     set_position("4R3/7B/k7/3p4/7R/3PK3/5N2/7Q w - - 0 1");
     const int e4 = E1 + 36;
-    EXPECT_EQ(count_attackers(e4, 1), 6);
-    EXPECT_EQ(count_attackers(e4, 0), 1);
-    EXPECT_EQ(count_attackers(0, 1), 0);
+    EXPECT_EQ(count_attackers(pos, e4, 1), 6);
+    EXPECT_EQ(count_attackers(pos, e4, 0), 1);
+    EXPECT_EQ(count_attackers(pos, 0, 1), 0);
 }
 
 TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     SearchContext& sc = own_context();
     set_position(START_FEN);
     pos.ply = 1;
@@ -824,13 +877,13 @@ TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
     // Table entries after the line: Nf3, then Nc6, then a null-move cut.
     MoveList third;
     const int nf3 = find_move(third, "g1f3");
-    store_hash(sc.stats, 20, -MATE, MATE, nf3, 0, 3);
+    store_hash(pos, sc.stats, 20, -MATE, MATE, nf3, 0, 3);
     make_move(pos, third, nf3);
     MoveList fourth;
     const int nc6 = find_move(fourth, "b8c6");
-    store_hash(sc.stats, -20, -MATE, MATE, nc6, 0, 2);
+    store_hash(pos, sc.stats, -20, -MATE, MATE, nc6, 0, 2);
     make_move(pos, fourth, nc6);
-    store_hash(sc.stats, 20, -MATE, MATE, NO_MOVE_INDEX, 0, 1);
+    store_hash(pos, sc.stats, 20, -MATE, MATE, NO_MOVE_INDEX, 0, 1);
     unmake_move(pos, fourth, nc6);
     unmake_move(pos, third, nf3);
     unmake_move(pos, second, e5);
@@ -851,7 +904,7 @@ TEST_F(Search, PrincipalVariationLineShowsTheHashContinuation) {
     EXPECT_EQ(line.substr(0, 11), " 3      15 ");
     EXPECT_EQ(line.substr(16), "     4242  e4 e5 <Nf3> <Nc6> \n");
 
-    build_whisper_pv();
+    build_whisper_pv(pos);
     EXPECT_STREQ(whisper_pv, "e4 e5 <Nf3> <Nc6> ");
     EXPECT_EQ(pos.hash_key, key);
     pos.ply = 0;

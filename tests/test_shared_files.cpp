@@ -21,6 +21,7 @@
 #include "board/position.h"
 #include "book/bookbuild.h"
 #include "book/learn.h"
+#include "frontend/loop.h"
 #include "tests/engine_process.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::string transcript(const EngineProcess& e) {
 }
 
 uint32_t start_position_key() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     init_zobrist(pos);
     new_game_position(pos);
     compute_keys(pos);
@@ -107,6 +108,7 @@ TEST_F(SharedFolder, TwoEnginesLearningSideBySideLoseNoRecord) {
 // records as fast as they can, started together, so that nearly every
 // update of one falls between the read and the write of the other.
 TEST_F(SharedFolder, TwoProcessesWritingRecordsAtOnceLoseNone) {
+    Position& pos = game_position();
     constexpr int RECORDS_EACH = 10000;
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
@@ -120,7 +122,7 @@ TEST_F(SharedFolder, TwoProcessesWritingRecordsAtOnceLoseNone) {
             open_learn_files();
             char go;
             if (read(gate[0], &go, 1) != 0) _exit(3);  // the parent closes the gate: both start
-            for (int i = 0; i < RECORDS_EACH; ++i) learn_position(i, child, 3 + child);
+            for (int i = 0; i < RECORDS_EACH; ++i) learn_position(pos, i, child, 3 + child);
             close_learn_files();
             _exit(0);
         }

@@ -7,6 +7,7 @@
 
 #include "board/position.h"
 #include "board/state.h"
+#include "frontend/loop.h"
 #include "search/exchange.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
@@ -18,6 +19,7 @@ using board_test::generated_move;
 using board_test::set_up;
 
 TEST(StaticExchange, CountsRecapturesXRaysAndDrops) {
+    Position& pos = game_position();
     const struct {
         int variant;
         const char* fen;
@@ -40,8 +42,8 @@ TEST(StaticExchange, CountsRecapturesXRaysAndDrops) {
         set_up(c.variant, c.fen, c.white_hand, "");
         const Move m = generated_move(c.move);
         ASSERT_FALSE(is_null_move(m));
-        EXPECT_EQ(static_exchange(m), c.expected);
-        EXPECT_EQ(exchange_at_least(m, 0), c.expected >= 0);
+        EXPECT_EQ(static_exchange(pos, m), c.expected);
+        EXPECT_EQ(exchange_at_least(pos, m, 0), c.expected >= 0);
         // The exchange leaves the board as it found it.
         EXPECT_EQ(board_test::generated_move(c.move).to, m.to);
     }

@@ -14,8 +14,10 @@
 #include "board/legal.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "frontend/commands.h"
+#include "frontend/loop.h"
 #include "play/think.h"
 #include "search/style.h"
 #include "search/threads.h"
@@ -36,20 +38,35 @@ int process_threads() {
     return n;
 }
 
-// The thread count once it has settled at expected (within a second): a
+// The thread count once it has fallen to expected (within a second): a
 // joined thread may still be counted for a moment while the system takes it
 // down, but a thread that still runs is counted all along.
 int settled_threads(int expected) {
     int n = process_threads();
-    for (int i = 0; i < 100 && n != expected; ++i) {
+    for (int i = 0; i < 100 && n > expected; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         n = process_threads();
     }
     return n;
 }
 
+// The count of the threads that stay, right after a search: the lowest
+// count, once it has held for a tenth of a second (the helpers just joined
+// may still be counted for a moment, and a count taken then would be too
+// high for every later comparison).
+int lasting_threads() {
+    int n = process_threads();
+    for (int i = 0, steady = 0; i < 100 && steady < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int m = process_threads();
+        steady = m < n ? 0 : steady + 1;
+        if (m < n) n = m;
+    }
+    return n;
+}
+
 bool is_legal_here(const Move& m) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     MoveList moves;
     generate_moves(pos, moves);
     const int n = pos.gen_count;
@@ -76,12 +93,12 @@ protected:
     }
 
     void TearDown() override {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         select_style(StyleName::Classic);
         set_requested_threads(1);
         time_manager.limits.move_time = 0;
         pos.ply = 0;
-        game_ply = 0;
+        game_record.ply = 0;
         iteration_limit = MAX_ITERATION;
         game_result = InProgress;
     }
@@ -92,19 +109,19 @@ protected:
 // finished), twice each: every search starts its helpers and ends them,
 // and the move it answers is legal.
 TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (machine_cores() < 4) GTEST_SKIP() << "fewer than four processors";
     testing::internal::CaptureStdout();
     // A sanitizer starts a thread of its own with the first thread the
     // process makes: the count is taken after a first search.
-    signature::search_position(signature::positions[0], signature::Depths{2, 2, 2});
-    const int before = process_threads();
+    signature::search_position(pos, signature::positions[0], signature::Depths{2, 2, 2});
+    const int before = lasting_threads();
     for (const signature::BenchPosition& p : signature::positions) {
         for (int round = 0; round < 2; ++round) {
-            signature::set_up(p);
+            signature::set_up(pos, p);
             const uint32_t key = pos.hash_key;
             time_manager.limits.move_time = 4;
-            const Move m = think();
+            const Move m = think(pos);
             pos.ply = 0;
             EXPECT_EQ(pos.hash_key, key) << p.fen;
             if (game_result == InProgress) {
@@ -112,7 +129,7 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
             }
             EXPECT_EQ(settled_threads(before), before) << p.fen;
 
-            EXPECT_GT(signature::search_position(p, signature::Depths{4, 3, 4}), 0) << p.fen;
+            EXPECT_GT(signature::search_position(pos, p, signature::Depths{4, 3, 4}), 0) << p.fen;
             EXPECT_EQ(pos.hash_key, key) << p.fen;
             EXPECT_EQ(settled_threads(before), before) << p.fen;
         }
@@ -123,13 +140,14 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
 // The classic style searches on one thread whatever was asked for: its
 // search is the same to the node.
 TEST_F(Threads, ClassicStyleKeepsOneThread) {
+    Position& pos = game_position();
     select_style(StyleName::Classic);
     const signature::Depths depths{6, 5, 5};
     long nodes[2];
     testing::internal::CaptureStdout();
     for (int i = 0; i < 2; ++i) {
         set_requested_threads(i == 0 ? 1 : 4);
-        nodes[i] = signature::search_position(signature::positions[2], depths);
+        nodes[i] = signature::search_position(pos, signature::positions[2], depths);
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(nodes[0], nodes[1]);

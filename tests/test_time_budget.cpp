@@ -141,10 +141,11 @@ protected:
         select_style(StyleName::Classic);
         variant = Normal;
         set_piece_values(Normal);
-        thread_position.ply = 0;
+        game_position().ply = 0;
     }
 
     Seen run(const Row& row) {
+        Position& pos = game_position();
         reset_front_end_state();
         set_clock_source(jumping_clock);
         fast_mode = 0;
@@ -189,8 +190,8 @@ protected:
             }
         }
         if (row.mode != Mode::Uci) {
-            think();
-            thread_position.ply = 0;
+            think(pos);
+            game_position().ply = 0;
             searched = true;
         }
         const bool stopped = backstop.finish();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "eval/cache.h"
 #include "frontend/loop.h"
@@ -23,7 +24,7 @@ struct Snapshot {
     uint32_t key, hold;
 
     static Snapshot take() {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         Snapshot s{};
         std::memcpy(s.board_cells, pos.board, sizeof pos.board);
         std::memcpy(s.hands, pos.holdings, sizeof pos.holdings);
@@ -78,7 +79,7 @@ protected:
 };
 
 TEST_F(UciPosition, RefusedTextKeepsTheLastAcceptedPosition) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     struct Case {
         const char* text;
         const char* reason;
@@ -107,31 +108,31 @@ TEST_F(UciPosition, RefusedTextKeepsTheLastAcceptedPosition) {
     };
     ASSERT_TRUE(position("startpos moves e2e4 e7e5 g1f3"));
     const Snapshot good = Snapshot::take();
-    const int plies = game_ply;
+    const int plies = game_record.ply;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string why;
         EXPECT_FALSE(position(c.text, &why));
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
         expect_same(good, Snapshot::take());
-        EXPECT_EQ(game_ply, plies);
-        EXPECT_EQ(hash_history[game_ply], pos.hash_key);
+        EXPECT_EQ(game_record.ply, plies);
+        EXPECT_EQ(game_record.keys[game_record.ply], pos.hash_key);
     }
 }
 
 TEST_F(UciPosition, MovesBeyondTheGameRecordAreStillPlayed) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // The record forgets its oldest moves instead of refusing new ones.
     std::string moves = "startpos moves";
     for (int i = 0; i < GAME_RECORD_PLIES / 4; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
     ASSERT_TRUE(position(moves + " e2e4"));
     EXPECT_EQ(game_move_number(), GAME_RECORD_PLIES + 1);
     EXPECT_EQ(pos.board[E1 + 36], WhitePawn);  // e4
-    EXPECT_EQ(hash_history[game_ply], pos.hash_key);
+    EXPECT_EQ(game_record.keys[game_record.ply], pos.hash_key);
 }
 
 TEST_F(UciPosition, CrazyhouseHandInBracketsIsThePositionTheMovesReach) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     use_variant(Crazyhouse);
     ASSERT_TRUE(position("startpos moves e2e4 d7d5 e4d5 d8d5"));
     const Snapshot played = Snapshot::take();
@@ -152,7 +153,7 @@ TEST_F(UciPosition, CrazyhouseHandInBracketsIsThePositionTheMovesReach) {
 }
 
 TEST_F(UciPosition, PromotedMarkGivesAPawnWhenThePieceIsCaptured) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     use_variant(Crazyhouse);
     ASSERT_TRUE(position("fen k7/1Q~6/8/8/8/8/8/4K3[] b - - 0 1 moves a8b7"));
     EXPECT_EQ(pos.holdings[1][BlackPawn], 1);
@@ -163,7 +164,7 @@ TEST_F(UciPosition, PromotedMarkGivesAPawnWhenThePieceIsCaptured) {
 }
 
 TEST_F(UciPosition, RightsTheBoardCannotHaveAreDropped) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     // No rook on h1: the king-side right goes, so castling there is illegal.
     EXPECT_FALSE(position("fen r3k2r/8/8/8/8/8/8/R3K3 w KQkq - 0 1 moves e1g1"));
     EXPECT_TRUE(position("fen r3k2r/8/8/8/8/8/8/R3K3 w KQkq - 0 1 moves e1c1 e8g8"));

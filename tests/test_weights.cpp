@@ -18,6 +18,7 @@
 #include "eval/tuning.h"
 #include "eval/weights.h"
 #include "frontend/config.h"
+#include "frontend/loop.h"
 #include "search/style.h"
 #include "tools/tuning/records.h"
 
@@ -50,7 +51,7 @@ const Case cases[] = {
 };
 
 void set_up(const Case& c) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     variant = c.variant;
     set_piece_values(c.variant);
     for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
@@ -68,7 +69,7 @@ void set_up(const Case& c) {
 }
 
 int white_view_evaluation(int phase) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     game_phase = phase;
     const int s = evaluate(pos);
     return pos.white_to_move ? s : -s;
@@ -77,7 +78,7 @@ int white_view_evaluation(int phase) {
 class WeightSets : public ::testing::Test {
 protected:
     void SetUp() override {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         ecache_entries = 4099;
         testing::internal::CaptureStdout();
         alloc_eval_cache();
@@ -87,7 +88,7 @@ protected:
         build_tropism_tables();
     }
     void TearDown() override {
-        Position& pos = thread_position;
+        Position& pos = game_position();
         select_style(StyleName::Classic);
         variant = Normal;
         set_piece_values(Normal);
@@ -98,7 +99,7 @@ protected:
 };
 
 TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     EXPECT_EQ(weight_set, WeightSet::Classic);
     set_up(cases[2]);
     set_trial_weights(weights_of(WeightSet::Tuned));
@@ -114,7 +115,7 @@ TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {
 
 // The tuner fits the trial set: it must score as the evaluation does.
 TEST_F(WeightSets, TheTrialSetScoresAsTheEvaluationUnderEachSet) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     for (WeightSet set : {WeightSet::Classic, WeightSet::Tuned}) {
         select_weight_set(set);
         set_trial_weights(weights_of(set));
@@ -128,7 +129,7 @@ TEST_F(WeightSets, TheTrialSetScoresAsTheEvaluationUnderEachSet) {
 }
 
 TEST_F(WeightSets, ARecordKeepsWhatTheEvaluationReads) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     select_weight_set(WeightSet::Tuned);
     for (const Case& c : cases) {
         set_up(c);

@@ -96,7 +96,7 @@ std::string plain(const char* text) {
 
 // The legal move the SAN (or coordinate) text names.
 bool match_san(const std::string& token, Move* out) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (match_input_move(pos, token.c_str(), out)) return true;
     const std::string want = plain(token.c_str());
     MoveList list;
@@ -117,7 +117,7 @@ bool match_san(const std::string& token, Move* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     const int saved_stdout = dup(1);
     if (!std::freopen("/dev/null", "w", stdout)) return 1;
     set_configuration_defaults();

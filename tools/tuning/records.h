@@ -20,6 +20,7 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "board/types.h"
+#include "frontend/loop.h"
 
 namespace records {
 
@@ -43,7 +44,7 @@ inline int piece_code(char c) {
 
 // The current position as a record line without the result.
 inline std::string position_line() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     std::string s = variant == Normal ? "normal " : "crazyhouse ";
     for (int r = 7; r >= 0; --r) {
         int empty = 0;
@@ -79,7 +80,7 @@ inline std::string position_line() {
 // caller keeps at their defaults). Returns the result for White, or -1 when
 // the line is malformed.
 inline double set_up_line(const char* line) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     char var[16], placement[100], side[4], whand[64], bhand[64];
     int wc, bc;
     unsigned long long moved;

@@ -52,14 +52,14 @@ void clear_tables() {
 }
 
 int legal_moves(MoveList list, int* index) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     generate_moves(pos, list);
     return legal_move_indices(pos, list, pos.gen_count, index);
 }
 
 // Bare kings, or a king and one minor piece against a bare king.
 bool insufficient_material() {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (variant != Normal) return false;
     int minors = 0;
     for (int p = WhitePawn; p <= BlackBishop; ++p) {
@@ -80,7 +80,7 @@ struct GameOutcome {
 
 // One game; its quiet positions are appended to lines.
 GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& lines) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     variant = v;
     set_piece_values(v);
     for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
@@ -103,7 +103,7 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
             if (side_in_check(pos)) return {pos.white_to_move ? 0.0 : 1.0, p};
             return {0.5, p};
         }
-        if (pos.fifty_count >= 100 || is_draw_by_repetition(pos) || insufficient_material() || p >= 400)
+        if (pos.fifty_count >= FIFTY_MOVE_PLIES || is_draw_by_repetition(pos, game_record, pos.ply, nullptr) || insufficient_material() || p >= 400)
             return {0.5, p};
         Move m;
         if (p < random_plies) {
@@ -112,7 +112,7 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
             iteration_limit = depth;
             time_manager.limits.move_time = centis;
             time_manager.limits.moves_to_go = 0;
-            m = think();
+            m = think(pos);
             pos.ply = 0;
             if (is_null_move(m)) return {0.5, p};
             const int score = own_context().root_best_score;
@@ -134,7 +134,7 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (argc < 6) {
         std::fputs("Usage: selfplay normal|crazyhouse GAMES SEED DEPTH CENTISECONDS [classic|strong]\n", stderr);
         return 2;

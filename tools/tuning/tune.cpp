@@ -34,6 +34,7 @@
 #include "eval/tuning.h"
 #include "eval/weights.h"
 #include "frontend/config.h"
+#include "frontend/loop.h"
 #include "tools/tuning/records.h"
 
 namespace {
@@ -147,7 +148,7 @@ struct Sample {
 std::vector<Sample> positions;
 
 int score_of(const Sample& p) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     records::set_up_line(p.line.c_str());
     return trial_score(pos, p.phase);
 }
@@ -334,7 +335,7 @@ void write_weights(const char* path, const EvalWeights& w) {
 
 
 int main(int argc, char** argv) {
-    Position& pos = thread_position;
+    Position& pos = game_position();
     if (argc < 3) {
         std::fputs("Usage: tune normal|crazyhouse [--start classic|tuned] [--rounds R] [--iterations N] "
                    "[--pull L] [--write PATH] FILE...\n", stderr);
