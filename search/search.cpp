@@ -489,7 +489,7 @@ int search_moves(Position& pos, SearchContext& c, Node& n) {
     order_moves(pos, c, moves, scores, count, n.table_move);
     const SearchStyle& t = tuning();
     const bool reduce = t.late_move_reductions && strong_rules();
-    const bool count_prune = t.move_count_pruning && strong_rules() && !n.pv && !n.in_check && n.depth <= 3;
+    const bool count_prune = strong_rules() && !n.pv && !n.in_check && n.depth <= t.move_count_pruning_depth;
     const bool reward = t.history_ordering && strong_rules();
     int order_scores[MAX_MOVES];
     if (reduce) std::copy(scores, scores + count, order_scores);
@@ -622,6 +622,9 @@ int search(Position& pos, SearchContext& c, int alpha, int beta, int depth, int 
         c.stats.threat_extensions += 1;
         n.extensions += 1;
     }
+    const int iir_depth = tuning().no_table_move_reduction_depth;
+    if (iir_depth > 0 && strong_rules() && n.table_move < 0 && n.depth >= iir_depth && !n.in_check)
+        n.depth -= 1;
     set_up_futility(pos, n);
     return search_moves(pos, c, n);
 }

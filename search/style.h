@@ -28,13 +28,18 @@ struct SearchStyle {
     // null move confirms its cutoff there, where zugzwang threatens).
     bool adaptive_null_move = false;
     // Near the leaves, a static score far above beta answers for the node
-    // (margin per ply of depth, 0: off), and late quiet moves are skipped.
+    // (margin per ply of depth, 0: off), and late quiet moves are skipped
+    // at nodes this shallow or shallower (0: never).
     int static_futility_margin = 0;
     int static_futility_depth = 0;
-    bool move_count_pruning = false;
+    int move_count_pruning_depth = 0;
     // A check is extended only while the line is shorter than this many
     // times the iteration depth (0: the classic rule).
     int check_extension_depth_factor = 0;
+    // A node this deep or deeper with no move from the table is searched a
+    // ply shallower (0: off): its ordering is poor, and the table move a
+    // shallower search leaves orders the next visit.
+    int no_table_move_reduction_depth = 0;
 };
 
 // How the engine spends its clock.
@@ -58,9 +63,10 @@ constexpr SearchStyle strong_search() {
     s.history_ordering = true;
     s.adaptive_null_move = true;
     s.static_futility_margin = 90;
-    s.static_futility_depth = 4;
-    s.move_count_pruning = true;
+    s.static_futility_depth = 6;
+    s.move_count_pruning_depth = 5;
     s.check_extension_depth_factor = 0;
+    s.no_table_move_reduction_depth = 4;
     return s;
 }
 
