@@ -109,7 +109,7 @@ struct Position;
 using MoveList = Move[MAX_MOVES];
 
 inline constexpr int MAX_PLY = 100;           // undo_stack entries
-inline constexpr int MAX_GAME_PLY = 4200;     // hash_history: game record and search line
+inline constexpr int MAX_GAME_PLY = 4200;     // game record keys, with room for a search line
 inline constexpr int PIECE_SLOTS = 62;        // slot 0 unused, 61 live pieces
 inline constexpr int MAX_PIECES = PIECE_SLOTS - 1;
 inline constexpr int HAND_LIMIT = 143;        // keys exist for counts 1..143

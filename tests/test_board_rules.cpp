@@ -2,9 +2,11 @@
 // legality and repetition.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "board/record.h"
 #include "board_helpers.h"
 #include "frontend/loop.h"
 
@@ -418,37 +420,46 @@ TEST(Attacks, CheckAndLegalityBySuicideRules) {
 
 namespace {
 
-// Plays a line below a search root at ply 1 and records each position as the
-// search does.
-void play_in_search(const Texts& line) {
-    Position& pos = game_position();
-    for (const std::string& m : line) {
-        play(m);
-        record_history_entry(pos, game_ply + pos.ply - 1);
-    }
-}
+// A game record with the root of a search as its last position, and the
+// keys the search keeps for its line below that root (at ply 1).
+struct SearchLine {
+    std::unique_ptr<GameRecord> record = std::make_unique<GameRecord>();
+    uint32_t keys[MAX_PLY + 1] = {};
 
-void start_search_at(const char* fen) {
-    Position& pos = game_position();
-    set_up(Normal, fen);
-    pos.ply = 1;
-    record_history_entry(pos, game_ply);
-}
+    void start_at(const char* fen) {
+        Position& pos = game_position();
+        set_up(Normal, fen);
+        pos.ply = 1;
+        restart_record(*record, pos);
+    }
+    void play_line(const Texts& line) {
+        Position& pos = game_position();
+        for (const std::string& m : line) {
+            play(m);
+            keys[pos.ply] = pos.hash_key;
+        }
+    }
+    int drawn() const {
+        const Position& pos = game_position();
+        return is_draw_by_repetition(pos, *record, pos.ply, keys);
+    }
+};
 
 }  // namespace
 
 TEST(Repetition, SearchLineReturningToTheRoot) {
     Position& pos = game_position();
-    start_search_at(START);
-    play_in_search({"g1f3", "g8f6", "f3g1"});
+    SearchLine line;
+    line.start_at(START);
+    line.play_line({"g1f3", "g8f6", "f3g1"});
     EXPECT_EQ(pos.fifty_count, 3);
-    EXPECT_EQ(is_draw_by_repetition(pos), 0);
-    play_in_search({"f6g8"});
+    EXPECT_EQ(line.drawn(), 0);
+    line.play_line({"f6g8"});
     EXPECT_EQ(pos.ply, 5);
-    EXPECT_EQ(is_draw_by_repetition(pos), 1);
+    EXPECT_EQ(line.drawn(), 1);
     // Below four quiet plies nothing counts, whatever the history holds.
     pos.fifty_count = 3;
-    EXPECT_EQ(is_draw_by_repetition(pos), 0);
+    EXPECT_EQ(line.drawn(), 0);
 }
 
 TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
@@ -458,21 +469,21 @@ TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
     // now at the root (entry 8).
     const uint32_t start_key = pos.hash_key;
     const Texts shuffle = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    record_history_entry(pos, 0);
+    auto record = std::make_unique<GameRecord>();
+    record_position(*record, pos, 0);
     int k = 0;
     for (int round = 0; round < 2; ++round)
         for (const std::string& m : shuffle) {
             play(m);
-            record_history_entry(pos, ++k);
+            record_position(*record, pos, ++k);
         }
     EXPECT_EQ(pos.hash_key, start_key);
-    game_ply = 8;
-    pos.ply = 1;
+    record->ply = 8;
     pos.fifty_count = 8;
-    EXPECT_EQ(is_draw_by_repetition(pos), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos, *record, 1, nullptr), 1);
     // One earlier occurrence in the game is not enough.
-    hash_history[0] = 12345;
-    EXPECT_EQ(is_draw_by_repetition(pos), 0);
+    record->keys[0] = 12345;
+    EXPECT_EQ(is_draw_by_repetition(pos, *record, 1, nullptr), 0);
 }
 
 TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
@@ -483,39 +494,38 @@ TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
     set_up(Normal, "4k2r/8/8/8/8/8/8/4K3 w k - 0 1");
     const uint32_t start_key = pos.hash_key;
     const Texts shuffle = {"e1d1", "h8g8", "d1e1", "g8h8"};
-    record_history_entry(pos, 0);
+    auto record = std::make_unique<GameRecord>();
+    record_position(*record, pos, 0);
     int k = 0;
     auto play_round = [&] {
         for (const std::string& m : shuffle) {
             play(m);
-            record_history_entry(pos, ++k);
+            record_position(*record, pos, ++k);
         }
     };
     play_round();
     play_round();
     EXPECT_EQ(pos.hash_key, start_key);
-    game_ply = k;
-    pos.ply = 1;
+    record->ply = k;
     pos.fifty_count = k;
-    EXPECT_EQ(is_draw_by_repetition(pos), 0);
+    EXPECT_EQ(is_draw_by_repetition(pos, *record, 1, nullptr), 0);
     play_round();
-    game_ply = k;
+    record->ply = k;
     pos.fifty_count = k;
-    EXPECT_EQ(is_draw_by_repetition(pos), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos, *record, 1, nullptr), 1);
 }
 
 TEST(Repetition, NeverReadsOutsideTheHistory) {
     Position& pos = game_position();
     set_up(Normal, START);
-    for (int k = 0; k < MAX_GAME_PLY; ++k) hash_history[k] = k;
+    auto record = std::make_unique<GameRecord>();
+    for (int k = 0; k < MAX_GAME_PLY; ++k) record->keys[k] = k;
+    const uint32_t line[MAX_PLY + 1] = {};
     for (int gp : {0, 1, 300, MAX_GAME_PLY - 1, MAX_GAME_PLY + 50}) {
         for (int p : {0, 1, 2, 99}) {
-            game_ply = gp;
-            pos.ply = p;
+            record->ply = gp;
             pos.fifty_count = 1000;
-            EXPECT_EQ(is_draw_by_repetition(pos), 0) << gp << " " << p;
+            EXPECT_EQ(is_draw_by_repetition(pos, *record, p, line), 0) << gp << " " << p;
         }
     }
-    game_ply = 0;
-    pos.ply = 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/holdings.h"
+#include "board/record.h"
 #include "board_helpers.h"
 #include "frontend/loop.h"
 
@@ -40,8 +41,8 @@ Snapshot take_snapshot() {
     std::memcpy(s.hands, pos.holdings, sizeof pos.holdings);
     // Records above ply belong to moves already taken back.
     std::memcpy(s.undo, pos.undo_stack, sizeof(MoveUndo) * pos.ply);
-    std::memcpy(s.history, hash_history, sizeof hash_history);
-    int scalars[16] = {pos.white_to_move, pos.ep_square, pos.fifty_count, pos.ply, game_ply, pos.white_castled,
+    std::memcpy(s.history, game_record.keys, sizeof game_record.keys);
+    int scalars[16] = {pos.white_to_move, pos.ep_square, pos.fifty_count, pos.ply, game_record.ply, pos.white_castled,
                        pos.black_castled, pos.white_king_square, pos.black_king_square, pos.piece_count,
                        pos.material, pos.white_hand_value, pos.black_hand_value, variant, 0, 0};
     std::memcpy(s.scalars, scalars, sizeof scalars);
@@ -240,8 +241,8 @@ TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
         set_up(c.variant, c.fen, c.white_hand, c.black_hand);
         // Non-trivial history and counters must survive the walk too.
         pos.fifty_count = 7;
-        game_ply = 3;
-        for (int k = 0; k < MAX_GAME_PLY; ++k) hash_history[k] = 0x9e3779b9u * (k + 1);
+        game_record.ply = 3;
+        for (int k = 0; k < MAX_GAME_PLY; ++k) game_record.keys[k] = 0x9e3779b9u * (k + 1);
         Walker w(c.name);
         w.run(c.depth);
         EXPECT_GT(w.nodes(), 0) << c.name;

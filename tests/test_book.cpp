@@ -18,6 +18,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "book/bookbuild.h"
@@ -62,8 +63,8 @@ void play(const char* text) {
     pos.ply = 0;
     make_one_move(pos, m);
     pos.ply = 0;
-    game_ply += 1;
-    record_history_entry(pos, game_ply);
+    game_record.ply += 1;
+    record_position(game_record, pos, game_record.ply);
     std::strcat(book_line, text);
     book_line_plies += 1;
 }

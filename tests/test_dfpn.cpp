@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/record.h"
 #include "board/state.h"
 #include "frontend/loop.h"
 #include "play/think.h"
@@ -51,7 +52,7 @@ protected:
         time_manager.limits.move_time = 0;
         iteration_limit = MAX_ITERATION;
         pos.ply = 0;
-        game_ply = 0;
+        game_record.ply = 0;
     }
 
     static void set_up(int v, const char* fen) {

@@ -18,6 +18,7 @@
 #include "board/notation.h"
 #include "board/fen.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "eval/cache.h"
@@ -55,9 +56,9 @@ protected:
         set_piece_values(which);
         ASSERT_EQ(set_board_from_fen(pos, fen), 1) << fen;
         compute_keys(pos);
-        game_ply = 0;
+        game_record.ply = 0;
         pos.ply = 0;
-        record_history_entry(pos, 0);
+        record_position(game_record, pos, 0);
         pos.fifty_count = 0;
         game_result = InProgress;
         game_phase = Opening;
@@ -84,8 +85,8 @@ protected:
         ASSERT_GE(i, 0) << text;
         pos.ply = 0;
         make_move(pos, list, i);
-        game_ply += 1;
-        record_history_entry(pos, game_ply);
+        game_record.ply += 1;
+        record_position(game_record, pos, game_record.ply);
         pos.ply = 0;
     }
 
@@ -269,8 +270,8 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     }
     pos.ply = 0;
     // A game near the end of its record: the search line has no room left.
-    game_ply = MAX_GAME_PLY - 3;
-    record_history_entry(pos, game_ply);
+    game_record.ply = MAX_GAME_PLY - 3;
+    record_position(game_record, pos, game_record.ply);
     time_manager.limits.move_time = 20;
     EXPECT_FALSE(is_null_move(think(pos)));
 }
@@ -475,7 +476,7 @@ TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
             made[k] = find_move(lists[k], line[k]);
             ASSERT_GE(made[k], 0) << line[k];
             make_move(pos, lists[k], made[k]);
-            record_history_entry(pos, game_ply + pos.ply - 1);
+            sc.line_keys[pos.ply] = pos.hash_key;
         }
         const int score = search(pos, sc, -MATE, MATE, 2, 0);
         if (last[2] == 'e') EXPECT_EQ(score, 0);

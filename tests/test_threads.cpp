@@ -14,6 +14,7 @@
 #include "board/legal.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "frontend/commands.h"
 #include "frontend/loop.h"
@@ -97,7 +98,7 @@ protected:
         set_requested_threads(1);
         time_manager.limits.move_time = 0;
         pos.ply = 0;
-        game_ply = 0;
+        game_record.ply = 0;
         iteration_limit = MAX_ITERATION;
         game_result = InProgress;
     }
