@@ -223,7 +223,7 @@ int line_step(int a, int b) {
     const int df = file_of[b] - file_of[a];
     const int dr = rank_of[b] - rank_of[a];
     if (a == b || (df != 0 && dr != 0 && df != dr && df != -dr)) return 0;
-    return (df > 0) - (df < 0) + 12 * ((dr > 0) - (dr < 0));
+    return (df > 0) - (df < 0) + RANK_STEP * ((dr > 0) - (dr < 0));
 }
 
 bool diagonal_step(int step) { return step == 11 || step == -11 || step == 13 || step == -13; }

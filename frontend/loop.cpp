@@ -89,7 +89,7 @@ void play_engine_move(const Move& m) {
         format_coord(text, m);
         record_game_move(m);
         if (is_draw_by_repetition(pos, game_record, pos.ply, nullptr)) game_result = RepetitionDraw;
-        else if (pos.fifty_count > 100) game_result = FiftyMoveDraw;
+        else if (pos.fifty_count > FIFTY_MOVE_PLIES) game_result = FiftyMoveDraw;
         pos.ply = 0;
         rebuild_piece_list(pos);
         extend_book_line(text);

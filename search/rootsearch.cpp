@@ -226,7 +226,7 @@ Move root_search(Position& pos, SearchContext& c, int alpha, int beta, int depth
     const int count = keep_obliged_captures(pos, moves, pos.gen_count);
     // Past the fifty-move limit every line scores as a draw: unless the side
     // to move is mated or stalemated the game is over without a search.
-    if (!background_search && pos.fifty_count > 100 && count_legal_moves(pos, moves, count, 1) > 0)
+    if (!background_search && pos.fifty_count > FIFTY_MOVE_PLIES && count_legal_moves(pos, moves, count, 1) > 0)
         return root_draw(c, FiftyMoveDraw);
     order_moves(pos, c, moves, scores, count, -1);
 

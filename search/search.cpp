@@ -412,7 +412,7 @@ int finish_node(Position& pos, SearchContext& c, const Node& n, int legal_moves,
         store_hash(pos, c.stats, 0, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
         return 0;
     }
-    if (pos.fifty_count > 100) return 0;
+    if (pos.fifty_count > FIFTY_MOVE_PLIES) return 0;
 
     const int stored_index = best_index < 0 ? NO_MOVE_INDEX : best_index;
     if (n.best_score <= n.alpha_at_entry) {
