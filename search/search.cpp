@@ -168,9 +168,15 @@ void extend_node(Position& pos, SearchContext& c, Node& n) {
     }
 }
 
-// A leaf, scored by the capture search (suicide: statically).
+// A leaf, scored by the capture search (suicide: statically, or by the
+// compulsory captures in the strong style).
 int leaf_score(Position& pos, SearchContext& c, const Node& n) {
-    if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game(pos) : evaluate(pos);
+    if (static_losing_game()) {
+        if (!style().losing.losing_game_search) return evaluate(pos);
+        const int plies = style().losing.capture_search_plies;
+        if (plies > 0) return losing_quiesce(pos, c, n.alpha, n.beta, plies);
+        return evaluate_losing_game(pos);
+    }
     int value = quiesce(pos, c, n.alpha, n.beta, 3 * c.iteration_depth);
     return value;
 }

@@ -14,6 +14,8 @@
 #include "play/think.h"
 #include "proof/dfpn.h"
 #include "proof/pnsearch.h"
+#include "eval/suicide.h"
+#include "search/quiesce.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/style.h"
@@ -259,6 +261,39 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(coord(m), c.expected) << c.fen;
         EXPECT_EQ(game_result, InProgress);
+    }
+}
+
+// The strong style's leaves in the losing games: a side that must capture
+// cannot stand pat, so the compulsory captures are played out before the
+// evaluation (which scores a bare king in losers as won) has its say.
+TEST_F(TableProofSearch, LeavesPlayOutCompulsoryCapturesAndKnowTheBareKing) {
+    struct Case {
+        int variant;
+        const char* fen;
+        int low, high;  // the side to move's score lies within
+    };
+    const int won = MATE_FOUND;
+    const Case cases[] = {
+        // Rxa2 is compulsory and leaves Black without pieces: White has lost.
+        {Suicide, "8/8/8/8/8/8/p7/R7 w - - 0 1", -MATE, -won},
+        // Rxa8 Kxa8 are compulsory and leave White without pieces: won.
+        {Suicide, "rk6/8/8/8/8/8/8/R7 w - - 0 1", won, MATE},
+        // Nothing to take: the evaluation alone (the rook's 14 moves against
+        // the pawn's 2, at weight 10).
+        {Suicide, "8/3p4/8/8/8/8/8/R7 w - - 0 1", 120, 120},
+        // Losers: Black's bare king has won, whoever is to move.
+        {Losers, "4k3/8/8/8/8/8/8/R3K3 b - - 0 1", 20000, won - 1},
+        {Losers, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", -won + 1, -20000},
+    };
+    for (const Case& c : cases) {
+        set_up(c.variant, c.fen);
+        time_manager.start_clock();
+        time_manager.set_budget(1 << 30);
+        SearchContext sc;
+        const int score = losing_quiesce(game_position(), sc, -MATE, MATE, style().losing.capture_search_plies);
+        EXPECT_GE(score, c.low) << c.fen;
+        EXPECT_LE(score, c.high) << c.fen;
     }
 }
 
