@@ -12,6 +12,7 @@
 #include "board/fen.h"
 #include "board/numbers.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "frontend/loop.h"
 #include "proof/pnsearch.h"
@@ -37,9 +38,9 @@ void set_up(const BenchPosition& p) {
     set_board_from_fen(pos, p.fen);
     compute_keys(pos);
     rebuild_piece_list(pos);
-    game_ply = 0;
+    thread_record->ply = 0;
     pos.ply = 0;
-    hash_history[0] = pos.hash_key;
+    thread_record->keys[0] = pos.hash_key;
     game_result = InProgress;
 }
 

@@ -6,6 +6,7 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/variant.h"
 
 namespace {
@@ -222,7 +223,7 @@ int line_step(int a, int b) {
     const int df = file_of[b] - file_of[a];
     const int dr = rank_of[b] - rank_of[a];
     if (a == b || (df != 0 && dr != 0 && df != dr && df != -dr)) return 0;
-    return (df > 0) - (df < 0) + 12 * ((dr > 0) - (dr < 0));
+    return (df > 0) - (df < 0) + RANK_STEP * ((dr > 0) - (dr < 0));
 }
 
 bool diagonal_step(int step) { return step == 11 || step == -11 || step == 13 || step == -13; }
@@ -386,11 +387,14 @@ QuietMoveOutcome quiet_move_outcome(const Position& pos, const Move& m) {
     return o;
 }
 
-int is_draw_by_repetition(const Position& pos) {
+int is_draw_by_repetition(const Position& pos, const GameRecord& record, int line_ply, const uint32_t* line_keys) {
     const int fifty = pos.fifty_count;
-    const int n = game_ply;
-    const int p = pos.ply;
+    const int n = record.ply;
+    const int p = line_ply;
     const uint32_t h = pos.hash_key;
+    // Index k counts game positions and then the line's: the line's ply
+    // k - n + 1, its first ply being the record's last position.
+    const auto key_at = [&](int k) { return k == n ? record.keys[n] : line_keys[k - n + 1]; };
     // Only positions since the last capture or pawn move can repeat.
     const int oldest = n + p - fifty - 1;
 
@@ -399,7 +403,7 @@ int is_draw_by_repetition(const Position& pos) {
         int k = n + p - 3;
         while (k >= MAX_GAME_PLY) k -= 2;
         for (; k >= 0 && k >= low; k -= 2)
-            if (hash_history[k] == h) return 1;
+            if (key_at(k) == h) return 1;
     }
     if (fifty >= 6) {
         // Earlier game positions count only with the same castling rights:
@@ -409,7 +413,7 @@ int is_draw_by_repetition(const Position& pos) {
         int k = n - 1 - (p & 1);
         while (k >= MAX_GAME_PLY) k -= 2;
         for (; k >= 0 && k >= oldest; k -= 2)
-            if (hash_history[k] == h && castle_history[k] == rights && ++count >= 2) return 1;
+            if (record.keys[k] == h && record.castling[k] == rights && ++count >= 2) return 1;
     }
     return 0;
 }

@@ -46,4 +46,13 @@ inline bool is_plain_quiet_move(const Move& m, int piece) {
     return m.from != 0 && m.captured == Empty && m.promoted == 0 && m.castled == 0 && m.ep == 0 &&
            piece != WhiteKing && piece != BlackKing;
 }
-int is_draw_by_repetition(const Position& pos);
+// The position on the board has stood before since the last capture or pawn
+// move: once on the line a search is in (or as the record's last position),
+// or twice among the earlier game positions of the record, with the same
+// castling rights. line_ply is the
+// position's ply on that line, the record's last position being ply 1 (a
+// search passes its position's ply; the game loop, after recording a move,
+// 1); line_keys[q] holds the key of the line's position at ply q, for the
+// plies between (nullptr when line_ply is below 4).
+struct GameRecord;
+int is_draw_by_repetition(const Position& pos, const GameRecord& record, int line_ply, const uint32_t* line_keys);

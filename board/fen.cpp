@@ -40,8 +40,6 @@ constexpr int rank_starts[8] = {110, 98, 86, 74, 62, 50, 38, 26};
 
 // A half-move count beyond any real game is read as this.
 constexpr int FIFTY_COUNT_LIMIT = 1000;
-// The fifty count a checked FEN may set: the rule has been met by then.
-constexpr int CHECKED_FIFTY_LIMIT = 100;
 
 // ---- The placement field ---------------------------------------------------
 
@@ -211,7 +209,7 @@ const char* read_en_passant(Position& pos, const char* s, bool& well_formed) {
     int rank = s[1] ? s[1] - '1' : -1;
     if (file >= 0 && file < 8 && rank >= 0 && rank < 8) {
         const int sq = make_square(file, rank);
-        const int forward = pos.white_to_move ? 12 : -12;  // the side to move's direction
+        const int forward = pos.white_to_move ? RANK_STEP : -RANK_STEP;  // the side to move's direction
         const int pawn = pos.white_to_move ? BlackPawn : WhitePawn;
         if (rank_of[sq] == (pos.white_to_move ? 6 : 3) && pos.board[sq] == Empty &&
             pos.board[sq + forward] == Empty && pos.board[sq - forward] == pawn)
@@ -425,6 +423,6 @@ void set_board_from_checked_fen(Position& pos, const CheckedFen& f) {
             for (int n = 0; n < f.hand[h][piece]; ++n) hand_add(pos, piece, h);
     // As after a game move: material counts the board, the hand values the hands.
     rebuild_piece_list(pos);
-    pos.fifty_count = f.halfmove > CHECKED_FIFTY_LIMIT ? CHECKED_FIFTY_LIMIT : static_cast<int>(f.halfmove);
+    pos.fifty_count = f.halfmove > FIFTY_MOVE_PLIES ? FIFTY_MOVE_PLIES : static_cast<int>(f.halfmove);
     compute_keys(pos);
 }

@@ -171,7 +171,7 @@ void make_promotion(Position& pos, const Move& m, int p, int f) {
 }
 
 void make_en_passant(Position& pos, const Move& m, int p, MoveUndo& u, int mover_white, int hand) {
-    const int e = mover_white ? m.to - 12 : m.to + 12;
+    const int e = mover_white ? m.to - RANK_STEP : m.to + RANK_STEP;
     const int y = pos.board[e];
     pos.hash_key ^= zobrist[y][e] ^ zobrist[p][m.to] ^ zobrist[p][m.from];
     pos.material -= piece_value[y];
@@ -277,7 +277,7 @@ void unmake_promotion(Position& pos, const Move& m, int f, int mover_white) {
 }
 
 void unmake_en_passant(Position& pos, const Move& m, int p, int cs, const MoveUndo& u, int mover_white, int hand) {
-    const int e = mover_white ? m.to - 12 : m.to + 12;
+    const int e = mover_white ? m.to - RANK_STEP : m.to + RANK_STEP;
     const int captured = m.captured;
     pos.hash_key ^= zobrist[p][m.from] ^ zobrist[captured][e] ^ zobrist[p][m.to];
     pos.material += piece_value[captured];
@@ -423,7 +423,7 @@ uint32_t key_after_move(const Position& pos, const Move& m) {
     if (is_pawn(p) && m.promoted) return key ^ zobrist[m.promoted][to] ^ zobrist[p][from];
     key ^= zobrist[p][to] ^ zobrist[p][from];
     if (is_pawn(p) && m.ep) {
-        const int e = pos.white_to_move ? to - 12 : to + 12;
+        const int e = pos.white_to_move ? to - RANK_STEP : to + RANK_STEP;
         key ^= zobrist[pos.board[e]][e];
     } else if (is_king(p) && m.castled) {
         const RookJump& j = rook_jumps[m.castled];

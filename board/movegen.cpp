@@ -69,7 +69,7 @@ struct Generator {
     int counted = 0;
 
     static constexpr const int* kind = target_kind[WHITE];
-    static constexpr int fwd = WHITE ? 12 : -12;
+    static constexpr int fwd = WHITE ? RANK_STEP : -RANK_STEP;
 
     // Counted or written, a move takes a place among the MAX_MOVES.
     void add(int from, int to, int captured, int promoted, int castled, int ep) {

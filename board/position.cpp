@@ -8,9 +8,6 @@
 #include "board/state.h"
 #include "board/variant.h"
 
-constinit thread_local int game_ply = 0;
-constinit thread_local uint32_t hash_history[MAX_GAME_PLY]{};
-constinit thread_local uint8_t castle_history[MAX_GAME_PLY]{};
 
 int variant = Normal;
 int piece_value[PIECE_CODES] = {0,    100, -100, 310, -310, 4000, -4000,
@@ -259,10 +256,6 @@ int castling_rights(const Position& pos) {
            (right_open(pos, E8, BlackKing, A8, BlackRook) ? 8 : 0);
 }
 
-void record_history_entry(const Position& pos, int index) {
-    hash_history[index] = pos.hash_key;
-    castle_history[index] = static_cast<uint8_t>(castling_rights(pos));
-}
 
 void save_position(const Position& pos, PositionSnapshot& s) {
     copy_array(s.board, pos.board);

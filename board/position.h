@@ -67,12 +67,8 @@ struct Position {
 };
 
 
-extern constinit thread_local int game_ply;            // game moves recorded in hash_history
-extern constinit thread_local uint32_t hash_history[MAX_GAME_PLY];
-// The castling rights of each game position (castling_rights()), beside its
-// key: the key leaves them out, and a position repeats only with the same
-// rights.
-extern constinit thread_local uint8_t castle_history[MAX_GAME_PLY];
+// The game record, with the keys the repetition test compares, is
+// board/record.h.
 
 extern int variant;             // a Variant
 extern int piece_value[PIECE_CODES];
@@ -161,9 +157,6 @@ int edit_place_piece(Position& pos, int colour, int letter, int file_letter, int
 
 // The whole position (board, side, rights, piece list, hands, keys), kept
 // while a command builds a new one that it may have to refuse.
-// Writes the current position into the repetition history at index: its
-// key and its castling rights.
-void record_history_entry(const Position& pos, int index);
 
 // The four castling rights still open, one bit each (white short, white
 // long, black short, black long), as move generation judges them.

@@ -10,6 +10,7 @@
 using Square = int;
 
 inline constexpr int BOARD_CELLS = 144;
+inline constexpr int RANK_STEP = 12;     // from a square to the one a rank up
 inline constexpr int FIRST_SQUARE = 26;  // a1
 inline constexpr int LAST_SQUARE = 117;  // h8
 
@@ -18,7 +19,7 @@ enum SquareName : int {
     A8 = 110, B8, C8, D8, E8, F8, G8, H8,
 };
 
-constexpr Square make_square(int file, int rank) { return 26 + file + 12 * rank; }
+constexpr Square make_square(int file, int rank) { return FIRST_SQUARE + file + RANK_STEP * rank; }
 
 // Piece codes: white odd, black even. Empty (13) is odd and OffBoard (0) even,
 // so every colour test has to exclude them.
@@ -109,10 +110,12 @@ struct Position;
 using MoveList = Move[MAX_MOVES];
 
 inline constexpr int MAX_PLY = 100;           // undo_stack entries
-inline constexpr int MAX_GAME_PLY = 4200;     // hash_history: game record and search line
+inline constexpr int MAX_GAME_PLY = 4200;     // game record keys, with room for a search line
 inline constexpr int PIECE_SLOTS = 62;        // slot 0 unused, 61 live pieces
 inline constexpr int MAX_PIECES = PIECE_SLOTS - 1;
 inline constexpr int HAND_LIMIT = 143;        // keys exist for counts 1..143
+// Plies without a capture or pawn move after which the fifty-move rule is met.
+inline constexpr int FIFTY_MOVE_PLIES = 100;
 
 inline constexpr int MATE = 1000000;
 inline constexpr int MATE_BOUND = 999500;     // beyond this a score is a mate

@@ -16,6 +16,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/report.h"
 #include "board/state.h"
 #include "book/bookbuild.h"
@@ -89,21 +90,19 @@ int collect_candidates(Position& pos, GDBM_FILE db) {
     const int count = pos.gen_count;
     int raw = 0;
     int cut = 0;
-    // Moves are tried one ply below the root, as the search does, so that
-    // the repetition test sees the game record the same way.
-    const int saved_ply = pos.ply;
-    pos.ply = 1;
+    // Each move is tried as a line of one move from the game's last
+    // position, the root being the line's first ply.
+    constexpr int TRIED_MOVE_PLY = 2;
     for (int i = 0; i < count; ++i) {
         make_move(pos, moves, i);
         if (!move_was_legal(pos, moves, i)) {
             unmake_move(pos, moves, i);
             continue;
         }
-        if (is_draw_by_repetition(pos)) {
+        if (is_draw_by_repetition(pos, *thread_record, TRIED_MOVE_PLY, nullptr)) {
             book_line_plies = NO_BOOK_PLIES;
             report(LineKind::Book, "Anti-book-rep-trick...");
             unmake_move(pos, moves, i);
-            pos.ply = saved_ply;
             return -1;
         }
         bool found = false;
@@ -116,7 +115,6 @@ int collect_candidates(Position& pos, GDBM_FILE db) {
         report(LineKind::Book, "Move %s: %ld times played", coord, static_cast<long>(n));
         if (n >= BOOK_MIN_COUNT) candidates[cut++] = {moves[i], n};
     }
-    pos.ply = saved_ply;
     report(LineKind::Book, "Book moves: raw: %d cut : %d", raw, cut);
     return cut;
 }

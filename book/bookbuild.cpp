@@ -14,6 +14,7 @@
 #include "board/notation.h"
 #include "board/numbers.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/report.h"
 
 namespace {
@@ -255,8 +256,8 @@ void start_new_game(Position& pos) {
     new_game_position(pos);
     compute_keys(pos);
     pos.ply = 0;
-    game_ply = 0;
-    record_history_entry(pos, 0);
+    thread_record->ply = 0;
+    record_position(*thread_record, pos, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "board/fen.h"
 #include "board/numbers.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
@@ -70,9 +71,9 @@ int set_up_suite_position(Position& pos, const char* line) {
         return 0;
     }
     compute_keys(pos);
-    game_ply = 0;
+    thread_record->ply = 0;
     pos.ply = 0;
-    record_history_entry(pos, 0);
+    record_position(*thread_record, pos, 0);
     game_result = InProgress;
     return 1;
 }

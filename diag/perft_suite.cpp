@@ -9,6 +9,7 @@
 #include "board/fen.h"
 #include "board/numbers.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "diag/perft.h"
 
 int variant_from_name(const char* name) {
@@ -78,8 +79,8 @@ void set_up_perft_position(Position& pos, int for_variant, const char* fen, cons
     parse_holding_command(pos, holding);
     compute_keys(pos);
     pos.ply = 0;
-    game_ply = 0;
-    record_history_entry(pos, 0);
+    thread_record->ply = 0;
+    record_position(*thread_record, pos, 0);
 }
 
 long perft_leaves(Position& pos, int depth) {

@@ -11,6 +11,7 @@
 #include "board/movegen.h"
 #include "board/fen.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "eval/cache.h"
 #include "play/think.h"
@@ -97,9 +98,9 @@ inline void set_up(Position& pos, const BenchPosition& p) {
     if (p.holding[0]) parse_holding_command(pos, p.holding);
     compute_keys(pos);
     rebuild_piece_list(pos);
-    game_ply = 0;
+    thread_record->ply = 0;
     pos.ply = 0;
-    hash_history[0] = pos.hash_key;
+    thread_record->keys[0] = pos.hash_key;
     game_result = InProgress;
     game_phase = Opening;
     book_line_plies = BOOK_PLY_LIMIT;

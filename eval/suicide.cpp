@@ -47,6 +47,7 @@ int evaluate_suicide(Position& pos) {
 namespace {
 
 constexpr int LOSING_GAME_PIECE = 100;
+constexpr int BARE_KING_SCORE = 30000;
 
 int pieces_to_lose(Position& pos, int colour) {
     SquareSet s = pos.colour_squares[colour];
@@ -81,9 +82,15 @@ int choices_of(Position& pos, int white) {
 }  // namespace
 
 int losing_game_mobility_weight = 0;
+int losing_game_piece_weight = LOSING_GAME_PIECE;
 
 int evaluate_losing_game(Position& pos) {
-    int white_view = LOSING_GAME_PIECE * (pieces_to_lose(pos, 1) - pieces_to_lose(pos, 0));
+    const int white_left = pieces_to_lose(pos, 0), black_left = pieces_to_lose(pos, 1);
+    // Losers: a bare king has won (suicide: a side without pieces has no
+    // move, which the search scores).
+    if (white_left == 0 || black_left == 0)
+        return side_to_move_view(pos, white_left == 0 ? BARE_KING_SCORE : -BARE_KING_SCORE);
+    int white_view = losing_game_piece_weight * (black_left - white_left);
     if (losing_game_mobility_weight != 0)
         white_view += losing_game_mobility_weight * (choices_of(pos, 1) - choices_of(pos, 0));
     return side_to_move_view(pos, white_view);

@@ -61,8 +61,9 @@ double qnode_percentage() {
 }
 
 void print_nps_line() {
-    long elapsed = think_end - think_start;
-    if (elapsed > 0) std::printf("NPS: %ld\n", static_cast<long>(own_context().stats.nodes / (elapsed * 0.001)));
+    const long elapsed = think_end - think_start;
+    const long nodes = own_context().stats.nodes;
+    if (elapsed > 0) std::printf("NPS: %ld\n", static_cast<long>(nodes / (elapsed * 0.001)));
     else std::fputs("NPS: N/A\n", stdout);
 }
 
@@ -256,7 +257,7 @@ void cmd_variant(const char* line) {
         // so the same change applied to the game's history keeps
         // repetitions and take-backs exact.
         const uint32_t change = incremental_key ^ pos.hash_key;
-        for (int k = 0; k <= game_ply; ++k) hash_history[k] ^= change;
+        shift_record_keys(game_record, change);
     }
     // Suicide generation leaves its captures-only answer behind; in any
     // other variant that flag is an order and would hide the quiet moves.
@@ -299,7 +300,7 @@ void cmd_undo(const char*) {
 }
 
 void cmd_remove(const char*) {
-    if (game_ply < 2) return;
+    if (game_record.ply < 2) return;
     take_back_move();
     take_back_move();
 }
@@ -362,7 +363,7 @@ void cmd_leave_edit(const char*) {
     clear_hash_tables();
     book_line_plies = NO_BOOK_PLIES;
     pos.ep_square = 0;
-    game_ply = 0;
+    game_record.ply = 0;
     compute_keys(pos);
     start_game_record();
     rebuild_piece_list(pos);

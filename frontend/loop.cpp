@@ -37,8 +37,6 @@ int keep_hash = 0;
 int edit_color = 0;
 long think_start = 0;
 long think_end = 0;
-Move game_moves[MAX_GAME_PLY];
-MoveUndo game_undos[MAX_GAME_PLY];
 char input_line[INPUT_LINE_SIZE];
 
 namespace {
@@ -50,14 +48,6 @@ Position the_game_position;
 Position& game_position() { return the_game_position; }
 
 namespace {
-
-// The hands right before and right after each recorded move. Unmake expects
-// the hands the move left behind; the ones from before restore whatever a
-// holding command had given before the move.
-HandState hands_before[MAX_GAME_PLY];
-HandState hands_after[MAX_GAME_PLY];
-// Moves dropped from the front of a long record.
-int forgotten_plies = 0;
 
 // Set when the engine's own search came back without a move while the game
 // goes on; the engine then waits for the next line instead of searching the
@@ -88,32 +78,8 @@ void extend_book_line(const char* text) {
     book_line_plies += 1;
 }
 
-// A full record drops its oldest moves and keys so that the game goes on.
-void forget_oldest_moves() {
-    const int kept = game_ply - RECORD_FORGET_PLIES;
-    std::memmove(game_moves, game_moves + RECORD_FORGET_PLIES, kept * sizeof game_moves[0]);
-    std::memmove(game_undos, game_undos + RECORD_FORGET_PLIES, kept * sizeof game_undos[0]);
-    std::memmove(hands_before, hands_before + RECORD_FORGET_PLIES, kept * sizeof hands_before[0]);
-    std::memmove(hands_after, hands_after + RECORD_FORGET_PLIES, kept * sizeof hands_after[0]);
-    std::memmove(hash_history, hash_history + RECORD_FORGET_PLIES, (kept + 1) * sizeof hash_history[0]);
-    std::memmove(castle_history, castle_history + RECORD_FORGET_PLIES, (kept + 1) * sizeof castle_history[0]);
-    game_ply = kept;
-    forgotten_plies += RECORD_FORGET_PLIES;
-}
-
 // Makes a game move at ply 0 and records it with the undo record it wrote.
-void record_game_move(const Move& m) {
-    Position& pos = game_position();
-    if (game_ply >= GAME_RECORD_PLIES) forget_oldest_moves();
-    pos.ply = 0;
-    game_moves[game_ply] = m;
-    save_hands(pos, hands_before[game_ply]);
-    make_one_move(pos, m);
-    game_undos[game_ply] = pos.undo_stack[0];
-    save_hands(pos, hands_after[game_ply]);
-    game_ply += 1;
-    record_history_entry(pos, game_ply);
-}
+void record_game_move(const Move& m) { record_move(game_record, game_position(), m); }
 
 void play_engine_move(const Move& m) {
     Position& pos = game_position();
@@ -122,8 +88,8 @@ void play_engine_move(const Move& m) {
     if (has_move) {
         format_coord(text, m);
         record_game_move(m);
-        if (is_draw_by_repetition(pos)) game_result = RepetitionDraw;
-        else if (pos.fifty_count > 100) game_result = FiftyMoveDraw;
+        if (is_draw_by_repetition(pos, game_record, pos.ply, nullptr)) game_result = RepetitionDraw;
+        else if (pos.fifty_count > FIFTY_MOVE_PLIES) game_result = FiftyMoveDraw;
         pos.ply = 0;
         rebuild_piece_list(pos);
         extend_book_line(text);
@@ -168,7 +134,7 @@ void engine_turn() {
 // command loop rather than the search's status request.
 bool wants_background_search() {
     if (game_result != InProgress || edit_mode) return false;
-    return sit_mode || (ponder_enabled && !force_mode && game_ply > 0) || analyze_mode;
+    return sit_mode || (ponder_enabled && !force_mode && game_record.ply > 0) || analyze_mode;
 }
 
 void lowercase(char* line) {
@@ -302,30 +268,18 @@ void print_result_line(int result) {
 }
 
 void start_game_record() {
-    Position& pos = game_position();
-    game_ply = 0;
-    forgotten_plies = 0;
-    std::memset(game_moves, 0, sizeof game_moves);
-    std::memset(game_undos, 0, sizeof game_undos);
-    record_history_entry(pos, 0);
+    restart_record(game_record, game_position());
     game_result = InProgress;
 }
 
 void take_back_move() {
     Position& pos = game_position();
-    if (game_ply <= 0) return;
-    game_ply -= 1;
-    pos.undo_stack[0] = game_undos[game_ply];
-    restore_hands(pos, hands_after[game_ply]);
-    pos.ply = 1;
-    unmake_one_move(pos, game_moves[game_ply]);
-    pos.ply = 0;
-    restore_hands(pos, hands_before[game_ply]);
+    if (!take_back_recorded_move(game_record, pos)) return;
     rebuild_piece_list(pos);
     game_result = InProgress;
 }
 
-int game_move_number() { return forgotten_plies + game_ply; }
+int game_move_number() { return recorded_plies(game_record); }
 
 void shut_down() {
     close_learn_files();

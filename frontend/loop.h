@@ -2,18 +2,14 @@
 // printed around the engine's own moves.
 #pragma once
 
+#include "board/record.h"
 #include "board/types.h"
 #include "frontend/input.h"
 
-// The searches record their line in hash_history from entry game_ply on and
-// go at most MAX_PLY plies deep, so the game itself may use only the entries
-// below that reserve. A game that reaches this length goes on: the record
-// forgets its oldest RECORD_FORGET_PLIES moves, which can then no longer be
-// taken back. What remains (over 2000 plies) covers every position a
-// repetition can reach back to, since the fifty-move rule ends a game first.
-inline constexpr int GAME_RECORD_PLIES = MAX_GAME_PLY - MAX_PLY;
-inline constexpr int RECORD_FORGET_PLIES = 2048;
-static_assert(GAME_RECORD_PLIES - RECORD_FORGET_PLIES >= 2000, "take-backs reach 2000 plies");
+// The game record (board/record.h) of the engine's game is the loop's:
+// the moves it plays (play_opponent_move, play_engine_move) and
+// take_back_move are the only moves into and out of it, start_game_record
+// starts it afresh.
 
 // ---- Front-end state (defined in loop.cpp) ------------------------------
 // The game's position. The game loop owns it: the commands, the protocols
@@ -28,8 +24,6 @@ extern int keep_hash;         // set by fritz: new keeps tables and book
 extern int edit_color;        // 0 white, 1 black
 extern long think_start;      // processor clock, milliseconds
 extern long think_end;
-extern Move game_moves[MAX_GAME_PLY];
-extern MoveUndo game_undos[MAX_GAME_PLY];
 extern char input_line[INPUT_LINE_SIZE];
 
 // ---- Start-up steps, called by main in this order ----------------------

@@ -14,6 +14,7 @@
 #include "board/notation.h"
 #include "board/fen.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "book/learn.h"
 #include "diag/perft.h"
@@ -52,7 +53,7 @@ constexpr int MAX_SESSION_LINES = 2000;
     Position& pos = game_position();
     std::fprintf(stderr, "\n==== position check failed after \"%s\": %s\n", after, what);
     std::fprintf(stderr, "fen %s\n%s\nvariant %d ply %d game_ply %d edit %d\n",
-                 position_fen().c_str(), holding_line().c_str(), variant, pos.ply, game_ply, edit_mode);
+                 position_fen().c_str(), holding_line().c_str(), variant, pos.ply, thread_record->ply, edit_mode);
     std::abort();
 }
 
@@ -61,18 +62,20 @@ constexpr int MAX_SESSION_LINES = 2000;
 // around it.
 struct Snapshot {
     Position position;
-    int game_ply;
-    uint32_t hash_history[MAX_GAME_PLY];
+    int record_ply;
+    uint32_t record_keys[MAX_GAME_PLY];
     int game_result, book_line_plies, game_phase;
     uint32_t book_learn_key;
 };
 
 #define FUZZ_GAME_FIELDS(X) \
-    X(game_ply) X(hash_history) X(game_result) X(book_line_plies) X(game_phase) X(book_learn_key)
+    X(game_result) X(book_line_plies) X(game_phase) X(book_learn_key)
 
 void take(Snapshot& s) {
     Position& pos = game_position();
     s.position = pos;
+    s.record_ply = thread_record->ply;
+    std::memcpy(s.record_keys, thread_record->keys, sizeof s.record_keys);
 #define FUZZ_TAKE(f) std::memcpy(&s.f, &f, sizeof s.f);
     FUZZ_GAME_FIELDS(FUZZ_TAKE)
 #undef FUZZ_TAKE
@@ -81,6 +84,8 @@ void take(Snapshot& s) {
 void put_back(const Snapshot& s) {
     Position& pos = game_position();
     pos = s.position;
+    thread_record->ply = s.record_ply;
+    std::memcpy(thread_record->keys, s.record_keys, sizeof s.record_keys);
 #define FUZZ_PUT(f) std::memcpy(&f, &s.f, sizeof s.f);
     FUZZ_GAME_FIELDS(FUZZ_PUT)
 #undef FUZZ_PUT
@@ -118,10 +123,10 @@ const char* first_difference(const Snapshot& s) {
     }
 #undef FUZZ_SAME
     if (s.position.ply != pos.ply) return "ply";
-    if (s.game_ply != game_ply) return "game_ply";
+    if (s.record_ply != thread_record->ply) return "game_ply";
     if (s.game_result != game_result) return "game_result";
-    if (std::memcmp(s.hash_history, hash_history, sizeof(uint32_t) * (game_ply + 1)) != 0)
-        return "hash_history";
+    if (std::memcmp(s.record_keys, thread_record->keys, sizeof(uint32_t) * (thread_record->ply + 1)) != 0)
+        return "game record keys";
     return nullptr;
 }
 
@@ -188,8 +193,8 @@ void compare_with_rebuilt(const char* after) {
     parse_holding_command(pos, hands.c_str());
     compute_keys(pos);
     pos.ply = 0;
-    game_ply = 0;
-    hash_history[0] = pos.hash_key;
+    thread_record->ply = 0;
+    thread_record->keys[0] = pos.hash_key;
     // Text cannot say which square a side's king stands on when it has none
     // or several: those king squares come from the position itself.
     pos.white_king_square = live.position.white_king_square;
@@ -356,8 +361,9 @@ void check_position(const char* after) {
     if (pos.hold_key != hold_key_of_hands(pos)) fail(after, "hold key");
     if (const char* fault = position_fault(pos)) fail(after, fault);
     if (pos.ply != 0) fail(after, "ply is not 0");
-    if (game_ply < 0 || game_ply > GAME_RECORD_PLIES) fail(after, "game record length");
-    if (hash_history[game_ply] != pos.hash_key) fail(after, "repetition key of the position");
+    const GameRecord& record = *thread_record;
+    if (record.ply < 0 || record.ply > GAME_RECORD_PLIES) fail(after, "game record length");
+    if (record.keys[record.ply] != pos.hash_key) fail(after, "repetition key of the position");
     if (pos.material != board_material()) fail(after, "material");
     compare_with_rebuilt(after);
 }

@@ -217,7 +217,7 @@ struct Child {
 void judge_child(Position& pos, Child& c) {
     c.fixed = true;
     // A repetition of the line, or a fifty-move draw, is no win for the attacker.
-    if (repeats_on_path(pos, c.key) || pos.fifty_count >= 100 || pos.ply >= PN_MAX_EXPAND_PLY) {
+    if (repeats_on_path(pos, c.key) || pos.fifty_count >= FIFTY_MOVE_PLIES || pos.ply >= PN_MAX_EXPAND_PLY) {
         c.proof = INF;
         c.disproof = 0;
         return;

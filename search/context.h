@@ -61,6 +61,9 @@ struct SearchContext {
 
     // ---- The per-ply stack ----------------------------------------------
     PlyState stack[MAX_PLY]{};
+    // The key of the line's position at each ply, for the repetition test;
+    // the root, at ply 1, is the game record's last position.
+    uint32_t line_keys[MAX_PLY + 1]{};
 
     // ---- Statistics and control -----------------------------------------
     SearchStats stats{};

@@ -27,7 +27,7 @@ const ValueTable& values() { return variant == Normal ? normal_values : drop_val
 // behind them now do.
 int cheapest_attacker(Position& pos, int square, int white, const ValueTable& v) {
     const int pawn = white ? WhitePawn : BlackPawn;
-    const int down = white ? -12 : 12;
+    const int down = white ? -RANK_STEP : RANK_STEP;
     if (pos.board[square + down - 1] == pawn) return square + down - 1;
     if (pos.board[square + down + 1] == pawn) return square + down + 1;
     const int knight = white ? WhiteKnight : BlackKnight;

@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 
+#include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/probes.h"
 #include "eval/evaluate.h"
+#include "eval/suicide.h"
 #include "search/exchange.h"
 #include "search/hash.h"
 #include "search/ordering.h"
@@ -149,4 +151,45 @@ int quiesce(Position& pos, SearchContext& c, int alpha, int beta, int qdepth) {
     if (no_capture_searched) return stand_pat;
     store_quiesce(pos, c.stats, alpha, alpha_at_entry, beta, best_index < 0 ? NO_MOVE_INDEX : best_index);
     return alpha;
+}
+
+int losing_quiesce(Position& pos, SearchContext& c, int alpha, int beta, int qdepth) {
+    c.pv_length[pos.ply] = pos.ply;
+    if (pos.ply > c.stats.deepest_ply) c.stats.deepest_ply = pos.ply;
+    if (qdepth <= 0 || pos.ply > LAST_EXPANDING_PLY) return evaluate_losing_game(pos);
+    if (search_stops_here(c)) return 0;
+    MoveList moves;
+    generate_moves(pos, moves);
+    const int count = keep_obliged_captures(pos, moves, pos.gen_count);
+    bool forced = count > 0;
+    for (int i = 0; i < count && forced; ++i) forced = moves[i].captured != Empty;
+    if (count > 0 && !forced) return evaluate_losing_game(pos);
+
+    int best = -MATE;
+    int legal = 0;
+    for (int i = 0; i < count; ++i) {
+        make_move(pos, moves, i);
+        if (!move_was_legal(pos, moves, i)) {
+            unmake_move(pos, moves, i);
+            continue;
+        }
+        legal += 1;
+        c.stats.nodes += 1;
+        c.stats.qnodes += 1;
+        const int s = -losing_quiesce(pos, c, -beta, -alpha, qdepth - 1);
+        unmake_move(pos, moves, i);
+        if (c.abort_search) return 0;
+        if (s > best) {
+            best = s;
+            if (s > alpha) {
+                if (s >= beta) return s;
+                alpha = s;
+                extend_pv(c, pos.ply, moves[i]);
+            }
+        }
+    }
+    // No legal move: the side to move has won, unless mated in losers
+    // under the rule that a mated side loses.
+    if (legal == 0) return no_move_loses(side_in_check(pos)) ? pos.ply - MATE : MATE - pos.ply;
+    return best;
 }

@@ -8,6 +8,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "board/variant.h"
 #include "search/hash.h"
@@ -209,7 +210,8 @@ Move root_search(Position& pos, SearchContext& c, int alpha, int beta, int depth
     c.root_first_index = -1;
     c.root_best_score = -MATE;
     c.root_draw_found = false;
-    if (is_draw_by_repetition(pos)) return root_draw(c, RepetitionDraw);
+    const GameRecord& record = *thread_record;
+    if (is_draw_by_repetition(pos, record, pos.ply, c.line_keys)) return root_draw(c, RepetitionDraw);
 
     c.pv_length[1] = 1;
     const int in_check = side_in_check(pos);
@@ -224,7 +226,7 @@ Move root_search(Position& pos, SearchContext& c, int alpha, int beta, int depth
     const int count = keep_obliged_captures(pos, moves, pos.gen_count);
     // Past the fifty-move limit every line scores as a draw: unless the side
     // to move is mated or stalemated the game is over without a search.
-    if (!background_search && pos.fifty_count > 100 && count_legal_moves(pos, moves, count, 1) > 0)
+    if (!background_search && pos.fifty_count > FIFTY_MOVE_PLIES && count_legal_moves(pos, moves, count, 1) > 0)
         return root_draw(c, FiftyMoveDraw);
     order_moves(pos, c, moves, scores, count, -1);
 
@@ -242,7 +244,7 @@ Move root_search(Position& pos, SearchContext& c, int alpha, int beta, int depth
         // The root move's text has to be written before the move is made.
         if (c.iteration_depth >= 2) format_san(pos, san, move);
         make_move(pos, moves, i);
-        if (game_ply + pos.ply - 1 < MAX_GAME_PLY) hash_history[game_ply + pos.ply - 1] = pos.hash_key;
+        if (record.ply + pos.ply - 1 < MAX_GAME_PLY) c.line_keys[pos.ply] = pos.hash_key;
         c.stack[pos.ply].move = move;
         const int child_ep = pos.ep_square;
         if (!move_was_legal(pos, moves, i) || (root_move_skipped && root_move_skipped(move))) {

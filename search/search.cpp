@@ -12,6 +12,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/probes.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "board/variant.h"
 #include "eval/evaluate.h"
@@ -60,9 +61,10 @@ int null_move_depth(int depth) {
 // negated; such a move is never taken as the best.
 constexpr int ILLEGAL_CHILD = -KING_CAPTURE_SCORE;
 
-void record_line_key(Position& pos) {
-    int index = game_ply + pos.ply - 1;
-    if (index >= 0 && index < MAX_GAME_PLY) hash_history[index] = pos.hash_key;
+// The game's keys and the line's together stay within MAX_GAME_PLY.
+void record_line_key(const Position& pos, SearchContext& c) {
+    const int index = thread_record->ply + pos.ply - 1;
+    if (index >= 0 && index < MAX_GAME_PLY) c.line_keys[pos.ply] = pos.hash_key;
 }
 
 }  // namespace
@@ -166,9 +168,15 @@ void extend_node(Position& pos, SearchContext& c, Node& n) {
     }
 }
 
-// A leaf, scored by the capture search (suicide: statically).
+// A leaf, scored by the capture search (suicide: statically, or by the
+// compulsory captures in the strong style).
 int leaf_score(Position& pos, SearchContext& c, const Node& n) {
-    if (static_losing_game()) return style().losing.losing_game_search ? evaluate_losing_game(pos) : evaluate(pos);
+    if (static_losing_game()) {
+        if (!style().losing.losing_game_search) return evaluate(pos);
+        const int plies = style().losing.capture_search_plies;
+        if (plies > 0) return losing_quiesce(pos, c, n.alpha, n.beta, plies);
+        return evaluate_losing_game(pos);
+    }
     int value = quiesce(pos, c, n.alpha, n.beta, 3 * c.iteration_depth);
     return value;
 }
@@ -410,7 +418,7 @@ int finish_node(Position& pos, SearchContext& c, const Node& n, int legal_moves,
         store_hash(pos, c.stats, 0, n.alpha_at_entry, n.beta, 0, n.extend, n.depth);
         return 0;
     }
-    if (pos.fifty_count > 100) return 0;
+    if (pos.fifty_count > FIFTY_MOVE_PLIES) return 0;
 
     const int stored_index = best_index < 0 ? NO_MOVE_INDEX : best_index;
     if (n.best_score <= n.alpha_at_entry) {
@@ -508,7 +516,7 @@ int search_moves(Position& pos, SearchContext& c, Node& n) {
         const Move& move = moves[i];
         if (futility_prunes_unmade(pos, c, n, moves, i, &legal_moves)) continue;
         make_move(pos, moves, i);
-        record_line_key(pos);
+        record_line_key(pos, c);
         c.stack[pos.ply].move = move;
         const int gives_check = move_gives_check(pos, move);
         int extension = pawn_extension(pos, move, gives_check);
@@ -591,7 +599,8 @@ int search(Position& pos, SearchContext& c, int alpha, int beta, int depth, int 
     if (search_stops_here(c)) return 0;
     // The per-ply tables and the line's key history end here; a node this
     // deep is scored statically.
-    if (pos.ply > LAST_EXPANDING_PLY || game_ply + pos.ply - 1 >= MAX_GAME_PLY) {
+    const GameRecord& record = *thread_record;
+    if (pos.ply > LAST_EXPANDING_PLY || record.ply + pos.ply - 1 >= MAX_GAME_PLY) {
         c.pv_length[pos.ply] = pos.ply;
         return evaluate(pos);
     }
@@ -600,7 +609,7 @@ int search(Position& pos, SearchContext& c, int alpha, int beta, int depth, int 
     n.pv = beta - alpha > 1;
     c.pv_length[pos.ply] = pos.ply;
     if (pos.ply > c.stats.deepest_ply) c.stats.deepest_ply = pos.ply;
-    if (is_draw_by_repetition(pos)) return 0;
+    if (is_draw_by_repetition(pos, record, pos.ply, c.line_keys)) return 0;
 
     n.in_check = known_check >= 0 ? known_check : side_in_check(pos);
 #ifdef TORVA_DEBUG

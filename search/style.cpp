@@ -15,6 +15,7 @@ const Style& style() { return *current_style; }
 void select_style(StyleName name) {
     current_style = name == StyleName::Strong ? &STRONG_STYLE : &CLASSIC_STYLE;
     select_weight_set(current_style->weights);
+    losing_game_piece_weight = current_style->losing.piece_weight;
     losing_game_mobility_weight = current_style->losing.mobility_weight;
 }
 

@@ -94,12 +94,18 @@ struct LosingGameStyle {
     // game, instead of having won.
     bool losers_mate_loses = false;
     // The alpha-beta search scores leaves with the losing-game evaluation
-    // (pieces left count against their side) and searches losers as
-    // suicide: legal captures oblige, leaves are scored without a capture
-    // search, no null move or futility.
+    // and searches losers as suicide: legal captures oblige, no null move
+    // or futility.
     bool losing_game_search = false;
-    // Weight of the mobility difference in that evaluation (0: left out).
+    // That evaluation: the weight of each piece a side has left to lose
+    // (counted against it), and of the difference in the two sides' choices
+    // of move (0: left out).
+    int piece_weight = 100;
     int mobility_weight = 0;
+    // Plies of compulsory captures searched at the alpha-beta search's
+    // leaves before the evaluation scores a side free to move quietly (0:
+    // leaves are scored as they stand).
+    int capture_search_plies = 0;
     // Unproven positions: the alpha-beta search chooses among this many of
     // the moves not proven to lose, those whose win the proof search sees
     // nearest first (0: all of them; 1: that move is played at once).
@@ -110,16 +116,20 @@ constexpr LosingGameStyle strong_losing_game() {
     LosingGameStyle l;
     l.table_proof_search = true;
     l.proof_table_megabytes = 128;
-    // Measured at a second a move in giveaway: the proof search's likeliest
-    // move, with the whole budget, scored 94 % against classic; the
-    // alpha-beta search over all unproven moves (40 % of the time to the
-    // proof search) 33-38 %, over the three likeliest (70 %) 1 of 4 games
-    // against the likeliest move alone.
-    l.proof_time_percent = 100;
+    // Unproven positions: half the budget to the proof search, the rest to
+    // the alpha-beta search over every move not proven to lose, scoring
+    // the choices of move alone and searching compulsory captures six
+    // plies past its leaves. Measured at 10 s + 0.1 s in giveaway against
+    // the proof search's likeliest move with the whole budget: 50 % in 20
+    // games against it, 35 % against Fairy-Stockfish in 30 games where
+    // the likeliest move scored 23 % (doc/matches/strong-suicide-losers.md).
+    l.proof_time_percent = 50;
     l.losers_mate_loses = true;
     l.losing_game_search = true;
-    l.mobility_weight = 5;
-    l.alpha_beta_candidates = 1;
+    l.piece_weight = 0;
+    l.mobility_weight = 10;
+    l.capture_search_plies = 6;
+    l.alpha_beta_candidates = 0;
     return l;
 }
 

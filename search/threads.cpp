@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "board/position.h"
+#include "board/record.h"
 #include "search/hash.h"
 #include "search/ordering.h"
 #include "search/rootsearch.h"
@@ -23,9 +24,7 @@ int requested = 1;
 // looks back on.
 struct RootCopy {
     Position position;
-    int game_ply;
-    uint32_t hash_history[MAX_GAME_PLY];
-    uint8_t castle_history[MAX_GAME_PLY];
+    GameRecord record;  // its positions' keys and castling rights
     Move only[MAX_MOVES];  // the root moves the search may choose from
     int only_count;
     int iteration_limit;
@@ -56,9 +55,10 @@ int counted_helpers = 0;  // helpers of the last search whose nodes count
 void copy_root(const Position& root, int iteration_limit) {
     const RootChoice& choice = own_context().root_choice;
     root_copy.position = root;
-    root_copy.game_ply = game_ply;
-    std::memcpy(root_copy.hash_history, hash_history, sizeof hash_history);
-    std::memcpy(root_copy.castle_history, castle_history, sizeof castle_history);
+    const GameRecord& record = *thread_record;
+    root_copy.record.ply = record.ply;
+    std::memcpy(root_copy.record.keys, record.keys, sizeof record.keys);
+    std::memcpy(root_copy.record.castling, record.castling, sizeof record.castling);
     std::memcpy(root_copy.only, choice.only, sizeof choice.only);
     root_copy.only_count = choice.only_count;
     root_copy.iteration_limit = iteration_limit;
@@ -66,9 +66,7 @@ void copy_root(const Position& root, int iteration_limit) {
 
 void take_root(Position& pos, RootChoice& choice) {
     pos = root_copy.position;
-    game_ply = root_copy.game_ply;
-    std::memcpy(hash_history, root_copy.hash_history, sizeof hash_history);
-    std::memcpy(castle_history, root_copy.castle_history, sizeof castle_history);
+    thread_record = &root_copy.record;
     std::memcpy(choice.only, root_copy.only, sizeof choice.only);
     choice.only_count = root_copy.only_count;
     choice.taken_count = 0;

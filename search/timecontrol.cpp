@@ -341,6 +341,11 @@ void TimeManager::give_proof_share(int percent) {
     // In long arithmetic: the budget of a search without a time limit times
     // the percentage overflows an int.
     const long long budget = plan_.target > 0 ? plan_.target : budget_;
+    // A search without a time limit leaves none to the proof search either.
+    if (budget >= UNBOUNDED_BUDGET) {
+        proof_budget_ = static_cast<int>(budget);
+        return;
+    }
     proof_budget_ = static_cast<int>(budget * percent / 100);
 }
 

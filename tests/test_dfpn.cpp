@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "board/record.h"
 #include "board/state.h"
 #include "frontend/loop.h"
 #include "play/think.h"
 #include "proof/dfpn.h"
 #include "proof/pnsearch.h"
+#include "eval/suicide.h"
+#include "search/quiesce.h"
 #include "search/rootsearch.h"
 #include "search/search.h"
 #include "search/style.h"
@@ -26,7 +29,10 @@ using board_test::coord;
 
 class TableProofSearch : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { prepare_engine_tables(); }
+    static void SetUpTestSuite() {
+        Position& pos = game_position();
+        prepare_engine_tables(pos);
+    }
 
     void SetUp() override {
         select_style(StyleName::Strong);
@@ -51,12 +57,12 @@ protected:
         time_manager.limits.move_time = 0;
         iteration_limit = MAX_ITERATION;
         pos.ply = 0;
-        game_ply = 0;
+        game_record.ply = 0;
     }
 
     static void set_up(int v, const char* fen) {
         Position& pos = game_position();
-        board_test::set_up(v, fen);
+        board_test::set_up(pos, v, fen);
         pos.ply = 1;
     }
 
@@ -167,7 +173,7 @@ TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
     PositionSnapshot before;
     save_position(pos, before);
     pos.ply = 0;
-    for (int i = 0; i < 2; ++i) make_one_move(pos, board_test::generated_move(line[i]));
+    for (int i = 0; i < 2; ++i) make_one_move(pos, board_test::generated_move(pos, line[i]));
     const std::string next = prove_output();
     EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << next;
     EXPECT_LT(dfpn_last_run.nodes * 20, first_nodes) << next;
@@ -258,6 +264,39 @@ TEST_F(TableProofSearch, LosersRootSearchCapturesAndMates) {
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(coord(m), c.expected) << c.fen;
         EXPECT_EQ(game_result, InProgress);
+    }
+}
+
+// The strong style's leaves in the losing games: a side that must capture
+// cannot stand pat, so the compulsory captures are played out before the
+// evaluation (which scores a bare king in losers as won) has its say.
+TEST_F(TableProofSearch, LeavesPlayOutCompulsoryCapturesAndKnowTheBareKing) {
+    struct Case {
+        int variant;
+        const char* fen;
+        int low, high;  // the side to move's score lies within
+    };
+    const int won = MATE_FOUND;
+    const Case cases[] = {
+        // Rxa2 is compulsory and leaves Black without pieces: White has lost.
+        {Suicide, "8/8/8/8/8/8/p7/R7 w - - 0 1", -MATE, -won},
+        // Rxa8 Kxa8 are compulsory and leave White without pieces: won.
+        {Suicide, "rk6/8/8/8/8/8/8/R7 w - - 0 1", won, MATE},
+        // Nothing to take: the evaluation alone (the rook's 14 moves against
+        // the pawn's 2, at weight 10).
+        {Suicide, "8/3p4/8/8/8/8/8/R7 w - - 0 1", 120, 120},
+        // Losers: Black's bare king has won, whoever is to move.
+        {Losers, "4k3/8/8/8/8/8/8/R3K3 b - - 0 1", 20000, won - 1},
+        {Losers, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", -won + 1, -20000},
+    };
+    for (const Case& c : cases) {
+        set_up(c.variant, c.fen);
+        time_manager.start_clock();
+        time_manager.set_budget(1 << 30);
+        SearchContext sc;
+        const int score = losing_quiesce(game_position(), sc, -MATE, MATE, style().losing.capture_search_plies);
+        EXPECT_GE(score, c.low) << c.fen;
+        EXPECT_LE(score, c.high) << c.fen;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "board/attacks.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "diag/epdtest.h"
@@ -95,7 +96,7 @@ TEST_F(FrontEnd, VariantInAGameKeepsTakeBacksRepetitionsAndQuietMoves) {
     line("force");
     for (const char* m : {"e2e3", "b7b5", "f1b5"}) line(m);
     line("variant normal");
-    EXPECT_EQ(board_test::legal_move_count(), 18);  // the bishop pins d7
+    EXPECT_EQ(board_test::legal_move_count(pos), 18);  // the bishop pins d7
 
     // The recomputed key carries into the history: a take-back returns to
     // the key recorded there, and a repetition across the change is found.
@@ -103,14 +104,14 @@ TEST_F(FrontEnd, VariantInAGameKeepsTakeBacksRepetitionsAndQuietMoves) {
     line("force");
     for (const char* m : {"g1f3", "g8f6", "f3g1"}) line(m);
     line("variant crazyhouse");
-    EXPECT_EQ(hash_history[game_ply], pos.hash_key);
+    EXPECT_EQ(game_record.keys[game_record.ply], pos.hash_key);
     line("undo");
-    EXPECT_EQ(hash_history[game_ply], pos.hash_key);
+    EXPECT_EQ(game_record.keys[game_record.ply], pos.hash_key);
     // The position after the third move comes back twice more.
     for (const char* m : {"f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"})
         line(m);
     pos.ply = 1;
-    EXPECT_EQ(is_draw_by_repetition(pos), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos, game_record, pos.ply, nullptr), 1);
     pos.ply = 0;
 }
 
@@ -121,22 +122,22 @@ TEST_F(FrontEnd, TypedMovesAreRecordedAndTakenBack) {
     line("e2e4");
     line("e7e5");
     line("g1f3");
-    ASSERT_EQ(game_ply, 3);
+    ASSERT_EQ(game_record.ply, 3);
     EXPECT_EQ(pos.board[make_square(5, 2)], WhiteKnight);
-    EXPECT_EQ(hash_history[3], pos.hash_key);
+    EXPECT_EQ(game_record.keys[3], pos.hash_key);
     EXPECT_STREQ(book_line, "e2e4e7e5g1f3");
     EXPECT_EQ(pos.white_to_move, 0);
 
     line("undo");
-    EXPECT_EQ(game_ply, 2);
+    EXPECT_EQ(game_record.ply, 2);
     EXPECT_EQ(pos.white_to_move, 1);
     line("removeall");  // matched on its first five letters
-    EXPECT_EQ(game_ply, 0);
+    EXPECT_EQ(game_record.ply, 0);
     EXPECT_EQ(pos.hash_key, start_key);
     EXPECT_EQ(pos.board[make_square(4, 1)], WhitePawn);
     line("remove");  // fewer than two moves: nothing
     line("undo");
-    EXPECT_EQ(game_ply, 0);
+    EXPECT_EQ(game_record.ply, 0);
     EXPECT_EQ(pos.hash_key, start_key);
 }
 
@@ -158,8 +159,8 @@ TEST_F(FrontEnd, SetboardStartsAFreshGameRecord) {
     line("e2e4");
     line("e7e5");
     line("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1");
-    EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(hash_history[0], pos.hash_key);
+    EXPECT_EQ(game_record.ply, 0);
+    EXPECT_EQ(game_record.keys[0], pos.hash_key);
     uint32_t key = pos.hash_key;
     line("undo");
     EXPECT_EQ(pos.hash_key, key);
@@ -172,9 +173,9 @@ TEST_F(FrontEnd, EditModePlacesClearsAndLeavesWithoutBook) {
     line("e2e4");
     line("edit");
     line("e7e5");  // not a move in edit mode
-    EXPECT_EQ(game_ply, 0);  // nothing is taken back into an edited board
+    EXPECT_EQ(game_record.ply, 0);  // nothing is taken back into an edited board
     line("#");
-    EXPECT_EQ(game_ply, 0);
+    EXPECT_EQ(game_record.ply, 0);
     line("Ke1");
     line("pe4");
     line("c");
@@ -191,7 +192,7 @@ TEST_F(FrontEnd, EditModePlacesClearsAndLeavesWithoutBook) {
     EXPECT_EQ(book_line_plies, 50);
     EXPECT_EQ(book_line[0], 0);
     EXPECT_EQ(pos.ep_square, 0);
-    EXPECT_EQ(hash_history[0], pos.hash_key);
+    EXPECT_EQ(game_record.keys[0], pos.hash_key);
     EXPECT_EQ(pos.piece_count, 3);
 }
 
@@ -214,7 +215,7 @@ TEST_F(FrontEnd, NewResetsTheGameAndKeepsTheModes) {
     EXPECT_EQ(hand_value[WhiteQueen], hand_value_default[WhiteQueen]);
     EXPECT_EQ(force_mode, 0);
     EXPECT_EQ(engine_side, 0);
-    EXPECT_EQ(game_ply, 0);
+    EXPECT_EQ(game_record.ply, 0);
     EXPECT_EQ(time_manager.limits.move_time, 0);
     EXPECT_EQ(own_rating, 2000);
     EXPECT_EQ(pos.white_to_move, 1);
@@ -245,13 +246,13 @@ TEST_F(FrontEnd, LongGamesGoOnWithTakeBacksAndRepetitionsIntact) {
     }
     // The start position again: a repetition, seen at the root of a search.
     pos.ply = 1;
-    EXPECT_EQ(is_draw_by_repetition(pos), 1);
+    EXPECT_EQ(is_draw_by_repetition(pos, game_record, pos.ply, nullptr), 1);
     pos.ply = 0;
     // Two thousand plies can still be taken back, each one exactly.
     for (int i = plies - 1; i >= plies - 2000; --i) {
         line("undo");
         ASSERT_EQ(game_move_number(), i);
-        ASSERT_EQ(hash_history[game_ply], pos.hash_key);
+        ASSERT_EQ(game_record.keys[game_record.ply], pos.hash_key);
     }
     EXPECT_EQ(pos.board[G1], WhiteKnight);
     EXPECT_EQ(pos.board[G8], BlackKnight);
@@ -269,8 +270,7 @@ struct GameState {
     bool operator==(const GameState& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
 };
 
-GameState game_state() {
-    Position& pos = game_position();
+GameState game_state(Position& pos) {
     GameState g;
     std::memset(&g, 0, sizeof g);
     std::memcpy(g.cells, pos.board, sizeof pos.board);
@@ -307,14 +307,14 @@ TEST_F(FrontEnd, TakeBacksRestoreTheHandsWhateverCameBetween) {
         line("force");
         for (const char* l : c.setup)
             if (l) line(l);
-        const GameState before = game_state();
-        const int plies = game_ply;
+        const GameState before = game_state(pos);
+        const int plies = game_record.ply;
         line(c.move);
-        ASSERT_EQ(game_ply, plies + 1) << c.move;
+        ASSERT_EQ(game_record.ply, plies + 1) << c.move;
         line(c.between);
         line("undo");
-        EXPECT_EQ(game_ply, plies) << c.move;
-        EXPECT_TRUE(game_state() == before) << c.move << " / " << c.between;
+        EXPECT_EQ(game_record.ply, plies) << c.move;
+        EXPECT_TRUE(game_state(pos) == before) << c.move << " / " << c.between;
         EXPECT_TRUE(position_ok(pos)) << c.move;
         line("d");
     }
@@ -327,11 +327,11 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
     line("force");
     for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1"}) line(m);
     line("white");
-    EXPECT_EQ(game_ply, 0);
-    EXPECT_EQ(hash_history[0], pos.hash_key);
-    const GameState handed = game_state();
+    EXPECT_EQ(game_record.ply, 0);
+    EXPECT_EQ(game_record.keys[0], pos.hash_key);
+    const GameState handed = game_state(pos);
     line("undo");
-    EXPECT_TRUE(game_state() == handed);
+    EXPECT_TRUE(game_state(pos) == handed);
     // White to move after 4.O-O, not Black to move after 4...O-O taken
     // back as if Black had played it.
     testing::internal::CaptureStdout();
@@ -343,11 +343,11 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
     line("force");
     line("e2e4");
     line("black");
-    EXPECT_EQ(game_ply, 1);
+    EXPECT_EQ(game_record.ply, 1);
     EXPECT_EQ(pos.ep_square, make_square(4, 2));
     // Handing the move back drops the en-passant square with the record.
     line("white");
-    EXPECT_EQ(game_ply, 0);
+    EXPECT_EQ(game_record.ply, 0);
     EXPECT_EQ(pos.ep_square, 0);
 
     // A change of variant in either direction between a capture and its
@@ -360,17 +360,17 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
         line("force");
         for (const char* m : {"e2e4", "d7d5", "e4d5"}) line(m);
         line(sw[1]);
-        EXPECT_EQ(game_ply, 0) << sw[1];
-        const GameState switched = game_state();
+        EXPECT_EQ(game_record.ply, 0) << sw[1];
+        const GameState switched = game_state(pos);
         line("undo");
-        EXPECT_TRUE(game_state() == switched) << sw[1];
+        EXPECT_TRUE(game_state(pos) == switched) << sw[1];
         EXPECT_TRUE(position_ok(pos)) << sw[1];
     }
     // The same variant again keeps the record.
     line("variant normal");
     line("d8d5");
     line("variant normal");
-    EXPECT_EQ(game_ply, 1);
+    EXPECT_EQ(game_record.ply, 1);
 }
 
 TEST_F(FrontEnd, EditLinesLeaveAPositionTheCommandsCanWalk) {
@@ -395,7 +395,7 @@ TEST_F(FrontEnd, EditLinesLeaveAPositionTheCommandsCanWalk) {
     testing::internal::CaptureStdout();
     line("perft 1");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Raw nodes for depth 1: 5\n");
-    EXPECT_EQ(hash_history[0], pos.hash_key);
+    EXPECT_EQ(game_record.keys[0], pos.hash_key);
     line(".");
     EXPECT_EQ(edit_mode, 0);
     EXPECT_EQ(pos.piece_count, 2);
@@ -406,13 +406,13 @@ TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
     line("d");
     line("force");
     line("e2e4");
-    const GameState before = game_state();
+    const GameState before = game_state(pos);
     testing::internal::CaptureStdout();
     line("setboard k7/8/8/8/8/8/R7/n2K3k b - -");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Illegal position: more than one king of a colour.\n");
-    EXPECT_TRUE(game_state() == before);
-    EXPECT_EQ(game_ply, 1);
+    EXPECT_TRUE(game_state(pos) == before);
+    EXPECT_EQ(game_record.ply, 1);
     // The same in edit mode: the position before the edit comes back.
     line("edit");
     line("kd4");
@@ -421,7 +421,7 @@ TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Illegal position: more than one king of a colour.\n");
     EXPECT_EQ(edit_mode, 0);
-    EXPECT_EQ(std::memcmp(game_state().cells, before.cells, sizeof before.cells), 0);
+    EXPECT_EQ(std::memcmp(game_state(pos).cells, before.cells, sizeof before.cells), 0);
     EXPECT_TRUE(position_ok(pos));
     // Suicide kings are ordinary pieces.
     line("variant suicide");
@@ -443,7 +443,7 @@ TEST_F(FrontEnd, SetboardTakesHandsAndTheFiftyCountFromTheFen) {
     EXPECT_EQ(pos.fifty_count, 0);
     EXPECT_EQ(pos.holdings[0][WhiteKnight], 1);
     line("N@d5");
-    EXPECT_EQ(game_ply, 1);
+    EXPECT_EQ(game_record.ply, 1);
     line("setboard 4k3/8/8/8/8/8/8/4K3 w - - 97 120");
     EXPECT_EQ(pos.fifty_count, 97);
 }

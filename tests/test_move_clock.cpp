@@ -64,7 +64,10 @@ ClockReading read_test_clock() {
 
 class MoveClock : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { prepare_engine_tables(); }
+    static void SetUpTestSuite() {
+        Position& pos = game_position();
+        prepare_engine_tables(pos);
+    }
 
     void SetUp() override {
         test_clock = TestClock{};

@@ -18,6 +18,7 @@
 #include "board/notation.h"
 #include "board/fen.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "eval/cache.h"
@@ -55,9 +56,9 @@ protected:
         set_piece_values(which);
         ASSERT_EQ(set_board_from_fen(pos, fen), 1) << fen;
         compute_keys(pos);
-        game_ply = 0;
+        game_record.ply = 0;
         pos.ply = 0;
-        record_history_entry(pos, 0);
+        record_position(game_record, pos, 0);
         pos.fifty_count = 0;
         game_result = InProgress;
         game_phase = Opening;
@@ -84,8 +85,8 @@ protected:
         ASSERT_GE(i, 0) << text;
         pos.ply = 0;
         make_move(pos, list, i);
-        game_ply += 1;
-        record_history_entry(pos, game_ply);
+        game_record.ply += 1;
+        record_position(game_record, pos, game_record.ply);
         pos.ply = 0;
     }
 
@@ -269,8 +270,8 @@ TEST_F(Search, DeepLinesStayInsideThePerPlyTablesAndTheKeyHistory) {
     }
     pos.ply = 0;
     // A game near the end of its record: the search line has no room left.
-    game_ply = MAX_GAME_PLY - 3;
-    record_history_entry(pos, game_ply);
+    game_record.ply = MAX_GAME_PLY - 3;
+    record_position(game_record, pos, game_record.ply);
     time_manager.limits.move_time = 20;
     EXPECT_FALSE(is_null_move(think(pos)));
 }
@@ -359,8 +360,7 @@ TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
 
 // The stored depth of the table entry for the current position, -1 without
 // one.
-int stored_depth() {
-    Position& pos = game_position();
+int stored_depth(Position& pos) {
     int score = 0;
     int move_index = 0;
     int extend = 0;
@@ -374,12 +374,11 @@ int stored_depth() {
 }
 
 // The table entry of the reply to a null move from the current position.
-int null_reply_depth() {
-    Position& pos = game_position();
+int null_reply_depth(Position& pos) {
     pos.white_to_move ^= 1;
     pos.hash_key ^= NULL_MOVE_KEY;
     pos.ply += 1;
-    const int d = stored_depth();
+    const int d = stored_depth(pos);
     pos.ply -= 1;
     pos.hash_key ^= NULL_MOVE_KEY;
     pos.white_to_move ^= 1;
@@ -406,11 +405,11 @@ TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
         const int up = pos.material;
         EXPECT_GE(search(pos, sc, up - 51, up - 50, c.depth, 0), up - 50) << c.depth;
         EXPECT_GE(sc.stats.null_cuts, 1) << c.depth;
-        EXPECT_EQ(null_reply_depth(), c.reply_depth) << c.variant << " depth " << c.depth;
+        EXPECT_EQ(null_reply_depth(pos), c.reply_depth) << c.variant << " depth " << c.depth;
         // No null move directly below a null move, in check, or in the endgame.
         prepare_node(2, c.depth);
         search(pos, sc, up - 51, up - 50, c.depth, 1);
-        EXPECT_EQ(null_reply_depth(), -1);
+        EXPECT_EQ(null_reply_depth(pos), -1);
         game_phase = Endgame;
         prepare_node(2, c.depth);
         search(pos, sc, up - 51, up - 50, c.depth, 0);
@@ -437,7 +436,7 @@ TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
     int extend = 0;
     ASSERT_NE(probe_hash(pos, sc.stats, 0, &score, &move_index, &extend), HashMiss);
     EXPECT_EQ(extend, 1);
-    EXPECT_EQ(stored_depth(), 4 + 1);  // searched a ply deeper
+    EXPECT_EQ(stored_depth(pos), 4 + 1);  // searched a ply deeper
     pos.ply = 0;
 }
 
@@ -475,7 +474,7 @@ TEST_F(Search, RepetitionBelowTheRootScoresADraw) {
             made[k] = find_move(lists[k], line[k]);
             ASSERT_GE(made[k], 0) << line[k];
             make_move(pos, lists[k], made[k]);
-            record_history_entry(pos, game_ply + pos.ply - 1);
+            sc.line_keys[pos.ply] = pos.hash_key;
         }
         const int score = search(pos, sc, -MATE, MATE, 2, 0);
         if (last[2] == 'e') EXPECT_EQ(score, 0);
@@ -526,8 +525,7 @@ TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
 }
 
 // The stored depth of the child position after a move given as text.
-int child_depth_after(const char* text) {
-    Position& pos = game_position();
+int child_depth_after(Position& pos, const char* text) {
     MoveList list;
     generate_moves(pos, list);
     char buffer[MOVE_TEXT_SIZE];
@@ -535,7 +533,7 @@ int child_depth_after(const char* text) {
         format_coord(buffer, list[i]);
         if (std::strcmp(buffer, text) != 0) continue;
         make_move(pos, list, i);
-        const int d = stored_depth();
+        const int d = stored_depth(pos);
         unmake_move(pos, list, i);
         return d;
     }
@@ -557,8 +555,8 @@ TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
         drop_reduction = reduce;
         prepare_node(2, 4);
         search(pos, sc, -MATE, MATE, 3, 1);
-        EXPECT_EQ(child_depth_after("P@a3"), reduce ? 1 : 2);
-        EXPECT_EQ(child_depth_after("a2a3"), 2);
+        EXPECT_EQ(child_depth_after(pos, "P@a3"), reduce ? 1 : 2);
+        EXPECT_EQ(child_depth_after(pos, "a2a3"), 2);
         EXPECT_EQ(sc.stats.razor_drops > 0, reduce == 1);
     }
     drop_reduction = 1;
@@ -604,15 +602,15 @@ TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
         game_phase = Endgame;
         prepare_node(2, 3);
         search(pos, sc, -MATE, MATE, 1, 1);
-        EXPECT_EQ(child_depth_after("a6a7"), which == Normal ? 1 : -1) << which;
-        EXPECT_EQ(child_depth_after("e1d1"), -1);
+        EXPECT_EQ(child_depth_after(pos, "a6a7"), which == Normal ? 1 : -1) << which;
+        EXPECT_EQ(child_depth_after(pos, "e1d1"), -1);
     }
     // Black's pawn to its second rank likewise.
     set_position("4k3/8/8/8/8/p7/8/7K b - - 0 1");
     game_phase = Endgame;
     prepare_node(2, 3);
     search(pos, sc, -MATE, MATE, 1, 1);
-    EXPECT_EQ(child_depth_after("a3a2"), 1);
+    EXPECT_EQ(child_depth_after(pos, "a3a2"), 1);
     pos.ply = 0;
 }
 
@@ -649,7 +647,7 @@ TEST_F(Search, SuicideSearchesASingleGeneratedMoveAPlyDeeper) {
     set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", Suicide);
     prepare_node(2, 3);
     search(pos, sc, -MATE, MATE, 1, 0);
-    EXPECT_EQ(stored_depth(), 2);
+    EXPECT_EQ(stored_depth(pos), 2);
     EXPECT_EQ(sc.stats.null_tries, 0);
     pos.ply = 0;
 }

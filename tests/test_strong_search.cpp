@@ -19,7 +19,7 @@ using board_test::generated_move;
 using board_test::set_up;
 
 TEST(StaticExchange, CountsRecapturesXRaysAndDrops) {
-    Position& pos = game_position();
+    Position pos = game_position();
     const struct {
         int variant;
         const char* fen;
@@ -39,13 +39,13 @@ TEST(StaticExchange, CountsRecapturesXRaysAndDrops) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
-        set_up(c.variant, c.fen, c.white_hand, "");
-        const Move m = generated_move(c.move);
+        set_up(pos, c.variant, c.fen, c.white_hand, "");
+        const Move m = generated_move(pos, c.move);
         ASSERT_FALSE(is_null_move(m));
         EXPECT_EQ(static_exchange(pos, m), c.expected);
         EXPECT_EQ(exchange_at_least(pos, m, 0), c.expected >= 0);
         // The exchange leaves the board as it found it.
-        EXPECT_EQ(board_test::generated_move(c.move).to, m.to);
+        EXPECT_EQ(board_test::generated_move(pos, c.move).to, m.to);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "board/legal.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "frontend/commands.h"
 #include "frontend/loop.h"
@@ -64,8 +65,7 @@ int lasting_threads() {
     return n;
 }
 
-bool is_legal_here(const Move& m) {
-    Position& pos = game_position();
+bool is_legal_here(Position& pos, const Move& m) {
     MoveList moves;
     generate_moves(pos, moves);
     const int n = pos.gen_count;
@@ -76,7 +76,10 @@ bool is_legal_here(const Move& m) {
 
 class Threads : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { prepare_engine_tables(); }
+    static void SetUpTestSuite() {
+        Position& pos = game_position();
+        prepare_engine_tables(pos);
+    }
 
     void SetUp() override {
         xboard_mode = 0;
@@ -97,7 +100,7 @@ protected:
         set_requested_threads(1);
         time_manager.limits.move_time = 0;
         pos.ply = 0;
-        game_ply = 0;
+        game_record.ply = 0;
         iteration_limit = MAX_ITERATION;
         game_result = InProgress;
     }
@@ -124,7 +127,7 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
             pos.ply = 0;
             EXPECT_EQ(pos.hash_key, key) << p.fen;
             if (game_result == InProgress) {
-                EXPECT_TRUE(is_legal_here(m)) << p.fen;
+                EXPECT_TRUE(is_legal_here(pos, m)) << p.fen;
             }
             EXPECT_EQ(settled_threads(before), before) << p.fen;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/position.h"
+#include "board/record.h"
 #include "board/state.h"
 #include "eval/cache.h"
 #include "frontend/loop.h"
@@ -107,15 +108,15 @@ TEST_F(UciPosition, RefusedTextKeepsTheLastAcceptedPosition) {
     };
     ASSERT_TRUE(position("startpos moves e2e4 e7e5 g1f3"));
     const Snapshot good = Snapshot::take();
-    const int plies = game_ply;
+    const int plies = game_record.ply;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string why;
         EXPECT_FALSE(position(c.text, &why));
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
         expect_same(good, Snapshot::take());
-        EXPECT_EQ(game_ply, plies);
-        EXPECT_EQ(hash_history[game_ply], pos.hash_key);
+        EXPECT_EQ(game_record.ply, plies);
+        EXPECT_EQ(game_record.keys[game_record.ply], pos.hash_key);
     }
 }
 
@@ -127,7 +128,7 @@ TEST_F(UciPosition, MovesBeyondTheGameRecordAreStillPlayed) {
     ASSERT_TRUE(position(moves + " e2e4"));
     EXPECT_EQ(game_move_number(), GAME_RECORD_PLIES + 1);
     EXPECT_EQ(pos.board[E1 + 36], WhitePawn);  // e4
-    EXPECT_EQ(hash_history[game_ply], pos.hash_key);
+    EXPECT_EQ(game_record.keys[game_record.ply], pos.hash_key);
 }
 
 TEST_F(UciPosition, CrazyhouseHandInBracketsIsThePositionTheMovesReach) {
