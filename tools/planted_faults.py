@@ -61,19 +61,19 @@ for entry in os.listdir(source):
 build = os.path.join(work, 'build')
 subprocess.run(['cmake', '-S', work, '-B', build, '-DCMAKE_BUILD_TYPE=Release'], check=True,
                stdout=subprocess.DEVNULL)
-subprocess.run(['cmake', '--build', build, '-j4'], check=True, stdout=subprocess.DEVNULL)
+subprocess.run(['cmake', '--build', build, '-j3'], check=True, stdout=subprocess.DEVNULL)
 caught = missed = broken = 0
 for number, name, rel, old, new in faults:
     path = os.path.join(work, rel)
     text = open(path).read()
     open(path, 'w').write(text.replace(old, new))
     try:
-        if subprocess.run(['cmake', '--build', build, '-j4'], stdout=subprocess.DEVNULL,
+        if subprocess.run(['cmake', '--build', build, '-j3'], stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode:
             broken += 1
             print(f'{name}: does not build', flush=True)
             continue
-        tests = subprocess.run(['ctest', '-j4', '--timeout', '120'], cwd=build,
+        tests = subprocess.run(['ctest', '-j3', '--timeout', '120'], cwd=build,
                                capture_output=True, text=True)
         failed = [l.split(' - ', 1)[1].strip() for l in tests.stdout.splitlines()
                   if ' - ' in l and ('Failed' in l or 'Timeout' in l or 'Exception' in l)]
