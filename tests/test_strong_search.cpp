@@ -65,7 +65,8 @@ TEST(StrongTime, ClockPlanStaysWithinAThirdOfTheClock) {
         long inc;
         int target;
     } cases[] = {
-        {6000, 1, 198 + 90},  // 1 min + 1 s: a thirtieth of the clock and most of the increment
+        {6000, 1, 198 + 220}, // 1 min + 1 s: a thirtieth of the clock and 2.2 increments
+        {900, 1, 28 + 90},    // 9 s + 1 s: most of the increment below ten of them
         {1200, 0, 38},        // 12 s sudden death
         {300, 1, 8},          // increment not added when the clock holds less than four of them
         {40, 1, 1},           // nearly flagged: the limits shrink with the clock
