@@ -47,6 +47,15 @@ Position the_game_position;
 
 Position& game_position() { return the_game_position; }
 
+GameRecord game_record;
+
+namespace {
+
+// The engine's thread reads the loop's record from the start.
+[[maybe_unused]] const bool game_record_installed = (thread_record = &game_record, true);
+
+}  // namespace
+
 namespace {
 
 // Set when the engine's own search came back without a move while the game
