@@ -41,22 +41,8 @@ char input_line[INPUT_LINE_SIZE];
 
 namespace {
 
+// The game's position (game_position()).
 Position the_game_position;
-
-}  // namespace
-
-Position& game_position() { return the_game_position; }
-
-GameRecord game_record;
-
-namespace {
-
-// The engine's thread reads the loop's record from the start.
-[[maybe_unused]] const bool game_record_installed = (thread_record = &game_record, true);
-
-}  // namespace
-
-namespace {
 
 // Set when the engine's own search came back without a move while the game
 // goes on; the engine then waits for the next line instead of searching the
@@ -149,6 +135,17 @@ bool wants_background_search() {
 void lowercase(char* line) {
     for (; *line; ++line) *line = static_cast<char>(std::tolower(static_cast<unsigned char>(*line)));
 }
+
+}  // namespace
+
+Position& game_position() { return the_game_position; }
+
+GameRecord game_record;
+
+namespace {
+
+// The engine's thread reads the loop's record from the start.
+[[maybe_unused]] const bool game_record_installed = (thread_record = &game_record, true);
 
 }  // namespace
 
