@@ -42,13 +42,8 @@ char input_line[INPUT_LINE_SIZE];
 
 namespace {
 
+// The game's position (game_position()).
 Position the_game_position;
-
-}  // namespace
-
-Position& game_position() { return the_game_position; }
-
-namespace {
 
 // Set when the engine's own search came back without a move while the game
 // goes on; the engine then waits for the next line instead of searching the
@@ -143,6 +138,8 @@ void lowercase(char* line) {
 }
 
 }  // namespace
+
+Position& game_position() { return the_game_position; }
 
 // ---- The loop's stages ------------------------------------------------------
 

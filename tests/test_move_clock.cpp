@@ -206,7 +206,8 @@ TEST_F(MoveClock, TheUnusedBudgetAndTheIncrementCarryOverToTheNextMove) {
     think_from_empty_tables();
     EXPECT_EQ(static_cast<int>(75 + surplus * 2.0 / 3.0), time_manager.budget());
     // What it kept, and this move's own unused budget and increment.
-    EXPECT_EQ(static_cast<int>(surplus - surplus * 2.0 / 3.0) + time_manager.budget() - test_time_cs() + 100, time_manager.surplus());
+    EXPECT_EQ(static_cast<int>(surplus - surplus * 2.0 / 3.0) + time_manager.budget() - test_time_cs() + 100,
+              time_manager.surplus());
 }
 
 TEST_F(MoveClock, EachSideIsBudgetedFromItsOwnClock) {
