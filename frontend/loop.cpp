@@ -12,6 +12,7 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "book/bookpath.h"
@@ -181,7 +182,7 @@ void select_normal_chess() {
 
 void report_text_book() {
     if (load_text_book()) return;
-    std::fputs("No .OPN opening book found.\n", stdout);
+    report(LineKind::Book, "No .OPN opening book found.");
     report_book_search(text_book_name());
 }
 
