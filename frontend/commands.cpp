@@ -61,8 +61,9 @@ double qnode_percentage() {
 }
 
 void print_nps_line() {
-    long elapsed = think_end - think_start;
-    if (elapsed > 0) std::printf("NPS: %ld\n", static_cast<long>(own_context().stats.nodes / (elapsed * 0.001)));
+    const long elapsed = think_end - think_start;
+    const long nodes = own_context().stats.nodes;
+    if (elapsed > 0) std::printf("NPS: %ld\n", static_cast<long>(nodes / (elapsed * 0.001)));
     else std::fputs("NPS: N/A\n", stdout);
 }
 

@@ -12,6 +12,7 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "book/bookpath.h"
@@ -41,13 +42,8 @@ char input_line[INPUT_LINE_SIZE];
 
 namespace {
 
+// The game's position (game_position()).
 Position the_game_position;
-
-}  // namespace
-
-Position& game_position() { return the_game_position; }
-
-namespace {
 
 // Set when the engine's own search came back without a move while the game
 // goes on; the engine then waits for the next line instead of searching the
@@ -143,6 +139,17 @@ void lowercase(char* line) {
 
 }  // namespace
 
+Position& game_position() { return the_game_position; }
+
+GameRecord game_record;
+
+namespace {
+
+// The engine's thread reads the loop's record from the start.
+[[maybe_unused]] const bool game_record_installed = (thread_record = &game_record, true);
+
+}  // namespace
+
 // ---- The loop's stages ------------------------------------------------------
 
 void run_engine_turn() {
@@ -175,7 +182,7 @@ void select_normal_chess() {
 
 void report_text_book() {
     if (load_text_book()) return;
-    std::fputs("No .OPN opening book found.\n", stdout);
+    report(LineKind::Book, "No .OPN opening book found.");
     report_book_search(text_book_name());
 }
 

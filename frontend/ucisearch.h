@@ -2,8 +2,8 @@
 // the time manager's) through the input poll. A waiting line is read
 // whole: isready is answered at once, stop, ponderhit and quit act on the
 // search, and any other line is kept, in order, for the command loop
-// after the bestmove. Input is read whatever arrives: lines beyond the few kept are answered
-// with an info string and dropped.
+// after the bestmove. Input is read whatever arrives: lines beyond the few
+// kept are answered with an info string and dropped.
 #pragma once
 
 // Lines of UCI input can be long: the position line of a game of 4,000

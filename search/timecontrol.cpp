@@ -201,10 +201,14 @@ TimePlan TimeManager::plan_move_time() {
         target = allocate() + move_overhead_cs();
     } else {
         // Thirty moves to come out of what the clock holds, plus most of the
-        // increment while the clock holds more than a few increments.
+        // increment while the clock holds more than a few increments, and
+        // more than two increments while it holds more than ten: a move
+        // mostly ends well before its target, and with less the clock would
+        // grow to thirty increments and more, unspent.
         const double inc = limits.increment_ms / 10.0;
         target = (left - LATENCY_RESERVE) / 30;
-        if (left > 4 * inc) target += 0.9 * inc;
+        if (left > 10 * inc) target += 2.2 * inc;
+        else if (left > 4 * inc) target += 0.9 * inc;
     }
     return {within_cap(target), within_cap(target * 2.5), within_cap(target * 5)};
 }

@@ -16,8 +16,7 @@
 
 namespace board_test {
 
-inline void set_up(int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {
-    Position& pos = game_position();
+inline void set_up(Position& pos, int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {
     static bool keys_ready = false;
     if (!keys_ready) {
         init_zobrist(pos);
@@ -33,8 +32,7 @@ inline std::string coord(const Move& m) {
 }
 
 // The pseudo-legal moves of the position as coordinate texts, in list order.
-inline std::vector<std::string> generated_texts(GenMode mode = AllMoves) {
-    Position& pos = game_position();
+inline std::vector<std::string> generated_texts(Position& pos, GenMode mode = AllMoves) {
     MoveList list;
     generate_moves(pos, list, mode);
     std::vector<std::string> out;
@@ -43,8 +41,7 @@ inline std::vector<std::string> generated_texts(GenMode mode = AllMoves) {
 }
 
 // The generated move with this coordinate text (legal or not); null_move if none.
-inline Move generated_move(const std::string& text) {
-    Position& pos = game_position();
+inline Move generated_move(Position& pos, const std::string& text) {
     MoveList list;
     generate_moves(pos, list);
     for (int i = 0; i < pos.gen_count; ++i)
@@ -52,16 +49,14 @@ inline Move generated_move(const std::string& text) {
     return null_move;
 }
 
-inline int legal_move_count() {
-    Position& pos = game_position();
+inline int legal_move_count(Position& pos) {
     MoveList list;
     generate_moves(pos, list);
     return count_legal_moves(pos, list, pos.gen_count);
 }
 
-inline std::string san_of(const std::string& text) {
-    Position& pos = game_position();
-    Move m = generated_move(text);
+inline std::string san_of(Position& pos, const std::string& text) {
+    Move m = generated_move(pos, text);
     if (is_null_move(m)) return "(no such move)";
     char out[MOVE_TEXT_SIZE];
     format_san(pos, out, m);
@@ -70,8 +65,7 @@ inline std::string san_of(const std::string& text) {
 
 // The piece list and the board agree, the frame is intact, and king squares,
 // hands and hold key are consistent.
-inline bool piece_list_matches_board() {
-    Position& pos = game_position();
+inline bool piece_list_matches_board(Position& pos) {
     return position_ok(pos);
 }
 

@@ -21,8 +21,7 @@
 #include "search/style.h"
 #include "search/threads.h"
 
-inline void prepare_engine_tables() {
-    Position& pos = game_position();
+inline void prepare_engine_tables(Position& pos) {
     alloc_hash_tables();
     alloc_eval_cache();
     init_zobrist(pos);
@@ -34,14 +33,14 @@ inline void prepare_engine_tables() {
 // the clocks' and the partner's start state, the classic style on one
 // thread, no learn file open. tests/main.cpp builds it before every test, so that no test
 // reads what an earlier one left behind; a test sets up the rest itself.
-inline void fresh_engine_state() {
+inline void fresh_engine_state(Position& pos) {
     close_learn_files();
     pn_arena_close();
     set_configuration_defaults();
     build_tropism_tables();
     use_console_io();
     testing::internal::CaptureStdout();  // the allocation report
-    prepare_engine_tables();
+    prepare_engine_tables(pos);
     testing::internal::GetCapturedStdout();
     select_style(StyleName::Classic);
     // One thread, and no helper of an earlier search counted in the nodes.

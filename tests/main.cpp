@@ -7,7 +7,10 @@
 namespace {
 
 class FreshEngineForEachTest : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { fresh_engine_state(); }
+    void OnTestStart(const testing::TestInfo&) override {
+        Position& pos = game_position();
+        fresh_engine_state(pos);
+    }
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 using namespace board_test;
 
 TEST(Notation, AlgebraicText) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         int variant;
         const char* fen;
@@ -49,20 +49,21 @@ TEST(Notation, AlgebraicText) {
         {Suicide, "8/P7/8/8/8/8/8/k6K w - -", "", "a7a8k", "a8=K"},
     };
     for (const Case& c : cases) {
-        set_up(c.variant, c.fen, "", c.black_hand);
+        set_up(pos, c.variant, c.fen, "", c.black_hand);
         const uint32_t key = pos.hash_key;
-        EXPECT_EQ(san_of(c.move), c.san) << c.fen << " " << c.move;
+        EXPECT_EQ(san_of(pos, c.move), c.san) << c.fen << " " << c.move;
         EXPECT_EQ(pos.hash_key, key);
         EXPECT_EQ(pos.ply, 0);
     }
 }
 
 TEST(Notation, DropsInBothNotations) {
-    set_up(Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - -", "NP", "");
-    EXPECT_EQ(san_of("N@f6"), "N@f6+");
-    EXPECT_EQ(san_of("P@e4"), "P@e4");
-    set_up(Crazyhouse, "4k3/8/8/8/8/8/8/4K3 b - -", "", "p");
-    EXPECT_EQ(san_of("p@e5"), "P@e5");
+    Position pos = game_position();
+    set_up(pos, Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - -", "NP", "");
+    EXPECT_EQ(san_of(pos, "N@f6"), "N@f6+");
+    EXPECT_EQ(san_of(pos, "P@e4"), "P@e4");
+    set_up(pos, Crazyhouse, "4k3/8/8/8/8/8/8/4K3 b - -", "", "p");
+    EXPECT_EQ(san_of(pos, "p@e5"), "P@e5");
 }
 
 TEST(Notation, CoordinateText) {
@@ -144,7 +145,7 @@ TEST(Notation, MatchingTypedMoves) {
         {Losers, losers_promote, "", "a7a8q", 1},
     };
     for (const Case& c : cases) {
-        set_up(c.variant, c.fen, c.white_hand, "");
+        set_up(pos, c.variant, c.fen, c.white_hand, "");
         const uint32_t key = pos.hash_key;
         const uint32_t hand_key = pos.hold_key;
         Move m = null_move;

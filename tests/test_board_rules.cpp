@@ -18,16 +18,14 @@ namespace {
 const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 // Makes the generated move with this text at the current ply.
-void play(const std::string& text) {
-    Position& pos = game_position();
-    Move m = generated_move(text);
+void play(Position& pos, const std::string& text) {
+    Move m = generated_move(pos, text);
     EXPECT_FALSE(is_null_move(m)) << text;
     if (!is_null_move(m)) make_one_move(pos, m);
 }
 
-bool legal_after_make(const std::string& text) {
-    Position& pos = game_position();
-    Move m = generated_move(text);
+bool legal_after_make(Position& pos, const std::string& text) {
+    Move m = generated_move(pos, text);
     if (is_null_move(m)) return false;
     make_one_move(pos, m);
     bool legal = move_was_legal(pos, &m, 0);
@@ -53,18 +51,19 @@ Texts drops_of(const Texts& moves) {
 // ---- Generation order and variant decisions ---------------------------------
 
 TEST(MoveGen, InitialPositionOrder) {
-    Position& pos = game_position();
-    set_up(Normal, START);
+    Position pos = game_position();
+    set_up(pos, Normal, START);
     Texts expected = {"b1a3", "b1c3", "g1f3", "g1h3"};
     for (char f = 'a'; f <= 'h'; ++f) {
         expected.push_back(std::string{f, '2', f, '3'});
         expected.push_back(std::string{f, '2', f, '4'});
     }
-    EXPECT_EQ(generated_texts(), expected);
+    EXPECT_EQ(generated_texts(pos), expected);
     EXPECT_EQ(pos.king_capture_found, 0);
 }
 
 TEST(MoveGen, OrderFollowsSlotsAndDirections) {
+    Position pos = game_position();
     struct Case {
         const char* fen;
         Texts moves;
@@ -85,25 +84,25 @@ TEST(MoveGen, OrderFollowsSlotsAndDirections) {
         {"7k/8/8/3p4/2P1P3/8/8/K7 b - -", {"d5d4", "d5c4", "d5e4", "h8g7", "h8h7", "h8g8"}},
     };
     for (const Case& c : cases) {
-        set_up(Normal, c.fen);
-        EXPECT_EQ(generated_texts(), c.moves) << c.fen;
+        set_up(pos, Normal, c.fen);
+        EXPECT_EQ(generated_texts(pos), c.moves) << c.fen;
     }
 }
 
 TEST(MoveGen, CapturesOnlyModeKeepsPromotionPushesOutsideSuicide) {
-    Position& pos = game_position();
-    set_up(Normal, "k7/4P3/8/8/8/8/8/4K3 w - -");
-    EXPECT_EQ(generated_texts(CapturesOnly), (Texts{"e7e8q", "e7e8r", "e7e8b", "e7e8n"}));
+    Position pos = game_position();
+    set_up(pos, Normal, "k7/4P3/8/8/8/8/8/4K3 w - -");
+    EXPECT_EQ(generated_texts(pos, CapturesOnly), (Texts{"e7e8q", "e7e8r", "e7e8b", "e7e8n"}));
     // Suicide: a capture elsewhere leaves only captures, no promotion push.
-    set_up(Suicide, "k7/4P3/8/1p6/8/8/8/1R2K3 w - -");
-    EXPECT_EQ(generated_texts(), (Texts{"b1b5"}));
+    set_up(pos, Suicide, "k7/4P3/8/1p6/8/8/8/1R2K3 w - -");
+    EXPECT_EQ(generated_texts(pos), (Texts{"b1b5"}));
     EXPECT_EQ(pos.captures_forced, 1);
 }
 
 TEST(MoveGen, SuicideWithoutCaptureGivesEverythingAndKingPromotion) {
     Position& pos = game_position();
-    set_up(Suicide, "k7/4P3/8/8/8/8/8/1R2K3 w - -");
-    Texts moves = generated_texts();
+    set_up(pos, Suicide, "k7/4P3/8/8/8/8/8/1R2K3 w - -");
+    Texts moves = generated_texts(pos);
     EXPECT_EQ(moves.size(), 20u);
     EXPECT_EQ(pos.captures_forced, 0);
     Texts promotions(moves.end() - 5, moves.end());
@@ -111,34 +110,35 @@ TEST(MoveGen, SuicideWithoutCaptureGivesEverythingAndKingPromotion) {
 }
 
 TEST(MoveGen, KingCaptureIsFlaggedNotListedExceptInSuicide) {
-    Position& pos = game_position();
-    set_up(Normal, "4k3/8/8/8/8/8/8/4RK2 w - -");
-    Texts moves = generated_texts();
+    Position pos = game_position();
+    set_up(pos, Normal, "4k3/8/8/8/8/8/8/4RK2 w - -");
+    Texts moves = generated_texts(pos);
     EXPECT_EQ(pos.king_capture_found, 1);
     EXPECT_FALSE(has(moves, "e1e8"));
     // A capturing promotion onto the king is flagged the same way.
-    set_up(Crazyhouse, "3k4/4P3/8/8/8/8/8/K7 w - -");
-    moves = generated_texts();
+    set_up(pos, Crazyhouse, "3k4/4P3/8/8/8/8/8/K7 w - -");
+    moves = generated_texts(pos);
     EXPECT_EQ(pos.king_capture_found, 1);
     EXPECT_FALSE(has(moves, "e7d8q"));
-    set_up(Suicide, "4k3/8/8/8/8/8/8/4RK2 w - -");
-    EXPECT_EQ(generated_texts(), (Texts{"e1e8"}));
+    set_up(pos, Suicide, "4k3/8/8/8/8/8/8/4RK2 w - -");
+    EXPECT_EQ(generated_texts(pos), (Texts{"e1e8"}));
     EXPECT_EQ(pos.king_capture_found, 0);
 }
 
 TEST(MoveGen, DropsFollowPieceMovesInSquareOrder) {
-    set_up(Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - -", "P", "");
-    Texts moves = generated_texts();
+    Position pos = game_position();
+    set_up(pos, Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - -", "P", "");
+    Texts moves = generated_texts(pos);
     Texts expected = {"e1f2", "e1d2", "e1e2", "e1f1", "e1d1"};
     for (char r = '2'; r <= '7'; ++r)
         for (char f = 'a'; f <= 'h'; ++f) expected.push_back(std::string{'P', '@', f, r});
     EXPECT_EQ(moves, expected);
-    EXPECT_TRUE(generated_texts(CapturesOnly).empty());
+    EXPECT_TRUE(generated_texts(pos, CapturesOnly).empty());
 
     // Per square: pawn (not on ranks 1 and 8), knight, bishop, rook, queen.
     for (int v : {Crazyhouse, Bughouse}) {
-        set_up(v, "4k3/8/8/8/8/8/8/4K3 b - -", "", "qrbnp");
-        Texts drops = drops_of(generated_texts());
+        set_up(pos, v, "4k3/8/8/8/8/8/8/4K3 b - -", "", "qrbnp");
+        Texts drops = drops_of(generated_texts(pos));
         ASSERT_GE(drops.size(), 9u);
         EXPECT_EQ(Texts(drops.begin(), drops.begin() + 9),
                   (Texts{"n@a1", "b@a1", "r@a1", "q@a1", "n@b1", "b@b1", "r@b1", "q@b1", "n@c1"}));
@@ -146,37 +146,38 @@ TEST(MoveGen, DropsFollowPieceMovesInSquareOrder) {
     }
     // Variants without drops ignore a hand.
     for (int v : {Normal, Suicide, Losers}) {
-        set_up(v, "4k3/8/8/8/8/8/8/4K3 w - -", "QRBNP", "");
-        EXPECT_TRUE(drops_of(generated_texts()).empty()) << v;
+        set_up(pos, v, "4k3/8/8/8/8/8/8/4K3 w - -", "QRBNP", "");
+        EXPECT_TRUE(drops_of(generated_texts(pos)).empty()) << v;
     }
 }
 
 TEST(MoveGen, NoDropIntoAFullPieceList) {
-    Position& pos = game_position();
+    Position pos = game_position();
     const char* full = "rnbqkbnr/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/RNBQK3 w - -";
-    set_up(Crazyhouse, full, "N", "");
+    set_up(pos, Crazyhouse, full, "N", "");
     EXPECT_EQ(pos.piece_count, MAX_PIECES);
-    EXPECT_TRUE(drops_of(generated_texts()).empty());
-    set_up(Crazyhouse, "rnbqkbnr/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/RNBQ4 w - -",
+    EXPECT_TRUE(drops_of(generated_texts(pos)).empty());
+    set_up(pos, Crazyhouse, "rnbqkbnr/pppppppp/pppppppp/pppppppp/PPPPPPPP/PPPPPPPP/PPPPPPPP/RNBQ4 w - -",
            "N", "");
-    EXPECT_EQ(drops_of(generated_texts()), (Texts{"N@e1", "N@f1", "N@g1", "N@h1"}));
+    EXPECT_EQ(drops_of(generated_texts(pos)), (Texts{"N@e1", "N@f1", "N@g1", "N@h1"}));
 }
 
 TEST(MoveGen, EnPassantAfterDoubleStep) {
-    Position& pos = game_position();
-    set_up(Normal, "rnbqkbnr/pppppppp/8/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq -");
-    play("d7d5");
+    Position pos = game_position();
+    set_up(pos, Normal, "rnbqkbnr/pppppppp/8/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq -");
+    play(pos, "d7d5");
     EXPECT_EQ(pos.ep_square, make_square(3, 5));
-    Move m = generated_move("e5d6");
+    Move m = generated_move(pos, "e5d6");
     EXPECT_EQ(m.ep, 1);
     EXPECT_EQ(m.captured, BlackPawn);
     EXPECT_EQ(m.promoted, 0);
     // A set-up en-passant square with no pawn to take gives no capture.
-    set_up(Normal, "4k3/8/8/4P3/8/8/8/4K3 w - d6");
-    EXPECT_FALSE(has(generated_texts(), "e5d6"));
+    set_up(pos, Normal, "4k3/8/8/4P3/8/8/8/4K3 w - d6");
+    EXPECT_FALSE(has(generated_texts(pos), "e5d6"));
 }
 
 TEST(MoveGen, CastlingIsGeneratedAndCheckedAfterTheMove) {
+    Position pos = game_position();
     struct Case {
         const char* fen;
         const char* move;
@@ -192,32 +193,32 @@ TEST(MoveGen, CastlingIsGeneratedAndCheckedAfterTheMove) {
         {"r3k3/8/8/8/8/8/8/3RK3 b q -", "e8c8", false},     // d8 attacked
     };
     for (const Case& c : cases) {
-        set_up(Normal, c.fen);
-        EXPECT_TRUE(has(generated_texts(), c.move)) << c.fen;
-        EXPECT_EQ(legal_after_make(c.move), c.legal) << c.fen;
+        set_up(pos, Normal, c.fen);
+        EXPECT_TRUE(has(generated_texts(pos), c.move)) << c.fen;
+        EXPECT_EQ(legal_after_make(pos, c.move), c.legal) << c.fen;
     }
     // A rook that moved and came back, or a captured one, gives no right.
-    set_up(Normal, "4k3/8/8/8/8/8/8/4K2R w K -");
-    play("h1h2");
-    play("e8d8");
-    play("h2h1");
-    play("d8e8");
-    EXPECT_FALSE(has(generated_texts(), "e1g1"));
+    set_up(pos, Normal, "4k3/8/8/8/8/8/8/4K2R w K -");
+    play(pos, "h1h2");
+    play(pos, "e8d8");
+    play(pos, "h2h1");
+    play(pos, "d8e8");
+    EXPECT_FALSE(has(generated_texts(pos), "e1g1"));
     // Suicide generates castling and never rejects it.
-    set_up(Suicide, "4k3/8/8/8/8/5r2/8/4K2R w K -");
-    EXPECT_TRUE(legal_after_make("e1g1"));
+    set_up(pos, Suicide, "4k3/8/8/8/8/5r2/8/4K2R w K -");
+    EXPECT_TRUE(legal_after_make(pos, "e1g1"));
 }
 
 // ---- Make and unmake ----------------------------------------------------------
 
 TEST(MakeMove, PawnAndPieceMovesSetEnPassantAndFiftyCount) {
-    Position& pos = game_position();
-    set_up(Normal, START);
+    Position pos = game_position();
+    set_up(pos, Normal, START);
     pos.fifty_count = 5;
-    play("e2e4");
+    play(pos, "e2e4");
     EXPECT_EQ(pos.ep_square, 54);
     EXPECT_EQ(pos.fifty_count, 0);
-    play("g8f6");
+    play(pos, "g8f6");
     EXPECT_EQ(pos.ep_square, 0);
     EXPECT_EQ(pos.fifty_count, 1);
     EXPECT_EQ(pos.ply, 2);
@@ -225,9 +226,9 @@ TEST(MakeMove, PawnAndPieceMovesSetEnPassantAndFiftyCount) {
 }
 
 TEST(MakeMove, CastlingMovesKingAndRook) {
-    Position& pos = game_position();
-    set_up(Normal, "4k3/8/8/8/8/8/8/4K2R w K -");
-    const Move m = generated_move("e1g1");
+    Position pos = game_position();
+    set_up(pos, Normal, "4k3/8/8/8/8/8/8/4K2R w K -");
+    const Move m = generated_move(pos, "e1g1");
     make_one_move(pos, m);
     EXPECT_EQ(pos.board[E1], Empty);
     EXPECT_EQ(pos.board[H1], Empty);
@@ -245,7 +246,7 @@ TEST(MakeMove, CastlingMovesKingAndRook) {
 }
 
 TEST(MakeMove, CapturesCreditTheCapturerByVariant) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         int variant;
         const char* fen;
@@ -269,9 +270,9 @@ TEST(MakeMove, CapturesCreditTheCapturerByVariant) {
         {Crazyhouse, en_passant, "e5d6", 1, 100, 200},
     };
     for (const Case& c : cases) {
-        set_up(c.variant, c.fen);
+        set_up(pos, c.variant, c.fen);
         const int material_before = pos.material;
-        const Move m = generated_move(c.move);
+        const Move m = generated_move(pos, c.move);
         make_one_move(pos, m);
         std::string what = std::string(c.fen) + " " + c.move + " variant " + std::to_string(c.variant);
         EXPECT_EQ(pos.holdings[0][WhitePawn], c.white_pawns_in_hand) << what;
@@ -288,11 +289,11 @@ TEST(MakeMove, CapturesCreditTheCapturerByVariant) {
 }
 
 TEST(MakeMove, DropTakesAFreeSlotAndCountsAsAQuietPly) {
-    Position& pos = game_position();
-    set_up(Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - -", "N", "");
+    Position pos = game_position();
+    set_up(pos, Crazyhouse, "4k3/8/8/8/8/8/8/4K3 w - -", "N", "");
     pos.fifty_count = 3;
     const int material_before = pos.material;
-    const Move m = generated_move("N@e5");
+    const Move m = generated_move(pos, "N@e5");
     make_one_move(pos, m);
     EXPECT_EQ(pos.board[make_square(4, 4)], WhiteKnight);
     EXPECT_EQ(pos.piece_count, 3);
@@ -301,7 +302,7 @@ TEST(MakeMove, DropTakesAFreeSlotAndCountsAsAQuietPly) {
     EXPECT_EQ(pos.material, material_before);
     EXPECT_EQ(pos.fifty_count, 4);
     EXPECT_EQ(pos.hold_key, HOLD_KEY_START);
-    EXPECT_TRUE(piece_list_matches_board());
+    EXPECT_TRUE(piece_list_matches_board(pos));
     unmake_one_move(pos, m);
     EXPECT_EQ(pos.holdings[0][WhiteKnight], 1);
     EXPECT_EQ(pos.hold_key, HOLD_KEY_START ^ zobrist[WhiteKnight][1]);
@@ -309,20 +310,20 @@ TEST(MakeMove, DropTakesAFreeSlotAndCountsAsAQuietPly) {
 }
 
 TEST(MakeMove, GameMoveTakenBackAfterARebuild) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // The front end rebuilds the piece list after each game move, so the
     // captured piece's old slot may belong to another piece by the time the
     // move is taken back.
     for (int v : {Normal, Crazyhouse}) {
-        set_up(v, "4k3/5p2/8/8/2B5/8/8/R3K3 w - -");
-        const Move m = generated_move("c4f7");
+        set_up(pos, v, "4k3/5p2/8/8/2B5/8/8/R3K3 w - -");
+        const Move m = generated_move(pos, "c4f7");
         make_one_move(pos, m);
         const MoveUndo record = pos.undo_stack[0];
         rebuild_piece_list(pos);
         pos.ply = 1;
         pos.undo_stack[0] = record;
         unmake_one_move(pos, m);
-        EXPECT_TRUE(piece_list_matches_board()) << v;
+        EXPECT_TRUE(piece_list_matches_board(pos)) << v;
         EXPECT_EQ(pos.board[make_square(5, 6)], BlackPawn);
         EXPECT_EQ(pos.board[make_square(2, 3)], WhiteBishop);
         EXPECT_EQ(pos.hold_key, HOLD_KEY_START);
@@ -330,9 +331,9 @@ TEST(MakeMove, GameMoveTakenBackAfterARebuild) {
 }
 
 TEST(MakeMove, SuicidePromotionToKing) {
-    Position& pos = game_position();
-    set_up(Suicide, "8/P7/8/8/8/8/8/k6K w - -");
-    const Move m = generated_move("a7a8k");
+    Position pos = game_position();
+    set_up(pos, Suicide, "8/P7/8/8/8/8/8/k6K w - -");
+    const Move m = generated_move(pos, "a7a8k");
     make_one_move(pos, m);
     EXPECT_EQ(pos.board[A8], WhiteKing);
     EXPECT_EQ(pos.white_king_square, H1);
@@ -344,7 +345,7 @@ TEST(MakeMove, SuicidePromotionToKing) {
 // ---- Attacks, check and legality ----------------------------------------------
 
 TEST(Attacks, PawnsKingsAndBlockedLines) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         const char* square;
@@ -370,14 +371,14 @@ TEST(Attacks, PawnsKingsAndBlockedLines) {
         {"4k3/8/8/8/8/8/8/N3K3 w - -", "b2", 1, 0},
     };
     for (const Case& c : cases) {
-        set_up(Normal, c.fen);
+        set_up(pos, Normal, c.fen);
         int sq = make_square(c.square[0] - 'a', c.square[1] - '1');
         EXPECT_EQ(square_attacked(pos, sq, c.by_white), c.attacked) << c.fen << " " << c.square;
     }
 }
 
 TEST(Legal, CountsOnlyMovesThatKeepTheKingSafeAndLeavesThePosition) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         int legal;
@@ -389,7 +390,7 @@ TEST(Legal, CountsOnlyMovesThatKeepTheKingSafeAndLeavesThePosition) {
         {"R6k/8/8/8/8/8/8/7K b - -", 2},        // check with two replies
     };
     for (const Case& c : cases) {
-        set_up(Normal, c.fen);
+        set_up(pos, Normal, c.fen);
         const uint32_t key = pos.hash_key;
         MoveList list;
         generate_moves(pos, list);
@@ -403,16 +404,16 @@ TEST(Legal, CountsOnlyMovesThatKeepTheKingSafeAndLeavesThePosition) {
 }
 
 TEST(Attacks, CheckAndLegalityBySuicideRules) {
-    Position& pos = game_position();
-    set_up(Normal, "4k3/8/8/8/8/8/8/4RK2 b - -");
+    Position pos = game_position();
+    set_up(pos, Normal, "4k3/8/8/8/8/8/8/4RK2 b - -");
     EXPECT_EQ(side_in_check(pos), 1);
-    EXPECT_FALSE(legal_after_make("e8e7"));
-    EXPECT_TRUE(legal_after_make("e8d7"));
-    set_up(Suicide, "4k3/8/8/8/8/8/8/4RK2 b - -");
+    EXPECT_FALSE(legal_after_make(pos, "e8e7"));
+    EXPECT_TRUE(legal_after_make(pos, "e8d7"));
+    set_up(pos, Suicide, "4k3/8/8/8/8/8/8/4RK2 b - -");
     EXPECT_EQ(side_in_check(pos), 0);
-    EXPECT_TRUE(legal_after_make("e8e7"));
+    EXPECT_TRUE(legal_after_make(pos, "e8e7"));
     Move odd = {E1, G1, Empty, 0, 7, 0};
-    set_up(Normal, "4k3/8/8/8/8/8/8/4K2R w K -");
+    set_up(pos, Normal, "4k3/8/8/8/8/8/8/4K2R w K -");
     EXPECT_EQ(move_was_legal(pos, &odd, 0), 0);
 }
 
@@ -428,14 +429,14 @@ struct SearchLine {
 
     void start_at(const char* fen) {
         Position& pos = game_position();
-        set_up(Normal, fen);
+        set_up(pos, Normal, fen);
         pos.ply = 1;
         restart_record(*record, pos);
     }
     void play_line(const Texts& line) {
         Position& pos = game_position();
         for (const std::string& m : line) {
-            play(m);
+            play(pos, m);
             keys[pos.ply] = pos.hash_key;
         }
     }
@@ -463,8 +464,8 @@ TEST(Repetition, SearchLineReturningToTheRoot) {
 }
 
 TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
-    Position& pos = game_position();
-    set_up(Normal, START);
+    Position pos = game_position();
+    set_up(pos, Normal, START);
     // The game: the start position occurs at entries 0 and 4, and once more
     // now at the root (entry 8).
     const uint32_t start_key = pos.hash_key;
@@ -474,7 +475,7 @@ TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
     int k = 0;
     for (int round = 0; round < 2; ++round)
         for (const std::string& m : shuffle) {
-            play(m);
+            play(pos, m);
             record_position(*record, pos, ++k);
         }
     EXPECT_EQ(pos.hash_key, start_key);
@@ -487,11 +488,11 @@ TEST(Repetition, GamePositionsNeedTwoEarlierOccurrences) {
 }
 
 TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // The rook leaves h8 and comes back: the board is the start's again, but
     // Black can no longer castle, so the start does not count towards a
     // threefold repetition (interfaces forfeit such a claim).
-    set_up(Normal, "4k2r/8/8/8/8/8/8/4K3 w k - 0 1");
+    set_up(pos, Normal, "4k2r/8/8/8/8/8/8/4K3 w k - 0 1");
     const uint32_t start_key = pos.hash_key;
     const Texts shuffle = {"e1d1", "h8g8", "d1e1", "g8h8"};
     auto record = std::make_unique<GameRecord>();
@@ -499,7 +500,7 @@ TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
     int k = 0;
     auto play_round = [&] {
         for (const std::string& m : shuffle) {
-            play(m);
+            play(pos, m);
             record_position(*record, pos, ++k);
         }
     };
@@ -517,7 +518,7 @@ TEST(Repetition, APositionRepeatsOnlyWithTheSameCastlingRights) {
 
 TEST(Repetition, NeverReadsOutsideTheHistory) {
     Position& pos = game_position();
-    set_up(Normal, START);
+    set_up(pos, Normal, START);
     auto record = std::make_unique<GameRecord>();
     for (int k = 0; k < MAX_GAME_PLY; ++k) record->keys[k] = k;
     const uint32_t line[MAX_PLY + 1] = {};

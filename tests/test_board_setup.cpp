@@ -18,8 +18,7 @@ const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 int sq_of(const char* name) { return make_square(name[0] - 'a', name[1] - '1'); }
 
-uint32_t full_board_key() {
-    Position& pos = game_position();
+uint32_t full_board_key(Position& pos) {
     uint32_t k = HASH_KEY_START;
     for (int sq = 0; sq < BOARD_CELLS; ++sq) k ^= zobrist[pos.board[sq]][sq];
     return k;
@@ -28,8 +27,8 @@ uint32_t full_board_key() {
 }  // namespace
 
 TEST(Keys, GeneratorAndRecomputation) {
-    Position& pos = game_position();
-    set_up(Normal, START);
+    Position pos = game_position();
+    set_up(pos, Normal, START);
     // Keys of the fixed generator seeded with 1234, pinned: the first two
     // outputs make zobrist[0][0]; any change to the generator or to the
     // order the table is filled in moves these.
@@ -41,22 +40,22 @@ TEST(Keys, GeneratorAndRecomputation) {
 
     new_game_position(pos);
     compute_keys(pos);
-    EXPECT_EQ(pos.hash_key, full_board_key());
+    EXPECT_EQ(pos.hash_key, full_board_key(pos));
     EXPECT_EQ(pos.hash_key, 0xfc0ff371u);
     EXPECT_EQ(pos.hold_key, 0xc0ffee00u);
     // Moves key only the pieces that leave and arrive, never the empty squares.
     const uint32_t start_key = pos.hash_key;
-    const Move m = generated_move("e2e4");
+    const Move m = generated_move(pos, "e2e4");
     make_one_move(pos, m);
     EXPECT_EQ(pos.hash_key, start_key ^ zobrist[WhitePawn][sq_of("e2")] ^ zobrist[WhitePawn][sq_of("e4")]);
     unmake_one_move(pos, m);
-    EXPECT_EQ(pos.hash_key, full_board_key());
+    EXPECT_EQ(pos.hash_key, full_board_key(pos));
     EXPECT_EQ(pos.hold_key, 0xc0ffee00u);
 }
 
 TEST(Setup, FenFields) {
-    Position& pos = game_position();
-    set_up(Normal, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+    Position pos = game_position();
+    set_up(pos, Normal, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
     EXPECT_EQ(pos.white_to_move, 0);
     EXPECT_EQ(pos.ep_square, 54);
     for (const char* s : {"e1", "h1", "a1", "e8", "h8", "a8"}) EXPECT_EQ(pos.moved_count[sq_of(s)], 0) << s;
@@ -64,16 +63,16 @@ TEST(Setup, FenFields) {
     EXPECT_EQ(pos.black_king_square, E8);
     EXPECT_EQ(pos.piece_count, 32);
 
-    set_up(Normal, "r3k2r/8/8/8/8/8/8/R3K2R w - -");
+    set_up(pos, Normal, "r3k2r/8/8/8/8/8/8/R3K2R w - -");
     for (const char* s : {"e1", "h1", "a1", "e8", "h8", "a8"}) EXPECT_EQ(pos.moved_count[sq_of(s)], 1) << s;
-    set_up(Normal, "r3k2r/8/8/8/8/8/8/R3K2R w Kq -");
+    set_up(pos, Normal, "r3k2r/8/8/8/8/8/8/R3K2R w Kq -");
     for (const char* s : {"e1", "h1", "e8", "a8"}) EXPECT_EQ(pos.moved_count[sq_of(s)], 0) << s;
     for (const char* s : {"a1", "h8"}) EXPECT_EQ(pos.moved_count[sq_of(s)], 1) << s;
 }
 
 TEST(Setup, EditModePlacement) {
-    Position& pos = game_position();
-    set_up(Normal, START);
+    Position pos = game_position();
+    set_up(pos, Normal, START);
     clear_board(pos);
     EXPECT_EQ(pos.piece_count, 0);
     EXPECT_EQ(edit_place_piece(pos, 0, 'k', 'e', '2'), 42);
@@ -88,7 +87,7 @@ TEST(Setup, EditModePlacement) {
     // As leaving edit mode does: the piece list and the keys anew.
     rebuild_piece_list(pos);
     compute_keys(pos);
-    EXPECT_TRUE(piece_list_matches_board());
+    EXPECT_TRUE(piece_list_matches_board(pos));
     EXPECT_EQ(pos.piece_count, 1);
     // A second king placed and removed again leaves the king square on the
     // king that stays, once the piece list is rebuilt.
@@ -100,10 +99,10 @@ TEST(Setup, EditModePlacement) {
 }
 
 TEST(Setup, PromotedFlagsFollowSquares) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // '~' marks a promoted piece; the mark survives a rebuild that changes
     // the slot numbers, and a new set-up forgets it.
-    set_up(Crazyhouse, "4k3/8/8/3Q~4/8/8/8/R3K3 w - -");
+    set_up(pos, Crazyhouse, "4k3/8/8/3Q~4/8/8/8/R3K3 w - -");
     const int d5 = sq_of("d5");
     EXPECT_EQ(pos.piece_promoted[pos.piece_slot[d5]], 1);
     EXPECT_EQ(pos.piece_promoted[pos.piece_slot[A1]], 0);
@@ -117,7 +116,7 @@ TEST(Setup, PromotedFlagsFollowSquares) {
 }
 
 TEST(Setup, MalformedFenStaysInsideTheBoard) {
-    Position& pos = game_position();
+    Position pos = game_position();
     const char* texts[] = {
         "",
         "    ",
@@ -137,20 +136,20 @@ TEST(Setup, MalformedFenStaysInsideTheBoard) {
         "~~~~/~Q~/[[[]]] w - -",
     };
     for (const char* t : texts) {
-        set_up(Normal, START);
+        set_up(pos, Normal, START);
         EXPECT_EQ(set_board_from_fen(pos, t), 0) << "'" << t << "'";
-        EXPECT_TRUE(piece_list_matches_board()) << t;
+        EXPECT_TRUE(piece_list_matches_board(pos)) << t;
         EXPECT_LE(pos.piece_count, MAX_PIECES) << t;
         EXPECT_TRUE(pos.ep_square == 0 || rank_of[pos.ep_square] == 3 || rank_of[pos.ep_square] == 6) << t;
         // The position must stay playable without reading outside arrays.
         compute_keys(pos);
-        legal_move_count();
+        legal_move_count(pos);
     }
 }
 
 TEST(Setup, FenHandIsReadInEitherFormAndNeverPlaced) {
-    Position& pos = game_position();
-    set_up(Crazyhouse, START);
+    Position pos = game_position();
+    set_up(pos, Crazyhouse, START);
     int start_board[BOARD_CELLS];
     std::memcpy(start_board, pos.board, sizeof pos.board);
     struct Case {
@@ -175,7 +174,7 @@ TEST(Setup, FenHandIsReadInEitherFormAndNeverPlaced) {
         EXPECT_EQ(pos.holdings[1][BlackPawn], c.black_pawns) << c.fen;
         EXPECT_EQ(pos.holdings[0][WhiteRook] + pos.holdings[1][BlackRook], 0) << c.fen;
         EXPECT_EQ(pos.hold_key, hold_key_of_hands(pos)) << c.fen;
-        EXPECT_TRUE(piece_list_matches_board());
+        EXPECT_TRUE(piece_list_matches_board(pos));
     }
     // Without a hand the hands stay; a later holding command replaces them.
     parse_holding_command(pos, "holding [R] []");
@@ -189,9 +188,9 @@ TEST(Setup, FenHandIsReadInEitherFormAndNeverPlaced) {
     set_board_from_fen(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN[Qn] w KQkq -");
     EXPECT_EQ(pos.board[H1], Empty);
     EXPECT_EQ(pos.holdings[0][WhiteQueen], 1);
-    EXPECT_TRUE(piece_list_matches_board());
+    EXPECT_TRUE(piece_list_matches_board(pos));
     // Where nothing is dropped the hand means nothing and is not taken.
-    set_up(Normal, START);
+    set_up(pos, Normal, START);
     set_board_from_fen(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Nn] w KQkq - 0 1");
     EXPECT_EQ(pos.holdings[0][WhiteKnight], 0);
 }
@@ -229,7 +228,7 @@ TEST(Setup, StrictFenReadingNamesTheFirstFault) {
         {Crazyhouse, "kqqqqqqq/qqqqqqqq/qqqqqqqq/qqqqqqqq/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQKQQQ w - -", "too many pieces"},
     };
     for (const Case& c : cases) {
-        set_up(c.variant, START);
+        set_up(pos, c.variant, START);
         CheckedFen f;
         const char* reason = read_checked_fen(c.fen, f);
         if (!c.reason) EXPECT_EQ(reason, nullptr) << c.fen << ": " << reason;
@@ -237,7 +236,7 @@ TEST(Setup, StrictFenReadingNamesTheFirstFault) {
     }
     // Rights the board cannot have and an en-passant square no pawn passed
     // are dropped; the rest is set up as the lenient reading sets it up.
-    set_up(Crazyhouse, START);
+    set_up(pos, Crazyhouse, START);
     CheckedFen f;
     ASSERT_EQ(read_checked_fen("r3k3/8/8/3pP3/8/8/8/4K2R[Qq] w KQkq d6 250 9", f), nullptr);
     EXPECT_STREQ(f.castling, "Kq");
@@ -248,14 +247,14 @@ TEST(Setup, StrictFenReadingNamesTheFirstFault) {
     EXPECT_EQ(pos.holdings[0][WhiteQueen], 1);
     EXPECT_EQ(pos.holdings[1][BlackQueen], 1);
     EXPECT_EQ(castling_rights(pos), 1 | 8);
-    EXPECT_TRUE(piece_list_matches_board());
+    EXPECT_TRUE(piece_list_matches_board(pos));
     ASSERT_EQ(read_checked_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d3", f), nullptr);
     EXPECT_STREQ(f.ep, "-");
 }
 
 TEST(Setup, DropFromAFenHandIsLegal) {
-    Position& pos = game_position();
-    set_up(Crazyhouse, START);
+    Position pos = game_position();
+    set_up(pos, Crazyhouse, START);
     set_board_from_fen(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB1R[Nn] w KQkq - 0 1");
     compute_keys(pos);
     Move m;
@@ -264,7 +263,7 @@ TEST(Setup, DropFromAFenHandIsLegal) {
 }
 
 TEST(Setup, HalfMoveFieldGivesTheFiftyCount) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         int fifty;
@@ -278,7 +277,7 @@ TEST(Setup, HalfMoveFieldGivesTheFiftyCount) {
         {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 1", 1000},
     };
     for (const Case& c : cases) {
-        set_up(Normal, START);
+        set_up(pos, Normal, START);
         pos.fifty_count = 95;
         set_board_from_fen(pos, c.fen);
         EXPECT_EQ(pos.fifty_count, c.fifty) << c.fen;
@@ -286,7 +285,7 @@ TEST(Setup, HalfMoveFieldGivesTheFiftyCount) {
 }
 
 TEST(Setup, EnPassantFieldNeedsThePawnThatJustPassed) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         const char* ep;  // "" when refused
@@ -301,27 +300,27 @@ TEST(Setup, EnPassantFieldNeedsThePawnThatJustPassed) {
         {"4k3/8/8/8/3pp3/8/8/4K3 b - e3", ""},    // the pawn is not the enemy's
     };
     for (const Case& c : cases) {
-        set_up(Normal, START);
+        set_up(pos, Normal, START);
         set_board_from_fen(pos, c.fen);
         const int expected = c.ep[0] ? sq_of(c.ep) : 0;
         EXPECT_EQ(pos.ep_square, expected) << c.fen;
     }
     // The position of the report: the knight no longer vanishes and the
     // count stays the same however often it is walked.
-    set_up(Normal, "4k3/8/8/8/3pP3/4N3/8/4K3 b - e3");
-    EXPECT_EQ(legal_move_count(), 7);
-    EXPECT_EQ(legal_move_count(), 7);
+    set_up(pos, Normal, "4k3/8/8/8/3pP3/4N3/8/4K3 b - e3");
+    EXPECT_EQ(legal_move_count(pos), 7);
+    EXPECT_EQ(legal_move_count(pos), 7);
 }
 
 TEST(Setup, SurplusKingsAreFoundOutsideSuicide) {
-    Position& pos = game_position();
-    set_up(Normal, "k7/8/8/8/8/8/R7/n2K3k b - -");
+    Position pos = game_position();
+    set_up(pos, Normal, "k7/8/8/8/8/8/R7/n2K3k b - -");
     EXPECT_TRUE(has_surplus_king(pos));
-    set_up(Crazyhouse, "K7/8/8/8/8/8/8/K6k w - -");
+    set_up(pos, Crazyhouse, "K7/8/8/8/8/8/8/K6k w - -");
     EXPECT_TRUE(has_surplus_king(pos));
-    set_up(Normal, START);
+    set_up(pos, Normal, START);
     EXPECT_FALSE(has_surplus_king(pos));
-    set_up(Suicide, "k7/8/8/8/8/8/R7/n2K3k b - -");
+    set_up(pos, Suicide, "k7/8/8/8/8/8/R7/n2K3k b - -");
     EXPECT_FALSE(has_surplus_king(pos));
 }
 
@@ -336,8 +335,7 @@ uint32_t key_of(std::initializer_list<std::pair<int, int>> pieces) {
     return k;
 }
 
-bool hands_consistent() {
-    Position& pos = game_position();
+bool hands_consistent(Position& pos) {
     for (int h = 0; h < 2; ++h)
         for (int p = 0; p < 16; ++p)
             if (pos.holdings[h][p] < 0 || pos.holdings[h][p] > HAND_LIMIT) return false;
@@ -347,8 +345,8 @@ bool hands_consistent() {
 }  // namespace
 
 TEST(Holdings, HoldingCommand) {
-    Position& pos = game_position();
-    set_up(Crazyhouse, START);
+    Position pos = game_position();
+    set_up(pos, Crazyhouse, START);
     pos.white_hand_value = 500;
     parse_holding_command(pos, "holding [PNN] [q]");
     EXPECT_EQ(pos.holdings[0][WhitePawn], 1);
@@ -376,31 +374,31 @@ TEST(Holdings, HoldingCommand) {
 }
 
 TEST(Holdings, JunkAndHugeLinesStayWithinTheKeyTable) {
-    Position& pos = game_position();
+    Position pos = game_position();
     std::string huge = "holding [" + std::string(250, 'P') + "] [" + std::string(250, 'q') + "]";
     const std::string lines[] = {
         "holding", "holding [", "holding ]]][[[", "holding [P", "holding [QQQ]", "holding [\x01\xff] [Q]",
         "holding [P N] [q]", "holding [PP][bb]", huge,
     };
     for (const std::string& line : lines) {
-        set_up(Crazyhouse, START);
+        set_up(pos, Crazyhouse, START);
         parse_holding_command(pos, line.c_str());
-        EXPECT_TRUE(hands_consistent()) << line;
+        EXPECT_TRUE(hands_consistent(pos)) << line;
     }
     EXPECT_EQ(pos.holdings[0][WhitePawn], pos.holdings[1][BlackQueen]);
     EXPECT_GT(pos.holdings[0][WhitePawn], 16);
     // Capturing every piece of a full board, plus a trial piece of the
     // partner logic, still finds a key column.
     EXPECT_LE(pos.holdings[0][WhitePawn] + MAX_PIECES + 1, HAND_LIMIT);
-    set_up(Crazyhouse, "qqqqkqqq/qqqqqqqq/qqqqqqqq/8/8/QQQQQQQQ/QQQQQQQQ/QQQQKQQQ w - -");
+    set_up(pos, Crazyhouse, "qqqqkqqq/qqqqqqqq/qqqqqqqq/8/8/QQQQQQQQ/QQQQQQQQ/QQQQKQQQ w - -");
     parse_holding_command(pos, ("holding [" + std::string(250, 'Q') + "] []").c_str());
-    legal_move_count();
-    EXPECT_TRUE(hands_consistent());
+    legal_move_count(pos);
+    EXPECT_TRUE(hands_consistent(pos));
 }
 
 TEST(Holdings, HandOperationsUndoEachOther) {
-    Position& pos = game_position();
-    set_up(Bughouse, START, "NP", "q");
+    Position pos = game_position();
+    set_up(pos, Bughouse, START, "NP", "q");
     const uint32_t key = pos.hold_key;
     const int mat = pos.material, white_total = pos.white_hand_value, black_total = pos.black_hand_value;
     hand_add(pos, WhiteQueen, 0);
@@ -424,16 +422,16 @@ TEST(Holdings, HandOperationsUndoEachOther) {
 }
 
 TEST(Holdings, CaptureGivesTheSameKeyAsTheCommand) {
-    Position& pos = game_position();
-    set_up(Crazyhouse, "4k3/5p2/8/8/2B5/8/8/4K3 w - -");
-    make_one_move(pos, generated_move("c4f7"));
+    Position pos = game_position();
+    set_up(pos, Crazyhouse, "4k3/5p2/8/8/2B5/8/8/4K3 w - -");
+    make_one_move(pos, generated_move(pos, "c4f7"));
     const uint32_t by_capture = pos.hold_key;
     parse_holding_command(pos, "holding [P] []");
     EXPECT_EQ(pos.hold_key, by_capture);
 }
 
 TEST(Setup, EnPassantSquareNeedsThePawnThatPassedIt) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         const char* ep;  // "" when the field must be refused
@@ -448,43 +446,42 @@ TEST(Setup, EnPassantSquareNeedsThePawnThatPassedIt) {
         {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR b KQkq d6", ""},
     };
     for (const Case& c : cases) {
-        set_up(Normal, START);
+        set_up(pos, Normal, START);
         int well_formed = set_board_from_fen(pos, c.fen);
         EXPECT_EQ(pos.ep_square, c.ep[0] ? sq_of(c.ep) : 0) << c.fen;
         EXPECT_EQ(well_formed, c.ep[0] ? 1 : 0) << c.fen;
         const int kings_before = pos.board[sq_of("e3")];
-        legal_move_count();
+        legal_move_count(pos);
         EXPECT_EQ(pos.board[sq_of("e3")], kings_before) << c.fen;
-        EXPECT_TRUE(piece_list_matches_board()) << c.fen;
+        EXPECT_TRUE(piece_list_matches_board(pos)) << c.fen;
     }
 }
 
 TEST(Setup, PromotionMarkOnlyOnPiecesAPawnCanBecome) {
-    Position& pos = game_position();
-    set_up(Crazyhouse, "4k~3/8/8/8/8/8/4P~3/4K~2N~ w - -");
+    Position pos = game_position();
+    set_up(pos, Crazyhouse, "4k~3/8/8/8/8/8/4P~3/4K~2N~ w - -");
     for (const char* s : {"e8", "e2", "e1"}) EXPECT_EQ(pos.piece_promoted[pos.piece_slot[sq_of(s)]], 0) << s;
     EXPECT_EQ(pos.piece_promoted[pos.piece_slot[sq_of("h1")]], 1);
 }
 
 // The position check names what it found out of step.
 TEST(PositionCheck, NamesTheFieldThatIsOutOfStep) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
-        void (*spoil)();
+        void (*spoil)(Position&);
         const char* fault;
     };
     const Case cases[] = {
-        {[] { ++game_position().piece_count; }, "live slots and piece count"},
-        {[] { game_position().colour_squares[0] ^= square_bit[make_square(4, 3)]; }, "colour sets"},
-        {[] { ++game_position().holdings[0][WhitePawn]; }, "hold key"},
-        {[] { game_position().ep_square = make_square(4, 3); }, "en-passant square"},
+        {[](Position& p) { ++p.piece_count; }, "live slots and piece count"},
+        {[](Position& p) { p.colour_squares[0] ^= square_bit[make_square(4, 3)]; }, "colour sets"},
+        {[](Position& p) { ++p.holdings[0][WhitePawn]; }, "hold key"},
+        {[](Position& p) { p.ep_square = make_square(4, 3); }, "en-passant square"},
     };
     for (const Case& c : cases) {
-        set_up(Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        set_up(pos, Crazyhouse, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         EXPECT_EQ(position_fault(pos), nullptr);
-        c.spoil();
+        c.spoil(pos);
         ASSERT_NE(position_fault(pos), nullptr) << c.fault;
         EXPECT_STREQ(position_fault(pos), c.fault);
     }
-    set_up(Normal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
 }

@@ -29,8 +29,7 @@ struct Snapshot {
     uint32_t keys[2];
 };
 
-Snapshot take_snapshot() {
-    Position& pos = game_position();
+Snapshot take_snapshot(Position& pos) {
     Snapshot s;
     std::memset(&s, 0, sizeof s);
     std::memcpy(s.board_cells, pos.board, sizeof pos.board);
@@ -51,16 +50,14 @@ Snapshot take_snapshot() {
     return s;
 }
 
-uint32_t board_piece_keys() {
-    Position& pos = game_position();
+uint32_t board_piece_keys(Position& pos) {
     uint32_t k = 0;
     for (int sq = FIRST_SQUARE; sq <= LAST_SQUARE; ++sq)
         if (is_piece(pos.board[sq])) k ^= zobrist[pos.board[sq]][sq];
     return k;
 }
 
-uint32_t hand_keys() {
-    Position& pos = game_position();
+uint32_t hand_keys(Position& pos) {
     uint32_t k = HOLD_KEY_START;
     for (int h = 0; h < 2; ++h)
         for (int p = 1; p < 13; ++p)
@@ -78,8 +75,7 @@ struct Expected {
     bool promoted_at[BOARD_CELLS];
 };
 
-Expected expected_now() {
-    Position& pos = game_position();
+Expected expected_now(Position& pos) {
     Expected e;
     e.material = pos.material;
     e.hand_total[0] = pos.white_hand_value;
@@ -94,8 +90,7 @@ Expected expected_now() {
 }
 
 // The same fields after m, derived from the board before it.
-Expected expected_after(const Expected& before, const Move& m) {
-    Position& pos = game_position();
+Expected expected_after(Position& pos, const Expected& before, const Move& m) {
     Expected e = before;
     const int white = pos.white_to_move;
     const int hand = white ? 0 : 1;
@@ -138,8 +133,8 @@ public:
 
     void run(int depth) {
         Position& pos = game_position();
-        base_ = pos.hash_key ^ board_piece_keys();
-        Expected e = expected_now();
+        base_ = pos.hash_key ^ board_piece_keys(pos);
+        Expected e = expected_now(pos);
         walk(depth, e);
     }
     long nodes() const { return nodes_; }
@@ -157,13 +152,13 @@ private:
                 ok = false;
             }
         };
-        expect((pos.hash_key ^ board_piece_keys()) == base_, "hash_key is not the start key XOR the piece keys");
-        expect(pos.hold_key == hand_keys(), "hold_key does not match the hands");
+        expect((pos.hash_key ^ board_piece_keys(pos)) == base_, "hash_key is not the start key XOR the piece keys");
+        expect(pos.hold_key == hand_keys(pos), "hold_key does not match the hands");
         expect(pos.material == e.material, "material");
         expect(pos.white_hand_value == e.hand_total[0] && pos.black_hand_value == e.hand_total[1], "hand values");
         expect(std::memcmp(pos.holdings, e.hands, sizeof pos.holdings) == 0, "holdings");
         expect(pos.piece_count == e.piece_count, "piece_count");
-        expect(piece_list_matches_board(), "piece list against board");
+        expect(piece_list_matches_board(pos), "piece list against board");
         if (variant != Suicide)
             expect(pos.white_king_square == e.king_square[0] && pos.black_king_square == e.king_square[1] &&
                        pos.board[pos.white_king_square] == WhiteKing && pos.board[pos.black_king_square] == BlackKing,
@@ -182,15 +177,15 @@ private:
         generate_moves(pos, list);
         const int n = pos.gen_count;
         for (int i = 0; i < n; ++i) {
-            const Snapshot before = take_snapshot();
-            const Expected after = expected_after(here, list[i]);
+            const Snapshot before = take_snapshot(pos);
+            const Expected after = expected_after(pos, here, list[i]);
             make_move(pos, list, i);
             check(after, "after make", list[i]);
             const bool legal = move_was_legal(pos, list, i);
             if (legal && depth > 1) walk(depth - 1, after);
             unmake_move(pos, list, i);
             check(here, "after unmake", list[i]);
-            const Snapshot restored = take_snapshot();
+            const Snapshot restored = take_snapshot(pos);
             if (std::memcmp(&before, &restored, sizeof before) != 0 && failures_ <= 10) {
                 ADD_FAILURE() << name_ << ": unmake of " << coord(list[i]) << " did not restore the position";
                 ++failures_;
@@ -236,9 +231,9 @@ const WalkCase walk_cases[] = {
 }  // namespace
 
 TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
-    Position& pos = game_position();
+    Position pos = game_position();
     for (const WalkCase& c : walk_cases) {
-        set_up(c.variant, c.fen, c.white_hand, c.black_hand);
+        set_up(pos, c.variant, c.fen, c.white_hand, c.black_hand);
         // Non-trivial history and counters must survive the walk too.
         pos.fifty_count = 7;
         game_record.ply = 3;
@@ -250,7 +245,7 @@ TEST(BoardWalk, DerivedFieldsAndUnmakeStayExact) {
 }
 
 TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // A hand can fill up through long cycles of drops and recaptures; the key
     // table has no column past HAND_LIMIT, so make does not add the piece and
     // unmake does not take it out. Both colours.
@@ -264,18 +259,18 @@ TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
         {"4k3/8/8/3p4/4P3/8/8/4K3 b - -", 1, BlackPawn, "d5e4"},
     };
     for (const Case& c : cases) {
-        set_up(Crazyhouse, c.fen);
+        set_up(pos, Crazyhouse, c.fen);
         pos.holdings[c.hand][c.piece] = HAND_LIMIT;
         pos.hold_key = hold_key_of_hands(pos);
         rebuild_piece_list(pos);  // the material follows the hands from here
-        const Snapshot before = take_snapshot();
-        const Move m = generated_move(c.capture);
+        const Snapshot before = take_snapshot(pos);
+        const Move m = generated_move(pos, c.capture);
         ASSERT_FALSE(is_null_move(m)) << c.capture;
         make_one_move(pos, m);
         EXPECT_EQ(pos.holdings[c.hand][c.piece], HAND_LIMIT) << c.capture;
         EXPECT_TRUE(position_ok(pos)) << c.capture;
         unmake_one_move(pos, m);
-        const Snapshot after = take_snapshot();
+        const Snapshot after = take_snapshot(pos);
         EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << c.capture;
         // One below the limit the piece is added and taken out as usual.
         pos.holdings[c.hand][c.piece] = HAND_LIMIT - 1;
@@ -294,7 +289,7 @@ TEST(BoardWalk, FullHandCapsTheGainAndUnmakeRestoresIt) {
 // they were, the material keeps the captures credited to no hand. Each is
 // named when it is out of step.
 TEST(BoardWalk, CheckingBuildsRecomputeKeyAndMaterial) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         int variant;
         const char* fen;
@@ -306,9 +301,9 @@ TEST(BoardWalk, CheckingBuildsRecomputeKeyAndMaterial) {
         {Suicide, START_FEN, {"e2e3", "b7b5", "f1b5", "c7c6"}},
     };
     for (const Case& c : cases) {
-        set_up(c.variant, c.fen);
+        set_up(pos, c.variant, c.fen);
         for (const char* text : c.moves) {
-            const Move m = generated_move(text);
+            const Move m = generated_move(pos, text);
             ASSERT_FALSE(is_null_move(m)) << text;
             make_one_move(pos, m);
             pos.ply = 0;

@@ -56,8 +56,7 @@ protected:
 
 // Plays a coordinate move as the command loop does, keeping the game record
 // and the book line.
-void play(const char* text) {
-    Position& pos = game_position();
+void play(Position& pos, const char* text) {
     Move m;
     ASSERT_TRUE(match_input_move(pos, text, &m)) << text;
     pos.ply = 0;
@@ -141,8 +140,7 @@ TEST_F(BookTest, TextBookMarksBelongToTheMoveJustRead) {
 uint32_t spread_seed(int i) { return static_cast<uint32_t>(i) * 2654435761u; }
 
 // How often each move text is chosen over n seeds.
-std::map<std::string, int> choices(int n) {
-    Position& pos = game_position();
+std::map<std::string, int> choices(Position& pos, int n) {
     std::map<std::string, int> seen;
     for (int seed = 1; seed <= n; ++seed) {
         seed_random(spread_seed(seed));
@@ -155,35 +153,36 @@ std::map<std::string, int> choices(int n) {
 }
 
 TEST_F(BookTest, TextBookChoiceFollowsTheMarks) {
+    Position& pos = game_position();
     write_file("normal.opn", "e2e4!\nd2d4\nc2c4\n");
     load_text_book();
-    EXPECT_EQ(choices(200), (std::map<std::string, int>{{"e2e4", 200}}));
+    EXPECT_EQ(choices(pos, 200), (std::map<std::string, int>{{"e2e4", 200}}));
 
     write_file("normal.opn", "d2d4\nc2c4\ne2e4!\n");  // a later good move empties the list
     load_text_book();
-    EXPECT_EQ(choices(200), (std::map<std::string, int>{{"e2e4", 200}}));
+    EXPECT_EQ(choices(pos, 200), (std::map<std::string, int>{{"e2e4", 200}}));
 
     write_file("normal.opn", "e2e4?\nd2d4\ng1f3?!\n");
     load_text_book();
-    EXPECT_EQ(choices(200), (std::map<std::string, int>{{"d2d4", 200}}));
+    EXPECT_EQ(choices(pos, 200), (std::map<std::string, int>{{"d2d4", 200}}));
 
     // A move that is not legal here, or a line that ends, gives nothing.
     write_file("normal.opn", "e2e5\ne7e5\n");
     load_text_book();
-    EXPECT_EQ(choices(5), (std::map<std::string, int>{{"none", 5}}));
+    EXPECT_EQ(choices(pos, 5), (std::map<std::string, int>{{"none", 5}}));
 }
 
 TEST_F(BookTest, TextBookWeighsMovesByTheLinesThatShareThem) {
     Position& pos = game_position();
     write_file("normal.opn", "e2e4 e7e5\ne2e4 e7e5 g1f3\ne2e4 c7c5\ne2e4 e7e5 f2f4\nd2d4 d7d5\n");
     load_text_book();
-    play("e2e4");
+    play(pos, "e2e4");
     testing::internal::CaptureStdout();
     pick_text_book_move(pos);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Book moves: 4\n");
 
     const int n = 4000;
-    std::map<std::string, int> seen = choices(n);
+    std::map<std::string, int> seen = choices(pos, n);
     EXPECT_EQ(seen["e7e5"] + seen["c7c5"], n);
     EXPECT_NEAR(seen["e7e5"] / double(n), 0.75, 0.03);
 }
@@ -192,8 +191,7 @@ TEST_F(BookTest, TextBookWeighsMovesByTheLinesThatShareThem) {
 
 // Writes a book whose records are the positions after the given moves
 // from the current position, with the given counts.
-void write_book(const std::vector<std::pair<const char*, uint32_t>>& records) {
-    Position& pos = game_position();
+void write_book(Position& pos, const std::vector<std::pair<const char*, uint32_t>>& records) {
     GDBM_FILE db = gdbm_open(binary_book_name(), BOOK_BLOCK_SIZE, GDBM_NEWDB, 0664, nullptr);
     ASSERT_NE(db, nullptr);
     for (const auto& r : records) {
@@ -227,7 +225,7 @@ uint32_t stored_count(uint32_t key) {
 
 TEST_F(BookTest, ProbingListsHitsAndCutsBelowFive) {
     Position& pos = game_position();
-    write_book({{"e2e4", 100}, {"d2d4", 10}, {"g1f3", 4}});
+    write_book(pos, {{"e2e4", 100}, {"d2d4", 10}, {"g1f3", 4}});
     seed_random(7);
     testing::internal::CaptureStdout();
     const Move m = pick_binary_book_move(pos);
@@ -271,7 +269,7 @@ TEST_F(BookTest, WeightedPickKeepsTheFirstOfEqualWeightsAndAlwaysTheOnlyOne) {
 
 TEST_F(BookTest, ProbingWithoutCandidatesKeepsTheLearningKey) {
     Position& pos = game_position();
-    write_book({{"e2e4", 4}});
+    write_book(pos, {{"e2e4", 4}});
     book_learn_key = 1234;
     testing::internal::CaptureStdout();
     const Move m = pick_binary_book_move(pos);
@@ -283,8 +281,8 @@ TEST_F(BookTest, ProbingWithoutCandidatesKeepsTheLearningKey) {
 
 TEST_F(BookTest, ProbingStopsTheBooksWhenAMoveWouldRepeat) {
     Position& pos = game_position();
-    write_book({{"e2e4", 50}});
-    for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}) play(m);
+    write_book(pos, {{"e2e4", 50}});
+    for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}) play(pos, m);
     // Black's knight back to g8 repeats the start position a third time.
     testing::internal::CaptureStdout();
     const Move m = pick_binary_book_move(pos);
@@ -307,7 +305,7 @@ TEST_F(BookTest, MissingDamagedOrForeignBooksAreNotFound) {
 
     // A real book cut short: whatever the library makes of it, no crash and
     // no move that is not legal.
-    write_book({{"e2e4", 50}, {"d2d4", 60}});
+    write_book(pos, {{"e2e4", 50}, {"d2d4", 60}});
     const auto size = std::filesystem::file_size("nbook.bin");
     std::filesystem::resize_file("nbook.bin", size / 3);
     testing::internal::CaptureStdout();
@@ -345,8 +343,8 @@ TEST_F(BookTest, LearningStepsFollowTheRatings) {
 
 TEST_F(BookTest, ResultLearningUpdatesTheRememberedPosition) {
     Position& pos = game_position();
-    write_book({{"e2e4", 50}});
-    play("e2e4");
+    write_book(pos, {{"e2e4", 50}});
+    play(pos, "e2e4");
     const uint32_t after_e4 = book_key(pos);
     book_learn_key = 0;  // nothing probed in this game
     testing::internal::CaptureStdout();
@@ -419,7 +417,7 @@ TEST_F(BookTest, LearnRecordsFillTheRingAndWrapToSlotOne) {
     open_learn_files();
     testing::internal::GetCapturedStdout();
 
-    play("e2e4");  // Black to move
+    play(pos, "e2e4");  // Black to move
     testing::internal::CaptureStdout();
     learn_position(pos, -35, 7, 12);
     char hash_text[16];

@@ -87,8 +87,7 @@ std::map<uint32_t, uint32_t> records_of(const std::string& file) {
 }
 
 // Book keys of the positions after each coordinate move, from the start.
-std::vector<uint32_t> keys_along(const std::vector<const char*>& moves) {
-    Position& pos = game_position();
+std::vector<uint32_t> keys_along(Position& pos, const std::vector<const char*>& moves) {
     new_game_position(pos);
     compute_keys(pos);
     pos.ply = 0;
@@ -110,6 +109,7 @@ std::string fixture(const char* name) {
 }
 
 TEST_F(BookBuildRun, TheBookHoldsExactlyThePositionsOfFiveOrMoreGames) {
+    Position& pos = game_position();
     // Eight of the nine games reach 1. e4 e5 2. Nf3 Nc6 (one through a
     // "2..." move number, one in CR LF lines); 3. Bb5 is in three and is
     // weeded; the rest are in one game each.
@@ -122,7 +122,7 @@ TEST_F(BookBuildRun, TheBookHoldsExactlyThePositionsOfFiveOrMoreGames) {
                          "Reorganizing BinBook.\nDone.\n"),
               std::string::npos)
         << r.out;
-    const std::vector<uint32_t> keys = keys_along({"e2e4", "e7e5", "g1f3", "b8c6"});
+    const std::vector<uint32_t> keys = keys_along(pos, {"e2e4", "e7e5", "g1f3", "b8c6"});
     std::map<uint32_t, uint32_t> expected;
     for (uint32_t k : keys) expected[k] = 7;
     EXPECT_EQ(records_of(dir_ + "/nbook.bin"), expected);
@@ -141,6 +141,7 @@ void expect_in_order(const std::string& out, const std::vector<std::string>& wan
 // The engine plays the book's only move at each turn, and the results
 // of the game then move the count of the last book position.
 TEST_F(BookBuildRun, TheEnginePlaysFromTheBookAndLearnsFromResults) {
+    Position& pos = game_position();
     write("games.pgn", fixture("sessions/book_build.d/games.pgn"));
     write("torva.rc", "300000\n200000\n200000\n1.0\n1\n1\n0\n1\n1\n");
     const RunResult r = run_in(dir_,
@@ -148,7 +149,7 @@ TEST_F(BookBuildRun, TheEnginePlaysFromTheBookAndLearnsFromResults) {
                                "result 1-0 {White mates}\nresult 0-1 {Black mates}\n"
                                "result 1/2-1/2 {Draw}\nquit\n");
     ASSERT_EQ(r.status, 0);
-    const uint32_t after_e5 = keys_along({"e2e4", "e7e5"})[1];
+    const uint32_t after_e5 = keys_along(pos, {"e2e4", "e7e5"})[1];
     const std::string learning = "Learning opening " + std::to_string(after_e5);
     expect_in_order(r.out, {"Done.\n", "Move e2e4: 7 times played\nBook moves: raw: 1 cut : 1\n",
                             "0 0 0 0 e4 (Book Move)\n", "move e2e4\n",
@@ -161,6 +162,7 @@ TEST_F(BookBuildRun, TheEnginePlaysFromTheBookAndLearnsFromResults) {
 }
 
 TEST_F(BookBuildRun, PositionsSharingAKeyCacheSlotShareItsFreeHits) {
+    Position& pos = game_position();
     std::string pgn;
     for (int i = 0; i < 5; ++i) pgn += "[Round \"" + std::to_string(i) + "\"]\n1. e4 e5 *\n\n";
     write("five.pgn", pgn);
@@ -176,7 +178,7 @@ TEST_F(BookBuildRun, PositionsSharingAKeyCacheSlotShareItsFreeHits) {
     // so both reach 5 and stay.
     r = run_in(dir_, "book\nfive.pgn\n1\nquit\n");
     ASSERT_EQ(r.status, 0);
-    const std::vector<uint32_t> keys = keys_along({"e2e4", "e7e5"});
+    const std::vector<uint32_t> keys = keys_along(pos, {"e2e4", "e7e5"});
     EXPECT_EQ(records_of(dir_ + "/nbook.bin"),
               (std::map<uint32_t, uint32_t>{{keys[0], 5}, {keys[1], 5}}));
 }
@@ -260,7 +262,8 @@ TEST_F(BookBuildRun, ARefusedKeyCacheSizeKeepsTheOldBook) {
     };
     const Case cases[] = {{"0", positive}, {"-5", positive}, {"many", positive}, {"", positive}, {nullptr, positive}};
     for (const Case& c : cases) {
-        const std::string input = std::string("book\ngames.pgn\n") + (c.answer ? std::string(c.answer) + "\nping 7\nquit\n" : "");
+        const std::string input =
+            std::string("book\ngames.pgn\n") + (c.answer ? std::string(c.answer) + "\nping 7\nquit\n" : "");
         const RunResult r = run_in(dir_, input);
         const std::string label = c.answer ? c.answer : "(end of input)";
         EXPECT_EQ(r.status, 0) << label;
@@ -308,6 +311,7 @@ TEST_F(BookBuildRun, OwnSearchesLeaveLearnRecordsOfTheirPositions) {
 }  // namespace
 
 TEST_F(BookBuildRun, AMoveTokenPastTheLongestKeptEndsOnlyItsGame) {
+    Position& pos = game_position();
     // Six games, each with a token of 300 characters after 2. Nf3 (the first
     // sighting of a position is not counted, so each position counts five):
     // every game still counts the positions before the token, and the next
@@ -320,6 +324,6 @@ TEST_F(BookBuildRun, AMoveTokenPastTheLongestKeptEndsOnlyItsGame) {
     const RunResult r = run_in(dir_, "book\ngames.pgn\n100000\nquit\n");
     ASSERT_EQ(r.status, 0) << r.out;
     std::map<uint32_t, uint32_t> expected;
-    for (uint32_t k : keys_along({"e2e4", "e7e5", "g1f3"})) expected[k] = 5;
+    for (uint32_t k : keys_along(pos, {"e2e4", "e7e5", "g1f3"})) expected[k] = 5;
     EXPECT_EQ(records_of(dir_ + "/nbook.bin"), expected);
 }

@@ -29,7 +29,10 @@ using board_test::coord;
 
 class TableProofSearch : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { prepare_engine_tables(); }
+    static void SetUpTestSuite() {
+        Position& pos = game_position();
+        prepare_engine_tables(pos);
+    }
 
     void SetUp() override {
         select_style(StyleName::Strong);
@@ -59,7 +62,7 @@ protected:
 
     static void set_up(int v, const char* fen) {
         Position& pos = game_position();
-        board_test::set_up(v, fen);
+        board_test::set_up(pos, v, fen);
         pos.ply = 1;
     }
 
@@ -170,7 +173,7 @@ TEST_F(TableProofSearch, WhatWasProvedIsKeptForTheNextRun) {
     PositionSnapshot before;
     save_position(pos, before);
     pos.ply = 0;
-    for (int i = 0; i < 2; ++i) make_one_move(pos, board_test::generated_move(line[i]));
+    for (int i = 0; i < 2; ++i) make_one_move(pos, board_test::generated_move(pos, line[i]));
     const std::string next = prove_output();
     EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Won) << next;
     EXPECT_LT(dfpn_last_run.nodes * 20, first_nodes) << next;

@@ -41,8 +41,7 @@ protected:
 
 // Puts a FEN position on the board with nothing moved but what the castling
 // field says, empty hands and an empty cache.
-void setup(const char* fen, int for_variant = Normal) {
-    Position& pos = game_position();
+void setup(Position& pos, const char* fen, int for_variant = Normal) {
     variant = for_variant;
     set_piece_values(for_variant);
     std::memset(pos.moved_count, 0, sizeof pos.moved_count);
@@ -53,8 +52,7 @@ void setup(const char* fen, int for_variant = Normal) {
     clear_eval_cache();
 }
 
-int white_view_score(int phase) {
-    Position& pos = game_position();
+int white_view_score(Position& pos, int phase) {
     game_phase = phase;
     int score = evaluate(pos);
     return pos.white_to_move ? score : -score;
@@ -62,8 +60,7 @@ int white_view_score(int phase) {
 
 // The same position with the board flipped top to bottom, colours and side
 // to move swapped, and every derived field to match.
-void mirror_position() {
-    Position& pos = game_position();
+void mirror_position(Position& pos) {
     int old_board[BOARD_CELLS];
     int old_moved[BOARD_CELLS];
     std::memcpy(old_board, pos.board, sizeof pos.board);
@@ -94,9 +91,8 @@ struct Scenario {
     std::initializer_list<int> moved;  // squares a move has started or ended on
 };
 
-void setup(const Scenario& s, int for_variant = Normal) {
-    Position& pos = game_position();
-    setup(s.fen, for_variant);
+void setup(Position& pos, const Scenario& s, int for_variant = Normal) {
+    setup(pos, s.fen, for_variant);
     pos.white_castled = s.white_castled;
     pos.black_castled = s.black_castled;
     for (int sq : s.moved) pos.moved_count[sq] = 1;
@@ -133,21 +129,22 @@ const Scenario symmetry_cases[] = {
 };
 
 TEST_F(Evaluation, MirroredPositionScoresTheNegationInEveryPhase) {
+    Position pos = game_position();
     for (const Scenario& s : symmetry_cases)
         for (int phase : {Opening, Middlegame, Endgame}) {
-            setup(s);
-            int score = white_view_score(phase);
-            mirror_position();
-            EXPECT_EQ(white_view_score(phase), -score) << s.name << ", phase " << phase;
+            setup(pos, s);
+            int score = white_view_score(pos, phase);
+            mirror_position(pos);
+            EXPECT_EQ(white_view_score(pos, phase), -score) << s.name << ", phase " << phase;
         }
 }
 
 TEST_F(Evaluation, InitialPositionIsLevelInEveryVariantAndPhase) {
-    Position& pos = game_position();
+    Position pos = game_position();
     for (int v : {Normal, Crazyhouse, Bughouse, Suicide, Losers})
         for (int phase : {Opening, Middlegame, Endgame}) {
             new_game_position(pos);
-            setup(START_FEN, v);
+            setup(pos, START_FEN, v);
             game_phase = phase;
             EXPECT_EQ(evaluate(pos), 0) << "variant " << v << ", phase " << phase;
         }
@@ -221,15 +218,17 @@ const Worked worked_cases[] = {
 };
 
 TEST_F(Evaluation, HandWorkedOrthodoxScores) {
+    Position pos = game_position();
     for (const Worked& w : worked_cases) {
-        setup(w.position);
-        EXPECT_EQ(white_view_score(w.phase), w.white_score) << w.name;
+        setup(pos, w.position);
+        EXPECT_EQ(white_view_score(pos, w.phase), w.white_score) << w.name;
     }
 }
 
 // Pawnless endings: a drawn one scores only the kings' centralisation
 // (here e4 30 against h8 -5, so 35).
 TEST_F(Evaluation, EndgameDrawRules) {
+    Position pos = game_position();
     struct Case {
         const char* fen;
         int white_score;
@@ -247,14 +246,14 @@ TEST_F(Evaluation, EndgameDrawRules) {
         {"7k/8/8/8/4K3/8/8/Q7 w - - 0 1", 900 + 35},          // queen wins
     };
     for (const Case& c : cases) {
-        setup(c.fen);
-        EXPECT_EQ(white_view_score(Endgame), c.white_score) << c.fen;
+        setup(pos, c.fen);
+        EXPECT_EQ(white_view_score(pos, Endgame), c.white_score) << c.fen;
     }
 }
 
 TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
-    Position& pos = game_position();
-    setup("6k1/5pp1/7p/8/8/8/5PPP/3R2K1 w - - 0 1");
+    Position pos = game_position();
+    setup(pos, "6k1/5pp1/7p/8/8/8/5PPP/3R2K1 w - - 0 1");
     pos.white_castled = 1;
     pos.black_castled = 3;
     game_phase = Middlegame;
@@ -270,7 +269,7 @@ TEST_F(Evaluation, CacheServesTheOtherSideAndOtherPhases) {
 }
 
 TEST_F(Evaluation, GamePhase) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         int white_castled, black_castled;
@@ -286,7 +285,7 @@ TEST_F(Evaluation, GamePhase) {
         {"r3k3/pppppppp/8/8/8/8/PPPPPPPP/R2QKB2 w - - 0 1", 0, 0, Endgame},      // 6 pieces
     };
     for (const Case& c : cases) {
-        setup(c.fen);
+        setup(pos, c.fen);
         pos.white_castled = c.white_castled;
         pos.black_castled = c.black_castled;
         EXPECT_EQ(compute_game_phase(pos), c.phase) << c.fen;
@@ -305,8 +304,8 @@ TEST_F(Evaluation, GamePhase) {
 const char* const CRAZY_FEN = "6k1/1b6/8/8/4P3/5N2/8/6K1 w - - 0 1";
 
 TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
-    Position& pos = game_position();
-    setup(CRAZY_FEN, Crazyhouse);
+    Position pos = game_position();
+    setup(pos, CRAZY_FEN, Crazyhouse);
     EXPECT_EQ(evaluate(pos), 95);
     pos.white_to_move = 0;
     EXPECT_EQ(evaluate(pos), -95);
@@ -331,7 +330,7 @@ TEST_F(Evaluation, CrazyhouseWorkedScoreAndHands) {
 }
 
 TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // White Kg1 Nf3, Black Kg8: with White's hand h the board part is
     //   Nf3 210 + 25>>s + 2>>s, kings 7>>2 - 7>>s, safety +5 + row(h/100)[0].
     struct Case {
@@ -346,18 +345,18 @@ TEST_F(Evaluation, CrazyhouseHandShiftBoundaries) {
         {5000, 237 - 6 + 5 - 20},  // rows stop at 14
     };
     for (const Case& c : cases) {
-        setup("6k1/8/8/8/8/5N2/8/6K1 w - - 0 1", Crazyhouse);
+        setup(pos, "6k1/8/8/8/8/5N2/8/6K1 w - - 0 1", Crazyhouse);
         pos.white_hand_value = c.hand;
         EXPECT_EQ(evaluate(pos), c.board_part + c.hand) << "hand " << c.hand;
     }
     // With the switch off nothing is scaled, whatever the hands.
     hand_scaled_tropism = 0;
-    setup("6k1/8/8/8/8/5N2/8/6K1 w - - 0 1", Crazyhouse);
+    setup(pos, "6k1/8/8/8/8/5N2/8/6K1 w - - 0 1", Crazyhouse);
     EXPECT_EQ(evaluate(pos), 237 + 7 - 7 + 5 - 5);
 }
 
 TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // Black's queen on g3 attacks f2, g2 and h2 beside White's Kg1.
     //   Qg3: 450 + (-30)>>2 (-8, rounded down) + queen tropism at distance
     //   2, 60>>2 (15) = 457; safety: -table[row][3] for White, -5 for Black.
@@ -366,7 +365,7 @@ TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
     };
     const Case cases[] = {{0, 15}, {310, 60}, {1500, 175}};
     for (const Case& c : cases) {
-        setup("6k1/8/8/8/8/6q1/8/6K1 w - - 0 1", Bughouse);
+        setup(pos, "6k1/8/8/8/8/6q1/8/6K1 w - - 0 1", Bughouse);
         pos.black_hand_value = -c.black_hand;
         int shift_black = c.black_hand <= 200 ? 2 : c.black_hand < 700 ? 1 : 0;
         int queen = 450 + (-30 >> shift_black) + (60 >> shift_black);
@@ -377,7 +376,7 @@ TEST_F(Evaluation, CrazyhouseKingSafetyRows) {
 }
 
 TEST_F(Evaluation, CrazyhouseCastlingAndBlockedCentre) {
-    Position& pos = game_position();
+    Position pos = game_position();
     struct Case {
         const char* fen;
         int score;
@@ -389,33 +388,33 @@ TEST_F(Evaluation, CrazyhouseCastlingAndBlockedCentre) {
         {"6k1/1b6/8/8/4P3/3N4/3P4/6K1 w - - 0 1", 216 + 95 + 111 - 232 - 15},
     };
     for (const Case& c : cases) {
-        setup(c.fen, Crazyhouse);
+        setup(pos, c.fen, Crazyhouse);
         EXPECT_EQ(evaluate(pos), c.score) << c.fen;
     }
 }
 
 TEST_F(Evaluation, LosersUsesTheCrazyhouseEvaluation) {
-    Position& pos = game_position();
-    setup(CRAZY_FEN, Losers);
+    Position pos = game_position();
+    setup(pos, CRAZY_FEN, Losers);
     EXPECT_EQ(evaluate(pos), 95);
 }
 
 // ---- Suicide ------------------------------------------------------------
 
 TEST_F(Evaluation, SuicideKingsCountHalf) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // Material 1000 - 1000; White's king on d4 gives 30/2, Black's on a1
     // takes away -20/2.
-    setup("8/8/8/8/3K4/8/8/k7 w - - 0 1", Suicide);
+    setup(pos, "8/8/8/8/3K4/8/8/k7 w - - 0 1", Suicide);
     EXPECT_EQ(evaluate(pos), 15 + 10);
     // On c3 (15) a king gives 7, on b1 (-10) -5.
-    setup("8/8/8/8/8/2K5/8/1k6 b - - 0 1", Suicide);
+    setup(pos, "8/8/8/8/8/2K5/8/1k6 b - - 0 1", Suicide);
     EXPECT_EQ(evaluate(pos), -(7 + 5));
 }
 
 TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
-    Position& pos = game_position();
-    setup("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", Suicide);
+    Position pos = game_position();
+    setup(pos, "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", Suicide);
     // material 50 + 1000 - 1000 - 150; e4 30 against d5 30; kings -5 each.
     EXPECT_EQ(evaluate(pos), -100);
     MoveList list;
@@ -435,9 +434,9 @@ TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
 // ---- Speed test -----------------------------------------------------------
 
 TEST_F(Evaluation, SpeedWithoutMovesPrintsRatesAndRestoresKeys) {
-    Position& pos = game_position();
+    Position pos = game_position();
     // White has no piece at all, so there is nothing to make and unmake.
-    setup("k7/8/8/8/8/8/8/8 w - - 0 1");
+    setup(pos, "k7/8/8/8/8/8/8/8 w - - 0 1");
     // The keys the game record knows come back, not recomputed ones.
     pos.hold_key = 0x1234;
     pos.hash_key ^= 0x5555;

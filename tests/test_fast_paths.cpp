@@ -55,8 +55,7 @@ constexpr WalkPosition walk_positions[] = {
 };
 
 // Checks every fast answer at every node of the walk below the position.
-void walk_and_compare(int depth, const std::string& where) {
-    Position& pos = game_position();
+void walk_and_compare(Position& pos, int depth, const std::string& where) {
     MoveList list;
     generate_moves(pos, list);
     const int n = pos.gen_count;
@@ -87,25 +86,26 @@ void walk_and_compare(int depth, const std::string& where) {
         }
         if (legal) {
             ASSERT_EQ(move_gives_check(pos, m), side_in_check(pos)) << where << " " << board_test::coord(m);
-            if (depth > 1) walk_and_compare(depth - 1, where + " " + board_test::coord(m));
+            if (depth > 1) walk_and_compare(pos, depth - 1, where + " " + board_test::coord(m));
         }
         unmake_move(pos, list, i);
     }
 }
 
 TEST(FastPaths, AnswersEqualThePlainTests) {
+    Position pos = game_position();
     for (const WalkPosition& p : walk_positions) {
-        board_test::set_up(p.variant, p.fen, p.white_hand, p.black_hand);
-        walk_and_compare(p.depth, p.fen);
+        board_test::set_up(pos, p.variant, p.fen, p.white_hand, p.black_hand);
+        walk_and_compare(pos, p.depth, p.fen);
     }
 }
 
 // Counting the moves of unpinned pieces without writing them leaves the rest
 // of the list in order and the total unchanged.
 TEST(FastPaths, CountedGenerationKeepsTheRest) {
-    Position& pos = game_position();
+    Position pos = game_position();
     for (const WalkPosition& p : walk_positions) {
-        board_test::set_up(p.variant, p.fen, p.white_hand, p.black_hand);
+        board_test::set_up(pos, p.variant, p.fen, p.white_hand, p.black_hand);
         MoveList all, rest;
         generate_moves(pos, all);
         const int total = pos.gen_count;

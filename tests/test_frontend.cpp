@@ -96,7 +96,7 @@ TEST_F(FrontEnd, VariantInAGameKeepsTakeBacksRepetitionsAndQuietMoves) {
     line("force");
     for (const char* m : {"e2e3", "b7b5", "f1b5"}) line(m);
     line("variant normal");
-    EXPECT_EQ(board_test::legal_move_count(), 18);  // the bishop pins d7
+    EXPECT_EQ(board_test::legal_move_count(pos), 18);  // the bishop pins d7
 
     // The recomputed key carries into the history: a take-back returns to
     // the key recorded there, and a repetition across the change is found.
@@ -270,8 +270,7 @@ struct GameState {
     bool operator==(const GameState& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
 };
 
-GameState game_state() {
-    Position& pos = game_position();
+GameState game_state(Position& pos) {
     GameState g;
     std::memset(&g, 0, sizeof g);
     std::memcpy(g.cells, pos.board, sizeof pos.board);
@@ -308,14 +307,14 @@ TEST_F(FrontEnd, TakeBacksRestoreTheHandsWhateverCameBetween) {
         line("force");
         for (const char* l : c.setup)
             if (l) line(l);
-        const GameState before = game_state();
+        const GameState before = game_state(pos);
         const int plies = game_record.ply;
         line(c.move);
         ASSERT_EQ(game_record.ply, plies + 1) << c.move;
         line(c.between);
         line("undo");
         EXPECT_EQ(game_record.ply, plies) << c.move;
-        EXPECT_TRUE(game_state() == before) << c.move << " / " << c.between;
+        EXPECT_TRUE(game_state(pos) == before) << c.move << " / " << c.between;
         EXPECT_TRUE(position_ok(pos)) << c.move;
         line("d");
     }
@@ -330,9 +329,9 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
     line("white");
     EXPECT_EQ(game_record.ply, 0);
     EXPECT_EQ(game_record.keys[0], pos.hash_key);
-    const GameState handed = game_state();
+    const GameState handed = game_state(pos);
     line("undo");
-    EXPECT_TRUE(game_state() == handed);
+    EXPECT_TRUE(game_state(pos) == handed);
     // White to move after 4.O-O, not Black to move after 4...O-O taken
     // back as if Black had played it.
     testing::internal::CaptureStdout();
@@ -362,9 +361,9 @@ TEST_F(FrontEnd, CommandsATakeBackCannotUndoStartANewRecord) {
         for (const char* m : {"e2e4", "d7d5", "e4d5"}) line(m);
         line(sw[1]);
         EXPECT_EQ(game_record.ply, 0) << sw[1];
-        const GameState switched = game_state();
+        const GameState switched = game_state(pos);
         line("undo");
-        EXPECT_TRUE(game_state() == switched) << sw[1];
+        EXPECT_TRUE(game_state(pos) == switched) << sw[1];
         EXPECT_TRUE(position_ok(pos)) << sw[1];
     }
     // The same variant again keeps the record.
@@ -407,12 +406,12 @@ TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
     line("d");
     line("force");
     line("e2e4");
-    const GameState before = game_state();
+    const GameState before = game_state(pos);
     testing::internal::CaptureStdout();
     line("setboard k7/8/8/8/8/8/R7/n2K3k b - -");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Illegal position: more than one king of a colour.\n");
-    EXPECT_TRUE(game_state() == before);
+    EXPECT_TRUE(game_state(pos) == before);
     EXPECT_EQ(game_record.ply, 1);
     // The same in edit mode: the position before the edit comes back.
     line("edit");
@@ -422,7 +421,7 @@ TEST_F(FrontEnd, PositionsWithSurplusKingsAreRefusedAndTheOldOneStays) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Illegal position: more than one king of a colour.\n");
     EXPECT_EQ(edit_mode, 0);
-    EXPECT_EQ(std::memcmp(game_state().cells, before.cells, sizeof before.cells), 0);
+    EXPECT_EQ(std::memcmp(game_state(pos).cells, before.cells, sizeof before.cells), 0);
     EXPECT_TRUE(position_ok(pos));
     // Suicide kings are ordinary pieces.
     line("variant suicide");

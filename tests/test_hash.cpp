@@ -223,7 +223,7 @@ TEST_F(HashTables, MoveIndexKeepsLowEightBits) {
 }
 
 TEST_F(HashTables, ClearingLeavesQuiescenceTable) {
-    Position& pos = game_position();
+    Position pos = game_position();
     store_hash(pos, stats, 1, 0, 100, 1, 0, 5);
     background_search = 1;
     store_hash(pos, stats, 2, 0, 100, 1, 0, 5);
@@ -255,7 +255,7 @@ TEST_F(HashTables, EvalCacheMatchesOnBoardKeyAlone) {
 }
 
 TEST(HashTablesBeforeAllocation, ProbesFindNothing) {
-    Position& pos = game_position();
+    Position pos = game_position();
     free_hash_tables();
     free_eval_cache();
     pos.hash_key = 0x99;

@@ -35,12 +35,12 @@ constexpr WideList wide_lists[] = {
 TEST(Limits, WidestMoveListsAreWholeAndDistinct) {
     Position& pos = game_position();
     for (const WideList& w : wide_lists) {
-        set_up(w.variant, w.fen, w.white_hand, "");
-        std::vector<std::string> texts = generated_texts();
+        set_up(pos, w.variant, w.fen, w.white_hand, "");
+        std::vector<std::string> texts = generated_texts(pos);
         EXPECT_EQ(static_cast<int>(texts.size()), w.pseudo_legal) << w.name;
         EXPECT_LE(static_cast<int>(texts.size()), MAX_MOVES) << w.name;
         EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()).size(), texts.size()) << w.name;
-        EXPECT_EQ(legal_move_count(), w.legal) << w.name;
+        EXPECT_EQ(legal_move_count(pos), w.legal) << w.name;
         EXPECT_TRUE(position_ok(pos)) << w.name;
     }
 }

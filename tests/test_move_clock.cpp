@@ -64,7 +64,10 @@ ClockReading read_test_clock() {
 
 class MoveClock : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { prepare_engine_tables(); }
+    static void SetUpTestSuite() {
+        Position& pos = game_position();
+        prepare_engine_tables(pos);
+    }
 
     void SetUp() override {
         test_clock = TestClock{};
@@ -203,7 +206,8 @@ TEST_F(MoveClock, TheUnusedBudgetAndTheIncrementCarryOverToTheNextMove) {
     think_from_empty_tables();
     EXPECT_EQ(static_cast<int>(75 + surplus * 2.0 / 3.0), time_manager.budget());
     // What it kept, and this move's own unused budget and increment.
-    EXPECT_EQ(static_cast<int>(surplus - surplus * 2.0 / 3.0) + time_manager.budget() - test_time_cs() + 100, time_manager.surplus());
+    EXPECT_EQ(static_cast<int>(surplus - surplus * 2.0 / 3.0) + time_manager.budget() - test_time_cs() + 100,
+              time_manager.surplus());
 }
 
 TEST_F(MoveClock, EachSideIsBudgetedFromItsOwnClock) {

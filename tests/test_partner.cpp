@@ -50,7 +50,8 @@ class Partner : public testing::Test {
 protected:
     // Each test starts from a fresh engine (tests/main.cpp).
     void SetUp() override {
-        set_up(Bughouse, "4k3/8/8/8/8/8/8/4K3 w - -");
+        Position& pos = game_position();
+        set_up(pos, Bughouse, "4k3/8/8/8/8/8/8/4K3 w - -");
         engine_side = 1;  // white
     }
 };
@@ -195,16 +196,20 @@ struct Snapshot {
     }
 };
 
-Snapshot snapshot() {
-    Position& pos = game_position();
-    Snapshot s{pos.hash_key, pos.hold_key, pos.material, pos.white_hand_value, pos.black_hand_value, pos.white_to_move, {}};
+Snapshot snapshot(Position& pos) {
+    Snapshot s{pos.hash_key,
+               pos.hold_key,
+               pos.material,
+               pos.white_hand_value,
+               pos.black_hand_value,
+               pos.white_to_move,
+               {}};
     for (int h = 0; h < 2; ++h)
         for (int p = 0; p < 16; ++p) s.hands[h][p] = pos.holdings[h][p];
     return s;
 }
 
-std::string reevaluate_output() {
-    Position& pos = game_position();
+std::string reevaluate_output(Position& pos) {
     testing::internal::CaptureStdout();
     partner_reevaluate(pos);
     return testing::internal::GetCapturedStdout();
@@ -219,43 +224,46 @@ const char* FREE = "k7/8/8/8/8/8/6PP/5R1K b - -";
 }  // namespace
 
 TEST_F(Partner, ReevaluationTellsEachChangeOnce) {
-    set_up(Bughouse, SMOTHERED);
-    const Snapshot before = snapshot();
-    EXPECT_EQ(reevaluate_output(), "tellics ptell ---n\n");
-    EXPECT_EQ(snapshot(), before);
+    Position& pos = game_position();
+    set_up(pos, Bughouse, SMOTHERED);
+    const Snapshot before = snapshot(pos);
+    EXPECT_EQ(reevaluate_output(pos), "tellics ptell ---n\n");
+    EXPECT_EQ(snapshot(pos), before);
     EXPECT_EQ(piece_mates_me[1], 1);
-    EXPECT_EQ(reevaluate_output(), "");
+    EXPECT_EQ(reevaluate_output(pos), "");
 
-    set_up(Bughouse, FREE);
-    EXPECT_EQ(reevaluate_output(), "tellics ptell n doesn't mate me anymore\n");
-    EXPECT_EQ(reevaluate_output(), "");
+    set_up(pos, Bughouse, FREE);
+    EXPECT_EQ(reevaluate_output(pos), "tellics ptell n doesn't mate me anymore\n");
+    EXPECT_EQ(reevaluate_output(pos), "");
 }
 
 TEST_F(Partner, AKindTheOpponentHoldsIsNotTried) {
-    set_up(Bughouse, SMOTHERED);
-    reevaluate_output();
-    set_up(Bughouse, SMOTHERED, "", "n");
-    const Snapshot before = snapshot();
+    Position& pos = game_position();
+    set_up(pos, Bughouse, SMOTHERED);
+    reevaluate_output(pos);
+    set_up(pos, Bughouse, SMOTHERED, "", "n");
+    const Snapshot before = snapshot(pos);
     // The knight in hand mates with whatever piece is added beside it.
-    EXPECT_EQ(reevaluate_output(),
+    EXPECT_EQ(reevaluate_output(pos),
               "tellics ptell n doesn't mate me anymore\ntellics ptell ---p\ntellics ptell ---b\n"
               "tellics ptell ---r\ntellics ptell ---q\n");
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(snapshot(pos), before);
 }
 
 TEST_F(Partner, AReleaseLetsAWaitingPartnerGoOnce) {
-    set_up(Bughouse, SMOTHERED);
-    reevaluate_output();
+    Position& pos = game_position();
+    set_up(pos, Bughouse, SMOTHERED);
+    reevaluate_output(pos);
     partner_waits_piece = 1;
     fast_mode = 1;
-    set_up(Bughouse, FREE);
-    EXPECT_EQ(reevaluate_output(), "tellics ptell n doesn't mate me anymore\ntellics ptell go\n");
+    set_up(pos, Bughouse, FREE);
+    EXPECT_EQ(reevaluate_output(pos), "tellics ptell n doesn't mate me anymore\ntellics ptell go\n");
     EXPECT_EQ(partner_waits_piece, 0);
     EXPECT_EQ(fast_mode, 0);
-    set_up(Bughouse, SMOTHERED);
-    reevaluate_output();
-    set_up(Bughouse, FREE);
-    EXPECT_EQ(reevaluate_output(), "tellics ptell n doesn't mate me anymore\n");
+    set_up(pos, Bughouse, SMOTHERED);
+    reevaluate_output(pos);
+    set_up(pos, Bughouse, FREE);
+    EXPECT_EQ(reevaluate_output(pos), "tellics ptell n doesn't mate me anymore\n");
 }
 
 TEST_F(Partner, SitDecisionByScore) {
@@ -290,8 +298,8 @@ TEST_F(Partner, SitDecisionByScore) {
 // move is not.
 TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
     Position& pos = game_position();
-    prepare_engine_tables();
-    set_up(Bughouse, "k7/8/8/8/8/8/P7/7K w - -");
+    prepare_engine_tables(pos);
+    set_up(pos, Bughouse, "k7/8/8/8/8/8/P7/7K w - -");
     reset_partner_state();
     book_line_plies = BOOK_PLY_LIMIT;
     time_manager.limits.moves_to_go = 0;
@@ -322,8 +330,8 @@ TEST(FastMode, CapsTheOwnMoveBudgetButNotAFixedTime) {
 // but keeps the partner.
 TEST(PartnerNewGame, NewResetsThePartnerStateButKeepsThePartner) {
     Position& pos = game_position();
-    prepare_engine_tables();
-    set_up(Bughouse, "k7/8/8/8/8/8/6PP/6RK b - -");
+    prepare_engine_tables(pos);
+    set_up(pos, Bughouse, "k7/8/8/8/8/8/6PP/6RK b - -");
     engine_side = 1;
     testing::internal::CaptureStdout();
     partner_command("partner bob");

@@ -35,7 +35,7 @@ protected:
     // The node at ply 1 is the root; the children are made at ply 2.
     static void set_up(int v, const char* fen, const char* white_hand = "", const char* black_hand = "") {
         Position& pos = game_position();
-        board_test::set_up(v, fen, white_hand, black_hand);
+        board_test::set_up(pos, v, fen, white_hand, black_hand);
         pos.ply = 1;
         pn_attacker = pos.white_to_move ? 0 : 1;
     }
@@ -102,7 +102,7 @@ TEST_F(ProofSearch, ChildrenThatRepeatAPositionOfTheDescentGetDrawNumbers) {
     ASSERT_EQ(legal_moves(), (std::set<std::string>{"a1a2", "a1b1"}));
     uint32_t keys[2];
     for (int i = 0; i < 2; ++i) {
-        Move m = board_test::generated_move(i == 0 ? "a1a2" : "a1b1");
+        Move m = board_test::generated_move(pos, i == 0 ? "a1a2" : "a1b1");
         make_one_move(pos, m);
         keys[i] = pos.hash_key;
         unmake_one_move(pos, m);

@@ -78,8 +78,7 @@ protected:
 
 // Whether the coordinate word is a legal move after the given moves from the
 // start position (checked with the engine's own rules, in this process).
-bool legal_after(const std::vector<std::string>& moves, const std::string& word) {
-    Position& pos = game_position();
+bool legal_after(Position& pos, const std::vector<std::string>& moves, const std::string& word) {
     variant = Normal;
     set_piece_values(Normal);
     new_game_position(pos);
@@ -96,6 +95,7 @@ bool legal_after(const std::vector<std::string>& moves, const std::string& word)
 }
 
 TEST_F(Protocol, AnswersTheOpponentsMoveWithStatisticsAndALegalMove) {
+    Position& pos = game_position();
     start_xboard();
     engine.send("st 1");
     engine.send("e2e4");
@@ -105,7 +105,7 @@ TEST_F(Protocol, AnswersTheOpponentsMoveWithStatisticsAndALegalMove) {
     EXPECT_GE(engine.wait_for_prefix("Hash : ", WAIT), 0);
     const std::string reply = wait_for_move();
     ASSERT_FALSE(reply.empty());
-    EXPECT_TRUE(legal_after({"e2e4"}, reply)) << reply;
+    EXPECT_TRUE(legal_after(pos, {"e2e4"}, reply)) << reply;
     // Thinking lines came before the move.
     bool thought = false;
     for (int i = 0; i < stats; ++i) thought = thought || is_thinking_line(engine.lines()[i]);
@@ -126,6 +126,7 @@ TEST_F(Protocol, PingIsAnsweredWhileTheEnginePonders) {
 }
 
 TEST_F(Protocol, QuestionMarkMovesAtOnce) {
+    Position& pos = game_position();
     start_xboard();
     engine.send("st 600");
     engine.send("go");
@@ -133,7 +134,7 @@ TEST_F(Protocol, QuestionMarkMovesAtOnce) {
     engine.send("?");
     const std::string m = wait_for_move();
     ASSERT_FALSE(m.empty());
-    EXPECT_TRUE(legal_after({}, m)) << m;
+    EXPECT_TRUE(legal_after(pos, {}, m)) << m;
 }
 
 TEST_F(Protocol, StatusLineDuringAnalysisAndExitLeavesIt) {
@@ -217,8 +218,7 @@ TEST_F(Protocol, StalemateAndRepetitionAreDrawn) {
 }
 
 // 101 plies of rook and king moves from which no position repeats.
-std::vector<std::string> quiet_non_repeating_plies(const char* fen) {
-    Position& pos = game_position();
+std::vector<std::string> quiet_non_repeating_plies(Position& pos, const char* fen) {
     variant = Normal;
     set_piece_values(Normal);
     new_game_position(pos);
@@ -253,8 +253,9 @@ std::vector<std::string> quiet_non_repeating_plies(const char* fen) {
 }
 
 TEST_F(Protocol, FiftyMoveRuleIsDrawn) {
+    Position& pos = game_position();
     const char* fen = "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1";
-    const std::vector<std::string> plies = quiet_non_repeating_plies(fen);
+    const std::vector<std::string> plies = quiet_non_repeating_plies(pos, fen);
     ASSERT_EQ(plies.size(), 101u);
     start_xboard();
     engine.send(std::string("setboard ") + fen);
@@ -267,6 +268,7 @@ TEST_F(Protocol, FiftyMoveRuleIsDrawn) {
 
 // The engine's own move can end the game: the result line follows its move.
 TEST_F(Protocol, TheEnginesOwnMoveCompletingARepetitionOrTheFiftyMovesIsADraw) {
+    Position& pos = game_position();
     // Black's queen leaves the white king one square from h1: g1. After the
     // shuffle the engine's only move brings back the starting position a
     // third time.
@@ -282,7 +284,7 @@ TEST_F(Protocol, TheEnginesOwnMoveCompletingARepetitionOrTheFiftyMovesIsADraw) {
 
     // A hundred quiet plies, then the engine's quiet move is the 101st.
     const char* fen = "4k3/8/8/8/8/8/8/2B1K3 w - - 0 1";  // no mate is possible
-    std::vector<std::string> plies = quiet_non_repeating_plies(fen);
+    std::vector<std::string> plies = quiet_non_repeating_plies(pos, fen);
     ASSERT_GE(plies.size(), 100u);
     plies.resize(100);
     engine.send("new");

@@ -49,8 +49,7 @@ int counting_poll() {
     return 0;
 }
 
-Move move_from_text(const char* text) {
-    Position& pos = game_position();
+Move move_from_text(Position& pos, const char* text) {
     MoveList list;
     generate_moves(pos, list);
     char buffer[MOVE_TEXT_SIZE];
@@ -87,7 +86,8 @@ TEST(Report, ASearchPrintsNothingAndReportsThroughTheInstalledPair) {
 }
 
 TEST(Report, EachFrontEndShowsTheLinesInItsForm) {
-    const Move e2e4 = move_from_text("e2e4");
+    Position& pos = game_position();
+    const Move e2e4 = move_from_text(pos, "e2e4");
     ASSERT_FALSE(is_null_move(e2e4));
     struct Case {
         Reporter* reporter;

@@ -360,8 +360,7 @@ TEST_F(Search, RazoredNodeSkipsQuietMovesBelowTheFutilityBase) {
 
 // The stored depth of the table entry for the current position, -1 without
 // one.
-int stored_depth() {
-    Position& pos = game_position();
+int stored_depth(Position& pos) {
     int score = 0;
     int move_index = 0;
     int extend = 0;
@@ -375,12 +374,11 @@ int stored_depth() {
 }
 
 // The table entry of the reply to a null move from the current position.
-int null_reply_depth() {
-    Position& pos = game_position();
+int null_reply_depth(Position& pos) {
     pos.white_to_move ^= 1;
     pos.hash_key ^= NULL_MOVE_KEY;
     pos.ply += 1;
-    const int d = stored_depth();
+    const int d = stored_depth(pos);
     pos.ply -= 1;
     pos.hash_key ^= NULL_MOVE_KEY;
     pos.white_to_move ^= 1;
@@ -407,11 +405,11 @@ TEST_F(Search, NullMoveReplyIsSearchedAtTheReducedDepth) {
         const int up = pos.material;
         EXPECT_GE(search(pos, sc, up - 51, up - 50, c.depth, 0), up - 50) << c.depth;
         EXPECT_GE(sc.stats.null_cuts, 1) << c.depth;
-        EXPECT_EQ(null_reply_depth(), c.reply_depth) << c.variant << " depth " << c.depth;
+        EXPECT_EQ(null_reply_depth(pos), c.reply_depth) << c.variant << " depth " << c.depth;
         // No null move directly below a null move, in check, or in the endgame.
         prepare_node(2, c.depth);
         search(pos, sc, up - 51, up - 50, c.depth, 1);
-        EXPECT_EQ(null_reply_depth(), -1);
+        EXPECT_EQ(null_reply_depth(pos), -1);
         game_phase = Endgame;
         prepare_node(2, c.depth);
         search(pos, sc, up - 51, up - 50, c.depth, 0);
@@ -438,7 +436,7 @@ TEST_F(Search, AMateThreatSeenThroughTheNullMoveExtendsTheNode) {
     int extend = 0;
     ASSERT_NE(probe_hash(pos, sc.stats, 0, &score, &move_index, &extend), HashMiss);
     EXPECT_EQ(extend, 1);
-    EXPECT_EQ(stored_depth(), 4 + 1);  // searched a ply deeper
+    EXPECT_EQ(stored_depth(pos), 4 + 1);  // searched a ply deeper
     pos.ply = 0;
 }
 
@@ -527,8 +525,7 @@ TEST_F(Search, UnsafeDropsArePrunedAtTheLastPlyWhenSwitchedOn) {
 }
 
 // The stored depth of the child position after a move given as text.
-int child_depth_after(const char* text) {
-    Position& pos = game_position();
+int child_depth_after(Position& pos, const char* text) {
     MoveList list;
     generate_moves(pos, list);
     char buffer[MOVE_TEXT_SIZE];
@@ -536,7 +533,7 @@ int child_depth_after(const char* text) {
         format_coord(buffer, list[i]);
         if (std::strcmp(buffer, text) != 0) continue;
         make_move(pos, list, i);
-        const int d = stored_depth();
+        const int d = stored_depth(pos);
         unmake_move(pos, list, i);
         return d;
     }
@@ -558,8 +555,8 @@ TEST_F(Search, DropsOffTheMainLineAreSearchedAPlyShallower) {
         drop_reduction = reduce;
         prepare_node(2, 4);
         search(pos, sc, -MATE, MATE, 3, 1);
-        EXPECT_EQ(child_depth_after("P@a3"), reduce ? 1 : 2);
-        EXPECT_EQ(child_depth_after("a2a3"), 2);
+        EXPECT_EQ(child_depth_after(pos, "P@a3"), reduce ? 1 : 2);
+        EXPECT_EQ(child_depth_after(pos, "a2a3"), 2);
         EXPECT_EQ(sc.stats.razor_drops > 0, reduce == 1);
     }
     drop_reduction = 1;
@@ -605,15 +602,15 @@ TEST_F(Search, APawnReachingTheSeventhIsSearchedAPlyDeeper) {
         game_phase = Endgame;
         prepare_node(2, 3);
         search(pos, sc, -MATE, MATE, 1, 1);
-        EXPECT_EQ(child_depth_after("a6a7"), which == Normal ? 1 : -1) << which;
-        EXPECT_EQ(child_depth_after("e1d1"), -1);
+        EXPECT_EQ(child_depth_after(pos, "a6a7"), which == Normal ? 1 : -1) << which;
+        EXPECT_EQ(child_depth_after(pos, "e1d1"), -1);
     }
     // Black's pawn to its second rank likewise.
     set_position("4k3/8/8/8/8/p7/8/7K b - - 0 1");
     game_phase = Endgame;
     prepare_node(2, 3);
     search(pos, sc, -MATE, MATE, 1, 1);
-    EXPECT_EQ(child_depth_after("a3a2"), 1);
+    EXPECT_EQ(child_depth_after(pos, "a3a2"), 1);
     pos.ply = 0;
 }
 
@@ -650,7 +647,7 @@ TEST_F(Search, SuicideSearchesASingleGeneratedMoveAPlyDeeper) {
     set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", Suicide);
     prepare_node(2, 3);
     search(pos, sc, -MATE, MATE, 1, 0);
-    EXPECT_EQ(stored_depth(), 2);
+    EXPECT_EQ(stored_depth(pos), 2);
     EXPECT_EQ(sc.stats.null_tries, 0);
     pos.ply = 0;
 }

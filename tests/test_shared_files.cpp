@@ -60,8 +60,7 @@ std::string transcript(const EngineProcess& e) {
     return out + e.stderr_text();
 }
 
-uint32_t start_position_key() {
-    Position& pos = game_position();
+uint32_t start_position_key(Position& pos) {
     init_zobrist(pos);
     new_game_position(pos);
     compute_keys(pos);
@@ -72,6 +71,7 @@ uint32_t start_position_key() {
 // so that their records reach the shared learn file together: each record
 // must find a slot of its own.
 TEST_F(SharedFolder, TwoEnginesLearningSideBySideLoseNoRecord) {
+    Position& pos = game_position();
     constexpr int SEARCHES = 150;
     EngineProcess a(TORVA_BINARY, {dir_});
     EngineProcess b(TORVA_BINARY, {dir_});
@@ -96,7 +96,7 @@ TEST_F(SharedFolder, TwoEnginesLearningSideBySideLoseNoRecord) {
     ASSERT_EQ(b_.size(), static_cast<size_t>(LEARN_HEADER_BYTES + LEARN_RECORD_BYTES * RECORDS));
     EXPECT_EQ(get_u32_le(b_.data()), static_cast<uint32_t>(RECORDS)) << "count";
     EXPECT_EQ(get_u32_le(b_.data() + 4), static_cast<uint32_t>(RECORDS)) << "last slot";
-    const uint32_t key = start_position_key();
+    const uint32_t key = start_position_key(pos);
     for (int slot = 1; slot <= RECORDS; ++slot) {
         const LearnRecord r = decode_learn_record(b_.data() + LEARN_HEADER_BYTES + LEARN_RECORD_BYTES * (slot - 1));
         EXPECT_EQ(r.key, key) << "slot " << slot;

@@ -19,7 +19,7 @@ using board_test::generated_move;
 using board_test::set_up;
 
 TEST(StaticExchange, CountsRecapturesXRaysAndDrops) {
-    Position& pos = game_position();
+    Position pos = game_position();
     const struct {
         int variant;
         const char* fen;
@@ -39,13 +39,13 @@ TEST(StaticExchange, CountsRecapturesXRaysAndDrops) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
-        set_up(c.variant, c.fen, c.white_hand, "");
-        const Move m = generated_move(c.move);
+        set_up(pos, c.variant, c.fen, c.white_hand, "");
+        const Move m = generated_move(pos, c.move);
         ASSERT_FALSE(is_null_move(m));
         EXPECT_EQ(static_exchange(pos, m), c.expected);
         EXPECT_EQ(exchange_at_least(pos, m, 0), c.expected >= 0);
         // The exchange leaves the board as it found it.
-        EXPECT_EQ(board_test::generated_move(c.move).to, m.to);
+        EXPECT_EQ(board_test::generated_move(pos, c.move).to, m.to);
     }
 }
 
@@ -65,7 +65,8 @@ TEST(StrongTime, ClockPlanStaysWithinAThirdOfTheClock) {
         long inc;
         int target;
     } cases[] = {
-        {6000, 1, 198 + 90},  // 1 min + 1 s: a thirtieth of the clock and most of the increment
+        {6000, 1, 198 + 220}, // 1 min + 1 s: a thirtieth of the clock and 2.2 increments
+        {900, 1, 28 + 90},    // 9 s + 1 s: most of the increment below ten of them
         {1200, 0, 38},        // 12 s sudden death
         {300, 1, 8},          // increment not added when the clock holds less than four of them
         {40, 1, 1},           // nearly flagged: the limits shrink with the clock

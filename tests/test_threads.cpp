@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,8 @@
 #include "frontend/commands.h"
 #include "frontend/loop.h"
 #include "play/think.h"
+#include "search/hash.h"
+#include "search/rootsearch.h"
 #include "search/style.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
@@ -65,8 +68,7 @@ int lasting_threads() {
     return n;
 }
 
-bool is_legal_here(const Move& m) {
-    Position& pos = game_position();
+bool is_legal_here(Position& pos, const Move& m) {
     MoveList moves;
     generate_moves(pos, moves);
     const int n = pos.gen_count;
@@ -77,7 +79,10 @@ bool is_legal_here(const Move& m) {
 
 class Threads : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { prepare_engine_tables(); }
+    static void SetUpTestSuite() {
+        Position& pos = game_position();
+        prepare_engine_tables(pos);
+    }
 
     void SetUp() override {
         xboard_mode = 0;
@@ -125,7 +130,7 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
             pos.ply = 0;
             EXPECT_EQ(pos.hash_key, key) << p.fen;
             if (game_result == InProgress) {
-                EXPECT_TRUE(is_legal_here(m)) << p.fen;
+                EXPECT_TRUE(is_legal_here(pos, m)) << p.fen;
             }
             EXPECT_EQ(settled_threads(before), before) << p.fen;
 
@@ -135,6 +140,37 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
         }
     }
     testing::internal::GetCapturedStdout();
+}
+
+// Only the engine's own thread steers the clock: a helper's root search
+// whose first move fails low leaves the move's budget as it was, where the
+// same fail low in the own thread's search lifts it to the plan's fail-low
+// limit.
+TEST_F(Threads, OnlyTheOwnThreadsRootFailLowExtendsTheBudget) {
+    Position& pos = game_position();
+    if (machine_cores() < 2) GTEST_SKIP() << "one processor";
+    const TimePlan plan{10000, 25000, 50000};
+    for (const int helper : {1, 0}) {
+        signature::set_up(pos, signature::positions[1]);
+        clear_hash_tables();
+        time_manager.set_plan(plan);
+        time_manager.start_clock();
+        // A search with helpers that deepen only to depth 1: while it runs,
+        // a helper's search of depth 4 is not told to stop.
+        HelperThreads helpers(pos, 1);
+        const auto context = std::make_unique<SearchContext>();
+        SearchContext& c = *context;
+        c.helper = helper;
+        c.iteration_depth = 4;
+        // A window far above the position's score: the first move fails low.
+        testing::internal::CaptureStdout();
+        root_search(pos, c, 2000, 2001, c.iteration_depth);
+        testing::internal::GetCapturedStdout();
+        pos.ply = 0;
+        ASSERT_FALSE(c.abort_search) << helper;
+        EXPECT_LT(c.root_best_score, 2000) << helper;
+        EXPECT_EQ(time_manager.budget(), helper ? plan.stop : plan.fail_low) << "helper " << helper;
+    }
 }
 
 // The classic style searches on one thread whatever was asked for: its

@@ -8,9 +8,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "board/position.h"
 #include "board/state.h"
@@ -36,6 +40,7 @@ struct Seen {
     int budget = 0;
     int target = 0;      // the strong style's target, 0 under the classic rules
     int hard_limit = 0;  // UCI: the safety net, counted from the budget's start
+    int depth = MAX_ITERATION;  // the deepest iteration
 };
 Seen seen;
 long readings = 0;
@@ -44,11 +49,44 @@ long readings = 0;
 const char* input_to_send = nullptr;
 int input_fd = -1;
 
+// A search that its budget does not end (a search without a time limit
+// reads the clock only between iterations) is stopped after a while, so
+// that the row fails instead of running to the deepest iteration: UCI by
+// stop, xboard by "?". The rows' searches end long before.
+class Backstop {
+public:
+    explicit Backstop(const char* line) : watcher_([this, line] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (done_.wait_for(lock, std::chrono::seconds(20), [this] { return finished_; })) return;
+        fired_ = true;
+        const size_t n = std::strlen(line);
+        if (write(input_fd, line, n) != static_cast<ssize_t>(n)) fired_ = true;
+    }) {}
+    // True when the search had to be stopped.
+    bool finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        watcher_.join();
+        return fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    bool fired_ = false;
+    std::thread watcher_;
+};
+
 void look_at_budget() {
     const TimeManager& tm = time_manager;
     seen.budget = tm.unbounded() ? UNBOUNDED : tm.budget();
     seen.target = tm.plan().target;
     seen.hard_limit = tm.hard_limit() ? tm.hard_limit() - tm.budget_start() : 0;
+    seen.depth = tm.depth_limit(MAX_ITERATION);
 }
 
 ClockReading jumping_clock() {
@@ -134,6 +172,7 @@ protected:
         input_to_send = row.input;
         std::string lines = row.lines;
         bool searched = false;
+        Backstop backstop(row.mode == Mode::Uci ? "stop\n" : "?\n");
         for (size_t from = 0; from <= lines.size();) {
             size_t to = lines.find('|', from);
             if (to == std::string::npos) to = lines.size();
@@ -155,8 +194,10 @@ protected:
             game_position().ply = 0;
             searched = true;
         }
+        const bool stopped = backstop.finish();
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(searched) << row.what;
+        EXPECT_FALSE(stopped) << row.what << ": the budget did not end the search";
         use_console_io();
         return seen;
     }
@@ -219,16 +260,21 @@ TEST_F(TimeBudget, EachFrontEndsLimitsGiveTheBudget) {
         {"uci, movetime beside the clocks", Mode::Uci, false, Normal, "go wtime 60000 btime 60000 movetime 2000",
          nullptr, {180, 0, 0}},
         {"uci, a go without limits keeps the last level", Mode::Uci, false, Normal, "go", nullptr, {650, 0, 29900}},
-        {"uci, depth alone", Mode::Uci, false, Normal, "go depth 2", nullptr, {UNBOUNDED, 0, 0}},
+        {"uci, depth alone", Mode::Uci, false, Normal, "go depth 2", nullptr, {UNBOUNDED, 0, 0, 2}},
+        {"uci, mate in 2 alone", Mode::Uci, false, Normal, "go mate 2", nullptr, {UNBOUNDED, 0, 0, 3}},
+        {"uci, a depth beside the clocks", Mode::Uci, false, Normal, "go wtime 60000 btime 60000 depth 3", nullptr,
+         {300, 0, 5900, 3}},
         {"uci, nodes alone", Mode::Uci, false, Normal, "go nodes 300", nullptr, {UNBOUNDED, 0, 0}},
         {"uci, infinite", Mode::Uci, false, Normal, "go infinite wtime 60000 btime 60000", "stop\n",
+         {UNBOUNDED, 0, 0}},
+        {"uci, ponder until stop", Mode::Uci, false, Normal, "go ponder wtime 60000 btime 60000", "stop\n",
          {UNBOUNDED, 0, 0}},
         {"uci, ponder then ponderhit", Mode::Uci, false, Normal, "go ponder wtime 60000 btime 60000",
          "ponderhit\n", {300, 0, 5900}},
         {"uci, ponder with movetime, ponderhit", Mode::Uci, false, Normal, "go ponder movetime 1000",
          "ponderhit\n", {90, 0, 0}},
         {"uci, ponder with a depth, ponderhit", Mode::Uci, false, Normal, "go ponder depth 2", "ponderhit\n",
-         {UNBOUNDED, 0, 0}},
+         {UNBOUNDED, 0, 0, 2}},
         {"uci, Move Overhead 100 ms", Mode::Uci, false, Normal,
          "setoption name Move Overhead value 100|go wtime 60000 btime 60000", nullptr, {290, 0, 5890}},
         {"uci, losers", Mode::Uci, false, Losers, "go wtime 20000 btime 20000", nullptr, {200, 0, 1900}},
@@ -243,6 +289,7 @@ TEST_F(TimeBudget, EachFrontEndsLimitsGiveTheBudget) {
         EXPECT_EQ(row.expected.budget, got.budget) << row.what;
         EXPECT_EQ(row.expected.target, got.target) << row.what;
         EXPECT_EQ(row.expected.hard_limit, got.hard_limit) << row.what;
+        EXPECT_EQ(row.expected.depth, got.depth) << row.what;
     }
 }
 

@@ -50,8 +50,7 @@ const Case cases[] = {
     {Crazyhouse, "rnbq1bnr/ppppkppp/8/4p3/4P3/8/PPPPKPPP/RNBQ1BNR w - - 0 1", 0, 0, "e1 e2 e8 e7", "", "P"},
 };
 
-void set_up(const Case& c) {
-    Position& pos = game_position();
+void set_up(Position& pos, const Case& c) {
     variant = c.variant;
     set_piece_values(c.variant);
     for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
@@ -68,8 +67,7 @@ void set_up(const Case& c) {
     clear_eval_cache();
 }
 
-int white_view_evaluation(int phase) {
-    Position& pos = game_position();
+int white_view_evaluation(Position& pos, int phase) {
     game_phase = phase;
     const int s = evaluate(pos);
     return pos.white_to_move ? s : -s;
@@ -99,30 +97,30 @@ protected:
 };
 
 TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {
-    Position& pos = game_position();
+    Position pos = game_position();
     EXPECT_EQ(weight_set, WeightSet::Classic);
-    set_up(cases[2]);
+    set_up(pos, cases[2]);
     set_trial_weights(weights_of(WeightSet::Tuned));
     const int tuned = trial_score(pos, Middlegame);
-    const int classic = white_view_evaluation(Middlegame);  // now in the cache
+    const int classic = white_view_evaluation(pos, Middlegame);  // now in the cache
     select_style(StyleName::Strong);
     EXPECT_EQ(weight_set, WeightSet::Tuned);
-    EXPECT_EQ(white_view_evaluation(Middlegame), tuned);
+    EXPECT_EQ(white_view_evaluation(pos, Middlegame), tuned);
     select_style(StyleName::Classic);
     EXPECT_EQ(weight_set, WeightSet::Classic);
-    EXPECT_EQ(white_view_evaluation(Middlegame), classic);
+    EXPECT_EQ(white_view_evaluation(pos, Middlegame), classic);
 }
 
 // The tuner fits the trial set: it must score as the evaluation does.
 TEST_F(WeightSets, TheTrialSetScoresAsTheEvaluationUnderEachSet) {
-    Position& pos = game_position();
+    Position pos = game_position();
     for (WeightSet set : {WeightSet::Classic, WeightSet::Tuned}) {
         select_weight_set(set);
         set_trial_weights(weights_of(set));
         for (const Case& c : cases)
             for (int phase : {Opening, Middlegame, Endgame}) {
-                set_up(c);
-                EXPECT_EQ(trial_score(pos, phase), white_view_evaluation(phase))
+                set_up(pos, c);
+                EXPECT_EQ(trial_score(pos, phase), white_view_evaluation(pos, phase))
                     << c.fen << ", phase " << phase << ", set " << static_cast<int>(set);
             }
     }
@@ -132,15 +130,15 @@ TEST_F(WeightSets, ARecordKeepsWhatTheEvaluationReads) {
     Position& pos = game_position();
     select_weight_set(WeightSet::Tuned);
     for (const Case& c : cases) {
-        set_up(c);
+        set_up(pos, c);
         const int phase = compute_game_phase(pos);
-        const int before = white_view_evaluation(phase);
+        const int before = white_view_evaluation(pos, phase);
         const std::string line = records::position_line() + "0.5";
         new_game_position(pos);
         clear_hands(pos);
         EXPECT_EQ(records::set_up_line(line.c_str()), 0.5);
         clear_eval_cache();
-        EXPECT_EQ(white_view_evaluation(phase), before) << line;
+        EXPECT_EQ(white_view_evaluation(pos, phase), before) << line;
         EXPECT_EQ(records::position_line() + "0.5", line);
     }
 }
@@ -175,15 +173,16 @@ std::string mirrored_record(const std::string& line) {
 }
 
 TEST_F(WeightSets, TheTunedSetScoresTheMirroredPositionAsTheNegation) {
+    Position& pos = game_position();
     select_weight_set(WeightSet::Tuned);
     for (const Case& c : cases)
         for (int phase : {Opening, Middlegame, Endgame}) {
-            set_up(c);
-            const int score = white_view_evaluation(phase);
+            set_up(pos, c);
+            const int score = white_view_evaluation(pos, phase);
             const std::string mirror = mirrored_record(records::position_line());
             records::set_up_line(mirror.c_str());
             clear_eval_cache();
-            EXPECT_EQ(white_view_evaluation(phase), -score) << mirror << ", phase " << phase;
+            EXPECT_EQ(white_view_evaluation(pos, phase), -score) << mirror << ", phase " << phase;
         }
 }
 
