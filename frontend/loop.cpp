@@ -145,6 +145,15 @@ void lowercase(char* line) {
 
 Position& game_position() { return the_game_position; }
 
+GameRecord game_record;
+
+namespace {
+
+// The engine's thread reads the loop's record from the start.
+[[maybe_unused]] const bool game_record_installed = (thread_record = &game_record, true);
+
+}  // namespace
+
 // ---- The loop's stages ------------------------------------------------------
 
 void run_engine_turn() {

@@ -16,6 +16,9 @@
 // and the engine's own move work on it, and everything below the front end
 // is handed it by reference (a parallel search's helpers copy it).
 Position& game_position();
+// The game's record (board/record.h), the loop's as well: it is installed as
+// the engine's thread's record before main starts.
+extern GameRecord game_record;
 inline constexpr int SHOW_DIAGRAM_DEFAULT = 1;
 inline constexpr int PONDER_DEFAULT = 1;
 extern int show_diagram;
