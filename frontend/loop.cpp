@@ -25,11 +25,15 @@
 #include "frontend/commands.h"
 #include "frontend/display.h"
 #include "partner/partnerplay.h"
+#include "partner/ptell.h"
 #include "play/think.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
 #include "search/output.h"
 #include "search/rootsearch.h"
+#include "search/context.h"
+#include "search/threads.h"
+#include "frontend/config.h"
 #include "search/timecontrol.h"
 
 int show_diagram = SHOW_DIAGRAM_DEFAULT;
@@ -141,6 +145,15 @@ void lowercase(char* line) {
 
 Position& game_position() { return the_game_position; }
 
+GameRecord game_record;
+
+namespace {
+
+// The engine's thread reads the loop's record from the start.
+[[maybe_unused]] const bool game_record_installed = (thread_record = &game_record, true);
+
+}  // namespace
+
 // ---- The loop's stages ------------------------------------------------------
 
 void run_engine_turn() {
@@ -213,6 +226,32 @@ void reset_front_end_state() {
     perft_depth = PERFT_DEPTH_DEFAULT;
     engine_passed = false;
     reset_command_state();
+}
+
+void start_engine(StartFiles files) {
+    Position& pos = game_position();
+    close_learn_files();
+    pn_arena_close();
+    pos = Position{};
+    game_record = GameRecord{};
+    if (files == StartFiles::Read) read_configuration();
+    else use_default_configuration();
+    init_zobrist(pos);
+    select_normal_chess();
+    if (files == StartFiles::Read) {
+        report_text_book();
+        open_learn_files();
+    }
+    set_up_first_game();
+    reset_front_end_state();
+    reset_partner_state();
+    reset_partner_reevaluation();
+    clear_eval_cache();
+    // No helper of an earlier search counted in the node total, and the own
+    // context's statistics counted from zero with the evaluation cache's.
+    { HelperThreads none(pos, 0); }
+    own_context() = SearchContext{};
+    reset_search_stats(own_context());
 }
 
 void make_io_unbuffered() {
