@@ -24,9 +24,11 @@
 #include "frontend/clock.h"
 #include "frontend/commands.h"
 #include "frontend/display.h"
+#include "frontend/ucisearch.h"
 #include "partner/partnerplay.h"
 #include "partner/ptell.h"
 #include "play/think.h"
+#include "proof/dfpn.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
 #include "search/output.h"
@@ -232,6 +234,9 @@ void start_engine(StartFiles files) {
     Position& pos = game_position();
     close_learn_files();
     pn_arena_close();
+    dfpn_release_table();
+    dfpn_node_budget = 0;
+    uci_search = UciSearch{};
     pos = Position{};
     game_record = GameRecord{};
     if (files == StartFiles::Read) read_configuration();

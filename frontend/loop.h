@@ -34,8 +34,8 @@ extern char input_line[INPUT_LINE_SIZE];
 // configuration (torva.rc with StartFiles::Read, else the defaults) and the
 // tables of its sizes, the keys, normal chess, the books and learn files
 // (Read only), the first game in a fresh position and record, and the start
-// state of the front end, the clock, the partner, the proof search and the
-// engine's own search context. Whatever an earlier engine in the process
+// state of the front end (UCI's too), the clock, the partner, the proof
+// searches and the engine's own search context. Whatever an earlier engine in the process
 // left (a test's: learn files, the proof arena, helpers counted) goes.
 // main() starts the engine with it, and every test of torva_tests starts
 // from it. It installs no reporter: the caller's shows the start-up lines.

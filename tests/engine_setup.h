@@ -14,6 +14,7 @@
 #include "frontend/loop.h"
 #include "partner/partnerplay.h"
 #include "partner/ptell.h"
+#include "proof/dfpn.h"
 #include "proof/pnsearch.h"
 #include "search/context.h"
 #include "search/hash.h"
@@ -30,12 +31,14 @@ inline void prepare_engine_tables(Position& pos) {
 // The engine as start-up leaves it before its first command, without a
 // torva.rc, books or learn files (frontend/loop.h, start_engine: the same
 // construction main() runs), with the console's reporter and the command
-// line's defaults: the classic style on one thread. tests/main.cpp builds
+// line's defaults: the classic style on one thread, the proof table's
+// default size. tests/main.cpp builds
 // it before every test, so that no test reads what an earlier one left
 // behind; a test builds the rest it needs itself.
 inline void fresh_engine_state() {
     select_style(StyleName::Classic);
     set_requested_threads(1);
+    dfpn_table_megabytes = 0;
     use_console_io();
     testing::internal::CaptureStdout();  // the allocation report
     start_engine(StartFiles::None);
