@@ -179,9 +179,22 @@ void read_configuration_values() {
     refuse_size(&pn_node_capacity, PN_NODE_CAPACITY_DEFAULT, "Proof-number node capacity", 0);
 }
 
-void read_configuration() {
-    read_configuration_values();
+namespace {
+
+void build_configured_tables() {
     build_tropism_tables();
     alloc_hash_tables();
     alloc_eval_cache();
+}
+
+}  // namespace
+
+void read_configuration() {
+    read_configuration_values();
+    build_configured_tables();
+}
+
+void use_default_configuration() {
+    set_configuration_defaults();
+    build_configured_tables();
 }

@@ -24,12 +24,18 @@
 #include "frontend/clock.h"
 #include "frontend/commands.h"
 #include "frontend/display.h"
+#include "frontend/ucisearch.h"
 #include "partner/partnerplay.h"
+#include "partner/ptell.h"
 #include "play/think.h"
+#include "proof/dfpn.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
 #include "search/output.h"
 #include "search/rootsearch.h"
+#include "search/context.h"
+#include "search/threads.h"
+#include "frontend/config.h"
 #include "search/timecontrol.h"
 
 int show_diagram = SHOW_DIAGRAM_DEFAULT;
@@ -222,6 +228,35 @@ void reset_front_end_state() {
     perft_depth = PERFT_DEPTH_DEFAULT;
     engine_passed = false;
     reset_command_state();
+}
+
+void start_engine(StartFiles files) {
+    Position& pos = game_position();
+    close_learn_files();
+    pn_arena_close();
+    dfpn_release_table();
+    dfpn_node_budget = 0;
+    uci_search = UciSearch{};
+    pos = Position{};
+    game_record = GameRecord{};
+    if (files == StartFiles::Read) read_configuration();
+    else use_default_configuration();
+    init_zobrist(pos);
+    select_normal_chess();
+    if (files == StartFiles::Read) {
+        report_text_book();
+        open_learn_files();
+    }
+    set_up_first_game();
+    reset_front_end_state();
+    reset_partner_state();
+    reset_partner_reevaluation();
+    clear_eval_cache();
+    // No helper of an earlier search counted in the node total, and the own
+    // context's statistics counted from zero with the evaluation cache's.
+    { HelperThreads none(pos, 0); }
+    own_context() = SearchContext{};
+    reset_search_stats(own_context());
 }
 
 void make_io_unbuffered() {

@@ -138,7 +138,6 @@ CommandLine read_command_line(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = game_position();
     const CommandLine line = read_command_line(argc, argv);
     if (line.start == Start::Bench) run_bench(line.depths);
     use_console_io();
@@ -147,14 +146,8 @@ int main(int argc, char** argv) {
     // sizes) go to the silent reporter until the UCI front end installs its
     // own.
     if (line.start == Start::Uci) set_reporter(nullptr);
-    read_configuration();     // tables allocated before anything else runs
-    init_zobrist(pos);
-    select_normal_chess();
-    report_text_book();
-    open_learn_files();
+    start_engine(StartFiles::Read);
     if (line.start == Start::Console) print_banner();
-    set_up_first_game();      // start position, its keys, empty tables
-    reset_front_end_state();
     make_io_unbuffered();
     if (line.start == Start::Uci) start_uci_mode();
     run_command_loop();

@@ -102,21 +102,12 @@ protected:
     }
 
     void TearDown() override {
-        Position& pos = game_position();
         set_clock_source(nullptr);
         dup2(saved_stdin_, 0);
         close(saved_stdin_);
         close(test_clock.input_fd);
         std::clearerr(stdin);
         for (int i = 0; i < 3; ++i) learn_files[i] = saved_learn_[i];
-        if (variant != Normal) run_uci_command("setoption name UCI_Variant value chess");
-        use_console_io();
-        uci_search = UciSearch{};
-        variant = Normal;
-        set_piece_values(Normal);
-        iteration_limit = MAX_ITERATION;
-        time_manager.reset();
-        pos.ply = 0;
     }
 
     static void set_position(const char* fen) {

@@ -97,16 +97,6 @@ protected:
         set_requested_threads(4);
     }
 
-    void TearDown() override {
-        Position& pos = game_position();
-        select_style(StyleName::Classic);
-        set_requested_threads(1);
-        time_manager.limits.move_time = 0;
-        pos.ply = 0;
-        game_record.ply = 0;
-        iteration_limit = MAX_ITERATION;
-        game_result = InProgress;
-    }
 };
 
 // Each position is searched by the clock (the helpers stopped in the middle
