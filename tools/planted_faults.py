@@ -11,6 +11,8 @@ checked before anything is built: one whose old text is not found exactly
 once in its file cannot be planted, and the tool stops with status 2 (the
 list has fallen behind the code; bring it up to date). The exit status is 1
 when a planted fault does not build or no test catches it.
+The suite stops at the first test that fails, so a caught fault names
+the tests that had failed by then, not all that would.
 
 Usage: tools/planted_faults.py [TAG ...]   (no tags: every fault)
 """
@@ -73,7 +75,7 @@ for number, name, rel, old, new in faults:
             broken += 1
             print(f'{name}: does not build', flush=True)
             continue
-        tests = subprocess.run(['ctest', '-j3', '--timeout', '120'], cwd=build,
+        tests = subprocess.run(['ctest', '-j3', '--timeout', '120', '--stop-on-failure'], cwd=build,
                                capture_output=True, text=True)
         failed = [l.split(' - ', 1)[1].strip() for l in tests.stdout.splitlines()
                   if ' - ' in l and ('Failed' in l or 'Timeout' in l or 'Exception' in l)]
