@@ -258,7 +258,9 @@ int first_piece_from(const Board& b, int sq, int step) {
     while (b.at(t) == Empty) t += step;
     return b.at(t);
 }
-int first_piece_on_board(const Position& pos, int sq, int step) { return first_piece_from(BoardNow{pos.board}, sq, step); }
+int first_piece_on_board(const Position& pos, int sq, int step) {
+    return first_piece_from(BoardNow{pos.board}, sq, step);
+}
 
 // Whether a line from king through the now empty square vacated reaches a
 // slider of by_white that attacks along it: the one attack a move that

@@ -323,7 +323,8 @@ const char* position_fault(const Position& pos) {
         int sq = pos.piece_squares[slot];
         if (!sq) continue;
         ++live;
-        if (!on_board(sq) || !is_piece(pos.board[sq]) || pos.piece_slot[sq] != slot) return "a piece slot and its square disagree";
+        if (!on_board(sq) || !is_piece(pos.board[sq]) || pos.piece_slot[sq] != slot)
+            return "a piece slot and its square disagree";
     }
     if (live != pos.piece_count) return "live slots and piece count";
     uint64_t slots[2] = {0, 0};

@@ -1,5 +1,6 @@
-// The one game position of the process, its fixed tables and keys, and the
-// operations that put a position on the board (new game, FEN, edit mode).
+// The Position type, its fixed tables and keys, and the operations that put
+// a position on the board (new game, edit mode). The game loop owns the
+// game's position (frontend/loop.h); everything below takes it by reference.
 #pragma once
 
 #include <array>

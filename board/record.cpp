@@ -4,8 +4,13 @@
 
 #include "board/makemove.h"
 
-GameRecord game_record;
-constinit thread_local GameRecord* thread_record = &game_record;
+namespace {
+
+GameRecord record_without_game_loop;
+
+}  // namespace
+
+constinit thread_local GameRecord* thread_record = &record_without_game_loop;
 
 void record_position(GameRecord& r, const Position& pos, int index) {
     r.keys[index] = pos.hash_key;

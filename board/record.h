@@ -40,11 +40,10 @@ struct GameRecord {
     HandState hands_after[MAX_GAME_PLY]{};
 };
 
-// The record of the engine's game, which the game loop keeps.
-extern GameRecord game_record;
-// The record this thread's game and searches look back on: game_record in
-// the engine's own thread, the owner's record as copied for a helper of a
-// parallel search.
+// The record this thread's game and searches look back on: the game loop's
+// (frontend/loop.h, which installs it) in the engine's own thread, the
+// owner's record as copied for a helper of a parallel search, and in a
+// program without the game loop a record of its own.
 extern constinit thread_local GameRecord* thread_record;
 
 // Writes the position's key and castling rights at index.

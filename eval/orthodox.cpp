@@ -440,7 +440,8 @@ constexpr int pawn_tag(int phase, WeightSet set) { return 1 + phase + 3 * static
 template <const OrthodoxTables& T, const PhaseWeights& W>
 int evaluate_phase(Position& pos, int tag) {
     // The pawn entry starts loading while the cache is probed.
-    prefetch_line(reinterpret_cast<const char*>(&pawn_entries[pawn_slot(pos.piece_sets[WhitePawn], pos.piece_sets[BlackPawn])]));
+    prefetch_line(reinterpret_cast<const char*>(
+        &pawn_entries[pawn_slot(pos.piece_sets[WhitePawn], pos.piece_sets[BlackPawn])]));
     int score;
     if (!eval_cache_probe(pos, &score)) {
         score = orthodox_score<T, W, true>(pos, tag);

@@ -10,6 +10,7 @@
 
 #include "board/files.h"
 #include "board/numbers.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "eval/cache.h"
@@ -139,7 +140,7 @@ void refuse_size(int* size, int fallback, const char* what, unsigned long long b
     const unsigned long long most =
         bytes_per_entry ? machine_memory() / 4 / bytes_per_entry : static_cast<unsigned long long>(INT_MAX);
     if (*size > 0 && static_cast<unsigned long long>(*size) <= most) return;
-    std::printf("%s %d refused, using %d.\n", what, *size, fallback);
+    report(LineKind::Error, "%s %d refused, using %d.", what, *size, fallback);
     *size = fallback;
 }
 
@@ -162,8 +163,8 @@ void read_configuration_values() {
     FileOpen how;
     FILE* f = open_regular_file("torva.rc", &how);
     if (!f) {
-        if (how == FileOpen::NotRegular) std::printf("torva.rc is not a regular file: not read.\n");
-        std::printf("No configuration file!\n");
+        if (how == FileOpen::NotRegular) report(LineKind::Error, "torva.rc is not a regular file: not read.");
+        report(LineKind::Note, "No configuration file!");
     } else {
         config_loaded = 1;
         config_bytes_left = CONFIG_BYTE_LIMIT;
@@ -178,9 +179,22 @@ void read_configuration_values() {
     refuse_size(&pn_node_capacity, PN_NODE_CAPACITY_DEFAULT, "Proof-number node capacity", 0);
 }
 
-void read_configuration() {
-    read_configuration_values();
+namespace {
+
+void build_configured_tables() {
     build_tropism_tables();
     alloc_hash_tables();
     alloc_eval_cache();
+}
+
+}  // namespace
+
+void read_configuration() {
+    read_configuration_values();
+    build_configured_tables();
+}
+
+void use_default_configuration() {
+    set_configuration_defaults();
+    build_configured_tables();
 }

@@ -10,6 +10,9 @@ extern int config_loaded;
 // defaults of what it did not give; table values from the file are scaled
 // by tropism_scale as they are read.
 void read_configuration();
+// The same without the file: every value its default, the tropism tables
+// built and the tables allocated.
+void use_default_configuration();
 // The reading alone: every value from the file or its default, sizes that
 // cannot be used refused; nothing is built or allocated.
 void read_configuration_values();

@@ -12,6 +12,7 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "book/bookpath.h"
@@ -23,12 +24,18 @@
 #include "frontend/clock.h"
 #include "frontend/commands.h"
 #include "frontend/display.h"
+#include "frontend/ucisearch.h"
 #include "partner/partnerplay.h"
+#include "partner/ptell.h"
 #include "play/think.h"
+#include "proof/dfpn.h"
 #include "proof/pnsearch.h"
 #include "search/hash.h"
 #include "search/output.h"
 #include "search/rootsearch.h"
+#include "search/context.h"
+#include "search/threads.h"
+#include "frontend/config.h"
 #include "search/timecontrol.h"
 
 int show_diagram = SHOW_DIAGRAM_DEFAULT;
@@ -41,13 +48,8 @@ char input_line[INPUT_LINE_SIZE];
 
 namespace {
 
+// The game's position (game_position()).
 Position the_game_position;
-
-}  // namespace
-
-Position& game_position() { return the_game_position; }
-
-namespace {
 
 // Set when the engine's own search came back without a move while the game
 // goes on; the engine then waits for the next line instead of searching the
@@ -143,6 +145,17 @@ void lowercase(char* line) {
 
 }  // namespace
 
+Position& game_position() { return the_game_position; }
+
+GameRecord game_record;
+
+namespace {
+
+// The engine's thread reads the loop's record from the start.
+[[maybe_unused]] const bool game_record_installed = (thread_record = &game_record, true);
+
+}  // namespace
+
 // ---- The loop's stages ------------------------------------------------------
 
 void run_engine_turn() {
@@ -175,7 +188,7 @@ void select_normal_chess() {
 
 void report_text_book() {
     if (load_text_book()) return;
-    std::fputs("No .OPN opening book found.\n", stdout);
+    report(LineKind::Book, "No .OPN opening book found.");
     report_book_search(text_book_name());
 }
 
@@ -215,6 +228,35 @@ void reset_front_end_state() {
     perft_depth = PERFT_DEPTH_DEFAULT;
     engine_passed = false;
     reset_command_state();
+}
+
+void start_engine(StartFiles files) {
+    Position& pos = game_position();
+    close_learn_files();
+    pn_arena_close();
+    dfpn_release_table();
+    dfpn_node_budget = 0;
+    uci_search = UciSearch{};
+    pos = Position{};
+    game_record = GameRecord{};
+    if (files == StartFiles::Read) read_configuration();
+    else use_default_configuration();
+    init_zobrist(pos);
+    select_normal_chess();
+    if (files == StartFiles::Read) {
+        report_text_book();
+        open_learn_files();
+    }
+    set_up_first_game();
+    reset_front_end_state();
+    reset_partner_state();
+    reset_partner_reevaluation();
+    clear_eval_cache();
+    // No helper of an earlier search counted in the node total, and the own
+    // context's statistics counted from zero with the evaluation cache's.
+    { HelperThreads none(pos, 0); }
+    own_context() = SearchContext{};
+    reset_search_stats(own_context());
 }
 
 void make_io_unbuffered() {

@@ -16,6 +16,9 @@
 // and the engine's own move work on it, and everything below the front end
 // is handed it by reference (a parallel search's helpers copy it).
 Position& game_position();
+// The game's record (board/record.h), the loop's as well: it is installed as
+// the engine's thread's record before main starts.
+extern GameRecord game_record;
 inline constexpr int SHOW_DIAGRAM_DEFAULT = 1;
 inline constexpr int PONDER_DEFAULT = 1;
 extern int show_diagram;
@@ -26,7 +29,21 @@ extern long think_start;      // processor clock, milliseconds
 extern long think_end;
 extern char input_line[INPUT_LINE_SIZE];
 
-// ---- Start-up steps, called by main in this order ----------------------
+// ---- Start-up ---------------------------------------------------------
+// The engine as it stands before its first command, built afresh: the
+// configuration (torva.rc with StartFiles::Read, else the defaults) and the
+// tables of its sizes, the keys, normal chess, the books and learn files
+// (Read only), the first game in a fresh position and record, and the start
+// state of the front end (UCI's too), the clock, the partner, the proof
+// searches and the engine's own search context. Whatever an earlier engine in the process
+// left (a test's: learn files, the proof arena, helpers counted) goes.
+// main() starts the engine with it, and every test of torva_tests starts
+// from it. It installs no reporter: the caller's shows the start-up lines.
+// The style and the thread count are the command line's and stay.
+enum class StartFiles { Read, None };
+void start_engine(StartFiles files);
+
+// ---- Start-up steps, in the order start_engine runs them ---------------
 void select_normal_chess();       // variant, piece values and hand values
 void report_text_book();          // loads the book, says when there is none
 void set_up_first_game();         // initial position, keys, empty tables

@@ -2,8 +2,6 @@
 // returns (quit, exit and the end of input end the process). The command
 // line may choose the style, start in UCI mode, run the benchmark, or ask
 // for help or the version.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +10,7 @@
 
 #include "board/numbers.h"
 #include "board/position.h"
+#include "board/report.h"
 #include "board/state.h"
 #include "book/binbook.h"
 #include "book/learn.h"
@@ -139,35 +138,17 @@ CommandLine read_command_line(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Position& pos = game_position();
     const CommandLine line = read_command_line(argc, argv);
     if (line.start == Start::Bench) run_bench(line.depths);
-    // In UCI mode the interface reads nothing before the engine's id: the
-    // start-up lines (banner, missing books and learn files) are not shown.
-    int saved_stdout = -1;
-    if (line.start == Start::Uci) {
-        saved_stdout = dup(STDOUT_FILENO);
-        const int null_out = open("/dev/null", O_WRONLY);
-        if (saved_stdout >= 0 && null_out >= 0) dup2(null_out, STDOUT_FILENO);
-        if (null_out >= 0) close(null_out);
-    }
     use_console_io();
-    read_configuration();     // tables allocated before anything else runs
-    init_zobrist(pos);
-    select_normal_chess();
-    report_text_book();
-    open_learn_files();
+    // In UCI mode the interface reads nothing before the engine's id: the
+    // start-up lines (missing configuration, books and learn files, table
+    // sizes) go to the silent reporter until the UCI front end installs its
+    // own.
+    if (line.start == Start::Uci) set_reporter(nullptr);
+    start_engine(StartFiles::Read);
     if (line.start == Start::Console) print_banner();
-    set_up_first_game();      // start position, its keys, empty tables
-    reset_front_end_state();
     make_io_unbuffered();
-    if (line.start == Start::Uci) {
-        std::fflush(stdout);
-        if (saved_stdout >= 0) {
-            dup2(saved_stdout, STDOUT_FILENO);
-            close(saved_stdout);
-        }
-        start_uci_mode();
-    }
+    if (line.start == Start::Uci) start_uci_mode();
     run_command_loop();
 }

@@ -80,7 +80,8 @@ struct Deepening {
 // A book move, or null_move. Returns true when it is to be played at once
 // (in bughouse with an increment the position is still searched).
 bool book_move_now(Position& pos, Move* book_move) {
-    if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search || root_choice_set(own_context().root_choice))
+    if (book_line_plies >= BOOK_PLY_LIMIT || analyze_mode || background_search ||
+        root_choice_set(own_context().root_choice))
         return false;
     *book_move = choose_text_book_move(pos);
     if (book_move->to == 0) *book_move = choose_binary_book_move(pos);
@@ -125,7 +126,8 @@ bool table_proof_decides(Position& pos, Deepening& d) {
         d.accepted = r.candidates[0];
         return true;
     }
-    if (r.candidate_count > 0 && (dfpn_candidate_limit > 0 || r.losing_count > 0)) root_move_skipped = dfpn_move_not_candidate;
+    if (r.candidate_count > 0 && (dfpn_candidate_limit > 0 || r.losing_count > 0))
+        root_move_skipped = dfpn_move_not_candidate;
     // The alpha-beta search plans its iterations on what the target has
     // left; the hard stop stays where the time manager put it.
     time_manager.after_proof_share();
@@ -154,7 +156,8 @@ enum class IterationEnd { Next, Stop, GiveUp };
 
 // Takes a finished iteration's move and score, unless its window could not
 // be settled or an abort left it untrustworthy.
-IterationEnd accept_iteration(Position& pos, SearchContext& c, Deepening& d, const Aspiration& window, const Move& pass_move) {
+IterationEnd accept_iteration(Position& pos, SearchContext& c, Deepening& d, const Aspiration& window,
+                              const Move& pass_move) {
     if (c.first_move_aborted) return IterationEnd::Next;
     if (window.fail) {
         // Cut short after its first move failed low, the iteration may still

@@ -268,7 +268,8 @@ int make_children(Position& pos, Child* kids) {
 // One node of the search: works below it until its proof number reaches
 // proof_limit or its disproof number disproof_limit, the node's numbers
 // coming back in proof and disproof. The position is the node's.
-void mid(Position& pos, uint64_t key, uint32_t proof_limit, uint32_t disproof_limit, uint32_t* proof, uint32_t* disproof) {
+void mid(Position& pos, uint64_t key, uint32_t proof_limit, uint32_t disproof_limit, uint32_t* proof,
+         uint32_t* disproof) {
     nodes += 1;
     const long long first_node = nodes;
     check_clock();

@@ -147,7 +147,8 @@ void free_hash_tables() {
 
 // Deep results are protected from shallower ones, which go to the
 // always-replace table; a background search never disturbs the deep table.
-void store_hash(Position& pos, SearchStats& stats, int score, int alpha, int beta, int move_index, int extend, int depth) {
+void store_hash(Position& pos, SearchStats& stats, int score, int alpha, int beta, int move_index, int extend,
+                int depth) {
     ++stats.tt_stores;
     uint32_t i = tt_slot(pos);
     const int deep_depth = static_cast<int8_t>(load_relaxed(deep_table[i].head) & 0xff);
@@ -161,7 +162,8 @@ void store_hash(Position& pos, SearchStats& stats, int score, int alpha, int bet
 
 namespace {
 
-int answer_from(Position& pos, SearchStats& stats, const HashEntry& e, int depth, int* score, int* move_index, int* extend) {
+int answer_from(Position& pos, SearchStats& stats, const HashEntry& e, int depth, int* score, int* move_index,
+                int* extend) {
     ++stats.tt_hits;
     *move_index = e.move_index();
     *extend = static_cast<int>(e.extend());

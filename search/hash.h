@@ -97,7 +97,8 @@ extern QuiesceEntry* quiesce_table;
 void alloc_hash_tables();
 void free_hash_tables();
 
-void store_hash(Position& pos, SearchStats& stats, int score, int alpha, int beta, int move_index, int extend, int depth);
+void store_hash(Position& pos, SearchStats& stats, int score, int alpha, int beta, int move_index, int extend,
+                int depth);
 // score is written only for results 1..3; move_index and extend on any key match.
 int probe_hash(Position& pos, SearchStats& stats, int depth, int* score, int* move_index, int* extend);
 void store_learned_entry(uint32_t key, uint32_t hold, int black_to_move, int move_index,

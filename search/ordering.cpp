@@ -135,7 +135,8 @@ struct StrongTerms {
         if (has_counter && code == counter) return STRONG_KILLER_BAND;
         const int h = ctx.piece_history[moving_piece(m, pos.board)][m.to];
         // A drop onto a square where the opponent wins the piece comes last.
-        if (m.from == 0 && exchange && !exchange_at_least(pos, m, 0)) return STRONG_BAD_DROP_BASE + h / 2 + HISTORY_LIMIT / 2;
+        if (m.from == 0 && exchange && !exchange_at_least(pos, m, 0))
+            return STRONG_BAD_DROP_BASE + h / 2 + HISTORY_LIMIT / 2;
         return STRONG_QUIET_BASE + h;
     }
 };
@@ -168,7 +169,9 @@ void add_piece_history(Position& pos, SearchContext& c, const Move& m, int bonus
 
 }  // namespace
 
-int capture_score(const Position& pos, const Move& move) { return capture_term(pos, victim_table(), attacker_table(), move); }
+int capture_score(const Position& pos, const Move& move) {
+    return capture_term(pos, victim_table(), attacker_table(), move);
+}
 
 Move counter_move_at(Position& pos, const SearchContext& c, int at_ply) {
     if (at_ply < 2) return null_move;
@@ -177,7 +180,8 @@ Move counter_move_at(Position& pos, const SearchContext& c, int at_ply) {
     return c.counter_moves[pos.board[previous.to]][previous.to];
 }
 
-void reward_quiet_cutoff(Position& pos, SearchContext& c, const Move& move, int depth, const Move* tried, int tried_count) {
+void reward_quiet_cutoff(Position& pos, SearchContext& c, const Move& move, int depth, const Move* tried,
+                         int tried_count) {
     const int bonus = depth * depth > 400 ? 400 * 16 : depth * depth * 16;
     add_piece_history(pos, c, move, bonus);
     for (int k = 0; k < tried_count; ++k) add_piece_history(pos, c, tried[k], -bonus);

@@ -97,7 +97,8 @@ inline int moving_piece(const Move& m, const int* on_board) {
 }
 // A quiet move that cut off at depth earns a bonus; the quiet moves tried
 // before it at the node (tried[0..tried_count-1]) lose as much.
-void reward_quiet_cutoff(Position& pos, SearchContext& c, const Move& move, int depth, const Move* tried, int tried_count);
+void reward_quiet_cutoff(Position& pos, SearchContext& c, const Move& move, int depth, const Move* tried,
+                         int tried_count);
 // The counter move to the move that entered the node at ply (null_move
 // for none).
 Move counter_move_at(Position& pos, const SearchContext& c, int at_ply);

@@ -147,7 +147,10 @@ int search_root_move(Position& pos, SearchContext& c, RootPass& r, const Move& m
         if (r.first) c.root_first_index = index;
         s = -search(pos, c, -r.beta, -r.alpha, r.depth - 1, 0);
         // The best move so far failed low: the clock may give more time.
-        if (r.first && s <= r.alpha && !c.abort_search && !background_search && c.iteration_depth >= 4)
+        // Only the engine's own thread steers the clock; a helper's fail low
+        // is its own iteration's, not the move's.
+        if (r.first && s <= r.alpha && !c.abort_search && !background_search && !c.helper &&
+            c.iteration_depth >= 4)
             time_manager.extend_on_fail_low();
         if (!c.abort_search && r.show) {
             if (s >= r.beta) {

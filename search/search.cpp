@@ -354,7 +354,8 @@ bool prunes_move(Position& pos, SearchContext& c, const Node& n, const Move& mov
 // legality and check follow from the board before it is made: such a move is
 // counted (when legal) and pruned without being made. True when the move is
 // done with. Checking builds make it anyway and compare.
-bool futility_prunes_unmade(Position& pos, SearchContext& c, const Node& n, const MoveList moves, int i, int* legal_moves) {
+bool futility_prunes_unmade(Position& pos, SearchContext& c, const Node& n, const MoveList moves, int i,
+                            int* legal_moves) {
     const Move& move = moves[i];
     if (!n.futility || n.in_check || !is_plain_quiet_move(move, pos.board[move.from])) return false;
     const QuietMoveOutcome o = quiet_move_outcome(pos, move);
@@ -381,7 +382,8 @@ bool futility_prunes_unmade(Position& pos, SearchContext& c, const Node& n, cons
 // child's in-check state.
 // A reduced move is tried first at the reduced depth; only a score above
 // alpha sends it on to the full depth.
-int search_child(Position& pos, SearchContext& c, Node& n, int child_depth, bool first, int gives_check, int reduction) {
+int search_child(Position& pos, SearchContext& c, Node& n, int child_depth, bool first, int gives_check,
+                 int reduction) {
     PlyState& child = c.stack[pos.ply];
     child.known_check = gives_check;
     if (first) return -search(pos, c, -n.beta, -n.alpha, child_depth, 0);
@@ -453,8 +455,8 @@ int move_count_limit(int depth) {
 
 // The reduction of a late quiet move, already made, by the rules of the
 // strong style (0: searched at full depth).
-int late_move_reduction(Position& pos, const SearchContext& c, const Node& n, const Move& move, int order_score, int extension,
-                        int gives_check, int move_number) {
+int late_move_reduction(Position& pos, const SearchContext& c, const Node& n, const Move& move,
+                        int order_score, int extension, int gives_check, int move_number) {
     if (n.depth < 3 || n.in_check || gives_check || extension != 0 || !is_quiet(move) ||
         order_score >= STRONG_KILLER_BAND)
         return 0;
@@ -535,9 +537,9 @@ int search_moves(Position& pos, SearchContext& c, Node& n) {
             unmake_move(pos, moves, i);
             continue;
         }
-        const int reduction =
-            reduce && !first ? late_move_reduction(pos, c, n, move, order_scores[i], extension, gives_check, legal_moves)
-                             : 0;
+        const int reduction = reduce && !first ? late_move_reduction(pos, c, n, move, order_scores[i],
+                                                                     extension, gives_check, legal_moves)
+                                               : 0;
 
         c.stats.nodes += 1;
         const int s = search_child(pos, c, n, n.depth + extension - 1, first, gives_check, reduction);

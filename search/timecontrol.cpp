@@ -355,4 +355,9 @@ void TimeManager::after_proof_share() {
     const int left = plan_.target - used;
     plan_.target = left > plan_.target / 4 ? left : plan_.target / 4;
     budget_start_ += used;
+    // The stops stay where they were: counted from the new start, they are
+    // shorter by the time the proof search took.
+    budget_ = budget_ - used > 1 ? budget_ - used : 1;
+    plan_.stop = plan_.stop - used > 1 ? plan_.stop - used : 1;
+    plan_.fail_low = plan_.fail_low - used > 1 ? plan_.fail_low - used : 1;
 }

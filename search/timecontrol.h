@@ -170,7 +170,8 @@ public:
     void extend_on_fail_low();
     // The strong style's table proof search used part of the target: the
     // alpha-beta search plans on what is left (a quarter of the target at
-    // least), counted from now.
+    // least), counted from now; its stops, normal and after a fail low,
+    // stay where they were.
     void after_proof_share();
     // ponderhit: the move is the engine's own from now, with the budget of
     // the same go without ponder.

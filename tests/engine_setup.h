@@ -14,6 +14,7 @@
 #include "frontend/loop.h"
 #include "partner/partnerplay.h"
 #include "partner/ptell.h"
+#include "proof/dfpn.h"
 #include "proof/pnsearch.h"
 #include "search/context.h"
 #include "search/hash.h"
@@ -28,32 +29,18 @@ inline void prepare_engine_tables(Position& pos) {
 }
 
 // The engine as start-up leaves it before its first command, without a
-// torva.rc: default configuration and tables of its sizes, normal chess
-// from the initial position with an empty game record, the front end's,
-// the clocks' and the partner's start state, the classic style on one
-// thread, no learn file open. tests/main.cpp builds it before every test, so that no test
-// reads what an earlier one left behind; a test sets up the rest itself.
-inline void fresh_engine_state(Position& pos) {
-    close_learn_files();
-    pn_arena_close();
-    set_configuration_defaults();
-    build_tropism_tables();
+// torva.rc, books or learn files (frontend/loop.h, start_engine: the same
+// construction main() runs), with the console's reporter and the command
+// line's defaults: the classic style on one thread, the proof table's
+// default size. tests/main.cpp builds
+// it before every test, so that no test reads what an earlier one left
+// behind; a test builds the rest it needs itself.
+inline void fresh_engine_state() {
+    select_style(StyleName::Classic);
+    set_requested_threads(1);
+    dfpn_table_megabytes = 0;
     use_console_io();
     testing::internal::CaptureStdout();  // the allocation report
-    prepare_engine_tables(pos);
+    start_engine(StartFiles::None);
     testing::internal::GetCapturedStdout();
-    select_style(StyleName::Classic);
-    // One thread, and no helper of an earlier search counted in the nodes.
-    set_requested_threads(1);
-    { HelperThreads none(game_position(), 0); }
-    select_normal_chess();
-    set_up_first_game();
-    reset_front_end_state();
-    reset_partner_state();
-    reset_partner_reevaluation();
-    clear_eval_cache();
-    // A fresh context for the engine's own search (its statistics counted
-    // from zero with the evaluation cache's).
-    own_context() = SearchContext{};
-    reset_search_stats(own_context());
 }

@@ -7,10 +7,7 @@
 namespace {
 
 class FreshEngineForEachTest : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override {
-        Position& pos = game_position();
-        fresh_engine_state(pos);
-    }
+    void OnTestStart(const testing::TestInfo&) override { fresh_engine_state(); }
 };
 
 }  // namespace

@@ -262,7 +262,8 @@ TEST_F(BookBuildRun, ARefusedKeyCacheSizeKeepsTheOldBook) {
     };
     const Case cases[] = {{"0", positive}, {"-5", positive}, {"many", positive}, {"", positive}, {nullptr, positive}};
     for (const Case& c : cases) {
-        const std::string input = std::string("book\ngames.pgn\n") + (c.answer ? std::string(c.answer) + "\nping 7\nquit\n" : "");
+        const std::string input =
+            std::string("book\ngames.pgn\n") + (c.answer ? std::string(c.answer) + "\nping 7\nquit\n" : "");
         const RunResult r = run_in(dir_, input);
         const std::string label = c.answer ? c.answer : "(end of input)";
         EXPECT_EQ(r.status, 0) << label;

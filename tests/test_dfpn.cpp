@@ -47,18 +47,6 @@ protected:
         dfpn_clear_table();
     }
 
-    void TearDown() override {
-        Position& pos = game_position();
-        select_style(StyleName::Classic);
-        dfpn_node_budget = 0;
-        dfpn_table_megabytes = 0;
-        dfpn_release_table();
-        game_result = InProgress;
-        time_manager.limits.move_time = 0;
-        iteration_limit = MAX_ITERATION;
-        pos.ply = 0;
-        game_record.ply = 0;
-    }
 
     static void set_up(int v, const char* fen) {
         Position& pos = game_position();

@@ -102,21 +102,12 @@ protected:
     }
 
     void TearDown() override {
-        Position& pos = game_position();
         set_clock_source(nullptr);
         dup2(saved_stdin_, 0);
         close(saved_stdin_);
         close(test_clock.input_fd);
         std::clearerr(stdin);
         for (int i = 0; i < 3; ++i) learn_files[i] = saved_learn_[i];
-        if (variant != Normal) run_uci_command("setoption name UCI_Variant value chess");
-        use_console_io();
-        uci_search = UciSearch{};
-        variant = Normal;
-        set_piece_values(Normal);
-        iteration_limit = MAX_ITERATION;
-        time_manager.reset();
-        pos.ply = 0;
     }
 
     static void set_position(const char* fen) {
@@ -206,7 +197,8 @@ TEST_F(MoveClock, TheUnusedBudgetAndTheIncrementCarryOverToTheNextMove) {
     think_from_empty_tables();
     EXPECT_EQ(static_cast<int>(75 + surplus * 2.0 / 3.0), time_manager.budget());
     // What it kept, and this move's own unused budget and increment.
-    EXPECT_EQ(static_cast<int>(surplus - surplus * 2.0 / 3.0) + time_manager.budget() - test_time_cs() + 100, time_manager.surplus());
+    EXPECT_EQ(static_cast<int>(surplus - surplus * 2.0 / 3.0) + time_manager.budget() - test_time_cs() + 100,
+              time_manager.surplus());
 }
 
 TEST_F(MoveClock, EachSideIsBudgetedFromItsOwnClock) {

@@ -197,7 +197,13 @@ struct Snapshot {
 };
 
 Snapshot snapshot(Position& pos) {
-    Snapshot s{pos.hash_key, pos.hold_key, pos.material, pos.white_hand_value, pos.black_hand_value, pos.white_to_move, {}};
+    Snapshot s{pos.hash_key,
+               pos.hold_key,
+               pos.material,
+               pos.white_hand_value,
+               pos.black_hand_value,
+               pos.white_to_move,
+               {}};
     for (int h = 0; h < 2; ++h)
         for (int p = 0; p < 16; ++p) s.hands[h][p] = pos.holdings[h][p];
     return s;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,8 @@
 #include "frontend/commands.h"
 #include "frontend/loop.h"
 #include "play/think.h"
+#include "search/hash.h"
+#include "search/rootsearch.h"
 #include "search/style.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
@@ -94,16 +97,6 @@ protected:
         set_requested_threads(4);
     }
 
-    void TearDown() override {
-        Position& pos = game_position();
-        select_style(StyleName::Classic);
-        set_requested_threads(1);
-        time_manager.limits.move_time = 0;
-        pos.ply = 0;
-        game_record.ply = 0;
-        iteration_limit = MAX_ITERATION;
-        game_result = InProgress;
-    }
 };
 
 // Each position is searched by the clock (the helpers stopped in the middle
@@ -137,6 +130,37 @@ TEST_F(Threads, FourThreadsStartAndStopAgainOnEveryPosition) {
         }
     }
     testing::internal::GetCapturedStdout();
+}
+
+// Only the engine's own thread steers the clock: a helper's root search
+// whose first move fails low leaves the move's budget as it was, where the
+// same fail low in the own thread's search lifts it to the plan's fail-low
+// limit.
+TEST_F(Threads, OnlyTheOwnThreadsRootFailLowExtendsTheBudget) {
+    Position& pos = game_position();
+    if (machine_cores() < 2) GTEST_SKIP() << "one processor";
+    const TimePlan plan{10000, 25000, 50000};
+    for (const int helper : {1, 0}) {
+        signature::set_up(pos, signature::positions[1]);
+        clear_hash_tables();
+        time_manager.set_plan(plan);
+        time_manager.start_clock();
+        // A search with helpers that deepen only to depth 1: while it runs,
+        // a helper's search of depth 4 is not told to stop.
+        HelperThreads helpers(pos, 1);
+        const auto context = std::make_unique<SearchContext>();
+        SearchContext& c = *context;
+        c.helper = helper;
+        c.iteration_depth = 4;
+        // A window far above the position's score: the first move fails low.
+        testing::internal::CaptureStdout();
+        root_search(pos, c, 2000, 2001, c.iteration_depth);
+        testing::internal::GetCapturedStdout();
+        pos.ply = 0;
+        ASSERT_FALSE(c.abort_search) << helper;
+        EXPECT_LT(c.root_best_score, 2000) << helper;
+        EXPECT_EQ(time_manager.budget(), helper ? plan.stop : plan.fail_low) << "helper " << helper;
+    }
 }
 
 // The classic style searches on one thread whatever was asked for: its

@@ -135,13 +135,6 @@ protected:
         close(saved_stdin_);
         close(input_fd);
         std::clearerr(stdin);
-        use_console_io();
-        xboard_mode = 0;
-        fast_mode = 0;
-        select_style(StyleName::Classic);
-        variant = Normal;
-        set_piece_values(Normal);
-        game_position().ply = 0;
     }
 
     Seen run(const Row& row) {

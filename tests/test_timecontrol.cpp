@@ -2,6 +2,8 @@
 // iteration.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "frontend/clock.h"
 #include "play/think.h"
 #include "search/rootsearch.h"
+#include "search/style.h"
 #include "search/timecontrol.h"
 
 namespace {
@@ -361,6 +364,34 @@ TEST(AspirationWindows, AnAbortEndsTheSequence) {
     run = run_aspiration(0, Normal, {-60, -70}, 1);
     EXPECT_EQ(run.windows.size(), 2u);
     EXPECT_EQ(run.fail, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The strong style in the losing games: the alpha-beta search that follows
+// the proof search plans on what the target has left, and its stops, the
+// normal one and the one after a fail low, stay where they were (counted
+// from the move's start, not from the end of the proof search).
+TEST_F(TimeControl, AfterTheProofShareTheStopsStayWhereTheyWere) {
+    select_style(StyleName::Strong);
+    set_clocks({Losers, 1, 0, 1, 0, 1, 6000, 6000, 0});
+    time_manager.limits.moves_to_go = 0;
+    time_manager.start_clock();
+    time_manager.plan_search(false, false);
+    const int stop = time_manager.budget();
+    time_manager.give_proof_share(50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    const int used = time_manager.budget_elapsed();
+    time_manager.after_proof_share();
+    EXPECT_LE(time_manager.budget(), stop - used);
+    EXPECT_GE(time_manager.budget(), stop - used - 2);
+    const int before_fail_low = time_manager.budget();
+    time_manager.extend_on_fail_low();
+    EXPECT_GT(time_manager.budget(), before_fail_low);
+    EXPECT_LE(time_manager.budget(), 2 * stop - used + 2);
+    select_style(StyleName::Classic);
 }
 
 }  // namespace

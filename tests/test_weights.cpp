@@ -85,15 +85,6 @@ protected:
         set_configuration_defaults();
         build_tropism_tables();
     }
-    void TearDown() override {
-        Position& pos = game_position();
-        select_style(StyleName::Classic);
-        variant = Normal;
-        set_piece_values(Normal);
-        clear_hands(pos);
-        game_phase = Opening;
-        pos.white_castled = pos.black_castled = 0;
-    }
 };
 
 TEST_F(WeightSets, TheStyleChoosesTheSetAndTheCacheForgetsTheOther) {

@@ -137,7 +137,10 @@ int main(int argc, char** argv) {
         Game g;
         while (read_game(f, g)) {
             ++games;
-            const char* result = g.result == "1-0" ? "1" : g.result == "0-1" ? "0" : g.result == "1/2-1/2" ? "0.5" : nullptr;
+            const char* result = g.result == "1-0"       ? "1"
+                                 : g.result == "0-1"     ? "0"
+                                 : g.result == "1/2-1/2" ? "0.5"
+                                                         : nullptr;
             const int v = g.variant == "normal" ? Normal : g.variant == "crazyhouse" ? Crazyhouse : -1;
             if (!result || v < 0) continue;
             variant = v;

@@ -103,7 +103,8 @@ GameOutcome play_game(int v, int depth, int centis, std::vector<std::string>& li
             if (side_in_check(pos)) return {pos.white_to_move ? 0.0 : 1.0, p};
             return {0.5, p};
         }
-        if (pos.fifty_count >= FIFTY_MOVE_PLIES || is_draw_by_repetition(pos, game_record, pos.ply, nullptr) || insufficient_material() || p >= 400)
+        if (pos.fifty_count >= FIFTY_MOVE_PLIES ||
+            is_draw_by_repetition(pos, game_record, pos.ply, nullptr) || insufficient_material() || p >= 400)
             return {0.5, p};
         Move m;
         if (p < random_plies) {
