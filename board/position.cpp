@@ -257,59 +257,43 @@ int castling_rights(const Position& pos) {
 }
 
 
-void save_position(const Position& pos, PositionSnapshot& s) {
-    copy_array(s.board, pos.board);
-    s.white_to_move = pos.white_to_move;
-    s.ep_square = pos.ep_square;
-    s.fifty_count = pos.fifty_count;
-    copy_array(s.moved_count, pos.moved_count);
-    s.white_castled = pos.white_castled;
-    s.black_castled = pos.black_castled;
-    s.white_king_square = pos.white_king_square;
-    s.black_king_square = pos.black_king_square;
-    copy_array(s.piece_squares, pos.piece_squares);
-    copy_array(s.piece_slot, pos.piece_slot);
-    copy_array(s.piece_promoted, pos.piece_promoted);
-    s.piece_count = pos.piece_count;
-    s.material = pos.material;
-    copy_array(s.colour_slots, pos.colour_slots);
-    copy_array(s.colour_squares, pos.colour_squares);
-    copy_array(s.piece_sets, pos.piece_sets);
-    std::memcpy(s.holdings, pos.holdings, sizeof pos.holdings);
-    s.white_hand_value = pos.white_hand_value;
-    s.black_hand_value = pos.black_hand_value;
-    s.hash_key = pos.hash_key;
-    s.hold_key = pos.hold_key;
-    s.key_base = pos.key_base;
-    s.material_base = pos.material_base;
+namespace {
+
+// Snapshot and position hold the same fields under the same names; one copy
+// serves both directions, so a field added to one is not missed in the other.
+template <typename To, typename From>
+void copy_position_fields(To& to, const From& from) {
+    copy_array(to.board, from.board);
+    to.white_to_move = from.white_to_move;
+    to.ep_square = from.ep_square;
+    to.fifty_count = from.fifty_count;
+    copy_array(to.moved_count, from.moved_count);
+    to.white_castled = from.white_castled;
+    to.black_castled = from.black_castled;
+    to.white_king_square = from.white_king_square;
+    to.black_king_square = from.black_king_square;
+    copy_array(to.piece_squares, from.piece_squares);
+    copy_array(to.piece_slot, from.piece_slot);
+    copy_array(to.piece_promoted, from.piece_promoted);
+    to.piece_count = from.piece_count;
+    to.material = from.material;
+    copy_array(to.colour_slots, from.colour_slots);
+    copy_array(to.colour_squares, from.colour_squares);
+    copy_array(to.piece_sets, from.piece_sets);
+    std::memcpy(to.holdings, from.holdings, sizeof to.holdings);
+    to.white_hand_value = from.white_hand_value;
+    to.black_hand_value = from.black_hand_value;
+    to.hash_key = from.hash_key;
+    to.hold_key = from.hold_key;
+    to.key_base = from.key_base;
+    to.material_base = from.material_base;
 }
 
-void restore_position(Position& pos, const PositionSnapshot& s) {
-    copy_array(pos.board, s.board);
-    pos.white_to_move = s.white_to_move;
-    pos.ep_square = s.ep_square;
-    pos.fifty_count = s.fifty_count;
-    copy_array(pos.moved_count, s.moved_count);
-    pos.white_castled = s.white_castled;
-    pos.black_castled = s.black_castled;
-    pos.white_king_square = s.white_king_square;
-    pos.black_king_square = s.black_king_square;
-    copy_array(pos.piece_squares, s.piece_squares);
-    copy_array(pos.piece_slot, s.piece_slot);
-    copy_array(pos.piece_promoted, s.piece_promoted);
-    pos.piece_count = s.piece_count;
-    pos.material = s.material;
-    copy_array(pos.colour_slots, s.colour_slots);
-    copy_array(pos.colour_squares, s.colour_squares);
-    copy_array(pos.piece_sets, s.piece_sets);
-    std::memcpy(pos.holdings, s.holdings, sizeof pos.holdings);
-    pos.white_hand_value = s.white_hand_value;
-    pos.black_hand_value = s.black_hand_value;
-    pos.hash_key = s.hash_key;
-    pos.hold_key = s.hold_key;
-    pos.key_base = s.key_base;
-    pos.material_base = s.material_base;
-}
+}  // namespace
+
+void save_position(const Position& pos, PositionSnapshot& s) { copy_position_fields(s, pos); }
+
+void restore_position(Position& pos, const PositionSnapshot& s) { copy_position_fields(pos, s); }
 
 // The first check the derived fields fail, by name; nullptr when all hold.
 const char* position_fault(const Position& pos) {
