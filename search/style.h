@@ -33,9 +33,6 @@ struct SearchStyle {
     int static_futility_margin = 0;
     int static_futility_depth = 0;
     int move_count_pruning_depth = 0;
-    // A check is extended only while the line is shorter than this many
-    // times the iteration depth (0: the classic rule).
-    int check_extension_depth_factor = 0;
     // A node this deep or deeper with no move from the table is searched a
     // ply shallower (0: off): its ordering is poor, and the table move a
     // shallower search leaves orders the next visit.
@@ -65,7 +62,6 @@ constexpr SearchStyle strong_search() {
     s.static_futility_margin = 90;
     s.static_futility_depth = 6;
     s.move_count_pruning_depth = 5;
-    s.check_extension_depth_factor = 0;
     s.no_table_move_reduction_depth = 4;
     return s;
 }
