@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "board/position.h"
+#include "board/state.h"
 #include "book/learn.h"
 #include "eval/cache.h"
 #include "eval/tropism.h"
@@ -13,6 +16,7 @@
 #include "frontend/console.h"
 #include "frontend/loop.h"
 #include "partner/partnerplay.h"
+#include "play/think.h"
 #include "partner/ptell.h"
 #include "proof/dfpn.h"
 #include "proof/pnsearch.h"
@@ -21,6 +25,7 @@
 #include "search/ordering.h"
 #include "search/style.h"
 #include "search/threads.h"
+#include "search/timecontrol.h"
 
 inline void prepare_engine_tables(Position& pos) {
     alloc_hash_tables();
@@ -43,4 +48,18 @@ inline void fresh_engine_state() {
     testing::internal::CaptureStdout();  // the allocation report
     start_engine(StartFiles::None);
     testing::internal::GetCapturedStdout();
+}
+
+// The engine's move in pos on one second a move, out of the book, from the
+// root of the line; out gets what it printed.
+inline Move think_one_second(Position& pos, std::string& out) {
+    pos.ply = 0;
+    time_manager.limits.move_time = 100;
+    time_manager.limits.moves_to_go = 0;
+    book_line_plies = BOOK_PLY_LIMIT;
+    testing::internal::CaptureStdout();
+    const Move m = think(pos);
+    out = testing::internal::GetCapturedStdout();
+    pos.ply = 0;
+    return m;
 }

@@ -293,14 +293,8 @@ TEST_F(TableProofSearch, ThinkNeverPlaysAMoveProvenToLose) {
     // About half of White's moves lose (the rook given to the king early).
     set_up(Suicide, "8/8/8/4k3/8/8/P6R/8 w - - 0 1");
     dfpn_node_budget = 300000;
-    pos.ply = 0;
-    time_manager.limits.move_time = 100;
-    time_manager.limits.moves_to_go = 0;
-    book_line_plies = BOOK_PLY_LIMIT;
-    testing::internal::CaptureStdout();
-    const Move m = think(pos);
-    const std::string out = testing::internal::GetCapturedStdout();
-    pos.ply = 0;
+    std::string out;
+    const Move m = think_one_second(pos, out);
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Unknown) << out;
     EXPECT_GT(dfpn_last_run.losing_count, 0) << out;
     EXPECT_LT(dfpn_last_run.losing_count, dfpn_last_run.root_moves) << out;

@@ -254,14 +254,8 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
     };
     for (const Case& c : cases) {
         set_up(c.variant, c.fen);
-        pos.ply = 0;
-        time_manager.limits.move_time = 100;
-        time_manager.limits.moves_to_go = 0;
-        book_line_plies = BOOK_PLY_LIMIT;
-        testing::internal::CaptureStdout();
-        const Move m = think(pos);
-        const std::string out = testing::internal::GetCapturedStdout();
-        pos.ply = 0;
+        std::string out;
+        const Move m = think_one_second(pos, out);
         EXPECT_NE(out.find("P: "), std::string::npos) << out;
         EXPECT_TRUE(same_move(m, proof_move)) << c.fen;
         EXPECT_EQ(legal_moves().count(coord(m)), 1u) << c.fen;
