@@ -76,6 +76,7 @@ inline constexpr EvalWeights TUNED_WEIGHTS = {
          false, 0, 0, 0, 0, 0, 1,
          false, 0, 0, 0,
          true, true},
+        {true, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, 0},
     },
     // ---- Crazyhouse ----
     {

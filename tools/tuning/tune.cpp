@@ -87,6 +87,32 @@ void add_phase(const std::string& name, PhaseWeights& w) {
     }
 }
 
+// A middlegame and an endgame row of values by count.
+template <int N>
+void add_tapered(const std::string& name, int (&t)[2][N], int first = 0, int lo = -2000, int hi = 2000) {
+    const char* half[] = {"mg", "eg"};
+    for (int h = 0; h < 2; ++h)
+        for (int i = first; i < N; ++i)
+            add(name + "." + half[h] + "[" + std::to_string(i) + "]", {&t[h][i]}, lo, hi);
+}
+
+void activity_params(ActivityWeights& a) {
+    add_tapered("knight_mobility", a.knight_mobility, 0, -150, 150);
+    add_tapered("bishop_mobility", a.bishop_mobility, 0, -150, 150);
+    add_tapered("rook_mobility", a.rook_mobility, 0, -150, 150);
+    add_tapered("queen_mobility", a.queen_mobility, 0, -150, 150);
+    for (int u = 0; u < KING_ATTACK_UNITS; ++u)
+        add("king_attack[" + std::to_string(u) + "]", {&a.king_attack[u]}, 0, 800);
+    add("bishop_pair.mg", {&a.bishop_pair[MG]});
+    add("bishop_pair.eg", {&a.bishop_pair[EG]});
+    add("pawn_threat.mg", {&a.pawn_threat[MG]});
+    add("pawn_threat.eg", {&a.pawn_threat[EG]});
+    add_tapered("passed_rank", a.passed_rank, 2, -300, 400);
+    add_tapered("passed_free", a.passed_free, 2, -300, 400);
+    add("passed_own_king", {&a.passed_own_king}, -50, 50);
+    add("passed_enemy_king", {&a.passed_enemy_king}, -50, 50);
+}
+
 void normal_params() {
     OrthodoxWeights& o = weights.orthodox;
     add("knight", {&o.knight});
@@ -105,6 +131,7 @@ void normal_params() {
     add_phase("opening", o.opening);
     add_phase("middlegame", o.middlegame);
     add_phase("endgame", o.endgame);
+    if (o.activity.on) activity_params(o.activity);
 }
 
 void crazyhouse_params() {
@@ -278,6 +305,38 @@ void write_phase(FILE* f, const char* comment, const PhaseWeights& w) {
     std::fprintf(f, "         %s, %s},\n", w.imbalance ? "true" : "false", w.endgame ? "true" : "false");
 }
 
+template <int N>
+void write_tapered(FILE* f, const char* comment, const int (&t)[2][N]) {
+    std::fprintf(f, "            {   // %s, middlegame and endgame\n", comment);
+    for (int h = 0; h < 2; ++h) {
+        std::fputs("                {", f);
+        for (int i = 0; i < N; ++i) std::fprintf(f, "%d%s", t[h][i], i + 1 < N ? ", " : "},\n");
+    }
+    std::fputs("            },\n", f);
+}
+
+void write_activity(FILE* f, const ActivityWeights& a) {
+    std::fprintf(f, "        {   // attack terms\n            %s,\n", a.on ? "true" : "false");
+    write_tapered(f, "knight mobility", a.knight_mobility);
+    write_tapered(f, "bishop mobility", a.bishop_mobility);
+    write_tapered(f, "rook mobility", a.rook_mobility);
+    write_tapered(f, "queen mobility", a.queen_mobility);
+    std::fputs("            {   // king attack by units\n", f);
+    for (int u = 0; u < KING_ATTACK_UNITS; u += 12) {
+        std::fputs("                ", f);
+        for (int i = u; i < u + 12 && i < KING_ATTACK_UNITS; ++i)
+            std::fprintf(f, "%d,%s", a.king_attack[i], i + 1 < u + 12 && i + 1 < KING_ATTACK_UNITS ? " " : "\n");
+    }
+    std::fputs("            },\n", f);
+    std::fprintf(f, "            {%d, %d},  // bishop pair\n", a.bishop_pair[MG], a.bishop_pair[EG]);
+    std::fprintf(f, "            {%d, %d},  // piece attacked by a pawn\n", a.pawn_threat[MG], a.pawn_threat[EG]);
+    write_tapered(f, "passed pawn by rank", a.passed_rank);
+    write_tapered(f, "passed pawn with the square ahead empty", a.passed_free);
+    std::fprintf(f, "            %d, %d,  // endgame: own and enemy king's distance to a passed pawn\n",
+                 a.passed_own_king, a.passed_enemy_king);
+    std::fputs("        },\n", f);
+}
+
 void write_weights(const char* path, const EvalWeights& w) {
     FILE* f = std::fopen(path, "w");
     if (!f) {
@@ -302,6 +361,7 @@ void write_weights(const char* path, const EvalWeights& w) {
     write_phase(f, "opening", o.opening);
     write_phase(f, "middlegame", o.middlegame);
     write_phase(f, "endgame", o.endgame);
+    write_activity(f, o.activity);
     std::fputs("    },\n    // ---- Crazyhouse ----\n    {\n", f);
     write_table(f, "pawn", z.pawn);
     write_table(f, "White's knight", z.white_knight);
