@@ -12,6 +12,9 @@
 //   --rounds R              linearise-and-fit rounds (default 2)
 //   --iterations N          gradient steps per round (default 1500)
 //   --pull L                weight of the pull to the start (default 2e-7)
+//   --only P1,P2,...        fit only the weights whose names start with one
+//                           of these (the others keep their values)
+//   --skip P1,P2,...        and not those starting with one of these
 //   --write PATH            write eval/weights_tuned.h there: the tuned set
 //                           with this variant's half replaced
 // FILEs hold records (tools/tuning/records.h); positions of the other variant
@@ -390,15 +393,29 @@ void write_weights(const char* path, const EvalWeights& w) {
     std::fclose(f);
 }
 
+std::vector<std::string> split_list(const std::string& list) {
+    std::vector<std::string> items;
+    for (size_t from = 0, to; from < list.size(); from = to + 1) {
+        to = list.find(',', from);
+        if (to == std::string::npos) to = list.size();
+        if (to > from) items.push_back(list.substr(from, to - from));
+    }
+    return items;
+}
+
+bool named_by(const std::string& name, const std::vector<std::string>& prefixes) {
+    for (const std::string& prefix : prefixes)
+        if (name.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+}
+
 }  // namespace
-
-
 
 int main(int argc, char** argv) {
     Position& pos = game_position();
     if (argc < 3) {
         std::fputs("Usage: tune normal|crazyhouse [--start classic|tuned] [--rounds R] [--iterations N] "
-                   "[--pull L] [--write PATH] FILE...\n", stderr);
+                   "[--pull L] [--only PREFIXES] [--skip PREFIXES] [--write PATH] FILE...\n", stderr);
         return 2;
     }
     const bool normal = std::strcmp(argv[1], "normal") == 0;
@@ -406,6 +423,7 @@ int main(int argc, char** argv) {
     int rounds = 2, iterations = 1500;
     double pull = 2e-7;
     const char* write_path = nullptr;
+    std::string only, skip;
     std::vector<const char*> files;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--start") && i + 1 < argc) {
@@ -416,6 +434,10 @@ int main(int argc, char** argv) {
             iterations = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--pull") && i + 1 < argc) {
             pull = std::atof(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
+            only = argv[++i];
+        } else if (!std::strcmp(argv[i], "--skip") && i + 1 < argc) {
+            skip = argv[++i];
         } else if (!std::strcmp(argv[i], "--write") && i + 1 < argc) {
             write_path = argv[++i];
         } else {
@@ -435,6 +457,12 @@ int main(int argc, char** argv) {
     weights = weights_of(start_set);
     if (normal) normal_params();
     else crazyhouse_params();
+    // Fitted: the weights named by a prefix of --only (all without it), less
+    // those named by a prefix of --skip.
+    const std::vector<std::string> only_prefixes = split_list(only), skip_prefixes = split_list(skip);
+    std::erase_if(params, [&](const Param& p) {
+        return (!only_prefixes.empty() && !named_by(p.name, only_prefixes)) || named_by(p.name, skip_prefixes);
+    });
 
     // Positions, each set up once to find its phase.
     for (const char* file : files) {
