@@ -170,18 +170,16 @@ void set_value(const Param& p, int v) {
     for (int* a : p.at) *a = v;
 }
 
+// Each position is set up from its record once and kept: scoring it again
+// under other weights reads the kept board.
 struct Sample {
-    std::string line;
+    Position board;
     double result;
     int phase;
 };
 std::vector<Sample> positions;
 
-int score_of(const Sample& p) {
-    Position& pos = game_position();
-    records::set_up_line(p.line.c_str());
-    return trial_score(pos, p.phase);
-}
+int score_of(Sample& p) { return trial_score(p.board, p.phase); }
 
 double K = 1.0;
 double sigmoid(double score) { return 1.0 / (1.0 + std::pow(10.0, -K * score / 400.0)); }
@@ -476,7 +474,7 @@ int main(int argc, char** argv) {
             if (std::strncmp(line, normal ? "normal " : "crazyhouse ", normal ? 7 : 11) != 0) continue;
             const double r = records::set_up_line(line);
             if (r < 0) continue;
-            positions.push_back({line, r, compute_game_phase(pos)});
+            positions.push_back({pos, r, compute_game_phase(pos)});
         }
         std::fclose(f);
     }
