@@ -15,6 +15,10 @@
 //   --only P1,P2,...        fit only the weights whose names start with one
 //                           of these (the others keep their values)
 //   --skip P1,P2,...        and not those starting with one of these
+//   --rising                keep each mobility row and the king-attack table
+//                           rising with the count (each step of the fit ends
+//                           with the nearest rising values, pooling
+//                           neighbours that fall)
 //   --write PATH            write eval/weights_tuned.h there: the tuned set
 //                           with this variant's half replaced
 // FILEs hold records (tools/tuning/records.h); positions of the other variant
@@ -210,6 +214,41 @@ void fit_k(const std::vector<double>& scores, const std::vector<int>& which) {
     K = best;
 }
 
+// Groups of parameters, in order, whose values must not fall (--rising).
+std::vector<std::vector<int>> rising_groups;
+
+void find_rising_groups() {
+    const char* rows[] = {"knight_mobility.mg[", "knight_mobility.eg[", "bishop_mobility.mg[", "bishop_mobility.eg[",
+                          "rook_mobility.mg[",   "rook_mobility.eg[",   "queen_mobility.mg[",  "queen_mobility.eg[",
+                          "king_attack["};
+    for (const char* row : rows) {
+        std::vector<int> group;
+        for (int p = 0; p < static_cast<int>(params.size()); ++p)
+            if (params[p].name.compare(0, std::strlen(row), row) == 0) group.push_back(p);
+        if (group.size() > 1) rising_groups.push_back(group);
+    }
+}
+
+// The nearest values that do not fall, in least squares: runs of
+// neighbours that fall are pooled at their mean.
+void make_rising(std::vector<double>& v) {
+    std::vector<double> sum;
+    std::vector<int> count;
+    for (double y : v) {
+        sum.push_back(y);
+        count.push_back(1);
+        while (sum.size() > 1 && sum[sum.size() - 2] * count.back() > sum.back() * count[count.size() - 2]) {
+            sum[sum.size() - 2] += sum.back();
+            count[count.size() - 2] += count.back();
+            sum.pop_back();
+            count.pop_back();
+        }
+    }
+    size_t i = 0;
+    for (size_t b = 0; b < sum.size(); ++b)
+        for (int k = 0; k < count[b]; ++k) v[i++] = sum[b] / count[b];
+}
+
 struct Entry {
     int param;
     float coef;
@@ -275,6 +314,12 @@ void fit_round(const std::vector<int>& train, int iterations, double pull) {
             const double lo = params[p].lo - start_value[p], hi = params[p].hi - start_value[p];
             if (x[p] < lo) x[p] = lo;
             if (x[p] > hi) x[p] = hi;
+        }
+        for (const std::vector<int>& group : rising_groups) {
+            std::vector<double> v;
+            for (int p : group) v.push_back(start_value[p] + x[p]);
+            make_rising(v);
+            for (size_t k = 0; k < group.size(); ++k) x[group[k]] = v[k] - start_value[group[k]];
         }
         if (it % 250 == 0 || it == 1)
             std::fprintf(stderr, "  step %d: linear loss %.6f\n", it, loss / count);
@@ -413,7 +458,7 @@ int main(int argc, char** argv) {
     Position& pos = game_position();
     if (argc < 3) {
         std::fputs("Usage: tune normal|crazyhouse [--start classic|tuned] [--rounds R] [--iterations N] "
-                   "[--pull L] [--only PREFIXES] [--skip PREFIXES] [--write PATH] FILE...\n", stderr);
+                   "[--pull L] [--only PREFIXES] [--skip PREFIXES] [--rising] [--write PATH] FILE...\n", stderr);
         return 2;
     }
     const bool normal = std::strcmp(argv[1], "normal") == 0;
@@ -422,6 +467,7 @@ int main(int argc, char** argv) {
     double pull = 2e-7;
     const char* write_path = nullptr;
     std::string only, skip;
+    bool rising = false;
     std::vector<const char*> files;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--start") && i + 1 < argc) {
@@ -434,6 +480,8 @@ int main(int argc, char** argv) {
             pull = std::atof(argv[++i]);
         } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
             only = argv[++i];
+        } else if (!std::strcmp(argv[i], "--rising")) {
+            rising = true;
         } else if (!std::strcmp(argv[i], "--skip") && i + 1 < argc) {
             skip = argv[++i];
         } else if (!std::strcmp(argv[i], "--write") && i + 1 < argc) {
@@ -461,6 +509,7 @@ int main(int argc, char** argv) {
     std::erase_if(params, [&](const Param& p) {
         return (!only_prefixes.empty() && !named_by(p.name, only_prefixes)) || named_by(p.name, skip_prefixes);
     });
+    if (rising) find_rising_groups();
 
     // Positions, each set up once to find its phase.
     for (const char* file : files) {
