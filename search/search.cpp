@@ -498,9 +498,13 @@ int search_moves(Position& pos, SearchContext& c, Node& n) {
     if (n.table_move >= 0 && n.table_move < count) prefetch_child(n.table_move);
     order_moves(pos, c, moves, scores, count, n.table_move);
     const SearchStyle& t = tuning();
-    const bool reduce = t.late_move_reductions && strong_rules();
-    const bool count_prune = strong_rules() && !n.pv && !n.in_check && n.depth <= t.move_count_pruning_depth;
-    const bool reward = t.history_ordering && strong_rules();
+    const bool losing_reductions = static_losing_game() && style().losing.late_move_reductions;
+    const bool reduce = (t.late_move_reductions && strong_rules()) || losing_reductions;
+    const int count_prune_depth = static_losing_game() ? style().losing.move_count_pruning_depth
+                                  : strong_rules()     ? t.move_count_pruning_depth
+                                                       : 0;
+    const bool count_prune = !n.pv && !n.in_check && n.depth <= count_prune_depth;
+    const bool reward = (t.history_ordering && strong_rules()) || losing_reductions;
     int order_scores[MAX_MOVES];
     if (reduce) std::copy(scores, scores + count, order_scores);
     Move tried[64];
