@@ -326,7 +326,12 @@ void write_weights(const char* path, const EvalWeights& w) {
         std::fputs("            {", f);
         for (int n = 0; n < 9; ++n) std::fprintf(f, "%d%s", z.king_attack[h][n], n < 8 ? ", " : "},\n");
     }
-    std::fputs("        },\n    },\n};\n", f);
+    const DropThreatWeights& d = z.drop_threats;
+    std::fprintf(f,
+                 "        },\n        {{%d, %d, %d, %d, %d}, %d, %d, %d, %d, %d},  // drop threats: checks by kind, "
+                 "hole, attacked hole, shield, scale, limit\n    },\n};\n",
+                 d.check[0], d.check[1], d.check[2], d.check[3], d.check[4], d.hole, d.attacked_hole, d.shield,
+                 d.scale, d.limit);
     std::fclose(f);
 }
 
