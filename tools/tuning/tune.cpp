@@ -133,6 +133,15 @@ void crazyhouse_params() {
     for (int h = 0; h < 15; ++h)
         for (int n = 0; n < 9; ++n)
             add("king_attack[" + std::to_string(h) + "][" + std::to_string(n) + "]", {&z.king_attack[h][n]});
+    // The drop threats' units, where the set has them (their scale and
+    // limit stay).
+    DropThreatWeights& d = z.drop_threats;
+    if (d.scale != 0) {
+        for (int k = 0; k < HAND_KINDS; ++k) add(std::string("drop_threats.check.") + kinds[k], {&d.check[k]}, 0, 60);
+        add("drop_threats.hole", {&d.hole}, 0, 60);
+        add("drop_threats.attacked_hole", {&d.attacked_hole}, 0, 60);
+        add("drop_threats.shield", {&d.shield}, 0, 60);
+    }
 }
 
 int value_of(const Param& p) { return *p.at[0]; }
