@@ -120,7 +120,7 @@ struct StrongTerms {
                                      killer_code(ctx.stack[pos.ply].killers[2].move)};
     uint64_t counter = killer_code(counter_move_at(pos, ctx, pos.ply));
     bool has_counter = !is_null_move(counter_move_at(pos, ctx, pos.ply));
-    bool exchange = style().search.exchange_ordering;
+    bool exchange = style().search.exchange_ordering && !static_losing_game();
     DeferredExchanges* deferred = nullptr;
 
     int score(const Move& m, int i) const {
@@ -205,7 +205,8 @@ int settle_deferred_exchange(Position& pos, const Move& move, int score) {
 
 void order_moves(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index,
                  DeferredExchanges* deferred) {
-    if (style().search.history_ordering && (variant == Normal || variant == Crazyhouse || variant == Bughouse)) {
+    if ((style().search.history_ordering && (variant == Normal || variant == Crazyhouse || variant == Bughouse)) ||
+        (static_losing_game() && style().losing.late_move_reductions)) {
         order_moves_strong(pos, c, moves, scores, count, hash_index, deferred);
         return;
     }

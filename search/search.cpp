@@ -499,9 +499,13 @@ int search_moves(Position& pos, SearchContext& c, Node& n) {
     DeferredExchanges deferred;
     order_moves(pos, c, moves, scores, count, n.table_move, &deferred);
     const SearchStyle& t = tuning();
-    const bool reduce = t.late_move_reductions && strong_rules();
-    const bool count_prune = strong_rules() && !n.pv && !n.in_check && n.depth <= t.move_count_pruning_depth;
-    const bool reward = t.history_ordering && strong_rules();
+    const bool losing_reductions = static_losing_game() && style().losing.late_move_reductions;
+    const bool reduce = (t.late_move_reductions && strong_rules()) || losing_reductions;
+    const int count_prune_depth = static_losing_game() ? style().losing.move_count_pruning_depth
+                                  : strong_rules()     ? t.move_count_pruning_depth
+                                                       : 0;
+    const bool count_prune = !n.pv && !n.in_check && n.depth <= count_prune_depth;
+    const bool reward = (t.history_ordering && strong_rules()) || losing_reductions;
     int order_scores[MAX_MOVES];
     if (reduce) std::copy(scores, scores + count, order_scores);
     Move tried[64];
