@@ -37,6 +37,14 @@ struct SearchStyle {
     // ply shallower (0: off): its ordering is poor, and the table move a
     // shallower search leaves orders the next visit.
     int no_table_move_reduction_depth = 0;
+    // Normal chess: a check is extended only within twice the iteration's
+    // depth and when the checking move does not lose material by exchange
+    // (false: every check, to the extension ply limit).
+    bool bounded_check_extension = false;
+    // Normal chess: a recapture of a piece of the captured one's class, and
+    // a pawn reaching its seventh rank, are searched a ply deeper.
+    bool recapture_extension = true;
+    bool pawn_seventh_extension = true;
 };
 
 // How the engine spends its clock.
@@ -63,6 +71,9 @@ constexpr SearchStyle strong_search() {
     s.static_futility_depth = 6;
     s.move_count_pruning_depth = 5;
     s.no_table_move_reduction_depth = 4;
+    s.bounded_check_extension = true;
+    s.recapture_extension = false;
+    s.pawn_seventh_extension = false;
     return s;
 }
 
