@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int CAPTURE_BASE = 50000;
-constexpr int PV_BONUS = 1000000;
+constexpr int PV_BONUS = PV_SCORE;
 constexpr int KILLER_BONUS[KILLER_SLOTS] = {10000, 5000, 2500};
 
 using PieceTable = std::array<int, PIECE_CODES>;

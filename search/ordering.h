@@ -28,6 +28,20 @@ inline int pick_next_move(int* scores, int count) {
     if (best >= 0) scores[best] = -1;
     return best;
 }
+// The same, also giving the picked move's score.
+inline int pick_next_move(int* scores, int count, int* picked_score) {
+    int best = -1;
+    int best_score = -1;
+    for (int i = 0; i < count; ++i) {
+        if (scores[i] > best_score) {
+            best_score = scores[i];
+            best = i;
+        }
+    }
+    if (best >= 0) scores[best] = -1;
+    *picked_score = best_score;
+    return best;
+}
 
 // The moves of one node in picking order, as pick_next_move would give them
 // one by one. The first picks select (a cutoff usually comes early); once a
@@ -107,3 +121,5 @@ Move counter_move_at(Position& pos, const SearchContext& c, int at_ply);
 inline constexpr int STRONG_KILLER_BAND = 290000;
 // Good captures and promotions score at or above this.
 inline constexpr int STRONG_CAPTURE_BAND = 400000;
+// The table's move, and the principal variation's, score at or above this.
+inline constexpr int PV_SCORE = 1000000;

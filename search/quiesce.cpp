@@ -102,16 +102,22 @@ int quiesce(Position& pos, SearchContext& c, int alpha, int beta, int qdepth) {
         if (k >= 0 && !delta_pruned(moves[k], delta, capture_factor))
             prefetch_quiesce_probes(key_after_move(pos, moves[k]));
     };
-    int next = pick_next_move(scores, count);
+    int next_score = 0;
+    int next = pick_next_move(scores, count, &next_score);
     prefetch_child(next);
 
     // The strong style skips captures that lose material on their square.
+    // Its ordering has scored every capture but the table's move by its
+    // exchange already: a score below the good captures' band is a losing
+    // one.
     const bool prune_losing = style().search.exchange_ordering &&
                               (variant == Normal || variant == Crazyhouse || variant == Bughouse);
+    const bool scored_by_exchange = prune_losing && style().search.history_ordering;
     bool no_capture_searched = true;
     while (next >= 0) {
         const int i = next;
-        next = pick_next_move(scores, count);
+        const int score = next_score;
+        next = pick_next_move(scores, count, &next_score);
         prefetch_child(next);
         const Move& move = moves[i];
         // The gain is the move's own: a capture too small to matter is
@@ -121,7 +127,9 @@ int quiesce(Position& pos, SearchContext& c, int alpha, int beta, int qdepth) {
             c.stats.delta_cuts += 1;
             continue;
         }
-        if (prune_losing && move.promoted == 0 && !exchange_at_least(pos, move, 0)) {
+        if (prune_losing && move.promoted == 0 &&
+            (scored_by_exchange && score < PV_SCORE ? score < STRONG_CAPTURE_BAND
+                                                    : !exchange_at_least(pos, move, 0))) {
             c.stats.delta_cuts += 1;
             continue;
         }
