@@ -45,6 +45,11 @@ struct SearchStyle {
     // a pawn reaching its seventh rank, are searched a ply deeper.
     bool recapture_extension = true;
     bool pawn_seventh_extension = true;
+    // Normal chess: a node whose static score is no better than two plies
+    // before ("not improving") is cut by static futility a ply's margin
+    // sooner and searches half as many quiet moves before the rest are
+    // skipped.
+    bool improving_margins = false;
 };
 
 // How the engine spends its clock.
@@ -71,9 +76,7 @@ constexpr SearchStyle strong_search() {
     s.static_futility_depth = 6;
     s.move_count_pruning_depth = 5;
     s.no_table_move_reduction_depth = 4;
-    s.bounded_check_extension = true;
-    s.recapture_extension = false;
-    s.pawn_seventh_extension = false;
+    s.improving_margins = true;
     return s;
 }
 
