@@ -136,7 +136,7 @@ inline void add_line(int sq, SquareSet targets, SquareSet occupied, SquareSet& h
     if (line_rays[D][sq] & targets) hit |= line_reach<D>(sq, occupied) & targets;
 }
 
-template <int BY_WHITE>
+template <int BY_WHITE, bool WITH_KING = true>
 SquareSet attacked_among_sets(const Position& pos, SquareSet targets) {
     using A = AttackerCodes<BY_WHITE>;
     const SquareSet pawns = pos.piece_sets[A::pawn];
@@ -145,8 +145,9 @@ SquareSet attacked_among_sets(const Position& pos, SquareSet targets) {
     hit &= targets;
     for (SquareSet b = pos.piece_sets[A::knight]; b; b &= b - 1)
         hit |= knight_reach[square_of_bit[lowest_bit(b)]] & targets;
-    for (SquareSet b = pos.piece_sets[A::king]; b; b &= b - 1)
-        hit |= king_reach[square_of_bit[lowest_bit(b)]] & targets;
+    if (WITH_KING)
+        for (SquareSet b = pos.piece_sets[A::king]; b; b &= b - 1)
+            hit |= king_reach[square_of_bit[lowest_bit(b)]] & targets;
     const SquareSet occupied = pos.colour_squares[0] | pos.colour_squares[1];
     for (SquareSet b = pos.piece_sets[A::bishop] | pos.piece_sets[A::queen]; b; b &= b - 1) {
         const int sq = square_of_bit[lowest_bit(b)];
@@ -192,6 +193,10 @@ SquareSet attacked_among(const Position& pos, SquareSet targets, int by_white) {
     }
 #endif
     return hit;
+}
+
+SquareSet guarded_among(const Position& pos, SquareSet targets, int by_white) {
+    return by_white ? attacked_among_sets<1, false>(pos, targets) : attacked_among_sets<0, false>(pos, targets);
 }
 
 int side_in_check(const Position& pos) {

@@ -8,6 +8,9 @@ int square_attacked(const Position& pos, int sq, int by_white);
 // The squares of targets (board squares) that square_attacked would report
 // attacked by by_white, found for all of them at once.
 SquareSet attacked_among(const Position& pos, SquareSet targets, int by_white);
+// The same without the king's own reach: the squares by_white's other
+// pieces guard.
+SquareSet guarded_among(const Position& pos, SquareSet targets, int by_white);
 // 1 when the side to move is in check; always 0 in suicide.
 int side_in_check(const Position& pos);
 // Called right after make_move of list[i].

@@ -33,6 +33,7 @@ struct CrazyhouseTables {
     int blocked_centre;
     const int (*king_attack)[9];
     const uint8_t (*tropism)[BOARD_CELLS][BOARD_CELLS];
+    DropThreatWeights drop;
 };
 
 struct TropismTables {
@@ -83,6 +84,7 @@ constexpr CrazyhouseTables crazyhouse_tables(const CrazyhouseWeights& w, bool ha
     t.blocked_centre = w.blocked_centre;
     t.king_attack = king_attack;
     t.tropism = tropism;
+    t.drop = w.drop_threats;
     return t;
 }
 
@@ -170,6 +172,67 @@ int blocked_centre_term(Position& pos) {
     return score;
 }
 
+// The empty squares a slider on sq reaches along D.
+template <int D>
+SquareSet empty_line(int sq, SquareSet occupied) {
+    const int blocker = first_occupied<D>(sq, occupied);
+    return (blocker ? line_rays[D][sq] & ~line_rays[D][blocker] : line_rays[D][sq]) & ~occupied;
+}
+
+int count_of(SquareSet s) { return __builtin_popcountll(s); }
+int at_most_two(SquareSet s) { return s == 0 ? 0 : (s & (s - 1)) == 0 ? 1 : 2; }
+
+// The danger to the king of side `white` from the opponent's next drops
+// (DropThreatWeights), as a penalty to that side. Read fresh at every
+// evaluation: it depends on the hands, which the cached part does not see.
+int drop_danger(const Position& pos, const DropThreatWeights& w, int white) {
+    const int king = white ? pos.white_king_square : pos.black_king_square;
+    if (!on_board(king)) return 0;
+    const int* hand = pos.holdings[white ? 1 : 0];
+    const int pawns = hand[white ? BlackPawn : WhitePawn];
+    const int knights = hand[white ? BlackKnight : WhiteKnight];
+    const int bishops = hand[white ? BlackBishop : WhiteBishop];
+    const int rooks = hand[white ? BlackRook : WhiteRook];
+    const int queens = hand[white ? BlackQueen : WhiteQueen];
+    if (pawns + knights + bishops + rooks + queens == 0) return 0;
+    const SquareSet occupied = pos.colour_squares[0] | pos.colour_squares[1];
+    const SquareSet zone = king_reach[king];
+    const SquareSet knight_checks = knight_reach[king] & ~occupied;
+    const SquareSet diagonal = empty_line<NorthEast>(king, occupied) | empty_line<SouthWest>(king, occupied) |
+                               empty_line<NorthWest>(king, occupied) | empty_line<SouthEast>(king, occupied);
+    const SquareSet straight = empty_line<North>(king, occupied) | empty_line<South>(king, occupied) |
+                               empty_line<East>(king, occupied) | empty_line<West>(king, occupied);
+    // An enemy pawn checks from the two squares diagonally ahead of the king.
+    const int ahead = white ? 12 : -12;
+    SquareSet pawn_checks = (square_bit[king + ahead - 1] | square_bit[king + ahead + 1]) & ~occupied;
+    if (rank_of[king] == (white ? 7 : 2)) pawn_checks = 0;  // no pawn on the last rank
+    const SquareSet guarded = guarded_among(pos, zone | knight_checks | diagonal | straight, white);
+    const SquareSet attacked = attacked_among(pos, zone, !white);
+    // Next to the king a dropped piece lives only where the opponent guards it.
+    const SquareSet safe = ~guarded & (~zone | attacked);
+    int units = 0;
+    if (pawns) units += w.check[HandPawn] * at_most_two(pawn_checks & safe);
+    if (knights) units += w.check[HandKnight] * at_most_two(knight_checks & safe);
+    if (bishops) units += w.check[HandBishop] * at_most_two(diagonal & safe);
+    if (rooks) units += w.check[HandRook] * at_most_two(straight & safe);
+    if (queens) units += w.check[HandQueen] * at_most_two((diagonal | straight) & safe);
+    const SquareSet holes = zone & ~occupied & ~guarded;
+    units += w.hole * count_of(holes) + w.attacked_hole * count_of(holes & attacked);
+    if (rank_of[king] == (white ? 1 : 8) || rank_of[king] == (white ? 2 : 7)) {
+        const int pawn = white ? WhitePawn : BlackPawn;
+        for (int step : {ahead - 1, ahead, ahead + 1})
+            if (on_board(king + step) && pos.board[king + step] != pawn) units += w.shield;
+    }
+    const int penalty = units * units * w.scale / 256;
+    return penalty < w.limit ? penalty : w.limit;
+}
+
+template <const CrazyhouseTables& T>
+int drop_term(const Position& pos) {
+    if (T.drop.scale == 0) return 0;
+    return drop_danger(pos, T.drop, 0) - drop_danger(pos, T.drop, 1);
+}
+
 // White's view, without the hand totals: those are always added fresh, as
 // the cached part may come from another hand.
 template <const CrazyhouseTables& T>
@@ -204,7 +267,8 @@ int evaluate_with(Position& pos) {
         score = board_score<T>(pos);
         eval_cache_store(pos, score);
     }
-    return side_to_move_view(pos, score + pos.white_hand_value + pos.black_hand_value + hand_term<T>(pos));
+    return side_to_move_view(pos, score + pos.white_hand_value + pos.black_hand_value + hand_term<T>(pos) +
+                                      drop_term<T>(pos));
 }
 
 }  // namespace
@@ -221,5 +285,6 @@ void set_trial_crazyhouse(const CrazyhouseWeights& w) {
 }
 
 int trial_crazyhouse_score(Position& pos) {
-    return board_score<trial_tables>(pos) + pos.white_hand_value + pos.black_hand_value + hand_term<trial_tables>(pos);
+    return board_score<trial_tables>(pos) + pos.white_hand_value + pos.black_hand_value + hand_term<trial_tables>(pos) +
+           drop_term<trial_tables>(pos);
 }

@@ -52,6 +52,23 @@ struct OrthodoxWeights {
 enum HandKind : int { HandPawn = 0, HandKnight, HandBishop, HandRook, HandQueen };
 inline constexpr int HAND_KINDS = 5;
 
+// Crazyhouse king safety by what the opponent can drop next (all 0: off).
+// Danger units around a king, squared and scaled, come off its side's score.
+// Units count: for each kind the opponent holds, the empty squares a drop of
+// it would give check from that no piece of the king's side but the king
+// guards (at most two per kind; a square next to the king only when the
+// opponent guards it too); the empty squares next to the king no other piece
+// of its side guards, and again those the opponent attacks; the missing
+// pawns of the three before a king on its first two ranks.
+struct DropThreatWeights {
+    int check[HAND_KINDS];
+    int hole;
+    int attacked_hole;
+    int shield;
+    int scale;  // the penalty is units * units * scale / 256 ...
+    int limit;  // ... and at most this
+};
+
 // Crazyhouse, bughouse and losers. White's square tables; Black reads them
 // mirrored, except the knight, which has a table of its own for Black.
 struct CrazyhouseWeights {
@@ -65,6 +82,7 @@ struct CrazyhouseWeights {
     // the king by the opponent's hand in hundreds.
     int tropism[5][9];
     int king_attack[15][9];
+    DropThreatWeights drop_threats;
 };
 
 struct EvalWeights {

@@ -184,5 +184,6 @@ inline constexpr EvalWeights CLASSIC_WEIGHTS = {
             {-20, 80, 120, 170, 300, 450, 700, 800, 900},
             {-20, 85, 125, 175, 310, 450, 750, 850, 950},
         },
+        {{0, 0, 0, 0, 0}, 0, 0, 0, 0, 0},  // drop threats: checks by kind, hole, attacked hole, shield, scale, limit
     },
 };

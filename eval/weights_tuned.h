@@ -177,5 +177,6 @@ inline constexpr EvalWeights TUNED_WEIGHTS = {
             {-20, 80, 120, 170, 300, 450, 700, 800, 900},
             {-21, 84, 125, 175, 310, 450, 750, 850, 950},
         },
+        {{6, 9, 6, 9, 10}, 3, 2, 3, 40, 1500},  // drop threats: checks by kind, hole, attacked hole, shield, scale, limit
     },
 };

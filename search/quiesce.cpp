@@ -92,7 +92,11 @@ int quiesce(Position& pos, SearchContext& c, int alpha, int beta, int qdepth) {
 
     if (!generated_early) generate();
     if (king_hit) return KING_CAPTURE_SCORE;
-    order_moves(pos, c, moves, scores, count, best_index);
+    // Captures that lose their exchange are skipped below in the strong
+    // style, wherever they come in the order: their exchanges are worked
+    // out there, when their turn comes, and never for the ordering.
+    DeferredExchanges unsettled;
+    order_moves(pos, c, moves, scores, count, best_index, &unsettled);
     // The move after the current one is picked ahead (the scores do not
     // change while the moves are searched), so that its child's entries load
     // while the current move's subtree is searched. Fetching every child's
@@ -102,22 +106,16 @@ int quiesce(Position& pos, SearchContext& c, int alpha, int beta, int qdepth) {
         if (k >= 0 && !delta_pruned(moves[k], delta, capture_factor))
             prefetch_quiesce_probes(key_after_move(pos, moves[k]));
     };
-    int next_score = 0;
-    int next = pick_next_move(scores, count, &next_score);
+    int next = pick_next_move(scores, count);
     prefetch_child(next);
 
     // The strong style skips captures that lose material on their square.
-    // Its ordering has scored every capture but the table's move by its
-    // exchange already: a score below the good captures' band is a losing
-    // one.
     const bool prune_losing = style().search.exchange_ordering &&
                               (variant == Normal || variant == Crazyhouse || variant == Bughouse);
-    const bool scored_by_exchange = prune_losing && style().search.history_ordering;
     bool no_capture_searched = true;
     while (next >= 0) {
         const int i = next;
-        const int score = next_score;
-        next = pick_next_move(scores, count, &next_score);
+        next = pick_next_move(scores, count);
         prefetch_child(next);
         const Move& move = moves[i];
         // The gain is the move's own: a capture too small to matter is
@@ -127,9 +125,7 @@ int quiesce(Position& pos, SearchContext& c, int alpha, int beta, int qdepth) {
             c.stats.delta_cuts += 1;
             continue;
         }
-        if (prune_losing && move.promoted == 0 &&
-            (scored_by_exchange && score < PV_SCORE ? score < STRONG_CAPTURE_BAND
-                                                    : !exchange_at_least(pos, move, 0))) {
+        if (prune_losing && move.promoted == 0 && !exchange_at_least(pos, move, 0)) {
             c.stats.delta_cuts += 1;
             continue;
         }

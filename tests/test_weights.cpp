@@ -178,3 +178,47 @@ TEST_F(WeightSets, TheTunedSetScoresTheMirroredPositionAsTheNegation) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the tuned set's crazyhouse king safety by drops adds to White's
+// score, apart from every other term: the trial set with and without it.
+int drop_threat_share(const char* fen, const char* white_hand, const char* black_hand) {
+    Position& pos = game_position();
+    const Case c{Crazyhouse, fen, 0, 0, "", white_hand, black_hand};
+    EvalWeights without = weights_of(WeightSet::Tuned);
+    without.crazyhouse.drop_threats = DropThreatWeights{};
+    set_up(pos, c);
+    set_trial_weights(weights_of(WeightSet::Tuned));
+    const int with_threats = trial_score(pos, Middlegame);
+    set_trial_weights(without);
+    return with_threats - trial_score(pos, Middlegame);
+}
+
+class DropThreats : public WeightSets {};
+
+TEST_F(DropThreats, TheKingPaysForWhatTheOpponentCanDropNextToIt) {
+    // Kings behind three pawns; e2 (e7) is a knight check no piece guards,
+    // the squares beside the king are empty and unguarded.
+    const char* open = "6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1";
+    // A rook on e1 guards e2 and f1 (e8: e7 and f8).
+    const char* rooks = "4r1k1/5ppp/8/8/8/8/5PPP/4R1K1 w - - 0 1";
+    // Nothing in hand, nothing to fear.
+    EXPECT_EQ(drop_threat_share(open, "", ""), 0);
+    const int black_knight = drop_threat_share(open, "", "N");
+    EXPECT_LT(black_knight, 0);
+    // Colours swapped, the same with the other sign.
+    EXPECT_EQ(drop_threat_share(open, "N", ""), -black_knight);
+    // A guarded check square and a guarded hole weigh less.
+    EXPECT_GT(drop_threat_share(rooks, "", "N"), black_knight);
+    // A missing shield pawn costs more.
+    EXPECT_LT(drop_threat_share("6k1/5ppp/8/8/8/7P/5PP1/6K1 w - - 0 1", "", "P"),
+              drop_threat_share(open, "", "P"));
+}
+
+TEST_F(DropThreats, TheClassicSetHasNone) {
+    const DropThreatWeights& d = weights_of(WeightSet::Classic).crazyhouse.drop_threats;
+    EXPECT_EQ(d.scale, 0);
+}
+
+}  // namespace

@@ -133,6 +133,15 @@ void crazyhouse_params() {
     for (int h = 0; h < 15; ++h)
         for (int n = 0; n < 9; ++n)
             add("king_attack[" + std::to_string(h) + "][" + std::to_string(n) + "]", {&z.king_attack[h][n]});
+    // The drop threats' units, where the set has them (their scale and
+    // limit stay).
+    DropThreatWeights& d = z.drop_threats;
+    if (d.scale != 0) {
+        for (int k = 0; k < HAND_KINDS; ++k) add(std::string("drop_threats.check.") + kinds[k], {&d.check[k]}, 0, 60);
+        add("drop_threats.hole", {&d.hole}, 0, 60);
+        add("drop_threats.attacked_hole", {&d.attacked_hole}, 0, 60);
+        add("drop_threats.shield", {&d.shield}, 0, 60);
+    }
 }
 
 int value_of(const Param& p) { return *p.at[0]; }
@@ -326,7 +335,12 @@ void write_weights(const char* path, const EvalWeights& w) {
         std::fputs("            {", f);
         for (int n = 0; n < 9; ++n) std::fprintf(f, "%d%s", z.king_attack[h][n], n < 8 ? ", " : "},\n");
     }
-    std::fputs("        },\n    },\n};\n", f);
+    const DropThreatWeights& d = z.drop_threats;
+    std::fprintf(f,
+                 "        },\n        {{%d, %d, %d, %d, %d}, %d, %d, %d, %d, %d},  // drop threats: checks by kind, "
+                 "hole, attacked hole, shield, scale, limit\n    },\n};\n",
+                 d.check[0], d.check[1], d.check[2], d.check[3], d.check[4], d.hole, d.attacked_hole, d.shield,
+                 d.scale, d.limit);
     std::fclose(f);
 }
 
