@@ -166,11 +166,6 @@ SquareSet attacked_among_sets(const Position& pos, SquareSet targets) {
     return hit;
 }
 
-template <int D>
-inline bool line_checks(int sq, int king, SquareSet occupied) {
-    return (line_rays[D][sq] & square_bit[king]) && first_occupied<D>(sq, occupied) == king;
-}
-
 }  // namespace
 
 // Checking builds also walk the mailbox and stop at the first difference.
@@ -202,28 +197,6 @@ SquareSet attacked_among(const Position& pos, SquareSet targets, int by_white) {
 
 SquareSet guarded_among(const Position& pos, SquareSet targets, int by_white) {
     return by_white ? attacked_among_sets<1, false>(pos, targets) : attacked_among_sets<0, false>(pos, targets);
-}
-
-bool drop_gives_check(const Position& pos, int piece, int sq, int king) {
-    const SquareSet occupied = pos.colour_squares[0] | pos.colour_squares[1];
-    switch (piece) {
-    case WhitePawn:
-        return king == sq + 11 || king == sq + 13;
-    case BlackPawn:
-        return king == sq - 11 || king == sq - 13;
-    case WhiteKnight:
-    case BlackKnight:
-        return (knight_reach[sq] & square_bit[king]) != 0;
-    default:
-        break;
-    }
-    const bool diagonal = piece == WhiteBishop || piece == BlackBishop || piece == WhiteQueen || piece == BlackQueen;
-    const bool straight = piece == WhiteRook || piece == BlackRook || piece == WhiteQueen || piece == BlackQueen;
-    if (diagonal && (line_checks<NorthEast>(sq, king, occupied) || line_checks<SouthWest>(sq, king, occupied) ||
-                     line_checks<NorthWest>(sq, king, occupied) || line_checks<SouthEast>(sq, king, occupied)))
-        return true;
-    return straight && (line_checks<North>(sq, king, occupied) || line_checks<South>(sq, king, occupied) ||
-                        line_checks<East>(sq, king, occupied) || line_checks<West>(sq, king, occupied));
 }
 
 int side_in_check(const Position& pos) {

@@ -11,9 +11,6 @@ SquareSet attacked_among(const Position& pos, SquareSet targets, int by_white);
 // The same without the king's own reach: the squares by_white's other
 // pieces guard.
 SquareSet guarded_among(const Position& pos, SquareSet targets, int by_white);
-// Before a drop of piece on the empty square sq: whether it checks the king
-// on the square king.
-bool drop_gives_check(const Position& pos, int piece, int sq, int king);
 // 1 when the side to move is in check; always 0 in suicide.
 int side_in_check(const Position& pos);
 // Called right after make_move of list[i].

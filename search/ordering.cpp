@@ -5,8 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "board/attacks.h"
-#include "board/bitboard.h"
 #include "board/position.h"
 #include "search/exchange.h"
 #include "search/search.h"
@@ -123,9 +121,6 @@ struct StrongTerms {
     uint64_t counter = killer_code(counter_move_at(pos, ctx, pos.ply));
     bool has_counter = !is_null_move(counter_move_at(pos, ctx, pos.ply));
     bool exchange = style().search.exchange_ordering;
-    int drop_attack = style().search.drop_attack_bonus;
-    int enemy_king = pos.white_to_move ? pos.black_king_square : pos.white_king_square;
-    SquareSet near_king = on_board(enemy_king) ? king_reach[enemy_king] | knight_reach[enemy_king] : 0;
 
     int score(const Move& m) const {
         if (m.captured != Empty || (m.promoted == WhiteQueen && m.from != 0) ||
@@ -142,11 +137,6 @@ struct StrongTerms {
         // A drop onto a square where the opponent wins the piece comes last.
         if (m.from == 0 && exchange && !exchange_at_least(pos, m, 0))
             return STRONG_BAD_DROP_BASE + h / 2 + HISTORY_LIMIT / 2;
-        if (m.from == 0 && drop_attack != 0 && on_board(enemy_king)) {
-            if (drop_gives_check(pos, m.promoted, m.to, enemy_king))
-                return STRONG_QUIET_BASE + 2 * HISTORY_LIMIT + h / 4;
-            if (near_king & square_bit[m.to]) return STRONG_QUIET_BASE + h + drop_attack;
-        }
         return STRONG_QUIET_BASE + h;
     }
 };

@@ -37,11 +37,6 @@ struct SearchStyle {
     // ply shallower (0: off): its ordering is poor, and the table move a
     // shallower search leaves orders the next visit.
     int no_table_move_reduction_depth = 0;
-    // Crazyhouse and bughouse: a drop that gives check and does not lose
-    // the piece by exchange is ordered after the killers, before every other
-    // quiet move; a drop next to the enemy king or a knight's jump from it
-    // gains this much history (0: neither).
-    int drop_attack_bonus = 0;
 };
 
 // How the engine spends its clock.
@@ -68,7 +63,6 @@ constexpr SearchStyle strong_search() {
     s.static_futility_depth = 6;
     s.move_count_pruning_depth = 5;
     s.no_table_move_reduction_depth = 4;
-    s.drop_attack_bonus = 4000;
     return s;
 }
 

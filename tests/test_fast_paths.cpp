@@ -50,7 +50,6 @@ constexpr WalkPosition walk_positions[] = {
     {Normal, "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -", "", "", 3},
     {Crazyhouse, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -", "PN", "bp", 2},
     {Bughouse, "r2qk2r/ppp2ppp/2n2n2/3pp3/1b1PP1b1/2N2N2/PPP2PPP/R1BQKB1R b KQkq -", "Q", "RP", 2},
-    {Crazyhouse, "4k3/8/8/3p4/8/8/8/4K3 w - -", "QRBNP", "qrbnp", 2},
     {Suicide, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - -", "", "", 3},
     {Losers, "r1bqkb1r/pppp1ppp/2n5/4p3/4n3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", "", "", 3},
 };
@@ -73,8 +72,6 @@ void walk_and_compare(Position& pos, int depth, const std::string& where) {
         const bool sure = move_surely_legal(pos, m, hint) != 0;
         const bool quiet = !in_check && is_plain_quiet_move(m, pos.board[m.from]);
         const QuietMoveOutcome before = quiet ? quiet_move_outcome(pos, m) : QuietMoveOutcome{};
-        const int enemy_king = pos.white_to_move ? pos.black_king_square : pos.white_king_square;
-        const bool drop_check = m.from == 0 && drop_gives_check(pos, m.promoted, m.to, enemy_king);
         make_move(pos, list, i);
         ASSERT_EQ(predicted, pos.hash_key) << where << " " << board_test::coord(m);
         const int legal = move_was_legal(pos, list, i);
@@ -89,9 +86,6 @@ void walk_and_compare(Position& pos, int depth, const std::string& where) {
         }
         if (legal) {
             ASSERT_EQ(move_gives_check(pos, m), side_in_check(pos)) << where << " " << board_test::coord(m);
-            if (m.from == 0) {
-                ASSERT_EQ(drop_check, side_in_check(pos) != 0) << where << " " << board_test::coord(m);
-            }
             if (depth > 1) walk_and_compare(pos, depth - 1, where + " " + board_test::coord(m));
         }
         unmake_move(pos, list, i);
