@@ -69,6 +69,7 @@ namespace {
 struct Deepening {
     Move accepted = null_move;
     int accepted_index = -1;
+    int accepted_depth = 0;  // the iteration that gave the accepted move
     int last = 0;  // the score of the last accepted iteration
     int elapsed_before_last_iteration = 0;
     long long start_ms = 0;
@@ -167,6 +168,7 @@ IterationEnd accept_iteration(Position& pos, SearchContext& c, Deepening& d, con
             c.root_best_score > -MATE_FOUND) {
             d.accepted = pass_move;
             d.accepted_index = c.root_best_index;
+            d.accepted_depth = c.iteration_depth;
             d.last = c.root_best_score;
             build_whisper_pv(pos);
             return IterationEnd::Stop;
@@ -180,6 +182,7 @@ IterationEnd accept_iteration(Position& pos, SearchContext& c, Deepening& d, con
     d.stable = d.changed ? 0 : d.stable + 1;
     d.accepted = pass_move;
     d.accepted_index = c.root_best_index;
+    d.accepted_depth = c.iteration_depth;
     d.last = c.root_best_score;
     build_whisper_pv(pos);
     if (!c.abort_search) c.last_depth = static_cast<signed char>(c.iteration_depth);
@@ -201,6 +204,33 @@ Move fallback_move(Position& pos, const Move& last_pass_move) {
     for (int i = 0; i < n; ++i)
         if (is_legal_move(pos, moves, i) && root_move_allowed(own_context().root_choice, moves[i])) return moves[i];
     return null_move;
+}
+
+// When the search ends, a helper may have finished a deeper iteration than
+// any the own thread finished (or one as deep as the own thread's cut-short
+// iteration): its move, score and line are then the answer, shown as the
+// own thread shows its own iterations. The move is played only when it is
+// legal here.
+void take_deeper_helper_iteration(Position& pos, SearchContext& c, Deepening& d) {
+    if (root_lines > 1 || game_result != InProgress) return;
+    const HelperIteration h = deepest_helper_iteration();
+    if (h.depth <= c.last_depth || h.depth < d.accepted_depth || is_null_move(h.move)) return;
+    MoveList moves;
+    generate_moves(pos, moves);
+    const int i = h.move_index;
+    if (i < 0 || i >= pos.gen_count || !same_move(moves[i], h.move) || !is_legal_move(pos, moves, i)) return;
+    d.accepted = h.move;
+    d.accepted_index = i;
+    d.accepted_depth = h.depth;
+    d.last = h.score;
+    c.last_depth = static_cast<signed char>(h.depth);
+    c.iteration_depth = h.depth;
+    c.root_best_score = h.score;
+    c.root_best_index = i;
+    for (int col = 0; col < h.line_length; ++col) c.pv_table[1][col] = h.line[col];
+    c.pv_length[1] = h.line_length;
+    build_whisper_pv(pos);
+    print_pv_line(d.last);
 }
 
 // Iterative deepening with aspiration windows. False when think has to
@@ -254,6 +284,7 @@ bool deepen(Position& pos, SearchContext& c, Deepening& d, int saved_ep) {
     }
     helpers.stop();
     if (c.iteration_depth > depth_limit) c.iteration_depth = depth_limit;
+    take_deeper_helper_iteration(pos, c, d);
     // A game the root found over (mate, stalemate, a draw) has no move to fall back on.
     if (is_null_move(d.accepted) && !background_search && game_result == InProgress)
         d.accepted = fallback_move(pos, last_pass_move);

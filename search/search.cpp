@@ -496,11 +496,16 @@ int search_moves(Position& pos, SearchContext& c, Node& n) {
     // The table move is searched first: its child's entries start loading
     // before the moves are ordered.
     if (n.table_move >= 0 && n.table_move < count) prefetch_child(n.table_move);
-    order_moves(pos, c, moves, scores, count, n.table_move);
+    DeferredExchanges deferred;
+    order_moves(pos, c, moves, scores, count, n.table_move, &deferred);
     const SearchStyle& t = tuning();
-    const bool reduce = t.late_move_reductions && strong_rules();
-    const bool count_prune = strong_rules() && !n.pv && !n.in_check && n.depth <= t.move_count_pruning_depth;
-    const bool reward = t.history_ordering && strong_rules();
+    const bool losing_reductions = static_losing_game() && style().losing.late_move_reductions;
+    const bool reduce = (t.late_move_reductions && strong_rules()) || losing_reductions;
+    const int count_prune_depth = static_losing_game() ? style().losing.move_count_pruning_depth
+                                  : strong_rules()     ? t.move_count_pruning_depth
+                                                       : 0;
+    const bool count_prune = !n.pv && !n.in_check && n.depth <= count_prune_depth;
+    const bool reward = (t.history_ordering && strong_rules()) || losing_reductions;
     int order_scores[MAX_MOVES];
     if (reduce) std::copy(scores, scores + count, order_scores);
     Move tried[64];
@@ -508,7 +513,7 @@ int search_moves(Position& pos, SearchContext& c, Node& n) {
     int best_index = -1;
     int legal_moves = 0;
     bool first = true;
-    MovePicker picker(scores, count);
+    MovePicker picker(scores, count, pos, moves, deferred);
     int next = picker.next();
     if (next >= 0) prefetch_child(next);
     while (next >= 0) {

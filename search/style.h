@@ -106,6 +106,13 @@ struct LosingGameStyle {
     // the moves not proven to lose, those whose win the proof search sees
     // nearest first (0: all of them; 1: that move is played at once).
     int alpha_beta_candidates = 0;
+    // The alpha-beta search reduces late quiet moves and orders quiet moves
+    // by piece history and counter move, as in the other variants (captures
+    // by victim and attacker alone: exchanges mean nothing here).
+    bool late_move_reductions = false;
+    // Late quiet moves are skipped at nodes this shallow or shallower
+    // (0: never), as in the other variants.
+    int move_count_pruning_depth = 0;
 };
 
 constexpr LosingGameStyle strong_losing_game() {
@@ -126,6 +133,7 @@ constexpr LosingGameStyle strong_losing_game() {
     l.mobility_weight = 10;
     l.capture_search_plies = 6;
     l.alpha_beta_candidates = 0;
+    l.late_move_reductions = true;
     return l;
 }
 

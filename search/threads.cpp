@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "board/position.h"
@@ -43,6 +44,30 @@ void raise_finished_depth(int depth) {
     while (seen < depth && !finished_depth.compare_exchange_weak(seen, depth, std::memory_order_relaxed)) {
     }
 }
+// The deepest iteration a helper has finished, written under its lock (a
+// few times a search).
+std::mutex helper_result_lock;
+HelperIteration helper_result;
+
+void offer_helper_iteration(const SearchContext& c, int depth, const Move& move) {
+    const std::lock_guard<std::mutex> hold(helper_result_lock);
+    if (depth <= helper_result.depth) return;
+    helper_result.depth = depth;
+    helper_result.score = c.root_best_score;
+    helper_result.move = move;
+    helper_result.move_index = c.root_best_index;
+    // The row is the move's line when the pass settled on it; otherwise the
+    // move alone.
+    const int length = c.pv_length[1];
+    if (length > 1 && length <= MAX_PLY && same_move(c.pv_table[1][1], move)) {
+        for (int col = 0; col < length; ++col) helper_result.line[col] = c.pv_table[1][col];
+        helper_result.line_length = length;
+    } else {
+        helper_result.line[1] = move;
+        helper_result.line_length = 2;
+    }
+}
+
 // One line each, so that a helper's reports do not disturb the others.
 struct alignas(64) NodeCount {
     std::atomic<long> nodes{0};
@@ -105,8 +130,9 @@ void helper_search(int index) {
         c.iteration_depth = depth;
         Aspiration window;
         aspiration_start(window, last, variant);
+        Move pass_move;
         do {
-            root_search(pos, c, window.alpha, window.beta, depth);
+            pass_move = root_search(pos, c, window.alpha, window.beta, depth);
         } while (aspiration_next(window, c.root_best_score, c.abort_search));
         pos.ep_square = saved_ep;
         if (c.abort_search) {
@@ -117,7 +143,11 @@ void helper_search(int index) {
         }
         // No legal move, or a draw found at the root: nothing to deepen.
         if (c.root_best_score == -MATE || c.root_draw_found) break;
-        if (!window.fail && !c.first_move_aborted) last = c.root_best_score;
+        if (!window.fail && !c.first_move_aborted) {
+            last = c.root_best_score;
+            if (!is_null_move(pass_move) && c.root_best_index >= 0)
+                offer_helper_iteration(c, depth, pass_move);
+        }
         raise_finished_depth(depth);
         c.reset_killer_counts();
     }
@@ -155,6 +185,11 @@ int deepest_finished_iteration() {
     return running_helpers == 0 ? 0 : finished_depth.load(std::memory_order_relaxed);
 }
 
+HelperIteration deepest_helper_iteration() {
+    const std::lock_guard<std::mutex> hold(helper_result_lock);
+    return helper_result;
+}
+
 long searched_nodes() {
     long total = own_context().stats.nodes;
     for (int i = 1; i <= counted_helpers; ++i)
@@ -165,6 +200,10 @@ long searched_nodes() {
 HelperThreads::HelperThreads(const Position& root, int iteration_limit) {
     const int count = threads_for_search() - 1;
     counted_helpers = count > 0 ? count : 0;
+    {
+        const std::lock_guard<std::mutex> hold(helper_result_lock);
+        helper_result.depth = 0;
+    }
     if (count <= 0) return;
     copy_root(root, iteration_limit);
     stop_requested.store(false, std::memory_order_relaxed);

@@ -64,6 +64,22 @@ void note_finished_iteration(int depth);
 // search with helpers (0 without helpers).
 int deepest_finished_iteration();
 
+// A helper's finished iteration: its depth, score, move (the index in the
+// root's generated list) and principal variation (moves 1 .. line_length - 1
+// of row 1, as in the context's pv_table).
+struct HelperIteration {
+    int depth = 0;  // 0: no helper has finished an iteration
+    int score = 0;
+    Move move{};
+    int move_index = -1;
+    Move line[MAX_PLY]{};
+    int line_length = 0;
+};
+// The deepest iteration a helper of the last search with helpers finished
+// (the first one to finish that depth); depth 0 when none did. Read it once
+// the helpers have stopped.
+HelperIteration deepest_helper_iteration();
+
 // Nodes of the running (or last) search on every thread: the own context's
 // count plus what the helpers have reported so far.
 long searched_nodes();

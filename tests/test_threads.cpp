@@ -163,6 +163,36 @@ TEST_F(Threads, OnlyTheOwnThreadsRootFailLowExtendsTheBudget) {
     }
 }
 
+// The helpers keep the deepest iteration one of them finished: its move is
+// legal at the root, its index is the move's in the root's list and its line
+// starts with it; a search with helpers starts with none kept.
+TEST_F(Threads, HelpersKeepTheirDeepestFinishedIteration) {
+    Position& pos = game_position();
+    if (machine_cores() < 2) GTEST_SKIP() << "one processor";
+    set_requested_threads(2);
+    signature::set_up(pos, signature::positions[1]);
+    clear_hash_tables();
+    {
+        HelperThreads helpers(pos, 6);
+        for (int i = 0; i < 500 && deepest_finished_iteration() < 6; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const HelperIteration h = deepest_helper_iteration();
+    ASSERT_EQ(h.depth, 6);
+    MoveList moves;
+    generate_moves(pos, moves);
+    ASSERT_GE(h.move_index, 0);
+    ASSERT_LT(h.move_index, pos.gen_count);
+    EXPECT_TRUE(same_move(moves[h.move_index], h.move));
+    EXPECT_TRUE(is_legal_here(pos, h.move));
+    ASSERT_GE(h.line_length, 2);
+    EXPECT_TRUE(same_move(h.line[1], h.move));
+    EXPECT_LT(h.score, MATE_FOUND);
+    EXPECT_GT(h.score, -MATE_FOUND);
+    { HelperThreads none(pos, 0); }
+    EXPECT_EQ(deepest_helper_iteration().depth, 0);
+}
+
 // The classic style searches on one thread whatever was asked for: its
 // search is the same to the node.
 TEST_F(Threads, ClassicStyleKeepsOneThread) {
