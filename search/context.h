@@ -34,11 +34,15 @@ struct RootChoice {
     int taken_count;
 };
 
+// A node in check, or one whose static score was not taken.
+inline constexpr int NO_STATIC_EVAL = -1000000;
+
 // What the search keeps for the node at one ply (indexed by the position's
 // ply, the undo-stack index).
 struct PlyState {
     Move move{};          // the move that led to the node (the search path)
     int known_check = -1; // the move into the node told whether it gives check: 1 or 0; -1 not known
+    int static_eval = NO_STATIC_EVAL;  // the node's static score when the strong search took it
     KillerSlot killers[KILLER_SLOTS]{};
 };
 

@@ -121,12 +121,18 @@ struct StrongTerms {
     uint64_t counter = killer_code(counter_move_at(pos, ctx, pos.ply));
     bool has_counter = !is_null_move(counter_move_at(pos, ctx, pos.ply));
     bool exchange = style().search.exchange_ordering && !static_losing_game();
+    DeferredExchanges* deferred = nullptr;
 
-    int score(const Move& m) const {
+    int score(const Move& m, int i) const {
         if (m.captured != Empty || (m.promoted == WhiteQueen && m.from != 0) ||
             (m.promoted == BlackQueen && m.from != 0)) {
             const int mvv = victim[m.captured] * 8 - attacker[pos.board[m.from]];
-            if (m.captured == Empty || !exchange || exchange_at_least(pos, m, 0)) return STRONG_CAPTURE_BAND + mvv;
+            if (m.captured == Empty || !exchange) return STRONG_CAPTURE_BAND + mvv;
+            if (deferred && m.promoted == 0) {
+                deferred->defer(i);
+                return STRONG_CAPTURE_BAND + mvv;
+            }
+            if (exchange_at_least(pos, m, 0)) return STRONG_CAPTURE_BAND + mvv;
             return STRONG_BAD_CAPTURE_BASE + mvv;
         }
         const uint64_t code = killer_code(m);
@@ -141,8 +147,10 @@ struct StrongTerms {
     }
 };
 
-void order_moves_strong(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index) {
-    const StrongTerms terms(pos, c);
+void order_moves_strong(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index,
+                        DeferredExchanges* deferred) {
+    StrongTerms terms(pos, c);
+    terms.deferred = deferred;
     if (c.follow_pv) {
         c.follow_pv = 0;
         const Move& pv_move = c.pv_table[1][pos.ply];
@@ -153,12 +161,12 @@ void order_moves_strong(Position& pos, SearchContext& c, const MoveList moves, i
             } else if (i == hash_index) {
                 scores[i] = PV_BONUS;
             } else {
-                scores[i] = terms.score(moves[i]);
+                scores[i] = terms.score(moves[i], i);
             }
         }
         return;
     }
-    for (int i = 0; i < count; ++i) scores[i] = i == hash_index ? PV_BONUS : terms.score(moves[i]);
+    for (int i = 0; i < count; ++i) scores[i] = i == hash_index ? PV_BONUS : terms.score(moves[i], i);
 }
 
 void add_piece_history(Position& pos, SearchContext& c, const Move& m, int bonus) {
@@ -191,10 +199,15 @@ void reward_quiet_cutoff(Position& pos, SearchContext& c, const Move& move, int 
     }
 }
 
-void order_moves(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index) {
+int settle_deferred_exchange(Position& pos, const Move& move, int score) {
+    return exchange_at_least(pos, move, 0) ? score : score - (STRONG_CAPTURE_BAND - STRONG_BAD_CAPTURE_BASE);
+}
+
+void order_moves(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index,
+                 DeferredExchanges* deferred) {
     if ((style().search.history_ordering && (variant == Normal || variant == Crazyhouse || variant == Bughouse)) ||
         (static_losing_game() && style().losing.late_move_reductions)) {
-        order_moves_strong(pos, c, moves, scores, count, hash_index);
+        order_moves_strong(pos, c, moves, scores, count, hash_index, deferred);
         return;
     }
     const ListTerms terms(pos, c);

@@ -10,9 +10,33 @@
 // The killers, history, counter moves and the principal-variation flag are
 // the search context's (search/context.h).
 
+// Captures whose exchange the strong ordering has not worked out yet. It
+// scores such a capture as one that does not lose and leaves the exchange
+// for the capture's turn: most nodes cut off before then. A set bit: move
+// i's score still assumes its exchange does not lose. Captures that promote
+// are always worked out at once.
+struct DeferredExchanges {
+    uint64_t bits[MAX_MOVES / 64] = {};
+
+    void defer(int i) { bits[i >> 6] |= uint64_t{1} << (i & 63); }
+    // True (and forgotten) when move i was deferred.
+    bool take(int i) {
+        const uint64_t bit = uint64_t{1} << (i & 63);
+        if ((bits[i >> 6] & bit) == 0) return false;
+        bits[i >> 6] &= ~bit;
+        return true;
+    }
+};
+
 // Fills scores[0..count-1] for the freshly generated list of the current
-// position; hash_index is the list index of the table move or -1.
-void order_moves(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index);
+// position; hash_index is the list index of the table move or -1. Given a
+// set, the strong ordering defers the exchanges of captures into it.
+void order_moves(Position& pos, SearchContext& c, const MoveList moves, int* scores, int count, int hash_index,
+                 DeferredExchanges* deferred = nullptr);
+
+// The score of a deferred capture once its exchange is known: as it was, or
+// lowered among the captures that lose material.
+int settle_deferred_exchange(Position& pos, const Move& move, int score);
 
 // The next move to play: the highest score not yet taken, the earliest on
 // ties, marked as taken. -1 when every move was taken.
@@ -32,18 +56,25 @@ inline int pick_next_move(int* scores, int count) {
 // The moves of one node in picking order, as pick_next_move would give them
 // one by one. The first picks select (a cutoff usually comes early); once a
 // node goes on, the rest are sorted once by score and list index, which is
-// the same order without a pass over the whole list per move.
+// the same order without a pass over the whole list per move. Given the
+// ordering's deferred exchanges, a deferred capture's exchange is worked
+// out when it would be picked (and every one left before the sort): a
+// capture that loses goes back among its peers, so the order is the one the
+// settled scores give.
 class MovePicker {
 public:
     MovePicker(int* scores, int count) : scores_(scores), count_(count) {}
+    MovePicker(int* scores, int count, Position& pos, const Move* moves, DeferredExchanges& deferred)
+        : scores_(scores), count_(count), pos_(&pos), moves_(moves), deferred_(&deferred) {}
 
     int next() {
         if (picks_ < SELECTED_PICKS) {
             ++picks_;
-            return pick_next_move(scores_, count_);
+            return deferred_ ? select_settled() : pick_next_move(scores_, count_);
         }
         if (picks_ == SELECTED_PICKS) {
             ++picks_;
+            if (deferred_) settle_all();
             sort_rest();
         }
         return taken_ < sorted_ ? static_cast<int>(INDEX_MASK - (keys_[taken_++] & INDEX_MASK)) : -1;
@@ -52,6 +83,36 @@ public:
 private:
     static constexpr int SELECTED_PICKS = 2;
     static constexpr uint64_t INDEX_MASK = 0xffff;
+
+    // Scores only fall when settled, so the best settled score is found by
+    // settling the best until it stands.
+    int select_settled() {
+        for (;;) {
+            int best = -1;
+            int best_score = -1;
+            for (int i = 0; i < count_; ++i) {
+                if (scores_[i] > best_score) {
+                    best_score = scores_[i];
+                    best = i;
+                }
+            }
+            if (best < 0) return -1;
+            if (deferred_->take(best)) {
+                const int settled = settle_deferred_exchange(*pos_, moves_[best], best_score);
+                if (settled != best_score) {
+                    scores_[best] = settled;
+                    continue;
+                }
+            }
+            scores_[best] = -1;
+            return best;
+        }
+    }
+
+    void settle_all() {
+        for (int i = 0; i < count_; ++i)
+            if (scores_[i] >= 0 && deferred_->take(i)) scores_[i] = settle_deferred_exchange(*pos_, moves_[i], scores_[i]);
+    }
 
     // A higher score first, then the lower index: one key compares both.
     void sort_rest() {
@@ -70,6 +131,9 @@ private:
 
     int* scores_;
     int count_;
+    Position* pos_ = nullptr;
+    const Move* moves_ = nullptr;
+    DeferredExchanges* deferred_ = nullptr;
     int picks_ = 0;
     int sorted_ = 0;
     int taken_ = 0;

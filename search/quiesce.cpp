@@ -92,7 +92,11 @@ int quiesce(Position& pos, SearchContext& c, int alpha, int beta, int qdepth) {
 
     if (!generated_early) generate();
     if (king_hit) return KING_CAPTURE_SCORE;
-    order_moves(pos, c, moves, scores, count, best_index);
+    // Captures that lose their exchange are skipped below in the strong
+    // style, wherever they come in the order: their exchanges are worked
+    // out there, when their turn comes, and never for the ordering.
+    DeferredExchanges unsettled;
+    order_moves(pos, c, moves, scores, count, best_index, &unsettled);
     // The move after the current one is picked ahead (the scores do not
     // change while the moves are searched), so that its child's entries load
     // while the current move's subtree is searched. Fetching every child's

@@ -17,6 +17,7 @@
 #include "board/variant.h"
 #include "eval/evaluate.h"
 #include "eval/suicide.h"
+#include "search/exchange.h"
 #include "search/hash.h"
 #include "search/input.h"
 #include "search/ordering.h"
@@ -126,6 +127,7 @@ struct Node {
     bool pv = false;           // the window is open: a principal-variation node
     bool eval_known = false;   // static_eval holds the position's evaluation
     int static_eval = 0;
+    bool improving = true;     // the static score rose since two plies before (or is not known)
 };
 
 // The node's static evaluation, computed once (never in check).
@@ -155,14 +157,26 @@ bool is_recapture(Position& pos, const SearchContext& c) {
            capture_class[c.stack[pos.ply].move.captured] == capture_class[c.stack[pos.ply - 1].move.captured];
 }
 
+// The check into this node came within twice the iteration's depth, and the
+// checking piece is not lost by exchange for more than the move captured.
+bool safe_check(Position& pos, const SearchContext& c) {
+    if (pos.ply >= 2 * c.iteration_depth) return false;
+    const Move& m = c.stack[pos.ply].move;
+    if (m.to == 0) return true;
+    const int won = is_piece(m.captured) ? exchange_value(m.captured) : 0;
+    return exchange_gain_on(pos, m.to) <= won;
+}
+
 // The check extension, else the recapture extension (normal chess).
 void extend_node(Position& pos, SearchContext& c, Node& n) {
     if (pos.ply >= EXTENSION_PLY_LIMIT) return;
     if (n.in_check && (variant == Normal || pos.ply < 2 * c.iteration_depth)) {
+        if (variant == Normal && tuning().bounded_check_extension && !safe_check(pos, c)) return;
         n.depth += 1;
         c.stats.check_extensions += 1;
         n.extensions = 1;
-    } else if (variant == Normal && pos.ply > 2 && pos.ply <= 2 * c.iteration_depth && is_recapture(pos, c)) {
+    } else if (variant == Normal && tuning().recapture_extension && pos.ply > 2 &&
+               pos.ply <= 2 * c.iteration_depth && is_recapture(pos, c)) {
         n.depth += 1;
         n.extensions = 1;
     }
@@ -224,6 +238,19 @@ bool null_move_allowed(Position& pos, const Node& n, int null_child) {
     return game_phase != Endgame && !null_child && !n.in_check && !n.extend && !static_losing_game();
 }
 
+// Normal chess, strong style: the node's static score is taken before any
+// pruning and kept on the stack, and the node is improving unless the score
+// two plies before (four, when that node was in check) was as high.
+void take_static_eval(Position& pos, SearchContext& c, Node& n) {
+    if (!tuning().improving_margins || variant != Normal || n.in_check) return;
+    const int e = node_eval(pos, n);
+    c.stack[pos.ply].static_eval = e;
+    int before = NO_STATIC_EVAL;
+    if (pos.ply >= 3) before = c.stack[pos.ply - 2].static_eval;
+    if (before == NO_STATIC_EVAL && pos.ply >= 5) before = c.stack[pos.ply - 4].static_eval;
+    n.improving = before == NO_STATIC_EVAL || e > before;
+}
+
 // Near the leaves a node whose static score stands far above beta is
 // taken as failing high without a search.
 bool static_futility_cuts(Position& pos, Node& n, int* score) {
@@ -231,7 +258,8 @@ bool static_futility_cuts(Position& pos, Node& n, int* score) {
     if (t.static_futility_margin == 0 || n.depth > t.static_futility_depth || n.pv || n.in_check ||
         n.extend || !strong_rules() || std::abs(n.beta) >= MATE_FOUND)
         return false;
-    const int margin = t.static_futility_margin * n.depth * (variant == Normal ? 1 : 2);
+    const int plies = n.improving || !t.improving_margins ? n.depth : n.depth - 1;
+    const int margin = t.static_futility_margin * plies * (variant == Normal ? 1 : 2);
     const int e = node_eval(pos, n);
     if (e - margin < n.beta) return false;
     *score = e;
@@ -318,7 +346,7 @@ void set_up_futility(Position& pos, Node& n) {
 // A pawn reaching its seventh rank is searched a ply deeper, unless it gives
 // check (the child's check extension applies then).
 int pawn_extension(Position& pos, const Move& move, int gives_check) {
-    if (gives_check || rules().drops) return 0;
+    if (gives_check || rules().drops || (variant == Normal && !tuning().pawn_seventh_extension)) return 0;
     const int piece = pos.board[move.to];
     if ((piece == WhitePawn && rank_of[move.to] == 7) || (piece == BlackPawn && rank_of[move.to] == 2))
         return 1;
@@ -448,9 +476,10 @@ bool is_quiet(const Move& m) { return m.captured == Empty && (m.from == 0 || m.p
 
 // How many quiet moves a node near the leaves searches before the rest are
 // skipped; drops make the lists long in crazyhouse and bughouse.
-int move_count_limit(int depth) {
+int move_count_limit(int depth, bool improving) {
     const int base = 3 + depth * depth;
-    return rules().drops ? 2 * base + 4 : base;
+    if (rules().drops) return 2 * base + 4;
+    return improving ? base : base / 2;
 }
 
 // The reduction of a late quiet move, already made, by the rules of the
@@ -496,7 +525,8 @@ int search_moves(Position& pos, SearchContext& c, Node& n) {
     // The table move is searched first: its child's entries start loading
     // before the moves are ordered.
     if (n.table_move >= 0 && n.table_move < count) prefetch_child(n.table_move);
-    order_moves(pos, c, moves, scores, count, n.table_move);
+    DeferredExchanges deferred;
+    order_moves(pos, c, moves, scores, count, n.table_move, &deferred);
     const SearchStyle& t = tuning();
     const bool losing_reductions = static_losing_game() && style().losing.late_move_reductions;
     const bool reduce = (t.late_move_reductions && strong_rules()) || losing_reductions;
@@ -512,7 +542,7 @@ int search_moves(Position& pos, SearchContext& c, Node& n) {
     int best_index = -1;
     int legal_moves = 0;
     bool first = true;
-    MovePicker picker(scores, count);
+    MovePicker picker(scores, count, pos, moves, deferred);
     int next = picker.next();
     if (next >= 0) prefetch_child(next);
     while (next >= 0) {
@@ -536,7 +566,7 @@ int search_moves(Position& pos, SearchContext& c, Node& n) {
             continue;
         }
         if (count_prune && !first && !gives_check && is_quiet(move) && n.best_score > -MATE_FOUND &&
-            legal_moves > move_count_limit(n.depth)) {
+            legal_moves > move_count_limit(n.depth, n.improving || !tuning().improving_margins)) {
             c.stats.razor_material += 1;
             unmake_move(pos, moves, i);
             continue;
@@ -611,6 +641,7 @@ int search(Position& pos, SearchContext& c, int alpha, int beta, int depth, int 
         return evaluate(pos);
     }
 
+    c.stack[pos.ply].static_eval = NO_STATIC_EVAL;
     Node n{alpha, beta, alpha, depth, 0, 0, -1, 0, -MATE, false, 0};
     n.pv = beta - alpha > 1;
     c.pv_length[pos.ply] = pos.ply;
@@ -630,6 +661,7 @@ int search(Position& pos, SearchContext& c, int alpha, int beta, int depth, int 
     int score = 0;
     if (null_move_allowed(pos, n, null_child)) prefetch_null_child(pos, n);
     if (probe_table(pos, c, n, &score)) return score;
+    take_static_eval(pos, c, n);
     if (static_futility_cuts(pos, n, &score)) return score;
     if (null_move_cuts(pos, c, n, null_child, &score)) return score;
     if (n.extend) {

@@ -3,11 +3,15 @@
 // whole, the clock plan's limits).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "board/position.h"
 #include "board/state.h"
 #include "frontend/loop.h"
+#include "board/movegen.h"
+#include "search/context.h"
+#include "search/ordering.h"
 #include "search/exchange.h"
 #include "search/style.h"
 #include "search/timecontrol.h"
@@ -47,6 +51,49 @@ TEST(StaticExchange, CountsRecapturesXRaysAndDrops) {
         // The exchange leaves the board as it found it.
         EXPECT_EQ(board_test::generated_move(pos, c.move).to, m.to);
     }
+}
+
+// The search defers the exchanges of captures until their turn; the picker
+// must still give exactly the order the fully worked-out scores give, in
+// positions full of captures that lose (queen and rook takes defended pawns)
+// and with a table move.
+TEST(StrongOrdering, DeferredExchangesPickInTheOrderOfSettledScores) {
+    select_style(StyleName::Strong);
+    Position pos = game_position();
+    const auto ctx = std::make_unique<SearchContext>();
+    const struct {
+        int variant;
+        const char* fen;
+    } cases[] = {
+        {Normal, "r1bqk2r/ppp2ppp/2np1n2/2b1p1Q1/2B1P3/2NP1N2/PPP2PPP/R1B1K2R w KQkq - 0 7"},
+        {Normal, "3rk3/1p1r1p2/p1n1p1p1/3p4/1Q1P1N2/2R1P1P1/PP3P1P/3R2K1 w - - 0 1"},
+        {Normal, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"},
+        {Crazyhouse, "r1bqk2r/ppp2ppp/2np1n2/2b1p1Q1/2B1P3/2NP1N2/PPP2PPP/R1B1K2R w KQkq - 0 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        set_up(pos, c.variant, c.fen, c.variant == Crazyhouse ? "NP" : "", "");
+        MoveList moves;
+        generate_moves(pos, moves);
+        const int count = pos.gen_count;
+        for (const int table_move : {-1, count / 2}) {
+            int eager[MAX_MOVES];
+            int lazy[MAX_MOVES];
+            order_moves(pos, *ctx, moves, eager, count, table_move);
+            DeferredExchanges deferred;
+            order_moves(pos, *ctx, moves, lazy, count, table_move, &deferred);
+            MovePicker picker(lazy, count, pos, moves, deferred);
+            int losing = 0;
+            for (int k = 0;; ++k) {
+                const int expected = pick_next_move(eager, count);
+                ASSERT_EQ(picker.next(), expected) << "pick " << k;
+                if (expected < 0) break;
+                if (moves[expected].captured != Empty && !exchange_at_least(pos, moves[expected], 0)) ++losing;
+            }
+            EXPECT_GT(losing, 0);
+        }
+    }
+    select_style(StyleName::Classic);
 }
 
 TEST(StrongTime, FixedMoveTimeKeepsASmallReserve) {

@@ -352,7 +352,7 @@ int main(int argc, char** argv) {
     Position& pos = game_position();
     if (argc < 3) {
         std::fputs("Usage: tune normal|crazyhouse [--start classic|tuned] [--rounds R] [--iterations N] "
-                   "[--pull L] [--write PATH] FILE...\n", stderr);
+                   "[--pull L] [--only PREFIX] [--write PATH] FILE...\n", stderr);
         return 2;
     }
     const bool normal = std::strcmp(argv[1], "normal") == 0;
@@ -360,6 +360,7 @@ int main(int argc, char** argv) {
     int rounds = 2, iterations = 1500;
     double pull = 2e-7;
     const char* write_path = nullptr;
+    const char* only = nullptr;  // fit only the weights whose names start so
     std::vector<const char*> files;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--start") && i + 1 < argc) {
@@ -370,6 +371,8 @@ int main(int argc, char** argv) {
             iterations = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--pull") && i + 1 < argc) {
             pull = std::atof(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
+            only = argv[++i];
         } else if (!std::strcmp(argv[i], "--write") && i + 1 < argc) {
             write_path = argv[++i];
         } else {
@@ -389,6 +392,8 @@ int main(int argc, char** argv) {
     weights = weights_of(start_set);
     if (normal) normal_params();
     else crazyhouse_params();
+    if (only)
+        std::erase_if(params, [&](const Param& p) { return p.name.compare(0, std::strlen(only), only) != 0; });
 
     // Positions, each set up once to find its phase.
     for (const char* file : files) {
