@@ -211,6 +211,8 @@ TEST_F(DropThreats, TheKingPaysForWhatTheOpponentCanDropNextToIt) {
     EXPECT_EQ(drop_threat_share(open, "N", ""), -black_knight);
     // A guarded check square and a guarded hole weigh less.
     EXPECT_GT(drop_threat_share(rooks, "", "N"), black_knight);
+    // A pawn in hand has no check here: what differs is the guarded hole.
+    EXPECT_GT(drop_threat_share(rooks, "", "P"), drop_threat_share(open, "", "P"));
     // A missing shield pawn costs more.
     EXPECT_LT(drop_threat_share("6k1/5ppp/8/8/8/7P/5PP1/6K1 w - - 0 1", "", "P"),
               drop_threat_share(open, "", "P"));
