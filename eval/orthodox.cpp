@@ -1,5 +1,6 @@
 #include "eval/orthodox.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,6 +35,7 @@ constexpr MailboxTable mirrored(const MailboxTable& t) {
 struct OrthodoxTables {
     int pawn_value, rook_value, queen_value, imbalance_bonus;
     int rook_open, rook_half_open, castled;
+    ActivityWeights activity;
     MailboxTable pawn[2], king[2], endgame_king[2];
     // Material and square value of a knight or bishop by piece code and
     // square, negative for Black; 0 for the other codes.
@@ -49,6 +51,7 @@ constexpr OrthodoxTables orthodox_tables(const OrthodoxWeights& w) {
     t.rook_open = w.rook_open;
     t.rook_half_open = w.rook_half_open;
     t.castled = w.castled;
+    t.activity = w.activity;
     t.pawn[0] = white_view(w.pawn_table);
     t.pawn[1] = mirrored(t.pawn[0]);
     t.king[0] = white_view(w.king_table);
@@ -406,6 +409,160 @@ bool drawn_ending(const PieceCounts& pc) {
     return (lone_rook(WHITE) && minors_only(BLACK)) || (lone_rook(BLACK) && minors_only(WHITE));
 }
 
+
+// ---- The attack terms ----------------------------------------------------
+
+constexpr SquareSet FILE_A_BITS = 0x0101010101010101ull;
+constexpr SquareSet FILE_H_BITS = FILE_A_BITS << 7;
+
+// The squares the pawns of colour C attack.
+template <int C>
+SquareSet pawn_attacks(SquareSet pawns) {
+    if (C == WHITE) return ((pawns & ~FILE_A_BITS) << 7) | ((pawns & ~FILE_H_BITS) << 9);
+    return ((pawns & ~FILE_A_BITS) >> 9) | ((pawns & ~FILE_H_BITS) >> 7);
+}
+
+// The squares a slider on sq reaches along D, the first occupied one included.
+template <int D>
+SquareSet ray_reach(int sq, SquareSet occupied) {
+    const SquareSet ray = line_rays[D][sq];
+    const SquareSet hit = ray & occupied;
+    if (!hit) return ray;
+    const int blocker = (D & 1) == 0 ? lowest_bit(hit) : highest_bit(hit);
+    return ray & ~line_rays[D][square_of_bit[blocker]];
+}
+SquareSet diagonal_reach(int sq, SquareSet occupied) {
+    return ray_reach<NorthEast>(sq, occupied) | ray_reach<SouthWest>(sq, occupied) |
+           ray_reach<NorthWest>(sq, occupied) | ray_reach<SouthEast>(sq, occupied);
+}
+SquareSet straight_reach(int sq, SquareSet occupied) {
+    return ray_reach<North>(sq, occupied) | ray_reach<South>(sq, occupied) | ray_reach<East>(sq, occupied) |
+           ray_reach<West>(sq, occupied);
+}
+
+// By colour and bit index: the squares ahead of a pawn on its own and the
+// neighbouring files (an enemy pawn there stops it being passed), and on
+// its own file alone.
+struct PawnSpans {
+    SquareSet passed[2][64];
+    SquareSet front[2][64];
+};
+constexpr PawnSpans pawn_spans = [] {
+    PawnSpans t{};
+    for (int b = 0; b < 64; ++b) {
+        const int f = b % 8, r = b / 8;
+        for (int r2 = 0; r2 < 8; ++r2)
+            for (int f2 = f - 1; f2 <= f + 1; ++f2) {
+                if (f2 < 0 || f2 > 7) continue;
+                const SquareSet bit = SquareSet{1} << (f2 + 8 * r2);
+                for (int c = 0; c < 2; ++c) {
+                    if (c == WHITE ? r2 <= r : r2 >= r) continue;
+                    t.passed[c][b] |= bit;
+                    if (f2 == f) t.front[c][b] |= bit;
+                }
+            }
+    }
+    return t;
+}();
+
+int distance(int a, int b) {
+    return std::max(std::abs(file_of[a] - file_of[b]), std::abs(rank_of[a] - rank_of[b]));
+}
+
+struct Tapered {
+    int mg = 0, eg = 0;
+    void add(const int (&v)[2]) {
+        mg += v[MG];
+        eg += v[EG];
+    }
+    template <int N>
+    void add(const int (&v)[2][N], int i) {
+        mg += v[MG][i];
+        eg += v[EG][i];
+    }
+};
+
+// King-attack units per attacked square around the king, by attacker.
+constexpr int KNIGHT_UNITS = 2, BISHOP_UNITS = 2, ROOK_UNITS = 3, QUEEN_UNITS = 5;
+
+// The attack terms of colour C's pieces, added to t (C's view).
+template <int C>
+void side_activity(Position& pos, const ActivityWeights& a, Tapered& t) {
+    constexpr int E = 1 - C;
+    constexpr int knight = C == WHITE ? WhiteKnight : BlackKnight;
+    constexpr int bishop = C == WHITE ? WhiteBishop : BlackBishop;
+    constexpr int rook = C == WHITE ? WhiteRook : BlackRook;
+    constexpr int queen = C == WHITE ? WhiteQueen : BlackQueen;
+    constexpr int pawn = C == WHITE ? WhitePawn : BlackPawn;
+    constexpr int enemy_pawn = C == WHITE ? BlackPawn : WhitePawn;
+    const SquareSet occupied = pos.colour_squares[WHITE] | pos.colour_squares[BLACK];
+    const SquareSet own_pawns = pos.piece_sets[pawn], enemy_pawns = pos.piece_sets[enemy_pawn];
+    const SquareSet free = ~pos.colour_squares[C] & ~pawn_attacks<E>(enemy_pawns);
+    const int own_king = C == WHITE ? pos.white_king_square : pos.black_king_square;
+    const int enemy_king = C == WHITE ? pos.black_king_square : pos.white_king_square;
+    const SquareSet zone = king_reach[enemy_king] | square_bit[enemy_king];
+    int attackers = 0, units = 0;
+    auto attack = [&](SquareSet reach, int per_square) {
+        const SquareSet hit = reach & zone;
+        if (hit) {
+            ++attackers;
+            units += per_square * __builtin_popcountll(hit);
+        }
+    };
+    for (SquareSet b = pos.piece_sets[knight]; b; b &= b - 1) {
+        const SquareSet reach = knight_reach[square_of_bit[lowest_bit(b)]];
+        t.add(a.knight_mobility, __builtin_popcountll(reach & free));
+        attack(reach, KNIGHT_UNITS);
+    }
+    for (SquareSet b = pos.piece_sets[bishop]; b; b &= b - 1) {
+        const SquareSet reach = diagonal_reach(square_of_bit[lowest_bit(b)], occupied);
+        t.add(a.bishop_mobility, __builtin_popcountll(reach & free));
+        attack(reach, BISHOP_UNITS);
+    }
+    for (SquareSet b = pos.piece_sets[rook]; b; b &= b - 1) {
+        const SquareSet reach = straight_reach(square_of_bit[lowest_bit(b)], occupied);
+        t.add(a.rook_mobility, __builtin_popcountll(reach & free));
+        attack(reach, ROOK_UNITS);
+    }
+    for (SquareSet b = pos.piece_sets[queen]; b; b &= b - 1) {
+        const int sq = square_of_bit[lowest_bit(b)];
+        const SquareSet reach = diagonal_reach(sq, occupied) | straight_reach(sq, occupied);
+        t.add(a.queen_mobility, __builtin_popcountll(reach & free));
+        attack(reach, QUEEN_UNITS);
+    }
+    if (attackers >= 2) t.mg += a.king_attack[std::min(units, KING_ATTACK_UNITS - 1)];
+    if (pos.piece_sets[bishop] & (pos.piece_sets[bishop] - 1)) t.add(a.bishop_pair);
+    const SquareSet threatened = pawn_attacks<C>(own_pawns) & pos.colour_squares[E] & ~enemy_pawns;
+    const int threats = __builtin_popcountll(threatened);
+    t.mg += threats * a.pawn_threat[MG];
+    t.eg += threats * a.pawn_threat[EG];
+    for (SquareSet b = own_pawns; b; b &= b - 1) {
+        const int bit = lowest_bit(b);
+        if ((pawn_spans.passed[C][bit] & enemy_pawns) || (pawn_spans.front[C][bit] & own_pawns)) continue;
+        const int sq = square_of_bit[bit];
+        const int r = own_rank<C>(sq);
+        const int stop = C == WHITE ? sq + RANK_STEP : sq - RANK_STEP;
+        t.add(a.passed_rank, r);
+        if (pos.board[stop] == Empty) t.add(a.passed_free, r);
+        if (r > 3)
+            t.eg += (r - 3) * (a.passed_own_king * distance(own_king, stop) +
+                               a.passed_enemy_king * distance(enemy_king, stop));
+    }
+}
+
+// The attack terms, White's view, blended by the material on the board:
+// all middlegame with every piece on, all endgame with none.
+int activity_score(Position& pos, const ActivityWeights& a, const PieceCounts& pc) {
+    Tapered w, b;
+    side_activity<WHITE>(pos, a, w);
+    side_activity<BLACK>(pos, a, b);
+    constexpr int FULL = 24;
+    int phase = 0;
+    for (int c = 0; c < 2; ++c) phase += pc.knights[c] + pc.bishops[c] + 2 * pc.rooks[c] + 4 * pc.queens[c];
+    phase = std::min(phase, FULL);
+    return ((w.mg - b.mg) * phase + (w.eg - b.eg) * (FULL - phase)) / FULL;
+}
+
 template <const OrthodoxTables& T, const PhaseWeights& W, bool Cached>
 int orthodox_score(Position& pos, int tag) {
     const PieceCounts pc = piece_counts(pos);
@@ -420,6 +577,7 @@ int orthodox_score(Position& pos, int tag) {
         side[BLACK] += wing_term<BLACK, T, W>(pos.black_king_square, pos.white_king_square, pf);
     }
     int score = side[WHITE] - side[BLACK];
+    if (T.activity.on) score += activity_score(pos, T.activity, pc);
 
     if (W.endgame) {
         if (pc.pawns == 0) {

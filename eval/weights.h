@@ -37,6 +37,38 @@ struct PhaseWeights {
     bool endgame;
 };
 
+// Terms of normal chess that read the pieces' attacks: each has a
+// middlegame and an endgame value (index MG, EG), blended by the material
+// left on the board. A set without them (the classic set) leaves `on`
+// false, and the evaluation then computes none of them.
+enum TaperedIndex : int { MG = 0, EG = 1 };
+inline constexpr int KING_ATTACK_UNITS = 48;
+struct ActivityWeights {
+    bool on;
+    // By the number of squares a piece attacks that hold no own piece and
+    // no enemy pawn attacks.
+    int knight_mobility[2][9];
+    int bishop_mobility[2][14];
+    int rook_mobility[2][15];
+    int queen_mobility[2][28];
+    // The enemy pieces attacking the squares around a king: each attacked
+    // square adds its attacker's units (knight and bishop 2, rook 3, queen
+    // 5); from two attackers on, the king's side loses the entry of the
+    // units, capped at the table's end. Middlegame only.
+    int king_attack[KING_ATTACK_UNITS];
+    int bishop_pair[2];
+    // An enemy piece other than a pawn attacked by a pawn.
+    int pawn_threat[2];
+    // A passed pawn (no enemy pawn ahead on its file or beside it, no own
+    // pawn ahead) by its rank as its owner counts it, more when the square
+    // ahead is empty; in the endgame, per square of the kings' distances to
+    // that square, times the ranks it has gone past the third.
+    int passed_rank[2][8];
+    int passed_free[2][8];
+    int passed_own_king;
+    int passed_enemy_king;
+};
+
 // Normal chess. Square tables are White's; Black reads them mirrored.
 struct OrthodoxWeights {
     int pawn, knight, bishop, rook, queen;
@@ -46,6 +78,7 @@ struct OrthodoxWeights {
     int castled;
     SquareTable pawn_table, knight_table, bishop_table, king_table, endgame_king_table;
     PhaseWeights opening, middlegame, endgame;
+    ActivityWeights activity;
 };
 
 // Kinds of the crazyhouse material arrays.

@@ -81,6 +81,7 @@ inline constexpr EvalWeights CLASSIC_WEIGHTS = {
          false, 0, 0, 0, 0, 0, 0,
          false, 0, 0, 0,
          true, true},
+        {},  // no attack terms
     },
     // ---- Crazyhouse ----
     {

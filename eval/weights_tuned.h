@@ -76,6 +76,42 @@ inline constexpr EvalWeights TUNED_WEIGHTS = {
          false, 0, 0, 0, 0, 0, 1,
          false, 0, 0, 0,
          true, true},
+        {   // attack terms
+            true,
+            {   // knight mobility, middlegame and endgame
+                {-30, -6, 10, 15, 33, 39, 42, 52, 52},
+                {-60, -60, -44, -23, -23, -23, -23, -23, -23},
+            },
+            {   // bishop mobility, middlegame and endgame
+                {-40, -27, -27, -20, 3, 4, 4, 5, 5, 5, 5, 5, 5, 5},
+                {-65, -52, -41, -41, -41, -34, -34, -31, -31, -31, -31, -31, -28, -28},
+            },
+            {   // rook mobility, middlegame and endgame
+                {-95, -86, -81, -65, -53, -53, -53, -53, -22, -20, -20, -16, -9, -9, 18},
+                {-104, -47, -47, -42, -42, -13, -13, -2, -2, -2, -2, -2, -2, -2, -2},
+            },
+            {   // queen mobility, middlegame and endgame
+                {-66, -57, -47, -45, -44, -39, -30, -30, -12, -11, -11, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+                {-8, -8, -8, -8, -4, -4, 13, 13, 13, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17},
+            },
+            {   // king attack by units
+                0, 0, 0, 0, 4, 4, 11, 11, 11, 11, 11, 11,
+                11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11,
+                11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11,
+                11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11,
+            },
+            {47, 59},  // bishop pair
+            {40, 41},  // piece attacked by a pawn
+            {   // passed pawn by rank, middlegame and endgame
+                {0, 0, 0, -61, -58, -38, -28, -3},
+                {0, 0, 34, -89, -18, -9, -71, -29},
+            },
+            {   // passed pawn with the square ahead empty, middlegame and endgame
+                {0, 0, 29, 2, 0, 6, 12, 56},
+                {0, 0, 5, 30, -15, 6, 30, -1},
+            },
+            -5, 12,  // endgame: own and enemy king's distance to a passed pawn
+        },
     },
     // ---- Crazyhouse ----
     {

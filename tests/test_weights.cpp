@@ -42,6 +42,9 @@ const Case cases[] = {
     {Normal, "r1b2rk1/ppq2ppp/2n5/3p4/3P4/2N1K3/PP3PPP/R4B1R b - - 0 1", 0, 3, "e1 e3", "", ""},
     {Normal, "4k3/p1p3pp/1p1p4/3P1P2/2P5/2P4P/P5P1/4K3 w - - 0 1", 0, 0, "", "", ""},
     {Normal, "4k3/8/8/3nb3/8/8/8/3RK3 w - - 0 1", 0, 0, "", "", ""},
+    {Normal, "r1bq1rk1/ppp2ppp/2n5/3np1N1/2B4Q/8/PPPP1PPP/RNB1K2R w KQ - 0 1", 0, 0, "d1 h5 f1 c4 g1 g5 e8 g8", "",
+     ""},
+    {Normal, "8/5pk1/8/1P2n3/8/4B1P1/5K2/8 w - - 0 1", 0, 0, "", "", ""},
     {Crazyhouse, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", 0, 0, "", "P", "N"},
     {Crazyhouse, "r2q1rk1/ppp2ppp/2np1n2/4p3/2B1P1b1/2NP1N2/PPP2PPP/R2Q1RK1 b - - 0 1", 1, 3, "e1 g1 e8 g8",
      "BPP", "NP"},
@@ -114,6 +117,87 @@ TEST_F(WeightSets, TheTrialSetScoresAsTheEvaluationUnderEachSet) {
                 EXPECT_EQ(trial_score(pos, phase), white_view_evaluation(pos, phase))
                     << c.fen << ", phase " << phase << ", set " << static_cast<int>(set);
             }
+    }
+}
+
+// Each attack term alone, on a position worked by hand: the change it makes
+// to the trial score, White's view. The material on the board sets the
+// blend: 24 (a queen, rook and minor pieces each count 4, 2 and 1) is all
+// middlegame, 0 all endgame.
+struct AttackCase {
+    const char* what;
+    const char* fen;
+    void (*weigh)(ActivityWeights&);
+    int change;
+};
+
+// Mobility entry n worth 10 n + 1, so that no square at all still counts.
+template <int N>
+void by_count(int (&t)[2][N]) {
+    for (int h = 0; h < 2; ++h)
+        for (int n = 0; n < N; ++n) t[h][n] = 10 * n + 1;
+}
+
+const AttackCase attack_cases[] = {
+    {"knight: own piece and a square an enemy pawn attacks left out", "4k3/8/8/8/2p5/8/2P5/N3K3 w - - 0 1",
+     [](ActivityWeights& a) { by_count(a.knight_mobility); }, 1},
+    {"knight: an empty square counts, a rook's-file pawn attacks one square", "4k3/8/8/8/p7/8/8/N3K3 w - - 0 1",
+     [](ActivityWeights& a) { by_count(a.knight_mobility); }, 11},
+    {"bishop: the line ends on the enemy piece it meets", "4k3/8/8/8/8/2p5/8/B3K3 w - - 0 1",
+     [](ActivityWeights& a) { by_count(a.bishop_mobility); }, 11},
+    {"rook: files and ranks, both colours", "r3k3/8/8/8/8/8/8/4K2R w - - 0 1",
+     [](ActivityWeights& a) { by_count(a.rook_mobility); }, 91 - 101},
+    {"queen: lines and diagonals, stopped by the own king", "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1",
+     [](ActivityWeights& a) { by_count(a.queen_mobility); }, 171},
+    {"king attack: queen 2 squares, rook 2 squares, 16 units, blend 6 of 24", "4k3/8/8/8/8/8/8/3QKR2 w - - 0 1",
+     [](ActivityWeights& a) {
+         for (int u = 0; u < KING_ATTACK_UNITS; ++u) a.king_attack[u] = 100 * u;
+     }, 1600 * 6 / 24},
+    {"king attack: one attacker is not an attack", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1",
+     [](ActivityWeights& a) {
+         for (int u = 0; u < KING_ATTACK_UNITS; ++u) a.king_attack[u] = 100 * u;
+     }, 0},
+    {"king attack: 60 units read the table's last entry, blend 12 of 24", "3k4/8/2QQQ3/8/8/8/8/7K b - - 0 1",
+     [](ActivityWeights& a) { a.king_attack[KING_ATTACK_UNITS - 1] = 240; }, 240 * 12 / 24},
+    {"bishop pair, blend 2 of 24", "4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1",
+     [](ActivityWeights& a) {
+         a.bishop_pair[MG] = 24;
+         a.bishop_pair[EG] = 48;
+     }, (24 * 2 + 48 * 22) / 24},
+    {"pawn threat: knights, not a pawn", "4k3/8/8/3n1pn1/4P2P/8/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.pawn_threat[MG] = a.pawn_threat[EG] = 10; }, 20},
+    {"passed pawn: an own pawn ahead stops the one behind", "4k3/8/8/8/P7/8/P7/4K3 w - - 0 1",
+     [](ActivityWeights& a) {
+         for (int r = 0; r < 8; ++r) a.passed_rank[MG][r] = a.passed_rank[EG][r] = 10 * r;
+     }, 40},
+    {"passed pawn: an enemy pawn ahead on the next file stops both", "4k3/8/1p6/8/8/8/P7/4K3 w - - 0 1",
+     [](ActivityWeights& a) {
+         for (int r = 0; r < 8; ++r) a.passed_rank[MG][r] = a.passed_rank[EG][r] = 10 * r;
+     }, 0},
+    {"passed pawn: the square ahead empty or not", "4k3/8/8/8/8/2n5/P1P5/4K3 w - - 0 1",
+     [](ActivityWeights& a) {
+         for (int r = 0; r < 8; ++r) a.passed_free[MG][r] = a.passed_free[EG][r] = r;
+     }, 2},
+    {"passed pawn: kings' distances to the square ahead, two ranks past the third", "7k/8/8/P7/8/8/8/K7 w - - 0 1",
+     [](ActivityWeights& a) {
+         a.passed_own_king = -1;
+         a.passed_enemy_king = 2;
+     }, 2 * (-5 + 2 * 7)},
+};
+
+TEST_F(WeightSets, AttackTermsScoreAsWorkedByHand) {
+    Position& pos = game_position();
+    for (const AttackCase& c : attack_cases) {
+        set_up(pos, {Normal, c.fen, 0, 0, "", "", ""});
+        EvalWeights w = weights_of(WeightSet::Classic);
+        set_trial_weights(w);
+        const int before = trial_score(pos, Middlegame);
+        w.orthodox.activity.on = true;
+        set_trial_weights(w);
+        EXPECT_EQ(trial_score(pos, Middlegame), before) << c.what << ": the terms at 0";
+        c.weigh(w.orthodox.activity);
+        set_trial_weights(w);
+        EXPECT_EQ(trial_score(pos, Middlegame) - before, c.change) << c.what;
     }
 }
 
@@ -211,6 +295,8 @@ TEST_F(DropThreats, TheKingPaysForWhatTheOpponentCanDropNextToIt) {
     EXPECT_EQ(drop_threat_share(open, "N", ""), -black_knight);
     // A guarded check square and a guarded hole weigh less.
     EXPECT_GT(drop_threat_share(rooks, "", "N"), black_knight);
+    // A pawn in hand has no check here: what differs is the guarded hole.
+    EXPECT_GT(drop_threat_share(rooks, "", "P"), drop_threat_share(open, "", "P"));
     // A missing shield pawn costs more.
     EXPECT_LT(drop_threat_share("6k1/5ppp/8/8/8/7P/5PP1/6K1 w - - 0 1", "", "P"),
               drop_threat_share(open, "", "P"));

@@ -12,6 +12,13 @@
 //   --rounds R              linearise-and-fit rounds (default 2)
 //   --iterations N          gradient steps per round (default 1500)
 //   --pull L                weight of the pull to the start (default 2e-7)
+//   --only P1,P2,...        fit only the weights whose names start with one
+//                           of these (the others keep their values)
+//   --skip P1,P2,...        and not those starting with one of these
+//   --rising                keep each mobility row and the king-attack table
+//                           rising with the count (each step of the fit ends
+//                           with the nearest rising values, pooling
+//                           neighbours that fall)
 //   --write PATH            write eval/weights_tuned.h there: the tuned set
 //                           with this variant's half replaced
 // FILEs hold records (tools/tuning/records.h); positions of the other variant
@@ -87,6 +94,32 @@ void add_phase(const std::string& name, PhaseWeights& w) {
     }
 }
 
+// A middlegame and an endgame row of values by count.
+template <int N>
+void add_tapered(const std::string& name, int (&t)[2][N], int first = 0, int lo = -2000, int hi = 2000) {
+    const char* half[] = {"mg", "eg"};
+    for (int h = 0; h < 2; ++h)
+        for (int i = first; i < N; ++i)
+            add(name + "." + half[h] + "[" + std::to_string(i) + "]", {&t[h][i]}, lo, hi);
+}
+
+void activity_params(ActivityWeights& a) {
+    add_tapered("knight_mobility", a.knight_mobility, 0, -150, 150);
+    add_tapered("bishop_mobility", a.bishop_mobility, 0, -150, 150);
+    add_tapered("rook_mobility", a.rook_mobility, 0, -150, 150);
+    add_tapered("queen_mobility", a.queen_mobility, 0, -150, 150);
+    for (int u = 0; u < KING_ATTACK_UNITS; ++u)
+        add("king_attack[" + std::to_string(u) + "]", {&a.king_attack[u]}, 0, 800);
+    add("bishop_pair.mg", {&a.bishop_pair[MG]});
+    add("bishop_pair.eg", {&a.bishop_pair[EG]});
+    add("pawn_threat.mg", {&a.pawn_threat[MG]});
+    add("pawn_threat.eg", {&a.pawn_threat[EG]});
+    add_tapered("passed_rank", a.passed_rank, 2, -300, 400);
+    add_tapered("passed_free", a.passed_free, 2, -300, 400);
+    add("passed_own_king", {&a.passed_own_king}, -50, 50);
+    add("passed_enemy_king", {&a.passed_enemy_king}, -50, 50);
+}
+
 void normal_params() {
     OrthodoxWeights& o = weights.orthodox;
     add("knight", {&o.knight});
@@ -105,6 +138,7 @@ void normal_params() {
     add_phase("opening", o.opening);
     add_phase("middlegame", o.middlegame);
     add_phase("endgame", o.endgame);
+    if (o.activity.on) activity_params(o.activity);
 }
 
 void crazyhouse_params() {
@@ -149,18 +183,16 @@ void set_value(const Param& p, int v) {
     for (int* a : p.at) *a = v;
 }
 
+// Each position is set up from its record once and kept: scoring it again
+// under other weights reads the kept board.
 struct Sample {
-    std::string line;
+    Position board;
     double result;
     int phase;
 };
 std::vector<Sample> positions;
 
-int score_of(const Sample& p) {
-    Position& pos = game_position();
-    records::set_up_line(p.line.c_str());
-    return trial_score(pos, p.phase);
-}
+int score_of(Sample& p) { return trial_score(p.board, p.phase); }
 
 double K = 1.0;
 double sigmoid(double score) { return 1.0 / (1.0 + std::pow(10.0, -K * score / 400.0)); }
@@ -189,6 +221,41 @@ void fit_k(const std::vector<double>& scores, const std::vector<int>& which) {
         if (l < best_loss) best_loss = l, best = k;
     }
     K = best;
+}
+
+// Groups of parameters, in order, whose values must not fall (--rising).
+std::vector<std::vector<int>> rising_groups;
+
+void find_rising_groups() {
+    const char* rows[] = {"knight_mobility.mg[", "knight_mobility.eg[", "bishop_mobility.mg[", "bishop_mobility.eg[",
+                          "rook_mobility.mg[",   "rook_mobility.eg[",   "queen_mobility.mg[",  "queen_mobility.eg[",
+                          "king_attack["};
+    for (const char* row : rows) {
+        std::vector<int> group;
+        for (int p = 0; p < static_cast<int>(params.size()); ++p)
+            if (params[p].name.compare(0, std::strlen(row), row) == 0) group.push_back(p);
+        if (group.size() > 1) rising_groups.push_back(group);
+    }
+}
+
+// The nearest values that do not fall, in least squares: runs of
+// neighbours that fall are pooled at their mean.
+void make_rising(std::vector<double>& v) {
+    std::vector<double> sum;
+    std::vector<int> count;
+    for (double y : v) {
+        sum.push_back(y);
+        count.push_back(1);
+        while (sum.size() > 1 && sum[sum.size() - 2] * count.back() > sum.back() * count[count.size() - 2]) {
+            sum[sum.size() - 2] += sum.back();
+            count[count.size() - 2] += count.back();
+            sum.pop_back();
+            count.pop_back();
+        }
+    }
+    size_t i = 0;
+    for (size_t b = 0; b < sum.size(); ++b)
+        for (int k = 0; k < count[b]; ++k) v[i++] = sum[b] / count[b];
 }
 
 struct Entry {
@@ -257,6 +324,12 @@ void fit_round(const std::vector<int>& train, int iterations, double pull) {
             if (x[p] < lo) x[p] = lo;
             if (x[p] > hi) x[p] = hi;
         }
+        for (const std::vector<int>& group : rising_groups) {
+            std::vector<double> v;
+            for (int p : group) v.push_back(start_value[p] + x[p]);
+            make_rising(v);
+            for (size_t k = 0; k < group.size(); ++k) x[group[k]] = v[k] - start_value[group[k]];
+        }
         if (it % 250 == 0 || it == 1)
             std::fprintf(stderr, "  step %d: linear loss %.6f\n", it, loss / count);
     }
@@ -287,6 +360,38 @@ void write_phase(FILE* f, const char* comment, const PhaseWeights& w) {
     std::fprintf(f, "         %s, %s},\n", w.imbalance ? "true" : "false", w.endgame ? "true" : "false");
 }
 
+template <int N>
+void write_tapered(FILE* f, const char* comment, const int (&t)[2][N]) {
+    std::fprintf(f, "            {   // %s, middlegame and endgame\n", comment);
+    for (int h = 0; h < 2; ++h) {
+        std::fputs("                {", f);
+        for (int i = 0; i < N; ++i) std::fprintf(f, "%d%s", t[h][i], i + 1 < N ? ", " : "},\n");
+    }
+    std::fputs("            },\n", f);
+}
+
+void write_activity(FILE* f, const ActivityWeights& a) {
+    std::fprintf(f, "        {   // attack terms\n            %s,\n", a.on ? "true" : "false");
+    write_tapered(f, "knight mobility", a.knight_mobility);
+    write_tapered(f, "bishop mobility", a.bishop_mobility);
+    write_tapered(f, "rook mobility", a.rook_mobility);
+    write_tapered(f, "queen mobility", a.queen_mobility);
+    std::fputs("            {   // king attack by units\n", f);
+    for (int u = 0; u < KING_ATTACK_UNITS; u += 12) {
+        std::fputs("                ", f);
+        for (int i = u; i < u + 12 && i < KING_ATTACK_UNITS; ++i)
+            std::fprintf(f, "%d,%s", a.king_attack[i], i + 1 < u + 12 && i + 1 < KING_ATTACK_UNITS ? " " : "\n");
+    }
+    std::fputs("            },\n", f);
+    std::fprintf(f, "            {%d, %d},  // bishop pair\n", a.bishop_pair[MG], a.bishop_pair[EG]);
+    std::fprintf(f, "            {%d, %d},  // piece attacked by a pawn\n", a.pawn_threat[MG], a.pawn_threat[EG]);
+    write_tapered(f, "passed pawn by rank", a.passed_rank);
+    write_tapered(f, "passed pawn with the square ahead empty", a.passed_free);
+    std::fprintf(f, "            %d, %d,  // endgame: own and enemy king's distance to a passed pawn\n",
+                 a.passed_own_king, a.passed_enemy_king);
+    std::fputs("        },\n", f);
+}
+
 void write_weights(const char* path, const EvalWeights& w) {
     FILE* f = std::fopen(path, "w");
     if (!f) {
@@ -311,6 +416,7 @@ void write_weights(const char* path, const EvalWeights& w) {
     write_phase(f, "opening", o.opening);
     write_phase(f, "middlegame", o.middlegame);
     write_phase(f, "endgame", o.endgame);
+    write_activity(f, o.activity);
     std::fputs("    },\n    // ---- Crazyhouse ----\n    {\n", f);
     write_table(f, "pawn", z.pawn);
     write_table(f, "White's knight", z.white_knight);
@@ -344,15 +450,29 @@ void write_weights(const char* path, const EvalWeights& w) {
     std::fclose(f);
 }
 
+std::vector<std::string> split_list(const std::string& list) {
+    std::vector<std::string> items;
+    for (size_t from = 0, to; from < list.size(); from = to + 1) {
+        to = list.find(',', from);
+        if (to == std::string::npos) to = list.size();
+        if (to > from) items.push_back(list.substr(from, to - from));
+    }
+    return items;
+}
+
+bool named_by(const std::string& name, const std::vector<std::string>& prefixes) {
+    for (const std::string& prefix : prefixes)
+        if (name.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+}
+
 }  // namespace
-
-
 
 int main(int argc, char** argv) {
     Position& pos = game_position();
     if (argc < 3) {
         std::fputs("Usage: tune normal|crazyhouse [--start classic|tuned] [--rounds R] [--iterations N] "
-                   "[--pull L] [--only PREFIX] [--write PATH] FILE...\n", stderr);
+                   "[--pull L] [--only PREFIXES] [--skip PREFIXES] [--rising] [--write PATH] FILE...\n", stderr);
         return 2;
     }
     const bool normal = std::strcmp(argv[1], "normal") == 0;
@@ -360,7 +480,8 @@ int main(int argc, char** argv) {
     int rounds = 2, iterations = 1500;
     double pull = 2e-7;
     const char* write_path = nullptr;
-    const char* only = nullptr;  // fit only the weights whose names start so
+    std::string only, skip;
+    bool rising = false;
     std::vector<const char*> files;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--start") && i + 1 < argc) {
@@ -373,6 +494,10 @@ int main(int argc, char** argv) {
             pull = std::atof(argv[++i]);
         } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
             only = argv[++i];
+        } else if (!std::strcmp(argv[i], "--rising")) {
+            rising = true;
+        } else if (!std::strcmp(argv[i], "--skip") && i + 1 < argc) {
+            skip = argv[++i];
         } else if (!std::strcmp(argv[i], "--write") && i + 1 < argc) {
             write_path = argv[++i];
         } else {
@@ -392,8 +517,13 @@ int main(int argc, char** argv) {
     weights = weights_of(start_set);
     if (normal) normal_params();
     else crazyhouse_params();
-    if (only)
-        std::erase_if(params, [&](const Param& p) { return p.name.compare(0, std::strlen(only), only) != 0; });
+    // Fitted: the weights named by a prefix of --only (all without it), less
+    // those named by a prefix of --skip.
+    const std::vector<std::string> only_prefixes = split_list(only), skip_prefixes = split_list(skip);
+    std::erase_if(params, [&](const Param& p) {
+        return (!only_prefixes.empty() && !named_by(p.name, only_prefixes)) || named_by(p.name, skip_prefixes);
+    });
+    if (rising) find_rising_groups();
 
     // Positions, each set up once to find its phase.
     for (const char* file : files) {
@@ -407,7 +537,7 @@ int main(int argc, char** argv) {
             if (std::strncmp(line, normal ? "normal " : "crazyhouse ", normal ? 7 : 11) != 0) continue;
             const double r = records::set_up_line(line);
             if (r < 0) continue;
-            positions.push_back({line, r, compute_game_phase(pos)});
+            positions.push_back({pos, r, compute_game_phase(pos)});
         }
         std::fclose(f);
     }
