@@ -109,17 +109,6 @@ int static_exchange(Position& pos, const Move& m) {
     return gain[0];
 }
 
-int exchange_gain_on(Position& pos, int square) {
-    const int from = cheapest_attacker(pos, square, pos.white_to_move ? 1 : 0, values());
-    if (from == 0) return 0;
-    Move m = null_move;
-    m.from = static_cast<int16_t>(from);
-    m.to = static_cast<int16_t>(square);
-    m.captured = static_cast<int8_t>(pos.board[square]);
-    const int gain = static_exchange(pos, m);
-    return gain > 0 ? gain : 0;
-}
-
 bool exchange_at_least(Position& pos, const Move& m, int threshold) {
     if (m.from != 0 && !m.ep && m.captured != Empty) {
         const ValueTable& v = values();

@@ -15,10 +15,5 @@ int static_exchange(Position& pos, const Move& m);
 // a capture whose victim is worth at least its attacker.
 bool exchange_at_least(Position& pos, const Move& m, int threshold);
 
-// What the side to move wins by starting an exchange on square with its
-// cheapest attacker, each side free to stop (0 when nothing attacks it or
-// capturing would lose).
-int exchange_gain_on(Position& pos, int square);
-
 // The exchange value of a piece code in the variant being played.
 int exchange_value(int piece);

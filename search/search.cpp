@@ -17,7 +17,6 @@
 #include "board/variant.h"
 #include "eval/evaluate.h"
 #include "eval/suicide.h"
-#include "search/exchange.h"
 #include "search/hash.h"
 #include "search/input.h"
 #include "search/ordering.h"
@@ -157,26 +156,14 @@ bool is_recapture(Position& pos, const SearchContext& c) {
            capture_class[c.stack[pos.ply].move.captured] == capture_class[c.stack[pos.ply - 1].move.captured];
 }
 
-// The check into this node came within twice the iteration's depth, and the
-// checking piece is not lost by exchange for more than the move captured.
-bool safe_check(Position& pos, const SearchContext& c) {
-    if (pos.ply >= 2 * c.iteration_depth) return false;
-    const Move& m = c.stack[pos.ply].move;
-    if (m.to == 0) return true;
-    const int won = is_piece(m.captured) ? exchange_value(m.captured) : 0;
-    return exchange_gain_on(pos, m.to) <= won;
-}
-
 // The check extension, else the recapture extension (normal chess).
 void extend_node(Position& pos, SearchContext& c, Node& n) {
     if (pos.ply >= EXTENSION_PLY_LIMIT) return;
     if (n.in_check && (variant == Normal || pos.ply < 2 * c.iteration_depth)) {
-        if (variant == Normal && tuning().bounded_check_extension && !safe_check(pos, c)) return;
         n.depth += 1;
         c.stats.check_extensions += 1;
         n.extensions = 1;
-    } else if (variant == Normal && tuning().recapture_extension && pos.ply > 2 &&
-               pos.ply <= 2 * c.iteration_depth && is_recapture(pos, c)) {
+    } else if (variant == Normal && pos.ply > 2 && pos.ply <= 2 * c.iteration_depth && is_recapture(pos, c)) {
         n.depth += 1;
         n.extensions = 1;
     }
@@ -346,7 +333,7 @@ void set_up_futility(Position& pos, Node& n) {
 // A pawn reaching its seventh rank is searched a ply deeper, unless it gives
 // check (the child's check extension applies then).
 int pawn_extension(Position& pos, const Move& move, int gives_check) {
-    if (gives_check || rules().drops || (variant == Normal && !tuning().pawn_seventh_extension)) return 0;
+    if (gives_check || rules().drops) return 0;
     const int piece = pos.board[move.to];
     if ((piece == WhitePawn && rank_of[move.to] == 7) || (piece == BlackPawn && rank_of[move.to] == 2))
         return 1;

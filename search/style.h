@@ -37,14 +37,6 @@ struct SearchStyle {
     // ply shallower (0: off): its ordering is poor, and the table move a
     // shallower search leaves orders the next visit.
     int no_table_move_reduction_depth = 0;
-    // Normal chess: a check is extended only within twice the iteration's
-    // depth and when the checking move does not lose material by exchange
-    // (false: every check, to the extension ply limit).
-    bool bounded_check_extension = false;
-    // Normal chess: a recapture of a piece of the captured one's class, and
-    // a pawn reaching its seventh rank, are searched a ply deeper.
-    bool recapture_extension = true;
-    bool pawn_seventh_extension = true;
     // Normal chess: a node whose static score is no better than two plies
     // before ("not improving") is cut by static futility a ply's margin
     // sooner and searches half as many quiet moves before the rest are
