@@ -40,7 +40,9 @@ int settle_deferred_exchange(Position& pos, const Move& move, int score);
 
 // The next move to play: the highest score not yet taken, the earliest on
 // ties, marked as taken. -1 when every move was taken.
-inline int pick_next_move(int* scores, int count) {
+// The index of the highest score not yet taken (-1), the earliest on
+// ties; -1 when every move was taken.
+inline int highest_untaken(const int* scores, int count) {
     int best = -1;
     int best_score = -1;
     for (int i = 0; i < count; ++i) {
@@ -49,6 +51,11 @@ inline int pick_next_move(int* scores, int count) {
             best = i;
         }
     }
+    return best;
+}
+
+inline int pick_next_move(int* scores, int count) {
+    const int best = highest_untaken(scores, count);
     if (best >= 0) scores[best] = -1;
     return best;
 }
@@ -88,15 +95,9 @@ private:
     // settling the best until it stands.
     int select_settled() {
         for (;;) {
-            int best = -1;
-            int best_score = -1;
-            for (int i = 0; i < count_; ++i) {
-                if (scores_[i] > best_score) {
-                    best_score = scores_[i];
-                    best = i;
-                }
-            }
+            const int best = highest_untaken(scores_, count_);
             if (best < 0) return -1;
+            const int best_score = scores_[best];
             if (deferred_->take(best)) {
                 const int settled = settle_deferred_exchange(*pos_, moves_[best], best_score);
                 if (settled != best_score) {
