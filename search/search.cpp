@@ -126,7 +126,8 @@ struct Node {
     bool pv = false;           // the window is open: a principal-variation node
     bool eval_known = false;   // static_eval holds the position's evaluation
     int static_eval = 0;
-    bool improving = true;     // the static score rose since two plies before (or is not known)
+    bool improving = true;     // the static score rose since two plies before (or is not known, or the
+                               // style does not look)
 };
 
 // The node's static evaluation, computed once (never in check).
@@ -245,7 +246,7 @@ bool static_futility_cuts(Position& pos, Node& n, int* score) {
     if (t.static_futility_margin == 0 || n.depth > t.static_futility_depth || n.pv || n.in_check ||
         n.extend || !strong_rules() || std::abs(n.beta) >= MATE_FOUND)
         return false;
-    const int plies = n.improving || !t.improving_margins ? n.depth : n.depth - 1;
+    const int plies = n.improving ? n.depth : n.depth - 1;
     const int margin = t.static_futility_margin * plies * (variant == Normal ? 1 : 2);
     const int e = node_eval(pos, n);
     if (e - margin < n.beta) return false;
@@ -553,7 +554,7 @@ int search_moves(Position& pos, SearchContext& c, Node& n) {
             continue;
         }
         if (count_prune && !first && !gives_check && is_quiet(move) && n.best_score > -MATE_FOUND &&
-            legal_moves > move_count_limit(n.depth, n.improving || !tuning().improving_margins)) {
+            legal_moves > move_count_limit(n.depth, n.improving)) {
             c.stats.razor_material += 1;
             unmake_move(pos, moves, i);
             continue;
