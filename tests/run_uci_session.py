@@ -13,8 +13,9 @@ current-move lines of a search that ran a second. An expected line
 `info depth *` stands for any number of well-formed search lines, for the
 searches whose depth depends on when stop arrives, a word `*` in an
 expected line for any one word (the ponder move of such a search), and a
-last word `**` for any number of further words (a search on several
-threads that stops early may or may not have a ponder move). A line
+last word `**` for any number of further words (a search stopped by
+the clock or by stop in the middle of a re-search, or on several threads,
+may or may not have a ponder move). A line
 `#wait TEXT` of NAME.in sends nothing: the driver waits for an answer that
 starts with TEXT (to send isready or stop while a search is surely running);
 `#ignore TEXT` leaves answers that start with TEXT out of the comparison
