@@ -438,3 +438,49 @@ TEST_F(Partner, ASitKeepsAReserveOnTheClockSinceItsReport) {
     EXPECT_EQ(sit_mode, 0);
     set_clock_source(nullptr);
 }
+
+// After a sit on its turn (ended here by the partner's go), the engine's
+// search plans with the clock as it stands, not with the one last reported.
+TEST_F(Partner, TheMoveAfterASitPlansWithTheClockLeft) {
+    Position& pos = game_position();
+    prepare_engine_tables(pos);
+    set_up(pos, Bughouse, "k7/8/8/8/8/8/P6P/7K w - -");
+    book_line_plies = BOOK_PLY_LIMIT;
+    force_mode = 0;
+    iteration_limit = 2;
+    test_clock_ms = 1000000;
+    set_clock_source(read_test_clock);
+    Limits& l = time_manager.limits;
+    l.moves_to_go = 0;
+    l.increment_ms = 1000;
+    l.engine_time = 3000;
+    time_manager.clock_reported();
+    testing::internal::CaptureStdout();
+    interpret_ptell("sit");
+    time_manager.waiting_on_turn();
+    test_clock_ms += 28000;
+    interpret_ptell("go");
+    run_engine_turn();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(l.engine_time, 200);
+    // Two seconds left with a second a move: a fifth of a second (a whole
+    // second with the clock reported).
+    EXPECT_EQ(time_manager.budget(), 20);
+    set_clock_source(nullptr);
+    iteration_limit = MAX_ITERATION;
+}
+
+// A sit decided again in the same turn (a piece came and did not help) is
+// not told again; after the engine's move the next one is.
+TEST_F(Partner, ASitIsToldOncePerTurn) {
+    std::string told;
+    for (int turn = 0; turn < 2; ++turn) {
+        for (int decision = 0; decision < 2; ++decision) {
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(decide_sit(-999997), 1);
+            told += testing::internal::GetCapturedStdout();
+        }
+        sit_turn_over();
+    }
+    EXPECT_EQ(told, "tellics ptell I'll have to sit...(dead)\ntellics ptell I'll have to sit...(dead)\n");
+}

@@ -172,21 +172,37 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 }  // namespace
 
-// Mated whatever it plays, the engine sits with its partner told, until
-// only the reserve for playing a move is left on its clock; then it plays
-// the only legal move, before its flag falls.
-TEST_P(SitOnTheClock, ADeadSitEndsBeforeTheFlag) {
-    const auto start = std::chrono::steady_clock::now();
-    play_white_on_clock(LADDER, 300);
-    ASSERT_GE(engine.wait_for_line("tellics ptell I'll have to sit...(dead)", WAIT), 0);
-    const int move = engine.wait_for_prefix("move ", WAIT);
-    const double took = seconds_since(start);
-    ASSERT_GE(move, 0);
-    EXPECT_EQ(engine.lines().at(static_cast<size_t>(move)), "move h1g1");
-    // It sat on after its search: the reserve is a second and a half.
-    EXPECT_GT(took, 1.2);
-    EXPECT_LT(took, 3.0);
-    EXPECT_EQ(count("tellics ptell I'll have to sit...(dead)"), 1);
+// The engine sits, mated whatever it plays (telling its partner), or at its
+// partner's request in a position with much to search; nothing ends the
+// sit, and the engine moves before its flag falls, once its clock holds only
+// the reserve: a second and a half when it is lost, ten seconds (five and
+// five increments) when the game on its board goes on.
+TEST_P(SitOnTheClock, ASitEndsBeforeTheFlag) {
+    struct Case {
+        const char* fen;
+        const char* tell;  // to the engine before its turn, or nullptr
+        long clock;
+        double sat;        // seconds, at least, before the move
+        const char* sit_tell;
+    };
+    const Case cases[] = {
+        {LADDER, nullptr, 300, 1.2, "tellics ptell I'll have to sit...(dead)"},
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1", "ptell sit", 1200, 1.7,
+         "tellics ptell Ok, I sit next move. Tell me when to go."},
+    };
+    for (const Case& c : cases) {
+        if (c.tell) engine.send(c.tell);
+        const auto start = std::chrono::steady_clock::now();
+        play_white_on_clock(c.fen, c.clock);
+        ASSERT_GE(engine.wait_for_line(c.sit_tell, WAIT), 0) << c.fen;
+        const int move = engine.wait_for_prefix("move ", WAIT);
+        const double took = seconds_since(start);
+        ASSERT_GE(move, 0) << c.fen;
+        EXPECT_GT(took, c.sat) << c.fen;
+        EXPECT_LT(took, c.clock / 100.0 - 0.5) << c.fen;
+        EXPECT_EQ(count(c.sit_tell), 1) << c.fen;
+    }
+    EXPECT_EQ(count("move h1g1"), 1);
 }
 
 // A clock already at the reserve: no sit and no tell, the move at once.
@@ -202,9 +218,12 @@ TEST_P(SitOnTheClock, NoSitOnAClockAtTheReserve) {
 TEST_P(SitOnTheClock, APieceInHandEndsTheStrongStylesSit) {
     play_white_on_clock(LADDER, 3000);
     ASSERT_GE(engine.wait_for_line("tellics ptell I'll have to sit...(dead)", WAIT), 0);
+    const auto sent = std::chrono::steady_clock::now();
     engine.send("holding [R] []");
     if (strong()) {
         ASSERT_GE(engine.wait_for_prefix("move ", WAIT), 0);
+        // Not the clock: that would end the sit only after 28 seconds.
+        EXPECT_LT(seconds_since(sent), 15.0);
         EXPECT_EQ(count("tellics ptell I'll have to sit...(dead)"), 1);
     } else {
         EXPECT_FALSE(has_move_line(lines_until_pong(1)));
