@@ -6,6 +6,7 @@
 // one search.
 #pragma once
 
+#include "eval/suicide.h"
 #include "eval/weights.h"
 
 enum class StyleName : int { Classic = 0, Strong = 1 };
@@ -119,6 +120,11 @@ struct LosingGameStyle {
     // Late quiet moves are skipped at nodes this shallow or shallower
     // (0: never), as in the other variants.
     int move_count_pruning_depth = 0;
+    // The evaluation's fitted form: weights of its terms in suicide and in
+    // losers (eval/suicide.h), read instead of the two weights above.
+    bool fitted_evaluation = false;
+    LosingGameWeights suicide_weights{};
+    LosingGameWeights losers_weights{};
 };
 
 constexpr LosingGameStyle strong_losing_game() {
