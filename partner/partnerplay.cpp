@@ -20,6 +20,7 @@ SitReason sit_reason = SitReason::None;
 namespace {
 // The reason already told the partner in this turn (None: nothing told).
 SitReason told_this_turn = SitReason::None;
+bool resigned_this_turn = false;
 }  // namespace
 
 namespace {
@@ -94,6 +95,7 @@ void reset_partner_reevaluation() {
     for (int& m : piece_mates_me) m = 0;
     sit_reason = SitReason::None;
     told_this_turn = SitReason::None;
+    resigned_this_turn = false;
 }
 
 namespace {
@@ -104,7 +106,8 @@ int sit_down(SitReason reason, const char* tell) {
     if (sit_time_left(reason) == 0) return 0;
     sit_mode = 1;
     sit_reason = reason;
-    if (tell && told_this_turn != reason) report(LineKind::Partner, "%s", tell);
+    if (!tell) return 1;
+    if (told_this_turn != reason) report(LineKind::Partner, "%s", tell);
     told_this_turn = reason;
     return 1;
 }
@@ -114,13 +117,13 @@ int sit_down(SitReason reason, const char* tell) {
 int decide_sit(int score) {
     if (score < MATED_SOON) {
         if (score > -MATE && partner_dead) {
-            sit_mode = 1;
-            sit_reason = SitReason::Dead;
-            if (told_this_turn == SitReason::Dead) return 1;
-            told_this_turn = SitReason::Dead;
-            report(LineKind::Server, "tellics kibitz Both players dead...resigning...");
-            report(LineKind::Server, "tellics resign");
-            return 1;
+            // Told once a turn, like a sit; the sit after it ends on the clock too.
+            if (!resigned_this_turn) {
+                report(LineKind::Server, "tellics kibitz Both players dead...resigning...");
+                report(LineKind::Server, "tellics resign");
+            }
+            resigned_this_turn = true;
+            return sit_down(SitReason::Dead, nullptr);
         }
         return sit_down(SitReason::Dead, score > -MATE ? "tellics ptell I'll have to sit...(dead)" : nullptr);
     }
@@ -158,4 +161,7 @@ void own_hand_grew() {
     sit_reason = SitReason::None;
 }
 
-void sit_turn_over() { told_this_turn = SitReason::None; }
+void sit_turn_over() {
+    told_this_turn = SitReason::None;
+    resigned_this_turn = false;
+}

@@ -205,6 +205,21 @@ TEST_P(SitOnTheClock, ASitEndsBeforeTheFlag) {
     EXPECT_EQ(count("move h1g1"), 1);
 }
 
+// The partner is lost too while the engine sits: the engine resigns (once),
+// and without a server to end the game it still moves before its flag falls
+// and answers after it.
+TEST_P(SitOnTheClock, APartnerLostTooResignsAndTheSitStillEnds) {
+    const auto start = std::chrono::steady_clock::now();
+    play_white_on_clock(LADDER, 400);
+    ASSERT_GE(engine.wait_for_line("tellics ptell I'll have to sit...(dead)", WAIT), 0);
+    engine.send("ptell I'll have to sit...(dead)");
+    ASSERT_GE(engine.wait_for_line("tellics resign", WAIT), 0);
+    ASSERT_GE(engine.wait_for_line("move h1g1", WAIT), 0);
+    EXPECT_LT(seconds_since(start), 3.5);
+    lines_until_pong(1);
+    EXPECT_EQ(count("tellics kibitz Both players dead...resigning..."), 1);
+}
+
 // A clock already at the reserve: no sit and no tell, the move at once.
 TEST_P(SitOnTheClock, NoSitOnAClockAtTheReserve) {
     play_white_on_clock(LADDER, 140);
