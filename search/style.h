@@ -164,6 +164,20 @@ constexpr LosingGameStyle strong_losing_game() {
     return l;
 }
 
+// Bughouse: how the engine sits out its moves.
+struct PartnerStyle {
+    // A piece that comes into the engine's hand while it sits on a decision
+    // of its own ends the sit: the engine searches again with it, and sits
+    // on only when it still must.
+    bool sit_ends_on_new_piece = false;
+};
+
+constexpr PartnerStyle strong_partner() {
+    PartnerStyle p;
+    p.sit_ends_on_new_piece = true;
+    return p;
+}
+
 struct Style {
     StyleName name;
     const char* text;  // as the command line and the UCI option spell it
@@ -172,12 +186,13 @@ struct Style {
     TimeStyle time;
     WeightSet weights;  // the evaluation's weights: classic, or fitted to game results
     LosingGameStyle losing;
+    PartnerStyle partner;
 };
 
 inline constexpr Style CLASSIC_STYLE{StyleName::Classic, "classic", false, SearchStyle{}, TimeStyle{},
-                                     WeightSet::Classic, LosingGameStyle{}};
+                                     WeightSet::Classic, LosingGameStyle{}, PartnerStyle{}};
 inline constexpr Style STRONG_STYLE{StyleName::Strong, "strong", true, strong_search(), strong_time(),
-                                    WeightSet::Tuned, strong_losing_game()};
+                                    WeightSet::Tuned, strong_losing_game(), strong_partner()};
 
 // The style in force; classic until one is chosen.
 const Style& style();
