@@ -146,6 +146,21 @@ constexpr LosingGameStyle strong_losing_game() {
     l.capture_search_plies = 6;
     l.alpha_beta_candidates = 0;
     l.late_move_reductions = true;
+    // Fitted to the results of 942 giveaway and 558 losers games of the
+    // engine's styles against each other and against Fairy-Stockfish
+    // (tools/tuning/losing_fit.cpp, times 221). Giveaway: one set for the
+    // whole game (a set for the full and one for the empty board lost
+    // against it); each piece left counts against its side but the
+    // knight. Losers: the two sets, where the choices of move count only
+    // late and the knights and an early queen for their side. Measured at
+    // 10 s + 0.1 s against the choices of move alone
+    // (doc/matches/strong-suicide-losers.md).
+    l.fitted_evaluation = true;
+    //                        mobility  P    N    B     R    Q    K  pawn ranks  tempo
+    l.suicide_weights.full = {10, {-61, 18, -51, -33, -58, -33}, 11, 61};
+    l.suicide_weights.empty = l.suicide_weights.full;
+    l.losers_weights.full = {-4, {16, 72, -21, -161, 48, 0}, 29, 34};
+    l.losers_weights.empty = {25, {-15, 47, -17, 66, -64, 0}, -3, 100};
     return l;
 }
 
