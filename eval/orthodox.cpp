@@ -72,6 +72,25 @@ constexpr OrthodoxTables orthodox_tables(const OrthodoxWeights& w) {
     return t;
 }
 
+// The endgame half of a set with endgame values: the set with those values
+// in place of the ones that hold in every phase.
+constexpr OrthodoxWeights endgame_half(const OrthodoxWeights& w) {
+    OrthodoxWeights e = w;
+    const EndgameValues& v = w.endgame_values;
+    e.pawn = v.pawn;
+    e.knight = v.knight;
+    e.bishop = v.bishop;
+    e.rook = v.rook;
+    e.queen = v.queen;
+    e.imbalance = v.imbalance;
+    e.rook_open = v.rook_open;
+    e.rook_half_open = v.rook_half_open;
+    e.pawn_table = v.pawn_table;
+    e.knight_table = v.knight_table;
+    e.bishop_table = v.bishop_table;
+    return e;
+}
+
 // The two sets; each phase's weights stand alone, as the templates below
 // take them by reference.
 constexpr OrthodoxTables classic_tables = orthodox_tables(CLASSIC_WEIGHTS.orthodox);
@@ -82,9 +101,12 @@ constexpr OrthodoxTables tuned_tables = orthodox_tables(TUNED_WEIGHTS.orthodox);
 constexpr PhaseWeights tuned_opening = TUNED_WEIGHTS.orthodox.opening;
 constexpr PhaseWeights tuned_middlegame = TUNED_WEIGHTS.orthodox.middlegame;
 constexpr PhaseWeights tuned_endgame = TUNED_WEIGHTS.orthodox.endgame;
+constexpr bool tuned_tapered = TUNED_WEIGHTS.orthodox.endgame_values.on;
+constexpr OrthodoxTables tuned_endgame_tables = orthodox_tables(endgame_half(TUNED_WEIGHTS.orthodox));
 // The tuner's set, changed at run time (eval/tuning.h).
-OrthodoxTables trial_tables;
+OrthodoxTables trial_tables, trial_endgame_tables;
 PhaseWeights trial_opening, trial_middlegame, trial_endgame;
+bool trial_tapered;
 
 // Per file a..h (1..8) plus an empty sentinel file on each side. Ranks are
 // counted from the owner's side (1 = own back rank); rear is the rank of
@@ -109,7 +131,8 @@ struct PieceCounts {
 struct PawnEntry {
     SquareSet pawns[2];
     int phase_tag;   // 1 + the phase whose weights gave score, 0 when empty
-    int score;       // White's view, both colours' pawn terms
+    int16_t score;   // White's view, both colours' pawn terms
+    int16_t endgame_score;  // ... under the endgame half of a tapered set
     PawnFiles files;
 };
 static_assert(sizeof(PawnEntry) == 64, "a pawn entry fills one cache line");
@@ -256,9 +279,11 @@ int pawn_terms(SquareSet pawns, const PawnFiles& pf) {
 }
 
 // The pawn files and pawn terms of these pawns, from the cache or computed
-// and entered there; the tag tells the phase and the weight set apart. The
+// and entered there; the tag tells the phase and the weight set apart. A
+// tapered set also has the terms under its endgame half (TE, WE). The
 // tuner's trial set never uses the cache, as its weights change.
-template <const OrthodoxTables& T, const PhaseWeights& W, bool Cached>
+template <const OrthodoxTables& T, const PhaseWeights& W, const OrthodoxTables& TE, const PhaseWeights& WE,
+          bool Tapered, bool Cached>
 PawnEntry pawn_structure(const SquareSet pawns[2], int tag) {
     PawnSlot& slot = pawn_entries[pawn_slot(pawns[WHITE], pawns[BLACK])];
     uint64_t w[8];
@@ -282,7 +307,11 @@ PawnEntry pawn_structure(const SquareSet pawns[2], int tag) {
     e.pawns[WHITE] = pawns[WHITE];
     e.pawns[BLACK] = pawns[BLACK];
     e.phase_tag = tag;
-    e.score = pawn_terms<WHITE, T, W>(pawns[WHITE], pf) - pawn_terms<BLACK, T, W>(pawns[BLACK], pf);
+    e.score = static_cast<int16_t>(pawn_terms<WHITE, T, W>(pawns[WHITE], pf) -
+                                   pawn_terms<BLACK, T, W>(pawns[BLACK], pf));
+    e.endgame_score = Tapered ? static_cast<int16_t>(pawn_terms<WHITE, TE, WE>(pawns[WHITE], pf) -
+                                                     pawn_terms<BLACK, TE, WE>(pawns[BLACK], pf))
+                              : 0;
     if (Cached) {
         std::memcpy(w, &e, sizeof e);
         w[0] ^= pawn_check(w);
@@ -550,34 +579,46 @@ void side_activity(Position& pos, const ActivityWeights& a, Tapered& t) {
     }
 }
 
-// The attack terms, White's view, blended by the material on the board:
-// all middlegame with every piece on, all endgame with none.
-int activity_score(Position& pos, const ActivityWeights& a, const PieceCounts& pc) {
+// The material on the board that blends a middlegame and an endgame value:
+// FULL with every piece on (a queen, rook and minor piece count 4, 2 and 1),
+// 0 with none.
+constexpr int FULL = 24;
+int material_phase(const PieceCounts& pc) {
+    int phase = 0;
+    for (int c = 0; c < 2; ++c) phase += pc.knights[c] + pc.bishops[c] + 2 * pc.rooks[c] + 4 * pc.queens[c];
+    return std::min(phase, FULL);
+}
+
+// The attack terms, White's view, middlegame and endgame halves.
+Tapered activity_halves(Position& pos, const ActivityWeights& a) {
     Tapered w, b;
     side_activity<WHITE>(pos, a, w);
     side_activity<BLACK>(pos, a, b);
-    constexpr int FULL = 24;
-    int phase = 0;
-    for (int c = 0; c < 2; ++c) phase += pc.knights[c] + pc.bishops[c] + 2 * pc.rooks[c] + 4 * pc.queens[c];
-    phase = std::min(phase, FULL);
-    return ((w.mg - b.mg) * phase + (w.eg - b.eg) * (FULL - phase)) / FULL;
+    w.mg -= b.mg;
+    w.eg -= b.eg;
+    return w;
 }
 
-template <const OrthodoxTables& T, const PhaseWeights& W, bool Cached>
-int orthodox_score(Position& pos, int tag) {
-    const PieceCounts pc = piece_counts(pos);
-    const SquareSet pawn_sets[2] = {pos.piece_sets[WhitePawn], pos.piece_sets[BlackPawn]};
-    const PawnEntry pawns = pawn_structure<T, W, Cached>(pawn_sets, tag);
-    const PawnFiles& pf = pawns.files;
-    int side[2] = {minor_pieces_term<T>(pos) + pawns.score, 0};
+// The attack terms blended by the material on the board: all middlegame
+// with every piece on, all endgame with none.
+int activity_score(Position& pos, const ActivityWeights& a, const PieceCounts& pc) {
+    const Tapered t = activity_halves(pos, a);
+    const int phase = material_phase(pc);
+    return (t.mg * phase + t.eg * (FULL - phase)) / FULL;
+}
+
+// Every term of one phase's weights, White's view, given the pawn terms
+// and the attack terms' share.
+template <const OrthodoxTables& T, const PhaseWeights& W>
+int phase_score(Position& pos, const PieceCounts& pc, const PawnFiles& pf, int pawn_score, int activity) {
+    int side[2] = {minor_pieces_term<T>(pos) + pawn_score, 0};
     side[WHITE] += file_terms<WHITE, T, W>(pos, pf) + blocked_centre_term<WHITE, T, W>(pos);
     side[BLACK] += file_terms<BLACK, T, W>(pos, pf) + blocked_centre_term<BLACK, T, W>(pos);
     if (W.opposite_wings && std::abs(file_of[pos.white_king_square] - file_of[pos.black_king_square]) > 2) {
         side[WHITE] += wing_term<WHITE, T, W>(pos.white_king_square, pos.black_king_square, pf);
         side[BLACK] += wing_term<BLACK, T, W>(pos.black_king_square, pos.white_king_square, pf);
     }
-    int score = side[WHITE] - side[BLACK];
-    if (T.activity.on) score += activity_score(pos, T.activity, pc);
+    int score = side[WHITE] - side[BLACK] + activity;
 
     if (W.endgame) {
         if (pc.pawns == 0) {
@@ -590,6 +631,35 @@ int orthodox_score(Position& pos, int tag) {
         score += imbalance_term(pc, T.imbalance_bonus);
     }
     return score;
+}
+
+// The evaluation under one phase's weights, White's view.
+template <const OrthodoxTables& T, const PhaseWeights& W, bool Cached>
+int orthodox_score(Position& pos, int tag) {
+    const PieceCounts pc = piece_counts(pos);
+    const SquareSet pawn_sets[2] = {pos.piece_sets[WhitePawn], pos.piece_sets[BlackPawn]};
+    const PawnEntry pawns = pawn_structure<T, W, T, W, false, Cached>(pawn_sets, tag);
+    const int activity = T.activity.on ? activity_score(pos, T.activity, pc) : 0;
+    return phase_score<T, W>(pos, pc, pawns.files, pawns.score, activity);
+}
+
+// The evaluation of a tapered set, White's view: the middlegame half (T,
+// the middlegame weights WM) and the endgame half (TE, the endgame weights
+// WE) blended by the material on the board. The pawnless endings that
+// cannot be won score as the endgame phase scores them.
+template <const OrthodoxTables& T, const OrthodoxTables& TE, const PhaseWeights& WM, const PhaseWeights& WE,
+          bool Cached>
+int tapered_score(Position& pos, int tag) {
+    const PieceCounts pc = piece_counts(pos);
+    if (pc.pawns == 0 && drawn_ending(pc))
+        return TE.endgame_king[WHITE][pos.white_king_square] - TE.endgame_king[BLACK][pos.black_king_square];
+    const SquareSet pawn_sets[2] = {pos.piece_sets[WhitePawn], pos.piece_sets[BlackPawn]};
+    const PawnEntry pawns = pawn_structure<T, WM, TE, WE, true, Cached>(pawn_sets, tag);
+    const Tapered activity = T.activity.on ? activity_halves(pos, T.activity) : Tapered{};
+    const int mg = phase_score<T, WM>(pos, pc, pawns.files, pawns.score, activity.mg);
+    const int eg = phase_score<TE, WE>(pos, pc, pawns.files, pawns.endgame_score, activity.eg);
+    const int phase = material_phase(pc);
+    return (mg * phase + eg * (FULL - phase)) / FULL;
 }
 
 // The pawn cache's tag of a phase under a weight set (0 marks an empty entry).
@@ -608,32 +678,55 @@ int evaluate_phase(Position& pos, int tag) {
     return side_to_move_view(pos, score);
 }
 
+// The tuned set, whatever the phase at the root when it is tapered.
+int evaluate_tuned(Position& pos) {
+    prefetch_line(reinterpret_cast<const char*>(
+        &pawn_entries[pawn_slot(pos.piece_sets[WhitePawn], pos.piece_sets[BlackPawn])]));
+    int score;
+    if (!eval_cache_probe(pos, &score)) {
+        score = tapered_score<tuned_tables, tuned_endgame_tables, tuned_middlegame, tuned_endgame, true>(
+            pos, pawn_tag(Middlegame, WeightSet::Tuned));
+        eval_cache_store(pos, score);
+    }
+    return side_to_move_view(pos, score);
+}
+
 }  // namespace
 
 int evaluate_opening(Position& pos) {
-    if (weight_set == WeightSet::Tuned)
+    if (weight_set == WeightSet::Tuned) {
+        if constexpr (tuned_tapered) return evaluate_tuned(pos);
         return evaluate_phase<tuned_tables, tuned_opening>(pos, pawn_tag(Opening, WeightSet::Tuned));
+    }
     return evaluate_phase<classic_tables, classic_opening>(pos, pawn_tag(Opening, WeightSet::Classic));
 }
 int evaluate_middlegame(Position& pos) {
-    if (weight_set == WeightSet::Tuned)
+    if (weight_set == WeightSet::Tuned) {
+        if constexpr (tuned_tapered) return evaluate_tuned(pos);
         return evaluate_phase<tuned_tables, tuned_middlegame>(pos, pawn_tag(Middlegame, WeightSet::Tuned));
+    }
     return evaluate_phase<classic_tables, classic_middlegame>(pos, pawn_tag(Middlegame, WeightSet::Classic));
 }
 int evaluate_endgame(Position& pos) {
-    if (weight_set == WeightSet::Tuned)
+    if (weight_set == WeightSet::Tuned) {
+        if constexpr (tuned_tapered) return evaluate_tuned(pos);
         return evaluate_phase<tuned_tables, tuned_endgame>(pos, pawn_tag(Endgame, WeightSet::Tuned));
+    }
     return evaluate_phase<classic_tables, classic_endgame>(pos, pawn_tag(Endgame, WeightSet::Classic));
 }
 
 void set_trial_orthodox(const OrthodoxWeights& w) {
     trial_tables = orthodox_tables(w);
+    trial_endgame_tables = orthodox_tables(endgame_half(w));
     trial_opening = w.opening;
     trial_middlegame = w.middlegame;
     trial_endgame = w.endgame;
+    trial_tapered = w.endgame_values.on;
 }
 
 int trial_orthodox_score(Position& pos, int phase) {
+    if (trial_tapered)
+        return tapered_score<trial_tables, trial_endgame_tables, trial_middlegame, trial_endgame, false>(pos, 0);
     if (phase == Opening) return orthodox_score<trial_tables, trial_opening, false>(pos, 0);
     if (phase == Endgame) return orthodox_score<trial_tables, trial_endgame, false>(pos, 0);
     return orthodox_score<trial_tables, trial_middlegame, false>(pos, 0);

@@ -6,6 +6,10 @@
 #include "eval/weights.h"
 #include "board/types.h"
 
+// Tapers a normal-chess set that reads the root's phase: its endgame values
+// start as the values that held in every phase (eval/weights.h).
+void taper(OrthodoxWeights& w);
+
 // Makes w the trial set (both variants' weights).
 void set_trial_weights(const EvalWeights& w);
 // The current position under the trial set, White's view: normal chess in

@@ -69,6 +69,21 @@ struct ActivityWeights {
     int passed_enemy_king;
 };
 
+// The endgame values of the terms that otherwise hold in every phase. With
+// `on` the evaluation no longer reads the phase chosen at the root: it
+// blends a middlegame score (these terms' values in OrthodoxWeights, the
+// middlegame phase's weights) with an endgame score (the values here, the
+// endgame phase's weights) by the material on the board at the node, as
+// the attack terms are blended, and the opening phase's weights go unread.
+// A set without it (the classic set) leaves `on` false.
+struct EndgameValues {
+    bool on;
+    int pawn, knight, bishop, rook, queen;
+    int imbalance;
+    int rook_open, rook_half_open;
+    SquareTable pawn_table, knight_table, bishop_table;
+};
+
 // Normal chess. Square tables are White's; Black reads them mirrored.
 struct OrthodoxWeights {
     int pawn, knight, bishop, rook, queen;
@@ -79,6 +94,7 @@ struct OrthodoxWeights {
     SquareTable pawn_table, knight_table, bishop_table, king_table, endgame_king_table;
     PhaseWeights opening, middlegame, endgame;
     ActivityWeights activity;
+    EndgameValues endgame_values;
 };
 
 // Kinds of the crazyhouse material arrays.

@@ -82,6 +82,7 @@ inline constexpr EvalWeights CLASSIC_WEIGHTS = {
          false, 0, 0, 0,
          true, true},
         {},  // no attack terms
+        {},  // no endgame values: the phase chosen at the root
     },
     // ---- Crazyhouse ----
     {

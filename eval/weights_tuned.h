@@ -112,6 +112,7 @@ inline constexpr EvalWeights TUNED_WEIGHTS = {
             },
             -5, 12,  // endgame: own and enemy king's distance to a passed pawn
         },
+        {},  // no endgame values: the phase chosen at the root
     },
     // ---- Crazyhouse ----
     {

@@ -201,6 +201,67 @@ TEST_F(WeightSets, AttackTermsScoreAsWorkedByHand) {
     }
 }
 
+// A tapered set: each term's middlegame and endgame values blended by the
+// material at the node, whatever the phase at the root. The position has
+// material 9 of 24 (queen, knight, two rooks) and White's doubled c-pawns
+// (each pays for the other), not passed; each case adds 24 to one value of
+// the classic set tapered, so that it moves White's score by its share, 9
+// in the middlegame and 15 in the endgame.
+struct TaperCase {
+    const char* what;
+    void (*change)(OrthodoxWeights&);
+    int moves;
+};
+
+const TaperCase taper_cases[] = {
+    {"a knight's middlegame value", [](OrthodoxWeights& o) { o.knight += 24; }, 9},
+    {"a knight's endgame value", [](OrthodoxWeights& o) { o.endgame_values.knight += 24; }, 15},
+    {"an endgame square value of the pawns, c2 and c3",
+     [](OrthodoxWeights& o) {
+         o.endgame_values.pawn_table[6 * 8 + 2] += 24;
+         o.endgame_values.pawn_table[5 * 8 + 2] += 24;
+     }, 30},
+    {"doubled pawns, middlegame weights", [](OrthodoxWeights& o) { o.middlegame.doubled += 24; }, -18},
+    {"doubled pawns, endgame weights", [](OrthodoxWeights& o) { o.endgame.doubled += 24; }, -30},
+    {"doubled pawns, opening weights: not read", [](OrthodoxWeights& o) { o.opening.doubled += 24; }, 0},
+};
+
+TEST_F(WeightSets, ATaperedSetBlendsByTheMaterialAtTheNode) {
+    Position& pos = game_position();
+    set_up(pos, {Normal, "r3k2r/1p6/8/8/8/2P5/2P5/3QK1N1 w - - 0 1", 0, 0, "", "", ""});
+    EvalWeights w = weights_of(WeightSet::Classic);
+    taper(w.orthodox);
+    set_trial_weights(w);
+    const int before = trial_score(pos, Middlegame);
+    for (int phase : {Opening, Endgame}) EXPECT_EQ(trial_score(pos, phase), before) << "root phase " << phase;
+    for (const TaperCase& c : taper_cases) {
+        EvalWeights changed = w;
+        c.change(changed.orthodox);
+        set_trial_weights(changed);
+        EXPECT_EQ(trial_score(pos, Middlegame) - before, c.moves) << c.what;
+    }
+}
+
+// The pawnless endings that cannot be won score as the endgame phase
+// scores them, and the others do not.
+TEST_F(WeightSets, ATaperedSetKeepsTheDrawnEndings) {
+    Position& pos = game_position();
+    EvalWeights w = weights_of(WeightSet::Classic);
+    const EvalWeights root_phase = w;
+    taper(w.orthodox);
+    for (const char* fen : {"4k3/8/8/3nb3/8/8/8/3RK3 w - - 0 1", "4k3/8/8/3n4/8/8/8/3BK3 w - - 0 1",
+                            "4k3/8/8/3nr3/8/8/8/3RK1N1 w - - 0 1"}) {
+        set_up(pos, {Normal, fen, 0, 0, "", "", ""});
+        set_trial_weights(root_phase);
+        const int endgame = trial_score(pos, Endgame);
+        set_trial_weights(w);
+        EXPECT_EQ(trial_score(pos, Middlegame), endgame) << fen;
+    }
+    set_up(pos, {Normal, "4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1", 0, 0, "", "", ""});
+    set_trial_weights(w);
+    EXPECT_GT(trial_score(pos, Middlegame), 300) << "a queen against a rook is no draw by rule";
+}
+
 TEST_F(WeightSets, ARecordKeepsWhatTheEvaluationReads) {
     Position& pos = game_position();
     select_weight_set(WeightSet::Tuned);

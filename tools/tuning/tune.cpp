@@ -19,6 +19,10 @@
 //                           rising with the count (each step of the fit ends
 //                           with the nearest rising values, pooling
 //                           neighbours that fall)
+//   --taper                 normal chess: start a set without endgame values
+//                           tapered, its endgame values those that held in
+//                           every phase (the opening phase's weights then go
+//                           unread and are not fitted)
 //   --write PATH            write eval/weights_tuned.h there: the tuned set
 //                           with this variant's half replaced
 // FILEs hold records (tools/tuning/records.h); positions of the other variant
@@ -135,10 +139,25 @@ void normal_params() {
     add_symmetric_table("bishop", o.bishop_table);
     add_table("king", o.king_table);
     add_symmetric_table("endgame_king", o.endgame_king_table);
-    add_phase("opening", o.opening);
+    // A tapered set reads no opening weights.
+    if (!o.endgame_values.on) add_phase("opening", o.opening);
     add_phase("middlegame", o.middlegame);
     add_phase("endgame", o.endgame);
     if (o.activity.on) activity_params(o.activity);
+    if (o.endgame_values.on) {
+        EndgameValues& e = o.endgame_values;
+        add("endgame_values.pawn", {&e.pawn}, 20, 400);
+        add("endgame_values.knight", {&e.knight});
+        add("endgame_values.bishop", {&e.bishop});
+        add("endgame_values.rook", {&e.rook});
+        add("endgame_values.queen", {&e.queen});
+        add("endgame_values.imbalance", {&e.imbalance});
+        add("endgame_values.rook_open", {&e.rook_open});
+        add("endgame_values.rook_half_open", {&e.rook_half_open});
+        add_symmetric_table("endgame_values.pawn", e.pawn_table, 1, 6);
+        add_symmetric_table("endgame_values.knight", e.knight_table);
+        add_symmetric_table("endgame_values.bishop", e.bishop_table);
+    }
 }
 
 void crazyhouse_params() {
@@ -392,6 +411,26 @@ void write_activity(FILE* f, const ActivityWeights& a) {
     std::fputs("        },\n", f);
 }
 
+void write_endgame_values(FILE* f, const EndgameValues& e) {
+    if (!e.on) {
+        std::fputs("        {},  // no endgame values: the phase chosen at the root\n", f);
+        return;
+    }
+    std::fputs("        {   // endgame values, blended with the above by the material at the node\n            true,\n", f);
+    std::fprintf(f, "            %d, %d, %d, %d, %d,  // pawn knight bishop rook queen\n", e.pawn, e.knight,
+                 e.bishop, e.rook, e.queen);
+    std::fprintf(f, "            %d,  // imbalance\n            %d, %d,  // rook on an open file\n", e.imbalance,
+                 e.rook_open, e.rook_half_open);
+    const SquareTable* tables[] = {&e.pawn_table, &e.knight_table, &e.bishop_table};
+    const char* names[] = {"pawn", "knight", "bishop"};
+    for (int t = 0; t < 3; ++t) {
+        std::fprintf(f, "            {   // %s\n", names[t]);
+        for (int r = 0; r < 8; ++r) write_int_row(f, &(*tables[t])[r * 8], 8, "                ");
+        std::fputs("            },\n", f);
+    }
+    std::fputs("        },\n", f);
+}
+
 void write_weights(const char* path, const EvalWeights& w) {
     FILE* f = std::fopen(path, "w");
     if (!f) {
@@ -417,6 +456,7 @@ void write_weights(const char* path, const EvalWeights& w) {
     write_phase(f, "middlegame", o.middlegame);
     write_phase(f, "endgame", o.endgame);
     write_activity(f, o.activity);
+    write_endgame_values(f, o.endgame_values);
     std::fputs("    },\n    // ---- Crazyhouse ----\n    {\n", f);
     write_table(f, "pawn", z.pawn);
     write_table(f, "White's knight", z.white_knight);
@@ -472,7 +512,7 @@ int main(int argc, char** argv) {
     Position& pos = game_position();
     if (argc < 3) {
         std::fputs("Usage: tune normal|crazyhouse [--start classic|tuned] [--rounds R] [--iterations N] "
-                   "[--pull L] [--only PREFIXES] [--skip PREFIXES] [--rising] [--write PATH] FILE...\n", stderr);
+                   "[--pull L] [--only PREFIXES] [--skip PREFIXES] [--rising] [--taper] [--write PATH] FILE...\n", stderr);
         return 2;
     }
     const bool normal = std::strcmp(argv[1], "normal") == 0;
@@ -481,7 +521,7 @@ int main(int argc, char** argv) {
     double pull = 2e-7;
     const char* write_path = nullptr;
     std::string only, skip;
-    bool rising = false;
+    bool rising = false, tapering = false;
     std::vector<const char*> files;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--start") && i + 1 < argc) {
@@ -496,6 +536,8 @@ int main(int argc, char** argv) {
             only = argv[++i];
         } else if (!std::strcmp(argv[i], "--rising")) {
             rising = true;
+        } else if (!std::strcmp(argv[i], "--taper")) {
+            tapering = true;
         } else if (!std::strcmp(argv[i], "--skip") && i + 1 < argc) {
             skip = argv[++i];
         } else if (!std::strcmp(argv[i], "--write") && i + 1 < argc) {
@@ -515,6 +557,7 @@ int main(int argc, char** argv) {
     dup2(saved_stdout, 1);
 
     weights = weights_of(start_set);
+    if (normal && tapering && !weights.orthodox.endgame_values.on) taper(weights.orthodox);
     if (normal) normal_params();
     else crazyhouse_params();
     // Fitted: the weights named by a prefix of --only (all without it), less
