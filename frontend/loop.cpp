@@ -14,6 +14,7 @@
 #include "board/position.h"
 #include "board/report.h"
 #include "board/state.h"
+#include "board/variant.h"
 #include "book/binbook.h"
 #include "book/bookpath.h"
 #include "book/learn.h"
@@ -90,7 +91,11 @@ void play_engine_move(const Move& m) {
     if (has_move) {
         format_coord(text, m);
         record_game_move(m);
-        if (is_draw_by_repetition(pos, game_record, pos.ply, nullptr)) game_result = RepetitionDraw;
+        // In the drop variants the hands must have repeated too: a claim
+        // over different hands is a false one.
+        if (is_draw_by_repetition(pos, game_record, pos.ply, nullptr) &&
+            (!rules().drops || game_position_repeated_with_hands(pos, game_record)))
+            game_result = RepetitionDraw;
         else if (pos.fifty_count > FIFTY_MOVE_PLIES) game_result = FiftyMoveDraw;
         pos.ply = 0;
         rebuild_piece_list(pos);
