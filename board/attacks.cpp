@@ -394,6 +394,18 @@ QuietMoveOutcome quiet_move_outcome(const Position& pos, const Move& m) {
     return o;
 }
 
+int game_position_repeated_with_hands(const Position& pos, const GameRecord& record) {
+    const int n = record.ply;
+    const int oldest = n - pos.fifty_count;
+    const int rights = castling_rights(pos);
+    int count = 0;
+    for (int k = n - 2; k >= 0 && k >= oldest; k -= 2)
+        if (record.keys[k] == pos.hash_key && record.castling[k] == rights && record.hold_keys[k] == pos.hold_key &&
+            ++count >= 2)
+            return 1;
+    return 0;
+}
+
 int is_draw_by_repetition(const Position& pos, const GameRecord& record, int line_ply, const uint32_t* line_keys) {
     const int fifty = pos.fifty_count;
     const int n = record.ply;

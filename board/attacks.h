@@ -59,3 +59,7 @@ inline bool is_plain_quiet_move(const Move& m, int piece) {
 // plies between (nullptr when line_ply is below 4).
 struct GameRecord;
 int is_draw_by_repetition(const Position& pos, const GameRecord& record, int line_ply, const uint32_t* line_keys);
+// After a game move: the position on the board stood twice before in the
+// game with the same side to move, castling rights and hands (what a claim
+// of a threefold repetition needs in the drop variants).
+int game_position_repeated_with_hands(const Position& pos, const GameRecord& record);

@@ -15,6 +15,7 @@ constinit thread_local GameRecord* thread_record = &record_without_game_loop;
 void record_position(GameRecord& r, const Position& pos, int index) {
     r.keys[index] = pos.hash_key;
     r.castling[index] = static_cast<uint8_t>(castling_rights(pos));
+    r.hold_keys[index] = pos.hold_key;
 }
 
 void restart_record(GameRecord& r, const Position& pos) {
@@ -36,6 +37,7 @@ void forget_oldest_moves(GameRecord& r) {
     std::memmove(r.hands_after, r.hands_after + RECORD_FORGET_PLIES, kept * sizeof r.hands_after[0]);
     std::memmove(r.keys, r.keys + RECORD_FORGET_PLIES, (kept + 1) * sizeof r.keys[0]);
     std::memmove(r.castling, r.castling + RECORD_FORGET_PLIES, (kept + 1) * sizeof r.castling[0]);
+    std::memmove(r.hold_keys, r.hold_keys + RECORD_FORGET_PLIES, (kept + 1) * sizeof r.hold_keys[0]);
     r.ply = kept;
     r.forgotten += RECORD_FORGET_PLIES;
 }

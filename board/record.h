@@ -32,6 +32,10 @@ struct GameRecord {
     // its key: the key leaves them out, and a position repeats only with the
     // same rights.
     uint8_t castling[MAX_GAME_PLY]{};
+    // The hands' key of each game position as it was reached: in the drop
+    // variants a position repeats on the game's record only with the same
+    // hands (the search's repetition test looks at the board alone).
+    uint32_t hold_keys[MAX_GAME_PLY]{};
     Move moves[MAX_GAME_PLY]{};
     MoveUndo undos[MAX_GAME_PLY]{};
     // Unmake expects the hands the move left behind; the ones from before

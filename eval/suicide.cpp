@@ -4,6 +4,7 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "eval/cache.h"
+#include "board/bitboard.h"
 #include "eval/square_tables.h"
 
 namespace {
@@ -83,6 +84,37 @@ int choices_of(Position& pos, int white) {
 
 int losing_game_mobility_weight = 0;
 int losing_game_piece_weight = LOSING_GAME_PIECE;
+const LosingGameWeights* losing_game_weights[2] = {nullptr, nullptr};
+
+void losing_game_terms(Position& pos, LosingGameTerms* t) {
+    *t = LosingGameTerms{};
+    t->left = pieces_to_lose(pos, 0) - pieces_to_lose(pos, 1);
+    t->mobility = choices_of(pos, 1) - choices_of(pos, 0);
+    constexpr int kinds[LosingGameTerms::KINDS] = {WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen,
+                                                   WhiteKing};
+    for (int k = 0; k < LosingGameTerms::KINDS; ++k)
+        t->kinds[k] = __builtin_popcountll(pos.piece_sets[kinds[k]]) -
+                      __builtin_popcountll(pos.piece_sets[kinds[k] + 1]);
+    // Ranks gained by each side's pawns (bit index / 8 is the rank).
+    for (SquareSet s = pos.piece_sets[WhitePawn]; s; s &= s - 1) t->pawn_ranks += lowest_bit(s) / 8 - 1;
+    for (SquareSet s = pos.piece_sets[BlackPawn]; s; s &= s - 1) t->pawn_ranks -= 6 - lowest_bit(s) / 8;
+    t->white_to_move = pos.white_to_move ? 1 : -1;
+}
+
+int losing_game_lateness(Position& pos) {
+    const int on_board = __builtin_popcountll(pos.colour_squares[0] | pos.colour_squares[1]);
+    return on_board >= LOSING_GAME_LATE_MAX ? 0 : LOSING_GAME_LATE_MAX - on_board;
+}
+
+namespace {
+
+int weighted_sum(const LosingGamePhaseWeights& w, const LosingGameTerms& t) {
+    int sum = w.mobility * t.mobility + w.pawn_ranks * t.pawn_ranks + w.tempo * t.white_to_move;
+    for (int k = 0; k < LosingGameTerms::KINDS; ++k) sum += w.kinds[k] * t.kinds[k];
+    return sum;
+}
+
+}  // namespace
 
 int evaluate_losing_game(Position& pos) {
     const int white_left = pieces_to_lose(pos, 0), black_left = pieces_to_lose(pos, 1);
@@ -90,6 +122,16 @@ int evaluate_losing_game(Position& pos) {
     // move, which the search scores).
     if (white_left == 0 || black_left == 0)
         return side_to_move_view(pos, white_left == 0 ? BARE_KING_SCORE : -BARE_KING_SCORE);
+    const LosingGameWeights* w = losing_game_weights[variant == Losers];
+    if (w) {
+        LosingGameTerms t;
+        losing_game_terms(pos, &t);
+        const int late = losing_game_lateness(pos);
+        const int white_view = (weighted_sum(w->full, t) * (LOSING_GAME_LATE_MAX - late) +
+                                weighted_sum(w->empty, t) * late) /
+                               LOSING_GAME_LATE_MAX;
+        return side_to_move_view(pos, white_view);
+    }
     int white_view = losing_game_piece_weight * (black_left - white_left);
     if (losing_game_mobility_weight != 0)
         white_view += losing_game_mobility_weight * (choices_of(pos, 1) - choices_of(pos, 0));

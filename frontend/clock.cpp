@@ -64,7 +64,10 @@ const Level& current_level() { return level; }
 
 void reset_level() { level = Level{}; }
 
-void time_command(const char* line) { read_clock_value(line, &time_manager.limits.engine_time); }
+void time_command(const char* line) {
+    read_clock_value(line, &time_manager.limits.engine_time);
+    time_manager.clock_reported();
+}
 
 void otim_command(const char* line) { read_clock_value(line, &time_manager.limits.opponent_time); }
 

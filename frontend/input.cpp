@@ -8,6 +8,7 @@
 #include "board/state.h"
 #include "board/variant.h"
 #include "search/output.h"
+#include "search/timecontrol.h"
 
 namespace {
 
@@ -29,6 +30,19 @@ int stdin_has_byte() {
     int ready = poll(&fd, 1, 0);
     if (ready < 0) return 0;  // interrupted: ask again at the next check
     return ready > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+}
+
+int stdin_wait_byte(long centis) {
+    if (stream_holds_byte()) return 1;
+    const long long end = clock_ms() + centis * 10;
+    for (;;) {
+        const long long left = end - clock_ms();
+        if (left <= 0) return stdin_has_byte();
+        pollfd fd{0, POLLIN, 0};
+        const int ready = poll(&fd, 1, left > 1000 ? 1000 : static_cast<int>(left));
+        if (ready > 0) return 1;
+        // Interrupted: wait on until the end.
+    }
 }
 
 int console_input_pending() {

@@ -15,6 +15,8 @@ int console_input_pending();
 // 1 when a byte can be read from standard input without blocking (a
 // regular file always has one; so has a closed pipe or end of input).
 int stdin_has_byte();
+// Waits up to the given centiseconds for such a byte: 1 when one came.
+int stdin_wait_byte(long centis);
 
 // Reads one line of standard input into buffer (INPUT_LINE_SIZE bytes): the
 // first 255 characters are kept, the rest of a longer line is dropped, and

@@ -14,6 +14,7 @@
 #include "board/position.h"
 #include "board/report.h"
 #include "board/state.h"
+#include "board/variant.h"
 #include "book/binbook.h"
 #include "book/bookpath.h"
 #include "book/learn.h"
@@ -90,7 +91,11 @@ void play_engine_move(const Move& m) {
     if (has_move) {
         format_coord(text, m);
         record_game_move(m);
-        if (is_draw_by_repetition(pos, game_record, pos.ply, nullptr)) game_result = RepetitionDraw;
+        // In the drop variants the hands must have repeated too: a claim
+        // over different hands is a false one.
+        if (is_draw_by_repetition(pos, game_record, pos.ply, nullptr) &&
+            (!rules().drops || game_position_repeated_with_hands(pos, game_record)))
+            game_result = RepetitionDraw;
         else if (pos.fifty_count > FIFTY_MOVE_PLIES) game_result = FiftyMoveDraw;
         pos.ply = 0;
         rebuild_piece_list(pos);
@@ -98,6 +103,7 @@ void play_engine_move(const Move& m) {
     }
     print_statistics_block(pos, think_end - think_start, false);
     if (has_move) print_move_line(text);
+    if (has_move) sit_turn_over();
     if (game_result != InProgress) return print_result_line(game_result);
     if (has_move && xboard_mode && variant == Bughouse) partner_reevaluate(pos);
 }
@@ -117,6 +123,8 @@ bool engine_to_move() {
 void engine_turn() {
     Position& pos = game_position();
     background_search = 0;
+    // A sit spent the clock without a search counting it.
+    time_manager.count_waited_time();
     think_start = processor_ms();
     Move m = think(pos);
     think_end = processor_ms();
@@ -137,6 +145,22 @@ void engine_turn() {
 bool wants_background_search() {
     if (game_result != InProgress || edit_mode) return false;
     return sit_mode || (ponder_enabled && !force_mode && game_record.ply > 0) || analyze_mode;
+}
+
+// The engine sits on its own turn and knows its clock: the sit ends before
+// the flag falls.
+bool sitting_on_the_clock() {
+    const Position& pos = game_position();
+    return sit_mode && !edit_mode && !force_mode && game_result == InProgress &&
+           pos.white_to_move == engine_side && sit_time_left() >= 0;
+}
+
+// Pieces in the engine's hand.
+int own_hand_count(const Position& pos) {
+    const int hand = engine_side ? 0 : 1;
+    int n = 0;
+    for (int p = 1; p < PIECE_CODES; ++p) n += pos.holdings[hand][p];
+    return n;
 }
 
 void lowercase(char* line) {
@@ -165,11 +189,25 @@ void run_engine_turn() {
 int read_next_line() {
     Position& pos = game_position();
     if (xboard_mode) {
+        const bool on_clock = sitting_on_the_clock();
+        if (on_clock) {
+            time_manager.waiting_on_turn();
+            if (sit_time_left() == 0) {
+                end_sit_on_clock();
+                return SIT_ENDED;
+            }
+            time_manager.set_background_limit(static_cast<int>(sit_time_left()));
+        }
         if (wants_background_search()) {
             background_search = 1;
             think(pos);
             background_search = 0;
             pos.ply = 0;
+        }
+        time_manager.set_background_limit(0);
+        if (on_clock && !stdin_wait_byte(sit_time_left())) {
+            end_sit_on_clock();
+            return SIT_ENDED;
         }
     } else {
         show_board_if_wanted();
@@ -269,8 +307,9 @@ void make_io_unbuffered() {
 void run_command_loop() {
     for (;;) {
         run_engine_turn();
-        if (!read_next_line()) shut_down();
-        handle_input_line(input_line);
+        const int read = read_next_line();
+        if (!read) shut_down();
+        if (read != SIT_ENDED) handle_input_line(input_line);
     }
 }
 
@@ -296,7 +335,9 @@ void handle_input_line(char* line) {
         return;
     }
     if (!std::strstr(line, "setboard")) lowercase(line);
+    const int hand_before = own_hand_count(pos);
     run_command(line);
+    if (own_hand_count(pos) > hand_before) own_hand_grew();
 }
 
 void print_result_line(int result) {

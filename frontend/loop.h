@@ -57,7 +57,10 @@ void make_io_unbuffered();
 void run_engine_turn();
 // Stage B: in protocol mode searches on the opponent's time until a line is
 // waiting; at the console shows the board and the prompt. Then reads one
-// line into input_line; returns 0 at the end of input.
+// line into input_line; returns 0 at the end of input. While the engine
+// sits on its own turn the wait ends on the clock too: SIT_ENDED, no line
+// read, the engine is to move.
+inline constexpr int SIT_ENDED = 2;
 int read_next_line();
 // Stage C: plays a typed move or runs a command.
 void handle_input_line(char* line);

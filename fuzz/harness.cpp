@@ -343,7 +343,9 @@ void run_session() {
     for (int lines = 0; lines < MAX_SESSION_LINES; ++lines) {
         run_engine_turn_on_short_clocks();
         check_position("the engine's turn");
-        if (!read_next_line()) return;
+        const int read = read_next_line();
+        if (!read) return;
+        if (read == SIT_ENDED) continue;
         LineUse use = screen_line(input_line);
         if (use == LineUse::End) return;
         if (use == LineUse::Skip) continue;

@@ -11,10 +11,18 @@
 #include "board/report.h"
 #include "board/state.h"
 #include "board/types.h"
+#include "search/style.h"
+#include "search/timecontrol.h"
 
 int piece_mates_me[PARTNER_PIECE_KINDS];
+SitReason sit_reason = SitReason::None;
 
 namespace {
+
+// The reason already told the partner in this turn (None: nothing told),
+// and whether the engine resigned in it.
+SitReason told_this_turn = SitReason::None;
+bool resigned_this_turn = false;
 
 // White codes of the kinds, in the order of piece_mates_me; black is one more.
 constexpr int kind_codes[PARTNER_PIECE_KINDS] = {WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen};
@@ -84,25 +92,75 @@ void partner_reevaluate(Position& pos) {
 
 void reset_partner_reevaluation() {
     for (int& m : piece_mates_me) m = 0;
+    sit_reason = SitReason::None;
+    told_this_turn = SitReason::None;
+    resigned_this_turn = false;
 }
+
+namespace {
+
+// Sits for the reason unless the clock is too short for it; tells the
+// partner the first time in a turn.
+int sit_down(SitReason reason, const char* tell) {
+    if (sit_time_left(reason) == 0) return 0;
+    sit_mode = 1;
+    sit_reason = reason;
+    if (!tell) return 1;
+    if (told_this_turn != reason) report(LineKind::Partner, "%s", tell);
+    told_this_turn = reason;
+    return 1;
+}
+
+}  // namespace
 
 int decide_sit(int score) {
     if (score < MATED_SOON) {
-        sit_mode = 1;
-        if (score > -MATE) {
-            if (partner_dead) {
+        if (score > -MATE && partner_dead) {
+            // Told once a turn, like a sit; the sit after it ends on the clock too.
+            if (!resigned_this_turn) {
                 report(LineKind::Server, "tellics kibitz Both players dead...resigning...");
                 report(LineKind::Server, "tellics resign");
-            } else {
-                report(LineKind::Partner, "tellics ptell I'll have to sit...(dead)");
             }
+            resigned_this_turn = true;
+            return sit_down(SitReason::Dead, nullptr);
         }
-        return 1;
+        return sit_down(SitReason::Dead, score > -MATE ? "tellics ptell I'll have to sit...(dead)" : nullptr);
     }
-    if (score > PIECE_LOSS_LOW && score < PIECE_LOSS_HIGH && !partner_dead) {
-        sit_mode = 1;
-        report(LineKind::Partner, "tellics ptell I'll have to sit...(lose piece that mates you)");
-        return 1;
-    }
+    if (score > PIECE_LOSS_LOW && score < PIECE_LOSS_HIGH && !partner_dead)
+        return sit_down(SitReason::Piece, "tellics ptell I'll have to sit...(lose piece that mates you)");
     return 0;
+}
+
+long sit_reserve(SitReason reason) {
+    if (reason == SitReason::Dead) return SIT_MOVE_RESERVE;
+    const Limits& l = time_manager.limits;
+    long keep = SIT_PLAY_ON_RESERVE + SIT_PLAY_ON_INCREMENTS * (l.increment_ms / 10);
+    if (l.opponent_clock_known && l.opponent_time < keep) keep = l.opponent_time;
+    return keep > SIT_MOVE_RESERVE ? keep : SIT_MOVE_RESERVE;
+}
+
+long sit_time_left(SitReason reason) {
+    const long now = time_manager.own_clock_now();
+    if (now < 0) return -1;
+    const long left = now - sit_reserve(reason);
+    return left > 0 ? left : 0;
+}
+
+long sit_time_left() { return sit_time_left(sit_reason); }
+
+void end_sit_on_clock() {
+    sit_mode = 0;
+    sit_reason = SitReason::None;
+}
+
+void own_hand_grew() {
+    if (!style().partner.sit_ends_on_new_piece || !sit_mode) return;
+    if (sit_reason != SitReason::Dead && sit_reason != SitReason::Piece) return;
+    sit_mode = 0;
+    sit_reason = SitReason::None;
+}
+
+void sit_turn_over() {
+    told_this_turn = SitReason::None;
+    resigned_this_turn = false;
 }

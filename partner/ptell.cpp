@@ -8,6 +8,7 @@
 #include "board/report.h"
 #include "board/state.h"
 #include "board/types.h"
+#include "partner/partnerplay.h"
 
 char partner_name[PARTNER_NAME_SIZE];
 
@@ -173,6 +174,7 @@ void interpret_ptell(const char* text) {
     if (variant != Bughouse && !starts_with(text, "sorry")) return tell("Sorry, but I'm not playing a bughouse game.");
     if (starts_with(text, "sit")) {
         sit_mode = 1;
+        sit_reason = SitReason::Requested;
         return tell("Ok, I sit next move. Tell me when to go.");
     }
     if (starts_with(text, "go") || starts_with(text, "move")) {

@@ -17,6 +17,9 @@ void select_style(StyleName name) {
     select_weight_set(current_style->weights);
     losing_game_piece_weight = current_style->losing.piece_weight;
     losing_game_mobility_weight = current_style->losing.mobility_weight;
+    const LosingGameStyle& l = current_style->losing;
+    losing_game_weights[0] = l.fitted_evaluation ? &l.suicide_weights : nullptr;
+    losing_game_weights[1] = l.fitted_evaluation ? &l.losers_weights : nullptr;
 }
 
 bool parse_style_name(const char* text, StyleName* name) {

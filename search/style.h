@@ -6,6 +6,7 @@
 // one search.
 #pragma once
 
+#include "eval/suicide.h"
 #include "eval/weights.h"
 
 enum class StyleName : int { Classic = 0, Strong = 1 };
@@ -119,6 +120,11 @@ struct LosingGameStyle {
     // Late quiet moves are skipped at nodes this shallow or shallower
     // (0: never), as in the other variants.
     int move_count_pruning_depth = 0;
+    // The evaluation's fitted form: weights of its terms in suicide and in
+    // losers (eval/suicide.h), read instead of the two weights above.
+    bool fitted_evaluation = false;
+    LosingGameWeights suicide_weights{};
+    LosingGameWeights losers_weights{};
 };
 
 constexpr LosingGameStyle strong_losing_game() {
@@ -140,7 +146,36 @@ constexpr LosingGameStyle strong_losing_game() {
     l.capture_search_plies = 6;
     l.alpha_beta_candidates = 0;
     l.late_move_reductions = true;
+    // Fitted to the results of 942 giveaway and 558 losers games of the
+    // engine's styles against each other and against Fairy-Stockfish
+    // (tools/tuning/losing_fit.cpp, times 221). Giveaway: one set for the
+    // whole game (a set for the full and one for the empty board lost
+    // against it); each piece left counts against its side but the
+    // knight. Losers: the two sets, where the choices of move count only
+    // late and the knights and an early queen for their side. Measured at
+    // 10 s + 0.1 s against the choices of move alone
+    // (doc/matches/strong-suicide-losers.md).
+    l.fitted_evaluation = true;
+    //                        mobility  P    N    B     R    Q    K  pawn ranks  tempo
+    l.suicide_weights.full = {10, {-61, 18, -51, -33, -58, -33}, 11, 61};
+    l.suicide_weights.empty = l.suicide_weights.full;
+    l.losers_weights.full = {-4, {16, 72, -21, -161, 48, 0}, 29, 34};
+    l.losers_weights.empty = {25, {-15, 47, -17, 66, -64, 0}, -3, 100};
     return l;
+}
+
+// Bughouse: how the engine sits out its moves.
+struct PartnerStyle {
+    // A piece that comes into the engine's hand while it sits on a decision
+    // of its own ends the sit: the engine searches again with it, and sits
+    // on only when it still must.
+    bool sit_ends_on_new_piece = false;
+};
+
+constexpr PartnerStyle strong_partner() {
+    PartnerStyle p;
+    p.sit_ends_on_new_piece = true;
+    return p;
 }
 
 struct Style {
@@ -151,12 +186,13 @@ struct Style {
     TimeStyle time;
     WeightSet weights;  // the evaluation's weights: classic, or fitted to game results
     LosingGameStyle losing;
+    PartnerStyle partner;
 };
 
 inline constexpr Style CLASSIC_STYLE{StyleName::Classic, "classic", false, SearchStyle{}, TimeStyle{},
-                                     WeightSet::Classic, LosingGameStyle{}};
+                                     WeightSet::Classic, LosingGameStyle{}, PartnerStyle{}};
 inline constexpr Style STRONG_STYLE{StyleName::Strong, "strong", true, strong_search(), strong_time(),
-                                    WeightSet::Tuned, strong_losing_game()};
+                                    WeightSet::Tuned, strong_losing_game(), strong_partner()};
 
 // The style in force; classic until one is chosen.
 const Style& style();

@@ -254,7 +254,8 @@ void TimeManager::plan_search(bool background, bool fast) {
     hard_limit_ = 0;
     background_ = background;
     if (background) {
-        budget_ = BACKGROUND_BUDGET;
+        budget_ = background_limit_ > 0 && background_limit_ < BACKGROUND_BUDGET ? background_limit_
+                                                                                 : BACKGROUND_BUDGET;
         return;
     }
     if (limits.infinite || limits.ponder) {
@@ -360,4 +361,24 @@ void TimeManager::after_proof_share() {
     budget_ = budget_ - used > 1 ? budget_ - used : 1;
     plan_.stop = plan_.stop - used > 1 ? plan_.stop - used : 1;
     plan_.fail_low = plan_.fail_low - used > 1 ? plan_.fail_low - used : 1;
+}
+
+void TimeManager::clock_reported() {
+    reported_ms_ = clock_ms();
+    waited_on_turn_ = false;
+}
+
+long TimeManager::own_clock_now() const {
+    if (reported_ms_ < 0) return -1;
+    const long long left = limits.engine_time - (clock_ms() - reported_ms_) / 10;
+    return left > 0 ? static_cast<long>(left) : 0;
+}
+
+void TimeManager::count_waited_time() {
+    if (!waited_on_turn_) return;
+    waited_on_turn_ = false;
+    const long now = own_clock_now();
+    if (now < 0) return;
+    limits.engine_time = now;
+    reported_ms_ = clock_ms();
 }

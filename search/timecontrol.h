@@ -178,6 +178,20 @@ public:
     void ponderhit();
     // The search is to end at once (`exit` from analysis).
     void stop_now() { budget_ = 0; unbounded_ = false; }
+    // A background search that must end by then, centiseconds from its
+    // start (a bughouse sit that ends on the clock); 0: only input ends it.
+    void set_background_limit(int centis) { background_limit_ = centis; }
+
+    // The interface reported the engine's clock just now (`time`). The
+    // engine keeps no clock of its own, except that a bughouse sit spends
+    // its time with no search to count it: the clock left now is the last
+    // report less the time since (-1: no report yet).
+    void clock_reported();
+    long own_clock_now() const;
+    // The engine sits on its own turn: its clock runs unseen by the budgets.
+    void waiting_on_turn() { waited_on_turn_ = true; }
+    // After such a wait the budgets read the clock as it stands now.
+    void count_waited_time();
 
     // Centiseconds the proof-number search may use: the move's budget (the
     // strong style's share of its target), or the console's typed budget.
@@ -236,6 +250,9 @@ private:
     TimePlan plan_ = {0, 0, 0};
     int surplus_ = 0;
     int proof_budget_ = 0;
+    int background_limit_ = 0;
+    long long reported_ms_ = -1;  // clock_ms() of the last `time`, -1: none
+    bool waited_on_turn_ = false;
 };
 
 // The engine's one time manager.

@@ -21,10 +21,11 @@
 // How the engine is started: in a fresh directory of its own (removed at the
 // end) or in a given one that several engines share; as the user running
 // the tests, or (when that is root, whom file permissions do not stop) as
-// an unprivileged user.
+// an unprivileged user; with these command-line arguments.
 struct EngineStart {
     std::string dir;
     bool unprivileged = false;
+    std::vector<std::string> args{};
 };
 
 class EngineProcess {
@@ -57,7 +58,11 @@ public:
             close(to_child[1]);
             close(from_child[0]);
             close(from_child[1]);
-            execl(binary, "torva", static_cast<char*>(nullptr));
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>("torva"));
+            for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(binary, argv.data());
             _exit(127);
         }
         close(to_child[0]);

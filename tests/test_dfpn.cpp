@@ -270,9 +270,10 @@ TEST_F(TableProofSearch, LeavesPlayOutCompulsoryCapturesAndKnowTheBareKing) {
         {Suicide, "8/8/8/8/8/8/p7/R7 w - - 0 1", -MATE, -won},
         // Rxa8 Kxa8 are compulsory and leave White without pieces: won.
         {Suicide, "rk6/8/8/8/8/8/8/R7 w - - 0 1", won, MATE},
-        // Nothing to take: the evaluation alone (the rook's 14 moves against
-        // the pawn's 2, at weight 10).
-        {Suicide, "8/3p4/8/8/8/8/8/R7 w - - 0 1", 120, 120},
+        // Nothing to take: the evaluation alone (the strong style's fitted
+        // weights: the rook's 14 moves against the pawn's 2 at 10 each, a
+        // rook for White at -33, a pawn for Black at -61, White to move 61).
+        {Suicide, "8/3p4/8/8/8/8/8/R7 w - - 0 1", 209, 209},
         // Losers: Black's bare king has won, whoever is to move.
         {Losers, "4k3/8/8/8/8/8/8/R3K3 b - - 0 1", 20000, won - 1},
         {Losers, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", -won + 1, -20000},

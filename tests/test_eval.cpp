@@ -18,6 +18,7 @@
 #include "eval/cache.h"
 #include "eval/evaluate.h"
 #include "eval/square_tables.h"
+#include "eval/suicide.h"
 #include "eval/tropism.h"
 #include "frontend/config.h"
 #include "frontend/loop.h"
@@ -429,6 +430,55 @@ TEST_F(Evaluation, SuicideCaptureMovesMaterialTwice) {
     EXPECT_EQ(evaluate(pos), -230);
     unmake_move(pos, list, capture);
     EXPECT_EQ(pos.material, -100);
+}
+
+// The losing games' fitted evaluation: its terms (White's count minus
+// Black's) and their weighted sum, from the side to move's view.
+TEST_F(Evaluation, LosingGameTermsAndTheirWeightedSum) {
+    Position pos = game_position();
+    struct Case {
+        int variant;
+        const char* fen;
+        int left, mobility, kinds[LosingGameTerms::KINDS], pawn_ranks, tempo, lateness;
+    };
+    const Case cases[] = {
+        // Rook (14 moves) against a pawn on d7 (2): nothing gained.
+        {Suicide, "8/3p4/8/8/8/8/8/R7 w - - 0 1", 0, 12, {-1, 0, 0, 1, 0, 0}, 0, 1, 30},
+        // White's pawn on b4 (2 ranks gained), Black's on c6 (1) and h4
+        // (3); no captures: White has 9 moves (pawn 1, king 4, knight 4),
+        // Black 14 (pawns 2, bishop 4, king 8: suicide kings may walk
+        // into attack).
+        {Suicide, "8/8/2p5/8/1P5p/4k3/8/3KN2b b - - 0 1", -1, 9 - 14, {-1, 1, -1, 0, 0, 0}, 2 - 4, -1, 25},
+        // Losers: the kings are not counted among the pieces left; Black's
+        // knight must take the queen (its one choice) where White has 22.
+        {Losers, "4k3/8/8/8/8/1n6/8/Q3K3 b - - 0 1", 0, 22 - 1, {0, -1, 0, 0, 1, 0}, 0, -1, 28},
+    };
+    // The full board's weights, and the empty board's twice as large
+    // but for the tempo: the blend is the full set's sum times (32 +
+    // lateness) / 32 with the tempo's part kept.
+    LosingGameWeights w;
+    w.full = {3, {-7, 11, -13, 17, 19, -23}, 5, 29};
+    w.empty = {6, {-14, 22, -26, 34, 38, -46}, 10, 29};
+    for (const Case& c : cases) {
+        setup(pos, c.fen, c.variant);
+        LosingGameTerms t;
+        losing_game_terms(pos, &t);
+        EXPECT_EQ(t.left, c.left) << c.fen;
+        EXPECT_EQ(t.mobility, c.mobility) << c.fen;
+        int sum = w.full.mobility * c.mobility + w.full.pawn_ranks * c.pawn_ranks;
+        for (int k = 0; k < LosingGameTerms::KINDS; ++k) {
+            EXPECT_EQ(t.kinds[k], c.kinds[k]) << c.fen << " kind " << k;
+            sum += w.full.kinds[k] * c.kinds[k];
+        }
+        EXPECT_EQ(losing_game_lateness(pos), c.lateness) << c.fen;
+        sum = (sum * (32 + c.lateness) + w.full.tempo * c.tempo * 32) / 32;
+        EXPECT_EQ(t.pawn_ranks, c.pawn_ranks) << c.fen;
+        EXPECT_EQ(t.white_to_move, c.tempo) << c.fen;
+        const LosingGameWeights* saved = losing_game_weights[c.variant == Losers];
+        losing_game_weights[c.variant == Losers] = &w;
+        EXPECT_EQ(evaluate_losing_game(pos), pos.white_to_move ? sum : -sum) << c.fen;
+        losing_game_weights[c.variant == Losers] = saved;
+    }
 }
 
 // ---- Speed test -----------------------------------------------------------

@@ -285,6 +285,7 @@ TEST_F(Partner, SitDecisionByScore) {
     };
     for (const Case& c : cases) {
         reset_partner_state();
+        reset_partner_reevaluation();
         partner_dead = c.dead;
         testing::internal::CaptureStdout();
         const int sits = decide_sit(c.score);
@@ -382,4 +383,104 @@ TEST(FastMode, WaitingInputStillEndsABackgroundSearch) {
     close(pipe_ends[1]);
     clearerr(stdin);
     xboard_mode = 0;
+}
+
+namespace {
+
+long long test_clock_ms = 0;
+ClockReading read_test_clock() { return {static_cast<long>(test_clock_ms / 1000), static_cast<long>(test_clock_ms % 1000)}; }
+
+}  // namespace
+
+// The sit's clock: the last report less the time since, and the reserve a
+// sit keeps back by why it sits (the increment and the opponent's clock).
+TEST_F(Partner, ASitKeepsAReserveOnTheClockSinceItsReport) {
+    test_clock_ms = 1000000;
+    set_clock_source(read_test_clock);
+    Limits& l = time_manager.limits;
+    l.increment_ms = 1000;
+    l.opponent_time = 3000;
+    l.opponent_clock_known = true;
+    EXPECT_EQ(sit_time_left(SitReason::Dead), -1);  // no report yet
+    l.engine_time = 1000;
+    time_manager.clock_reported();
+    test_clock_ms += 3000;
+    EXPECT_EQ(time_manager.own_clock_now(), 700);
+    struct Case {
+        SitReason reason;
+        long opponent_time, increment_ms, reserve;
+    };
+    const Case cases[] = {
+        {SitReason::Dead, 3000, 1000, SIT_MOVE_RESERVE},
+        {SitReason::Piece, 3000, 1000, 1000},   // five seconds and five increments
+        {SitReason::Requested, 3000, 0, 500},   // five seconds
+        {SitReason::Piece, 300, 1000, 300},     // no more than the opponent has
+        {SitReason::Piece, 100, 1000, SIT_MOVE_RESERVE},
+    };
+    for (const Case& c : cases) {
+        l.opponent_time = c.opponent_time;
+        l.increment_ms = c.increment_ms;
+        EXPECT_EQ(sit_reserve(c.reason), c.reserve) << c.opponent_time << " " << c.increment_ms;
+        EXPECT_EQ(sit_time_left(c.reason), 700 > c.reserve ? 700 - c.reserve : 0);
+    }
+    // The budgets read the clock as it stands only after a wait on the turn.
+    time_manager.count_waited_time();
+    EXPECT_EQ(l.engine_time, 1000);
+    time_manager.waiting_on_turn();
+    time_manager.count_waited_time();
+    EXPECT_EQ(l.engine_time, 700);
+    EXPECT_EQ(time_manager.own_clock_now(), 700);
+    // With less than the reserve left, a forced loss does not sit.
+    test_clock_ms += 5600;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(decide_sit(-999997), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(sit_mode, 0);
+    set_clock_source(nullptr);
+}
+
+// After a sit on its turn (ended here by the partner's go), the engine's
+// search plans with the clock as it stands, not with the one last reported.
+TEST_F(Partner, TheMoveAfterASitPlansWithTheClockLeft) {
+    Position& pos = game_position();
+    prepare_engine_tables(pos);
+    set_up(pos, Bughouse, "k7/8/8/8/8/8/P6P/7K w - -");
+    book_line_plies = BOOK_PLY_LIMIT;
+    force_mode = 0;
+    iteration_limit = 2;
+    test_clock_ms = 1000000;
+    set_clock_source(read_test_clock);
+    Limits& l = time_manager.limits;
+    l.moves_to_go = 0;
+    l.increment_ms = 1000;
+    l.engine_time = 3000;
+    time_manager.clock_reported();
+    testing::internal::CaptureStdout();
+    interpret_ptell("sit");
+    time_manager.waiting_on_turn();
+    test_clock_ms += 28000;
+    interpret_ptell("go");
+    run_engine_turn();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(l.engine_time, 200);
+    // Two seconds left with a second a move: a fifth of a second (a whole
+    // second with the clock reported).
+    EXPECT_EQ(time_manager.budget(), 20);
+    set_clock_source(nullptr);
+    iteration_limit = MAX_ITERATION;
+}
+
+// A sit decided again in the same turn (a piece came and did not help) is
+// not told again; after the engine's move the next one is.
+TEST_F(Partner, ASitIsToldOncePerTurn) {
+    std::string told;
+    for (int turn = 0; turn < 2; ++turn) {
+        for (int decision = 0; decision < 2; ++decision) {
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(decide_sit(-999997), 1);
+            told += testing::internal::GetCapturedStdout();
+        }
+        sit_turn_over();
+    }
+    EXPECT_EQ(told, "tellics ptell I'll have to sit...(dead)\ntellics ptell I'll have to sit...(dead)\n");
 }

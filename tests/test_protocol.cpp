@@ -3,6 +3,8 @@
 // during searches, analysis, and the result lines of finished games.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -264,6 +266,37 @@ TEST_F(Protocol, FiftyMoveRuleIsDrawn) {
     engine.send("go");
     EXPECT_GE(engine.wait_for_line("1/2-1/2 {Fifty move rule}", WAIT), 0);
     for (const std::string& l : engine.lines()) EXPECT_NE(l.rfind("Illegal move", 0), 0u) << l;
+}
+
+// In bughouse a position repeats only with the same hands: the engine's
+// move that brings the board back a third time claims the draw when the
+// hands are as they were, and not when a piece has come into a hand since.
+TEST_F(Protocol, ABughouseRepetitionNeedsTheSameHands) {
+    struct Case {
+        const char* holding;  // sent before the engine's move, or nullptr
+        bool drawn;
+    };
+    const Case cases[] = {{nullptr, true}, {"holding [] [P]", false}};
+    start_xboard();
+    int ping = 0;
+    for (const Case& c : cases) {
+        engine.send("new");
+        engine.send("variant bughouse");
+        engine.send("force");
+        engine.send("setboard k7/8/8/8/8/8/q7/6K1 b - - 0 1");
+        for (const char* m : {"a8b8", "g1h1", "b8a8", "h1g1", "a8b8", "g1h1", "b8a8"}) engine.send(m);
+        if (c.holding) engine.send(c.holding);
+        const size_t before = engine.lines().size();
+        engine.send("go");
+        ASSERT_GE(engine.wait_for_line("move h1g1", WAIT), 0);
+        engine.send("ping " + std::to_string(++ping));
+        const int pong = engine.wait_for_line("pong " + std::to_string(ping), WAIT);
+        ASSERT_GE(pong, 0);
+        const auto first = engine.lines().begin() + static_cast<long>(before);
+        const bool drawn = std::find(first, engine.lines().begin() + pong, "1/2-1/2 {3 fold repetition}") !=
+                           engine.lines().begin() + pong;
+        EXPECT_EQ(drawn, c.drawn) << (c.holding ? c.holding : "no holding");
+    }
 }
 
 // The engine's own move can end the game: the result line follows its move.
