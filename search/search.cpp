@@ -474,18 +474,12 @@ int move_count_limit(int depth, bool improving) {
 // strong style (0: searched at full depth).
 int late_move_reduction(Position& pos, const SearchContext& c, const Node& n, const Move& move,
                         int order_score, int extension, int gives_check, int move_number) {
-    // Normal chess reads the style's history divisor and killer rule; the
-    // other variants reduce by a ply per 8000 of history and never reduce
-    // killers.
-    const bool normal = variant == Normal;
-    const bool killer = order_score >= STRONG_KILLER_BAND;
     if (n.depth < 3 || n.in_check || gives_check || extension != 0 || !is_quiet(move) ||
-        (killer && !(normal && tuning().reduce_killers)))
+        order_score >= STRONG_KILLER_BAND)
         return 0;
     int r = reduction_table[n.depth < 63 ? n.depth : 63][move_number < 63 ? move_number : 63];
     if (n.pv) r -= 1;
-    if (killer) r -= 1;
-    else r -= c.piece_history[pos.board[move.to]][move.to] / (normal ? tuning().reduction_history_divisor : 8000);
+    r -= c.piece_history[pos.board[move.to]][move.to] / 8000;
     if (r > n.depth - 2) r = n.depth - 2;
     return r > 0 ? r : 0;
 }

@@ -43,12 +43,6 @@ struct SearchStyle {
     // sooner and searches half as many quiet moves before the rest are
     // skipped.
     bool improving_margins = false;
-    // Normal chess, late-move reductions: a ply less for each this much of
-    // the move's history (a ply more for each as much below zero), and
-    // whether killers and the counter move are reduced too (a ply less than
-    // other quiet moves; otherwise never).
-    int reduction_history_divisor = 8000;
-    bool reduce_killers = false;
 };
 
 // How the engine spends its clock.
@@ -76,8 +70,6 @@ constexpr SearchStyle strong_search() {
     s.move_count_pruning_depth = 5;
     s.no_table_move_reduction_depth = 4;
     s.improving_margins = true;
-    s.reduction_history_divisor = 5000;
-    s.reduce_killers = true;
     return s;
 }
 
