@@ -289,11 +289,30 @@ TEST_F(TableProofSearch, LeavesPlayOutCompulsoryCapturesAndKnowTheBareKing) {
     }
 }
 
+// A clock a millisecond later at every reading: time follows the work
+// done, so what a search gets through in its budget does not depend on how
+// busy the machine is.
+long work_clock_readings = 0;
+ClockReading work_clock() {
+    ++work_clock_readings;
+    return {work_clock_readings / 1000, work_clock_readings % 1000};
+}
+
+struct WorkClock {
+    WorkClock() {
+        work_clock_readings = 0;
+        set_clock_source(work_clock);
+    }
+    ~WorkClock() { set_clock_source(nullptr); }
+};
+
 TEST_F(TableProofSearch, ThinkNeverPlaysAMoveProvenToLose) {
     Position& pos = game_position();
     // About half of White's moves lose (the rook given to the king early).
     set_up(Suicide, "8/8/8/4k3/8/8/P6R/8 w - - 0 1");
+    // The node budget, not the clock, ends the proof search.
     dfpn_node_budget = 300000;
+    const WorkClock clock;
     std::string out;
     const Move m = think_one_second(pos, out);
     ASSERT_EQ(dfpn_last_run.verdict, DfpnVerdict::Unknown) << out;
