@@ -162,15 +162,9 @@ int main(int argc, char** argv) {
         }
     }
     Position& pos = game_position();
-    const int saved_stdout = dup(1);
-    if (!std::freopen("/dev/null", "w", stdout)) return 1;
-    set_configuration_defaults();
-    init_zobrist(pos);
-    alloc_eval_cache();
-    build_tropism_tables();
-    reset_front_end_state();
+    FILE* out = set_up_quiet_engine();
+    if (!out) return 1;
     select_style(StyleName::Strong);
-    FILE* out = fdopen(saved_stdout, "w");
 
     std::vector<Sample> train, held;
     long games = 0, used_games = 0;

@@ -2,6 +2,8 @@
 // and move tokens of each game, and the legal move a SAN token names.
 #pragma once
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +15,27 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "board/state.h"
+#include "eval/cache.h"
+#include "eval/tropism.h"
+#include "frontend/config.h"
 #include "frontend/loop.h"
 
 namespace pgn_games {
+
+// The engine's state for replaying games, with everything it would print
+// sent to /dev/null; returns the tool's own output (standard output as it
+// was), or nullptr when /dev/null cannot be opened.
+inline FILE* set_up_quiet_engine() {
+    Position& pos = game_position();
+    const int saved_stdout = dup(1);
+    if (!std::freopen("/dev/null", "w", stdout)) return nullptr;
+    set_configuration_defaults();
+    init_zobrist(pos);
+    alloc_eval_cache();
+    build_tropism_tables();
+    reset_front_end_state();
+    return fdopen(saved_stdout, "w");
+}
 
 struct Game {
     std::string variant = "normal", result, fen;

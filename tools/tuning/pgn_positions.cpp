@@ -32,14 +32,8 @@ using namespace pgn_games;
 
 int main(int argc, char** argv) {
     Position& pos = game_position();
-    const int saved_stdout = dup(1);
-    if (!std::freopen("/dev/null", "w", stdout)) return 1;
-    set_configuration_defaults();
-    init_zobrist(pos);
-    alloc_eval_cache();
-    build_tropism_tables();
-    reset_front_end_state();
-    FILE* out = fdopen(saved_stdout, "w");
+    FILE* out = set_up_quiet_engine();
+    if (!out) return 1;
 
     long games = 0, used = 0, positions = 0;
     for (int a = 1; a < argc; ++a) {
