@@ -168,44 +168,31 @@ int main(int argc, char** argv) {
 
     std::vector<Sample> train, held;
     long games = 0, used_games = 0;
-    for (int a = first; a < argc; ++a) {
-        FILE* f = std::fopen(argv[a], "r");
-        if (!f) {
-            std::perror(argv[a]);
-            continue;
-        }
-        Game g;
-        while (read_game(f, g)) {
-            const bool match = losers ? g.variant == "losers" : (g.variant == "giveaway" || g.variant == "suicide");
-            const double result = g.result == "1-0" ? 1 : g.result == "0-1" ? 0 : g.result == "1/2-1/2" ? 0.5 : -1;
-            if (!match || result < 0) continue;
-            ++games;
-            variant = losers ? Losers : Suicide;
-            set_piece_values(variant);
-            new_game_position(pos);
-            clear_hands(pos);
-            if (!g.fen.empty()) set_board_from_fen(pos, g.fen.c_str());
-            compute_keys(pos);
-            start_game_record();
-            std::vector<Sample> game_samples;
-            bool ok = true;
-            for (size_t i = 0; i < g.moves.size(); ++i) {
-                if (i >= 8 && free_to_move(pos)) game_samples.push_back(sample_of(pos, result));
-                Move m;
-                if (!match_san(g.moves[i], &m)) {
-                    ok = false;
-                    break;
-                }
-                play_opponent_move(m);
+    for_each_game(argv + first, argc - first, [&](const char*, const Game& g) {
+        const bool match = losers ? g.variant == "losers" : (g.variant == "giveaway" || g.variant == "suicide");
+        const double result = g.result == "1-0" ? 1 : g.result == "0-1" ? 0 : g.result == "1/2-1/2" ? 0.5 : -1;
+        if (!match || result < 0) return;
+        ++games;
+        variant = losers ? Losers : Suicide;
+        set_piece_values(variant);
+        set_up_game_start(pos, g);
+        std::vector<Sample> game_samples;
+        bool ok = true;
+        for (size_t i = 0; i < g.moves.size(); ++i) {
+            if (i >= 8 && free_to_move(pos)) game_samples.push_back(sample_of(pos, result));
+            Move m;
+            if (!match_san(g.moves[i], &m)) {
+                ok = false;
+                break;
             }
-            if (!ok) continue;
-            ++used_games;
-            // Whole games go to one side of the split.
-            std::vector<Sample>& dest = used_games % 10 == 0 ? held : train;
-            dest.insert(dest.end(), game_samples.begin(), game_samples.end());
+            play_opponent_move(m);
         }
-        std::fclose(f);
-    }
+        if (!ok) return;
+        ++used_games;
+        // Whole games go to one side of the split.
+        std::vector<Sample>& dest = used_games % 10 == 0 ? held : train;
+        dest.insert(dest.end(), game_samples.begin(), game_samples.end());
+    });
     std::fprintf(out, "%s: %ld games, %ld replayed, %zu positions fitted, %zu held out\n", argv[1], games,
                  used_games, train.size(), held.size());
     bool all[TERMS], mobility_only[TERMS] = {};

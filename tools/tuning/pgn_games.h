@@ -122,4 +122,29 @@ inline bool match_san(const std::string& token, Move* out) {
     return false;
 }
 
+// Every game of the named files in turn, with the file's name; a file that
+// cannot be opened is named on the error output and passed over.
+template <class Visit>
+void for_each_game(char** paths, int count, Visit&& visit) {
+    for (int a = 0; a < count; ++a) {
+        FILE* f = std::fopen(paths[a], "r");
+        if (!f) {
+            std::perror(paths[a]);
+            continue;
+        }
+        Game g;
+        while (read_game(f, g)) visit(paths[a], g);
+        std::fclose(f);
+    }
+}
+
+// The game's first position on the board, with an empty record behind it.
+inline void set_up_game_start(Position& pos, const Game& g) {
+    new_game_position(pos);
+    clear_hands(pos);
+    if (!g.fen.empty()) set_board_from_fen(pos, g.fen.c_str());
+    compute_keys(pos);
+    start_game_record();
+}
+
 }  // namespace pgn_games

@@ -36,52 +36,39 @@ int main(int argc, char** argv) {
     if (!out) return 1;
 
     long games = 0, used = 0, positions = 0;
-    for (int a = 1; a < argc; ++a) {
-        FILE* f = std::fopen(argv[a], "r");
-        if (!f) {
-            std::perror(argv[a]);
-            continue;
-        }
-        Game g;
-        while (read_game(f, g)) {
-            ++games;
-            const char* result = g.result == "1-0"       ? "1"
-                                 : g.result == "0-1"     ? "0"
-                                 : g.result == "1/2-1/2" ? "0.5"
-                                                         : nullptr;
-            const int v = g.variant == "normal" ? Normal : g.variant == "crazyhouse" ? Crazyhouse : -1;
-            if (!result || v < 0) continue;
-            variant = v;
-            set_piece_values(v);
-            for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
-            new_game_position(pos);
-            clear_hands(pos);
-            if (!g.fen.empty()) set_board_from_fen(pos, g.fen.c_str());
-            compute_keys(pos);
-            start_game_record();
-            std::vector<std::string> lines;
-            bool ok = true;
-            for (size_t i = 0; i < g.moves.size(); ++i) {
-                Move m;
-                if (!match_san(g.moves[i], &m)) {
-                    std::fprintf(stderr, "%s: game %ld: move %zu \"%s\" does not replay\n", argv[a], games, i + 1,
-                                 g.moves[i].c_str());
-                    ok = false;
-                    break;
-                }
-                const bool capture = m.captured != Empty && m.captured != 0;
-                const bool promotion = m.from != 0 && m.promoted != 0;
-                if (i >= 8 && !side_in_check(pos) && !capture && !promotion && m.ep == 0)
-                    lines.push_back(records::position_line());
-                play_opponent_move(m);
+    for_each_game(argv + 1, argc - 1, [&](const char* path, const Game& g) {
+        ++games;
+        const char* result = g.result == "1-0"       ? "1"
+                             : g.result == "0-1"     ? "0"
+                             : g.result == "1/2-1/2" ? "0.5"
+                                                     : nullptr;
+        const int v = g.variant == "normal" ? Normal : g.variant == "crazyhouse" ? Crazyhouse : -1;
+        if (!result || v < 0) return;
+        variant = v;
+        set_piece_values(v);
+        for (int p = 0; p < PIECE_CODES; ++p) hand_value[p] = hand_value_default[p];
+        set_up_game_start(pos, g);
+        std::vector<std::string> lines;
+        bool ok = true;
+        for (size_t i = 0; i < g.moves.size(); ++i) {
+            Move m;
+            if (!match_san(g.moves[i], &m)) {
+                std::fprintf(stderr, "%s: game %ld: move %zu \"%s\" does not replay\n", path, games, i + 1,
+                             g.moves[i].c_str());
+                ok = false;
+                break;
             }
-            if (!ok) continue;
-            ++used;
-            for (const std::string& l : lines) std::fprintf(out, "%s%s\n", l.c_str(), result);
-            positions += static_cast<long>(lines.size());
+            const bool capture = m.captured != Empty && m.captured != 0;
+            const bool promotion = m.from != 0 && m.promoted != 0;
+            if (i >= 8 && !side_in_check(pos) && !capture && !promotion && m.ep == 0)
+                lines.push_back(records::position_line());
+            play_opponent_move(m);
         }
-        std::fclose(f);
-    }
+        if (!ok) return;
+        ++used;
+        for (const std::string& l : lines) std::fprintf(out, "%s%s\n", l.c_str(), result);
+        positions += static_cast<long>(lines.size());
+    });
     std::fflush(out);
     std::fprintf(stderr, "pgn_positions: %ld games, %ld replayed, %ld positions\n", games, used, positions);
     return 0;
