@@ -1,6 +1,14 @@
 // The engine's folders form layers: an include may point only down the
 // order below (or within its own folder), and the folders' include graph has
 // no cycle. The test reads every source file of the engine itself.
+
+// GCC 12 with the sanitizers sees std::regex's state moves (in the standard
+// library's std::function) as reading an uninitialized member: a false
+// report in library code, so it is silenced for this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -266,10 +266,10 @@ TEST_F(ProofSearch, ThinkPlaysTheProofMoveInSuicideAndLosers) {
 // and think still given a move. Runs in a child with a small address space
 // (not under the address sanitizer, which needs a huge one).
 TEST_F(ProofSearch, RefusedArenaIsReportedAndThinkStillMoves) {
-    Position& pos = game_position();
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address-space limits do not work with the address sanitizer";
 #else
+    Position& pos = game_position();
     char path[] = "/tmp/torva-pn-XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
