@@ -111,6 +111,11 @@ inline constexpr EvalWeights TUNED_WEIGHTS = {
                 {0, 0, 0, 35, -16, 4, 33, 0},
             },
             -5, 11,  // endgame: own and enemy king's distance to a passed pawn
+            {0, 0},  // rook or queen attacked by a minor piece
+            {0, 0},  // queen attacked by a rook
+            {0, 0},  // piece attacked and not defended
+            {0, 0},  // knight on an outpost
+            {0, 0},  // bishop on an outpost
         },
         {   // endgame values, blended with the above by the material at the node
             true,
