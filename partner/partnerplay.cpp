@@ -18,12 +18,11 @@ int piece_mates_me[PARTNER_PIECE_KINDS];
 SitReason sit_reason = SitReason::None;
 
 namespace {
-// The reason already told the partner in this turn (None: nothing told).
+
+// The reason already told the partner in this turn (None: nothing told),
+// and whether the engine resigned in it.
 SitReason told_this_turn = SitReason::None;
 bool resigned_this_turn = false;
-}  // namespace
-
-namespace {
 
 // White codes of the kinds, in the order of piece_mates_me; black is one more.
 constexpr int kind_codes[PARTNER_PIECE_KINDS] = {WhitePawn, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen};

@@ -25,7 +25,7 @@
 struct EngineStart {
     std::string dir;
     bool unprivileged = false;
-    std::vector<std::string> args;
+    std::vector<std::string> args{};
 };
 
 class EngineProcess {

@@ -11,8 +11,9 @@
 // SCALE (default 221, which gives the choices of move about the weight 10
 // of the evaluation's older form in giveaway).
 //
-// Usage: losing_fit giveaway|losers [--scale N] [--pull X] FILE.pgn...
-// (--pull: the pull to zero on the logistic weights, default 0.003)
+// Usage: losing_fit giveaway|losers [--one-set] [--scale N] [--pull X] FILE.pgn...
+// (--one-set: one set for the whole game, printed as the full board's;
+// --pull: the pull to zero on the logistic weights, default 0.003)
 #include <unistd.h>
 
 #include <cmath>
@@ -62,6 +63,8 @@ bool free_to_move(Position& pos) {
     return any && quiet;
 }
 
+bool one_set = false;
+
 Sample sample_of(Position& pos, double result) {
     LosingGameTerms t;
     losing_game_terms(pos, &t);
@@ -71,7 +74,7 @@ Sample sample_of(Position& pos, double result) {
     for (int k = 0; k < LosingGameTerms::KINDS; ++k) x[1 + k] = t.kinds[k];
     x[7] = t.pawn_ranks;
     x[8] = t.white_to_move;
-    const double late = losing_game_lateness(pos) / static_cast<double>(LOSING_GAME_LATE_MAX);
+    const double late = one_set ? 0 : losing_game_lateness(pos) / static_cast<double>(LOSING_GAME_LATE_MAX);
     for (int j = 0; j < BASE; ++j) {
         s.x[j] = x[j] * (1 - late);
         s.x[BASE + j] = x[j] * late;
@@ -141,15 +144,22 @@ using namespace pgn_games;
 
 int main(int argc, char** argv) {
     if (argc < 3 || (std::strcmp(argv[1], "giveaway") && std::strcmp(argv[1], "losers"))) {
-        std::fprintf(stderr, "usage: losing_fit giveaway|losers [--scale N] [--pull X] FILE.pgn...\n");
+        std::fprintf(stderr, "usage: losing_fit giveaway|losers [--one-set] [--scale N] [--pull X] FILE.pgn...\n");
         return 2;
     }
     const bool losers = std::strcmp(argv[1], "losers") == 0;
     int first = 2;
     double scale = 221, pull = 3e-3;
-    while (first + 1 < argc && (!std::strcmp(argv[first], "--scale") || !std::strcmp(argv[first], "--pull"))) {
-        (argv[first][2] == 's' ? scale : pull) = std::atof(argv[first + 1]);
-        first += 2;
+    for (;;) {
+        if (first < argc && !std::strcmp(argv[first], "--one-set")) {
+            one_set = true;
+            first += 1;
+        } else if (first + 1 < argc && (!std::strcmp(argv[first], "--scale") || !std::strcmp(argv[first], "--pull"))) {
+            (argv[first][2] == 's' ? scale : pull) = std::atof(argv[first + 1]);
+            first += 2;
+        } else {
+            break;
+        }
     }
     Position& pos = game_position();
     const int saved_stdout = dup(1);
@@ -205,8 +215,9 @@ int main(int argc, char** argv) {
     std::fprintf(out, "%s: %ld games, %ld replayed, %zu positions fitted, %zu held out\n", argv[1], games,
                  used_games, train.size(), held.size());
     bool all[TERMS], mobility_only[TERMS] = {};
-    for (int j = 0; j < TERMS; ++j) all[j] = !(losers && j % BASE == 6);
-    mobility_only[0] = mobility_only[BASE] = true;
+    for (int j = 0; j < TERMS; ++j) all[j] = !(losers && j % BASE == 6) && !(one_set && j >= BASE);
+    mobility_only[0] = true;
+    mobility_only[BASE] = !one_set;
     double b[TERMS], m[TERMS];
     fit(train, m, mobility_only, 1e-4);
     fit(train, b, all, pull);
