@@ -514,9 +514,22 @@ struct Tapered {
 // King-attack units per attacked square around the king, by attacker.
 constexpr int KNIGHT_UNITS = 2, BISHOP_UNITS = 2, ROOK_UNITS = 3, QUEEN_UNITS = 5;
 
-// The attack terms of colour C's pieces, added to t (C's view).
+// The squares a side attacks: with every man, and with its knights and
+// bishops, and with its rooks.
+struct SideAttacks {
+    SquareSet all = 0, minors = 0, rooks = 0;
+};
+
+// The squares ahead of a pawn on the neighbouring files: an enemy pawn
+// there may one day attack a piece in front of it.
+SquareSet attack_span(int colour, int bit) {
+    return pawn_spans.passed[colour][bit] & ~pawn_spans.front[colour][bit];
+}
+
+// The attack terms of colour C's pieces, added to t (C's view); the squares
+// they attack go to s.
 template <int C>
-void side_activity(Position& pos, const ActivityWeights& a, Tapered& t) {
+void side_activity(Position& pos, const ActivityWeights& a, Tapered& t, SideAttacks& s) {
     constexpr int E = 1 - C;
     constexpr int knight = C == WHITE ? WhiteKnight : BlackKnight;
     constexpr int bishop = C == WHITE ? WhiteBishop : BlackBishop;
@@ -538,27 +551,44 @@ void side_activity(Position& pos, const ActivityWeights& a, Tapered& t) {
             units += per_square * __builtin_popcountll(hit);
         }
     };
+    const SquareSet pawn_guarded = pawn_attacks<C>(own_pawns);
+    // Squares 4 to 6 as C counts ranks.
+    constexpr SquareSet outpost_ranks = C == WHITE ? 0x0000ffffff000000ull : 0x000000ffffff0000ull;
+    auto outpost = [&](int bit) {
+        const SquareSet at = SquareSet{1} << bit;
+        return (at & outpost_ranks & pawn_guarded) && !(attack_span(C, bit) & enemy_pawns);
+    };
     for (SquareSet b = pos.piece_sets[knight]; b; b &= b - 1) {
-        const SquareSet reach = knight_reach[square_of_bit[lowest_bit(b)]];
+        const int bit = lowest_bit(b);
+        const SquareSet reach = knight_reach[square_of_bit[bit]];
         t.add(a.knight_mobility, __builtin_popcountll(reach & free));
         attack(reach, KNIGHT_UNITS);
+        s.minors |= reach;
+        if (outpost(bit)) t.add(a.knight_outpost);
     }
     for (SquareSet b = pos.piece_sets[bishop]; b; b &= b - 1) {
-        const SquareSet reach = diagonal_reach(square_of_bit[lowest_bit(b)], occupied);
+        const int bit = lowest_bit(b);
+        const SquareSet reach = diagonal_reach(square_of_bit[bit], occupied);
         t.add(a.bishop_mobility, __builtin_popcountll(reach & free));
         attack(reach, BISHOP_UNITS);
+        s.minors |= reach;
+        if (outpost(bit)) t.add(a.bishop_outpost);
     }
     for (SquareSet b = pos.piece_sets[rook]; b; b &= b - 1) {
         const SquareSet reach = straight_reach(square_of_bit[lowest_bit(b)], occupied);
         t.add(a.rook_mobility, __builtin_popcountll(reach & free));
         attack(reach, ROOK_UNITS);
+        s.rooks |= reach;
     }
+    SquareSet queen_reach = 0;
     for (SquareSet b = pos.piece_sets[queen]; b; b &= b - 1) {
         const int sq = square_of_bit[lowest_bit(b)];
         const SquareSet reach = diagonal_reach(sq, occupied) | straight_reach(sq, occupied);
         t.add(a.queen_mobility, __builtin_popcountll(reach & free));
         attack(reach, QUEEN_UNITS);
+        queen_reach |= reach;
     }
+    s.all = s.minors | s.rooks | queen_reach | pawn_guarded | king_reach[own_king];
     if (attackers >= 2) t.mg += a.king_attack[std::min(units, KING_ATTACK_UNITS - 1)];
     if (pos.piece_sets[bishop] & (pos.piece_sets[bishop] - 1)) t.add(a.bishop_pair);
     const SquareSet threatened = pawn_attacks<C>(own_pawns) & pos.colour_squares[E] & ~enemy_pawns;
@@ -589,11 +619,31 @@ int material_phase(const PieceCounts& pc) {
     return std::min(phase, FULL);
 }
 
+// The threats of colour C's pieces (attacks a, the enemy's e) on the
+// enemy's, added to t.
+template <int C>
+void threat_terms(Position& pos, const ActivityWeights& aw, Tapered& t, const SideAttacks& a,
+                  const SideAttacks& e) {
+    constexpr int E = 1 - C;
+    const SquareSet queens = pos.piece_sets[E == WHITE ? WhiteQueen : BlackQueen];
+    const SquareSet majors = queens | pos.piece_sets[E == WHITE ? WhiteRook : BlackRook];
+    const SquareSet pieces = pos.colour_squares[E] & ~pos.piece_sets[E == WHITE ? WhitePawn : BlackPawn] &
+                             ~square_bit[E == WHITE ? pos.white_king_square : pos.black_king_square];
+    const int minor_hits = __builtin_popcountll(a.minors & majors);
+    const int rook_hits = __builtin_popcountll(a.rooks & queens);
+    const int hanging = __builtin_popcountll(a.all & pieces & ~e.all);
+    t.mg += minor_hits * aw.minor_threat[MG] + rook_hits * aw.rook_threat[MG] + hanging * aw.hanging[MG];
+    t.eg += minor_hits * aw.minor_threat[EG] + rook_hits * aw.rook_threat[EG] + hanging * aw.hanging[EG];
+}
+
 // The attack terms, White's view, middlegame and endgame halves.
 Tapered activity_halves(Position& pos, const ActivityWeights& a) {
     Tapered w, b;
-    side_activity<WHITE>(pos, a, w);
-    side_activity<BLACK>(pos, a, b);
+    SideAttacks wa, ba;
+    side_activity<WHITE>(pos, a, w, wa);
+    side_activity<BLACK>(pos, a, b, ba);
+    threat_terms<WHITE>(pos, a, w, wa, ba);
+    threat_terms<BLACK>(pos, a, b, ba, wa);
     w.mg -= b.mg;
     w.eg -= b.eg;
     return w;

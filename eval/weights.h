@@ -67,6 +67,16 @@ struct ActivityWeights {
     int passed_free[2][8];
     int passed_own_king;
     int passed_enemy_king;
+    // Per enemy piece: a rook or queen attacked by a knight or bishop, a
+    // queen attacked by a rook, a piece other than a pawn or king that is
+    // attacked and that no enemy piece, pawn or king defends.
+    int minor_threat[2];
+    int rook_threat[2];
+    int hanging[2];
+    // A knight or bishop on the fourth to sixth rank defended by an own
+    // pawn, where no enemy pawn can ever attack it.
+    int knight_outpost[2];
+    int bishop_outpost[2];
 };
 
 // The endgame values of the terms that otherwise hold in every phase. With

@@ -183,6 +183,29 @@ const AttackCase attack_cases[] = {
          a.passed_own_king = -1;
          a.passed_enemy_king = 2;
      }, 2 * (-5 + 2 * 7)},
+    {"minor threat: a knight on a rook", "4k3/8/8/3r4/8/4N3/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.minor_threat[MG] = a.minor_threat[EG] = 10; }, 10},
+    {"minor threat: a bishop on a queen and a rook, not on a knight", "4k3/8/1q3r2/8/3B4/2n5/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.minor_threat[MG] = a.minor_threat[EG] = 10; }, 20},
+    {"rook threat: on the queen, not on a rook", "3qk3/8/8/8/8/8/r7/R2RK3 w - - 0 1",
+     [](ActivityWeights& a) { a.rook_threat[MG] = a.rook_threat[EG] = 10; }, 10},
+    {"hanging: a knight no man defends", "4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1",
+     [](ActivityWeights& a) { a.hanging[MG] = a.hanging[EG] = 10; }, 10},
+    {"hanging: defended by a pawn, by the king; a pawn does not hang", "8/p7/4p3/3n4/R3nk2/8/8/3RK3 w - - 0 1",
+     [](ActivityWeights& a) { a.hanging[MG] = a.hanging[EG] = 10; }, 0},
+    {"hanging: a white rook the knight attacks", "4k3/8/8/8/8/2n5/8/3R2K1 w - - 0 1",
+     [](ActivityWeights& a) { a.hanging[MG] = a.hanging[EG] = 10; }, -10},
+    {"outpost: a knight on the fifth guarded by a pawn, an enemy pawn on its own file", "4k3/3p4/8/3N4/4P3/8/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.knight_outpost[MG] = a.knight_outpost[EG] = 10; }, 10},
+    {"outpost: an enemy pawn on the next file could attack it", "4k3/2p5/8/3N4/4P3/8/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.knight_outpost[MG] = a.knight_outpost[EG] = 10; }, 0},
+    {"outpost: not guarded by a pawn, or on the third rank", "4k3/8/8/3N4/8/2B5/1P6/4K3 w - - 0 1",
+     [](ActivityWeights& a) {
+         a.knight_outpost[MG] = a.knight_outpost[EG] = 10;
+         a.bishop_outpost[MG] = a.bishop_outpost[EG] = 10;
+     }, 0},
+    {"outpost: a black bishop on its sixth rank", "4k3/8/8/8/1p6/2b5/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.bishop_outpost[MG] = a.bishop_outpost[EG] = 10; }, -10},
 };
 
 TEST_F(WeightSets, AttackTermsScoreAsWorkedByHand) {
