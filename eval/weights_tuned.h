@@ -95,10 +95,10 @@ inline constexpr EvalWeights TUNED_WEIGHTS = {
                 {-8, -8, -8, -8, -4, -4, 13, 13, 13, 17, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18},
             },
             {   // king attack by units
-                0, 0, 0, 0, 0, 7, 7, 14, 17, 17, 17, 17,
-                17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17,
-                17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17,
-                17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17,
+                0, 0, 0, 0, 0, 7, 7, 16, 31, 31, 31, 31,
+                31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31,
+                31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31,
+                31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31, 31,
             },
             {46, 58},  // bishop pair
             {43, 42},  // piece attacked by a pawn
@@ -111,11 +111,11 @@ inline constexpr EvalWeights TUNED_WEIGHTS = {
                 {0, 0, 0, 35, -16, 4, 33, 0},
             },
             -5, 11,  // endgame: own and enemy king's distance to a passed pawn
-            {36, -1},  // rook or queen attacked by a minor piece
-            {25, -8},  // queen attacked by a rook
-            {13, 21},  // piece attacked and not defended
-            {35, -1},  // knight on an outpost
-            {48, -4},  // bishop on an outpost
+            {55, -23},  // rook or queen attacked by a minor piece
+            {37, -13},  // queen attacked by a rook
+            {11, 23},  // piece attacked and not defended
+            {49, -6},  // knight on an outpost
+            {58, -13},  // bishop on an outpost
         },
         {   // endgame values, blended with the above by the material at the node
             true,
