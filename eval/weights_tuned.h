@@ -116,6 +116,25 @@ inline constexpr EvalWeights TUNED_WEIGHTS = {
             {11, 23},  // piece attacked and not defended
             {49, -6},  // knight on an outpost
             {58, -13},  // bishop on an outpost
+            {   // passed pawn with a free path, middlegame and endgame
+                {0, 0, 0, 0, 0, 0, 0, 0},
+                {0, 0, 0, 0, 0, 0, 0, 0},
+            },
+            {   // passed pawn with a path no enemy man attacks, middlegame and endgame
+                {0, 0, 0, 0, 0, 0, 0, 0},
+                {0, 0, 0, 0, 0, 0, 0, 0},
+            },
+            {0, 0},  // own rook behind a passed pawn
+            {0, 0},  // enemy rook behind a passed pawn
+            0,  // pawn ending: passed pawn the king cannot catch
+            {   // king zone attacked per square: knight, bishop, rook, queen, middlegame and endgame
+                {0, 0, 0, 0},
+                {0, 0, 0, 0},
+            },
+            {   // safe checks: knight, bishop, rook, queen, middlegame and endgame
+                {0, 0, 0, 0},
+                {0, 0, 0, 0},
+            },
         },
         {   // endgame values, blended with the above by the material at the node
             true,

@@ -133,6 +133,13 @@ void activity_params(ActivityWeights& a) {
     add_pair("hanging", a.hanging);
     add_pair("knight_outpost", a.knight_outpost);
     add_pair("bishop_outpost", a.bishop_outpost);
+    add_tapered("passed_path", a.passed_path, 2, -300, 400);
+    add_tapered("passed_safe", a.passed_safe, 2, -300, 400);
+    add_pair("passed_rook_behind", a.passed_rook_behind);
+    add_pair("passed_enemy_rook_behind", a.passed_enemy_rook_behind);
+    add("passed_unstoppable", {&a.passed_unstoppable}, 0, 900);
+    add_tapered("king_zone", a.king_zone, 0, -200, 200);
+    add_tapered("safe_check", a.safe_check, 0, -200, 200);
 }
 
 void normal_params() {
@@ -425,6 +432,15 @@ void write_activity(FILE* f, const ActivityWeights& a) {
     std::fprintf(f, "            {%d, %d},  // piece attacked and not defended\n", a.hanging[MG], a.hanging[EG]);
     std::fprintf(f, "            {%d, %d},  // knight on an outpost\n", a.knight_outpost[MG], a.knight_outpost[EG]);
     std::fprintf(f, "            {%d, %d},  // bishop on an outpost\n", a.bishop_outpost[MG], a.bishop_outpost[EG]);
+    write_tapered(f, "passed pawn with a free path", a.passed_path);
+    write_tapered(f, "passed pawn with a path no enemy man attacks", a.passed_safe);
+    std::fprintf(f, "            {%d, %d},  // own rook behind a passed pawn\n", a.passed_rook_behind[MG],
+                 a.passed_rook_behind[EG]);
+    std::fprintf(f, "            {%d, %d},  // enemy rook behind a passed pawn\n", a.passed_enemy_rook_behind[MG],
+                 a.passed_enemy_rook_behind[EG]);
+    std::fprintf(f, "            %d,  // pawn ending: passed pawn the king cannot catch\n", a.passed_unstoppable);
+    write_tapered(f, "king zone attacked per square: knight, bishop, rook, queen", a.king_zone);
+    write_tapered(f, "safe checks: knight, bishop, rook, queen", a.safe_check);
     std::fputs("        },\n", f);
 }
 
