@@ -105,7 +105,9 @@ bool table_proof_decides(Position& pos, Deepening& d) {
         return true;
     }
     const LosingGameStyle& losing = style().losing;
-    time_manager.give_proof_share(losing.proof_time_percent);
+    const int share = variant == Losers && losing.losers_proof_time_percent > 0 ? losing.losers_proof_time_percent
+                                                                               : losing.proof_time_percent;
+    time_manager.give_proof_share(share);
     prove_position(pos);
     if (analyze_mode) return false;
     const DfpnRun& r = dfpn_last_run;

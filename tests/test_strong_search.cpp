@@ -132,6 +132,33 @@ TEST(StrongTime, ClockPlanStaysWithinAThirdOfTheClock) {
     }
 }
 
+// Most moves of suicide and losers are forced or proven and played at
+// once: the strong style aims at a twentieth of the clock there, the other
+// variants and the classic record at a thirtieth.
+TEST(StrongTime, LosingGamesClockPlanSpendsMore) {
+    const struct {
+        StyleName style;
+        int var;
+        int target;
+    } cases[] = {
+        {StyleName::Strong, Suicide, 297 + 220},
+        {StyleName::Strong, Losers, 297 + 220},
+        {StyleName::Strong, Normal, 198 + 220},
+        {StyleName::Classic, Suicide, 198 + 220},
+    };
+    for (const auto& c : cases) {
+        select_style(c.style);
+        variant = c.var;
+        TimeManager tm;
+        tm.limits.moves_to_go = 0;
+        tm.limits.engine_time = 6000;
+        tm.limits.increment_ms = 1000;
+        EXPECT_EQ(tm.plan_move_time().target, c.target) << c.var;
+    }
+    select_style(StyleName::Classic);
+    variant = Normal;
+}
+
 TEST(StrongTime, IterationsStartByTheTargetAndTheMovesStability) {
     select_style(StyleName::Strong);
     TimeManager tm;
