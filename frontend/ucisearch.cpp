@@ -179,3 +179,10 @@ void uci_wait_for_stop() {
         else take_search_line();
     }
 }
+
+void reset_uci_input() {
+    queued_first = 0;
+    queued_count = 0;
+    input_ended = false;
+    uci_search = {};
+}
