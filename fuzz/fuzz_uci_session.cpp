@@ -41,7 +41,12 @@ bool kept(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::new_game();
-    std::string input;
+    // Each input starts from the options' defaults (an earlier input's
+    // style or thread count would make a finding depend on it).
+    std::string input =
+        "setoption name Style value classic\nsetoption name Threads value 1\n"
+        "setoption name MultiPV value 1\nsetoption name Move Overhead value 10\n"
+        "setoption name Ponder value false\nsetoption name OwnBook value true\n";
     for (const std::string& line : fuzz::split_lines(data, size))
         if (kept(line)) input += line + "\n";
     fuzz::set_stdin(input);
