@@ -103,8 +103,14 @@ struct LosingGameStyle {
     // the engine's move; the alpha-beta search has the rest when nothing is
     // proven.
     int proof_time_percent = 100;
-    // The same share in losers (0: as in suicide).
+    // The same share in losers (0: as in suicide), of the time or of a node
+    // limit.
     int losers_proof_time_percent = 0;
+    // Nodes the table proof search may spend on a move searched without a
+    // clock that still ends by itself (a depth or a mate bounds it; with a
+    // node limit, the proof share of those nodes): no stop will come to
+    // end a proof that cannot be settled. 0: no bound.
+    long long untimed_proof_nodes = 0;
     // Losers: a side that is checkmated has lost, as xboard referees the
     // game, instead of having won.
     bool losers_mate_loses = false;
@@ -155,6 +161,8 @@ constexpr LosingGameStyle strong_losing_game() {
     // which in losers reaches only 7-10 plies at 1 min + 1 s. Measured at
     // 10 s + 0.1 s against 50 % (doc/matches/strong-suicide-losers.md).
     l.losers_proof_time_percent = 30;
+    // Under a second of proving.
+    l.untimed_proof_nodes = 1LL << 18;
     l.losers_mate_loses = true;
     l.losing_game_search = true;
     l.piece_weight = 0;
