@@ -57,6 +57,10 @@ struct TimeStyle {
     // An iteration cut short by the clock still gives its move when that
     // move beat the one the previous iteration chose.
     bool keep_better_aborted_move = false;
+    // A managed clock with no moves to go aims at what the clock holds over
+    // this many moves to come in crazyhouse (30 in the other variants): its
+    // games are decided in the early middlegame, by move 10 to 15.
+    int crazyhouse_moves_to_come = 30;
 };
 
 constexpr SearchStyle strong_search() {
@@ -78,6 +82,7 @@ constexpr TimeStyle strong_time() {
     t.fixed_reserve_permille = 30;
     t.managed_clock = true;
     t.keep_better_aborted_move = true;
+    t.crazyhouse_moves_to_come = 15;
     return t;
 }
 
