@@ -61,7 +61,8 @@ int console_input_pending() {
     // next background search too.
     if (c == '\n' || c == '\r') return 0;
     if (c != EOF) std::ungetc(c, stdin);
-    if (background_search) return 1;
+    // The end of input: the interface is gone, and no move will be awaited.
+    if (background_search || c == EOF) return 1;
     // The engine's own move in the drop variants is not cut short by a
     // command: it waits until the move is made.
     if (rules().drops) return 0;

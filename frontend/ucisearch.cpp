@@ -107,14 +107,15 @@ void keep_for_loop(const char* line, bool too_long) {
 bool input_ended = false;
 
 // Reads one line (blocking) and acts on it as a line arriving during a
-// search. At the end of input no stop can come any more: a search that
-// waits for one ends.
+// search. At the end of input the interface is gone: no stop can come any
+// more, and nobody waits for a deeper answer, so the search ends (as would
+// one that waits for stop, or one given a limit of days).
 void take_search_line() {
     static char line[UCI_LINE_SIZE];
     bool too_long = false;
     if (!read_uci_line(line, &too_long)) {
         input_ended = true;
-        if (waits_for_stop()) uci_search.stop = 1;
+        uci_search.stop = 1;
     } else if (too_long) {
         keep_for_loop(line, true);
     } else {
@@ -147,7 +148,8 @@ int uci_input_pending() {
     // isready and quit are always heard.
     if (!uci_search.stop && !input_ended && (queued_count < KEPT_LINES || waits_for_stop()) && stdin_has_byte())
         take_search_line();
-    if (uci_search.stop) return 1;
+    // A search after the end of input (a go still queued) ends at once too.
+    if (uci_search.stop || input_ended) return 1;
     const long node_limit = time_manager.limits.nodes;
     if (node_limit > 0 && own_context().stats.nodes >= node_limit) return 1;
     // The proof-number search keeps a budget of its own, set before a

@@ -216,7 +216,9 @@ void interpret_ptell(const char* text) {
         partner_waits_piece = 1;
         return hurry();
     }
-    if (starts_with(text, "sorry") || starts_with(text, "ok")) return;
+    // Replies of another copy of this engine, and its mate announcement
+    // ("Mate in N, give him no more pieces."): nothing to do, nothing to say.
+    if (starts_with(text, "sorry") || starts_with(text, "ok") || starts_with(text, "mate in ")) return;
     if (starts_with(text, "hi") || starts_with(text, "hello")) return tell("Greetings.");
     tell("Sorry, but I don't understand that command.");
 }

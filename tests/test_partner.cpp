@@ -151,6 +151,31 @@ TEST_F(Partner, ModeTellsSetAndClearTheFlags) {
     EXPECT_EQ(fast_mode, 0);
 }
 
+// Two copies of the engine as a team: what one tells its partner (its replies
+// and its mate announcement, lower-cased as the loop passes them on) draws no
+// "don't understand" from the other; a tell that only starts like one does.
+TEST_F(Partner, AnotherCopysRepliesAndMateAnnouncementDrawNoReply) {
+    const std::string sorry = "tellics ptell Sorry, but I don't understand that command.\n";
+    const struct {
+        const char* tell;
+        std::string reply;
+    } cases[] = {
+        {"mate in 3, give him no more pieces.", ""},
+        {"mate in 12, give him no more pieces.", ""},
+        {"ok, reverting to standard piece values!", ""},
+        {"sorry, but i don't understand that command.", ""},
+        {"mate", sorry},
+        {"mate me", sorry},
+        {"matein 3", sorry},
+    };
+    for (const auto& c : cases) {
+        reset_partner_state();
+        EXPECT_EQ(tell_output(c.tell), c.reply) << c.tell;
+        EXPECT_EQ(current_values(), hand_value_default) << c.tell;
+        EXPECT_EQ(sit_mode + fast_mode + partner_dead + partner_waits_piece, 0) << c.tell;
+    }
+}
+
 TEST_F(Partner, OutsideBughouseOnlyHelpAndSorryAreAnswered) {
     variant = Crazyhouse;
     EXPECT_EQ(tell_output("sit"), "tellics ptell Sorry, but I'm not playing a bughouse game.\n");
