@@ -106,7 +106,16 @@ bool table_proof_decides(Position& pos, Deepening& d) {
     }
     const LosingGameStyle& losing = style().losing;
     time_manager.give_proof_share(losing.proof_time_percent);
+    // Without a clock, a search that ends by itself bounds its proof by
+    // nodes; only go infinite and go ponder wait for a stop to end it.
+    const long long node_budget = dfpn_node_budget;
+    const Limits& limits = time_manager.limits;
+    if (time_manager.unbounded() && !limits.infinite && !limits.ponder && node_budget == 0) {
+        const long long share = static_cast<long long>(limits.nodes) * losing.proof_time_percent / 100;
+        dfpn_node_budget = limits.nodes > 0 ? (share > 0 ? share : 1) : losing.untimed_proof_nodes;
+    }
     prove_position(pos);
+    dfpn_node_budget = node_budget;
     if (analyze_mode) return false;
     const DfpnRun& r = dfpn_last_run;
     if (game_result != InProgress) {

@@ -98,6 +98,11 @@ struct LosingGameStyle {
     // the engine's move; the alpha-beta search has the rest when nothing is
     // proven.
     int proof_time_percent = 100;
+    // Nodes the table proof search may spend on a move searched without a
+    // clock that still ends by itself (a depth or a mate bounds it; with a
+    // node limit, proof_time_percent of those nodes): no stop will come to
+    // end a proof that cannot be settled. 0: no bound.
+    long long untimed_proof_nodes = 0;
     // Losers: a side that is checkmated has lost, as xboard referees the
     // game, instead of having won.
     bool losers_mate_loses = false;
@@ -144,6 +149,8 @@ constexpr LosingGameStyle strong_losing_game() {
     // games against it, 35 % against Fairy-Stockfish in 30 games where
     // the likeliest move scored 23 % (doc/matches/strong-suicide-losers.md).
     l.proof_time_percent = 50;
+    // Under a second of proving.
+    l.untimed_proof_nodes = 1LL << 18;
     l.losers_mate_loses = true;
     l.losing_game_search = true;
     l.piece_weight = 0;
