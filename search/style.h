@@ -58,9 +58,11 @@ struct TimeStyle {
     // move beat the one the previous iteration chose.
     bool keep_better_aborted_move = false;
     // A managed clock with no moves to go aims at what the clock holds over
-    // this many moves to come in suicide and losers (30 in the other
-    // variants): most of their moves are forced or proven and played at
-    // once.
+    // this many moves to come in crazyhouse (30 in the other variants): its
+    // games are decided in the early middlegame, by move 10 to 15.
+    int crazyhouse_moves_to_come = 30;
+    // The same in suicide and losers: most of their moves are forced or
+    // proven and played at once.
     int losing_game_moves_to_come = 30;
 };
 
@@ -83,6 +85,7 @@ constexpr TimeStyle strong_time() {
     t.fixed_reserve_permille = 30;
     t.managed_clock = true;
     t.keep_better_aborted_move = true;
+    t.crazyhouse_moves_to_come = 15;
     // At 1 min + 1 s with thirty the engine ended its giveaway and losers
     // games with a quarter to three quarters of its clock unspent; twenty
     // measured at 10 s + 0.1 s against thirty
