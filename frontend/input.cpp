@@ -1,6 +1,7 @@
 #include "frontend/input.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -30,6 +31,11 @@ int stdin_has_byte() {
     int ready = poll(&fd, 1, 0);
     if (ready < 0) return 0;  // interrupted: ask again at the next check
     return ready > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
+}
+
+int stdin_is_file() {
+    struct stat st;
+    return fstat(0, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
 }
 
 int stdin_wait_byte(long centis) {

@@ -8,13 +8,16 @@
 // when the running search must stop. Reads at most one character of a
 // waiting line and puts it back, so the command loop still reads the line
 // whole; only "?" (move now) and a "." line (report the status line) are
-// consumed. End of input counts as a waiting line. Always 0 outside
-// protocol mode: a console search is never interrupted.
+// consumed. End of input counts as a waiting line, and ends the engine's
+// own search in the drop variants too. Always 0 outside protocol mode: a
+// console search is never interrupted.
 int console_input_pending();
 
 // 1 when a byte can be read from standard input without blocking (a
 // regular file always has one; so has a closed pipe or end of input).
 int stdin_has_byte();
+// 1 when standard input is a regular file (nobody waits on the far side).
+int stdin_is_file();
 // Waits up to the given centiseconds for such a byte: 1 when one came.
 int stdin_wait_byte(long centis);
 

@@ -751,7 +751,7 @@ void use_uci_io() {
     set_input_poll(uci_input_pending);
 }
 
-void run_uci_mode() {
+void enter_uci_mode() {
     // The console has just printed its prompt without a line feed.
     if (!xboard_mode) std::fputs("\n", stdout);
     xboard_mode = 0;
@@ -765,17 +765,22 @@ void run_uci_mode() {
     time_manager.move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
     print_identity();
     start_position_of_variant();
+}
 
+int run_next_uci_line() {
     static char line[UCI_LINE_SIZE];
-    for (;;) {
-        const UciInput input = uci_next_line(line);
-        if (input.kind == UciInputEnd) shut_down();
-        if (input.kind == UciInputLost) {
-            answer_lost_lines(input);
-            continue;
-        }
-        run_uci_line(line, input.kind == UciInputTooLong);
+    const UciInput input = uci_next_line(line);
+    if (input.kind == UciInputEnd) return 0;
+    if (input.kind == UciInputLost) answer_lost_lines(input);
+    else run_uci_line(line, input.kind == UciInputTooLong);
+    return 1;
+}
+
+void run_uci_mode() {
+    enter_uci_mode();
+    while (run_next_uci_line()) {
     }
+    shut_down();
 }
 
 void start_uci_mode() {

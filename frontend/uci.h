@@ -17,6 +17,12 @@ inline constexpr int UCI_HASH_MAX_MB = 1024;
 int hash_megabytes_now();
 void table_sizes_for_megabytes(int megabytes, int* tt_entries_out, int* ecache_entries_out);
 
+// The two halves of run_uci_mode: the mode's state, output and input, its
+// id, options and uciok; then one command line of standard input, run (0 at
+// the end of input, when run_uci_mode ends the process).
+void enter_uci_mode();
+int run_next_uci_line();
+
 // UCI's output and input: installs the UCI reporter (frontend/ucioutput.h)
 // and UCI's input poll (frontend/ucisearch.h); run_uci_mode does so first.
 void use_uci_io();

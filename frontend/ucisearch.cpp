@@ -142,11 +142,14 @@ void uci_search_line(const char* line) {
 }
 
 int uci_input_pending() {
-    // A search that ends by itself leaves further lines in the stream once
-    // the queue is full (input from a file is not lost); one that waits for
-    // stop reads on, dropping what it cannot keep, so that stop, ponderhit,
-    // isready and quit are always heard.
-    if (!uci_search.stop && !input_ended && (queued_count < KEPT_LINES || waits_for_stop()) && stdin_has_byte())
+    // Reading from a file, a search that ends by itself leaves further
+    // lines in the stream once the queue is full (input from a file is not
+    // lost). From an interface, and in a search that waits for stop, the
+    // poll reads on, dropping what it cannot keep, so that stop, ponderhit,
+    // isready and quit are always heard, however long the search was
+    // allowed to run.
+    if (!uci_search.stop && !input_ended &&
+        (queued_count < KEPT_LINES || waits_for_stop() || !stdin_is_file()) && stdin_has_byte())
         take_search_line();
     // A search after the end of input (a go still queued) ends at once too.
     if (uci_search.stop || input_ended) return 1;
@@ -175,4 +178,11 @@ void uci_wait_for_stop() {
         if (input_ended) uci_search.stop = 1;
         else take_search_line();
     }
+}
+
+void reset_uci_input() {
+    queued_first = 0;
+    queued_count = 0;
+    input_ended = false;
+    uci_search = {};
 }

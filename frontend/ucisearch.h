@@ -42,3 +42,7 @@ struct UciInput {
 
 // The next command line: a queued one first, then standard input.
 UciInput uci_next_line(char* buffer);
+
+// Forgets the lines kept for the command loop and an end of input already
+// read: standard input starts anew (for tests that give it new contents).
+void reset_uci_input();

@@ -191,6 +191,50 @@ TEST_F(TableProofSearch, ANodeBudgetEndsTheRunUnproven) {
     EXPECT_TRUE(is_null_move(proof_move));
 }
 
+// A move searched without a clock that ends by itself (UCI go depth, go
+// nodes, go mate) bounds the proof search by nodes: with no stop to come,
+// a proof that cannot be settled would otherwise run on for ever.
+TEST_F(TableProofSearch, ThinkWithoutAClockBoundsTheProofByNodes) {
+    Position& pos = game_position();
+    const long long untimed = STRONG_STYLE.losing.untimed_proof_nodes;
+    const struct {
+        int depth;
+        long nodes;
+        int mate;
+        long long most_proof_nodes;
+    } cases[] = {
+        {1, 0, 0, untimed},
+        {0, 0, 2, untimed},
+        {0, 4000, 0, 4000 * STRONG_STYLE.losing.proof_time_percent / 100},
+    };
+    for (const auto& c : cases) {
+        dfpn_node_budget = 0;
+        dfpn_clear_table();
+        set_up(Suicide, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        pos.ply = 0;
+        book_line_plies = BOOK_PLY_LIMIT;
+        Limits& l = time_manager.limits;
+        l.use_clock = false;
+        l.move_time = 0;
+        l.depth = c.depth;
+        l.nodes = c.nodes;
+        l.mate = c.mate;
+        iteration_limit = 1;
+        testing::internal::CaptureStdout();
+        const Move m = think(pos);
+        const std::string out = testing::internal::GetCapturedStdout();
+        pos.ply = 0;
+        l.use_clock = true;
+        l.depth = l.mate = 0;
+        l.nodes = 0;
+        EXPECT_EQ(dfpn_last_run.verdict, DfpnVerdict::Unknown) << out;
+        EXPECT_GT(dfpn_last_run.nodes, 0) << out;
+        EXPECT_LE(dfpn_last_run.nodes, c.most_proof_nodes + 2) << out;
+        EXPECT_FALSE(is_null_move(m)) << out;
+        EXPECT_EQ(dfpn_node_budget, 0);
+    }
+}
+
 // Think in losers: the strong style takes a mate as a win for the side that
 // gives it (xboard's referee never lets the mated side win), and its
 // alpha-beta search obeys the capture obligation.

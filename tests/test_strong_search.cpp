@@ -132,6 +132,36 @@ TEST(StrongTime, ClockPlanStaysWithinAThirdOfTheClock) {
     }
 }
 
+// Crazyhouse games are decided early, and most moves of suicide and losers
+// are forced or proven and played at once: the strong style aims at a
+// fifteenth of the clock in crazyhouse and a twentieth in the losing games,
+// the other variants and the classic record at a thirtieth.
+TEST(StrongTime, ClockPlanSpendsMoreWhereMovesAreFew) {
+    const struct {
+        StyleName style;
+        int var;
+        int target;
+    } cases[] = {
+        {StyleName::Strong, Crazyhouse, 396 + 220},
+        {StyleName::Strong, Suicide, 297 + 220},
+        {StyleName::Strong, Losers, 297 + 220},
+        {StyleName::Strong, Normal, 198 + 220},
+        {StyleName::Classic, Crazyhouse, 198 + 220},
+        {StyleName::Classic, Suicide, 198 + 220},
+    };
+    for (const auto& c : cases) {
+        select_style(c.style);
+        variant = c.var;
+        TimeManager tm;
+        tm.limits.moves_to_go = 0;
+        tm.limits.engine_time = 6000;
+        tm.limits.increment_ms = 1000;
+        EXPECT_EQ(tm.plan_move_time().target, c.target) << c.var;
+    }
+    select_style(StyleName::Classic);
+    variant = Normal;
+}
+
 TEST(StrongTime, IterationsStartByTheTargetAndTheMovesStability) {
     select_style(StyleName::Strong);
     TimeManager tm;
