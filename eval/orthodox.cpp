@@ -514,9 +514,25 @@ struct Tapered {
 // King-attack units per attacked square around the king, by attacker.
 constexpr int KNIGHT_UNITS = 2, BISHOP_UNITS = 2, ROOK_UNITS = 3, QUEEN_UNITS = 5;
 
-// The attack terms of colour C's pieces, added to t (C's view).
+// The squares a side attacks: with every man, with its knights and
+// bishops together and apart, with its rooks and with its queens.
+struct SideAttacks {
+    SquareSet all = 0, minors = 0, knights = 0, bishops = 0, rooks = 0, queens = 0;
+};
+
+// Kinds of the king-zone and safe-check weights.
+enum ZoneKind : int { ZoneKnight = 0, ZoneBishop, ZoneRook, ZoneQueen };
+
+// The squares ahead of a pawn on the neighbouring files: an enemy pawn
+// there may one day attack a piece in front of it.
+SquareSet attack_span(int colour, int bit) {
+    return pawn_spans.passed[colour][bit] & ~pawn_spans.front[colour][bit];
+}
+
+// The attack terms of colour C's pieces, added to t (C's view); the squares
+// they attack go to s.
 template <int C>
-void side_activity(Position& pos, const ActivityWeights& a, Tapered& t) {
+void side_activity(Position& pos, const ActivityWeights& a, Tapered& t, SideAttacks& s) {
     constexpr int E = 1 - C;
     constexpr int knight = C == WHITE ? WhiteKnight : BlackKnight;
     constexpr int bishop = C == WHITE ? WhiteBishop : BlackBishop;
@@ -531,52 +547,64 @@ void side_activity(Position& pos, const ActivityWeights& a, Tapered& t) {
     const int enemy_king = C == WHITE ? pos.black_king_square : pos.white_king_square;
     const SquareSet zone = king_reach[enemy_king] | square_bit[enemy_king];
     int attackers = 0, units = 0;
-    auto attack = [&](SquareSet reach, int per_square) {
+    Tapered zone_score;
+    auto attack = [&](SquareSet reach, int per_square, int kind) {
         const SquareSet hit = reach & zone;
         if (hit) {
             ++attackers;
-            units += per_square * __builtin_popcountll(hit);
+            const int squares = __builtin_popcountll(hit);
+            units += per_square * squares;
+            zone_score.mg += squares * a.king_zone[MG][kind];
+            zone_score.eg += squares * a.king_zone[EG][kind];
         }
     };
+    const SquareSet pawn_guarded = pawn_attacks<C>(own_pawns);
+    // Squares 4 to 6 as C counts ranks.
+    constexpr SquareSet outpost_ranks = C == WHITE ? 0x0000ffffff000000ull : 0x000000ffffff0000ull;
+    auto outpost = [&](int bit) {
+        const SquareSet at = SquareSet{1} << bit;
+        return (at & outpost_ranks & pawn_guarded) && !(attack_span(C, bit) & enemy_pawns);
+    };
     for (SquareSet b = pos.piece_sets[knight]; b; b &= b - 1) {
-        const SquareSet reach = knight_reach[square_of_bit[lowest_bit(b)]];
+        const int bit = lowest_bit(b);
+        const SquareSet reach = knight_reach[square_of_bit[bit]];
         t.add(a.knight_mobility, __builtin_popcountll(reach & free));
-        attack(reach, KNIGHT_UNITS);
+        attack(reach, KNIGHT_UNITS, ZoneKnight);
+        s.knights |= reach;
+        if (outpost(bit)) t.add(a.knight_outpost);
     }
     for (SquareSet b = pos.piece_sets[bishop]; b; b &= b - 1) {
-        const SquareSet reach = diagonal_reach(square_of_bit[lowest_bit(b)], occupied);
+        const int bit = lowest_bit(b);
+        const SquareSet reach = diagonal_reach(square_of_bit[bit], occupied);
         t.add(a.bishop_mobility, __builtin_popcountll(reach & free));
-        attack(reach, BISHOP_UNITS);
+        attack(reach, BISHOP_UNITS, ZoneBishop);
+        s.bishops |= reach;
+        if (outpost(bit)) t.add(a.bishop_outpost);
     }
     for (SquareSet b = pos.piece_sets[rook]; b; b &= b - 1) {
         const SquareSet reach = straight_reach(square_of_bit[lowest_bit(b)], occupied);
         t.add(a.rook_mobility, __builtin_popcountll(reach & free));
-        attack(reach, ROOK_UNITS);
+        attack(reach, ROOK_UNITS, ZoneRook);
+        s.rooks |= reach;
     }
     for (SquareSet b = pos.piece_sets[queen]; b; b &= b - 1) {
         const int sq = square_of_bit[lowest_bit(b)];
         const SquareSet reach = diagonal_reach(sq, occupied) | straight_reach(sq, occupied);
         t.add(a.queen_mobility, __builtin_popcountll(reach & free));
-        attack(reach, QUEEN_UNITS);
+        attack(reach, QUEEN_UNITS, ZoneQueen);
+        s.queens |= reach;
     }
-    if (attackers >= 2) t.mg += a.king_attack[std::min(units, KING_ATTACK_UNITS - 1)];
+    s.minors = s.knights | s.bishops;
+    s.all = s.minors | s.rooks | s.queens | pawn_guarded | king_reach[own_king];
+    if (attackers >= 2) {
+        t.mg += a.king_attack[std::min(units, KING_ATTACK_UNITS - 1)] + zone_score.mg;
+        t.eg += zone_score.eg;
+    }
     if (pos.piece_sets[bishop] & (pos.piece_sets[bishop] - 1)) t.add(a.bishop_pair);
     const SquareSet threatened = pawn_attacks<C>(own_pawns) & pos.colour_squares[E] & ~enemy_pawns;
     const int threats = __builtin_popcountll(threatened);
     t.mg += threats * a.pawn_threat[MG];
     t.eg += threats * a.pawn_threat[EG];
-    for (SquareSet b = own_pawns; b; b &= b - 1) {
-        const int bit = lowest_bit(b);
-        if ((pawn_spans.passed[C][bit] & enemy_pawns) || (pawn_spans.front[C][bit] & own_pawns)) continue;
-        const int sq = square_of_bit[bit];
-        const int r = own_rank<C>(sq);
-        const int stop = C == WHITE ? sq + RANK_STEP : sq - RANK_STEP;
-        t.add(a.passed_rank, r);
-        if (pos.board[stop] == Empty) t.add(a.passed_free, r);
-        if (r > 3)
-            t.eg += (r - 3) * (a.passed_own_king * distance(own_king, stop) +
-                               a.passed_enemy_king * distance(enemy_king, stop));
-    }
 }
 
 // The material on the board that blends a middlegame and an endgame value:
@@ -589,11 +617,92 @@ int material_phase(const PieceCounts& pc) {
     return std::min(phase, FULL);
 }
 
+// The threats of colour C's pieces (attacks a, the enemy's e) on the
+// enemy's, added to t.
+template <int C>
+void threat_terms(Position& pos, const ActivityWeights& aw, Tapered& t, const SideAttacks& a,
+                  const SideAttacks& e) {
+    constexpr int E = 1 - C;
+    const SquareSet queens = pos.piece_sets[E == WHITE ? WhiteQueen : BlackQueen];
+    const SquareSet majors = queens | pos.piece_sets[E == WHITE ? WhiteRook : BlackRook];
+    const SquareSet pieces = pos.colour_squares[E] & ~pos.piece_sets[E == WHITE ? WhitePawn : BlackPawn] &
+                             ~square_bit[E == WHITE ? pos.white_king_square : pos.black_king_square];
+    const int minor_hits = __builtin_popcountll(a.minors & majors);
+    const int rook_hits = __builtin_popcountll(a.rooks & queens);
+    const int hanging = __builtin_popcountll(a.all & pieces & ~e.all);
+    t.mg += minor_hits * aw.minor_threat[MG] + rook_hits * aw.rook_threat[MG] + hanging * aw.hanging[MG];
+    t.eg += minor_hits * aw.minor_threat[EG] + rook_hits * aw.rook_threat[EG] + hanging * aw.hanging[EG];
+
+    // Checks next move from squares the king's side does not attack.
+    const SquareSet occupied = pos.colour_squares[WHITE] | pos.colour_squares[BLACK];
+    const int king = E == WHITE ? pos.white_king_square : pos.black_king_square;
+    const SquareSet safe = ~pos.colour_squares[C] & ~e.all;
+    const SquareSet diagonal = diagonal_reach(king, occupied) & safe;
+    const SquareSet straight = straight_reach(king, occupied) & safe;
+    const int checks[4] = {__builtin_popcountll(knight_reach[king] & safe & a.knights),
+                           __builtin_popcountll(diagonal & a.bishops), __builtin_popcountll(straight & a.rooks),
+                           __builtin_popcountll((diagonal | straight) & a.queens)};
+    for (int k = 0; k < 4; ++k) {
+        t.mg += checks[k] * aw.safe_check[MG][k];
+        t.eg += checks[k] * aw.safe_check[EG][k];
+    }
+}
+
+// The passed pawns of colour C (the enemy's attacks e), added to t.
+template <int C>
+void passed_terms(Position& pos, const ActivityWeights& aw, Tapered& t, const SideAttacks& e) {
+    constexpr int E = 1 - C;
+    constexpr int pawn = C == WHITE ? WhitePawn : BlackPawn;
+    constexpr int enemy_pawn = C == WHITE ? BlackPawn : WhitePawn;
+    constexpr int back = C == WHITE ? South : North;
+    const SquareSet own_pawns = pos.piece_sets[pawn], enemy_pawns = pos.piece_sets[enemy_pawn];
+    const SquareSet occupied = pos.colour_squares[WHITE] | pos.colour_squares[BLACK];
+    const int own_king = C == WHITE ? pos.white_king_square : pos.black_king_square;
+    const int enemy_king = C == WHITE ? pos.black_king_square : pos.white_king_square;
+    const SquareSet own_rooks = pos.piece_sets[C == WHITE ? WhiteRook : BlackRook];
+    const SquareSet enemy_rooks = pos.piece_sets[E == WHITE ? WhiteRook : BlackRook];
+    const bool pawn_ending = (pos.colour_squares[E] & ~enemy_pawns) == square_bit[enemy_king];
+    for (SquareSet b = own_pawns; b; b &= b - 1) {
+        const int bit = lowest_bit(b);
+        if ((pawn_spans.passed[C][bit] & enemy_pawns) || (pawn_spans.front[C][bit] & own_pawns)) continue;
+        const int sq = square_of_bit[bit];
+        const int r = own_rank<C>(sq);
+        const int stop = C == WHITE ? sq + RANK_STEP : sq - RANK_STEP;
+        t.add(aw.passed_rank, r);
+        if (pos.board[stop] == Empty) t.add(aw.passed_free, r);
+        if (r > 3)
+            t.eg += (r - 3) * (aw.passed_own_king * distance(own_king, stop) +
+                               aw.passed_enemy_king * distance(enemy_king, stop));
+        const SquareSet path = pawn_spans.front[C][bit];
+        if (!(path & occupied)) {
+            t.add(aw.passed_path, r);
+            if (!(path & e.all)) t.add(aw.passed_safe, r);
+            if (pawn_ending) {
+                // The rule of the square, with the enemy king to move (the
+                // evaluation reads the board alone, not the side to move):
+                // it cannot reach the promotion square in time.
+                const int promotion = C == WHITE ? sq + (8 - r) * RANK_STEP : sq - (8 - r) * RANK_STEP;
+                const int pawn_moves = std::min(8 - r, 5);
+                if (distance(enemy_king, promotion) - 1 > pawn_moves)
+                    t.eg += aw.passed_unstoppable;
+            }
+        }
+        const SquareSet behind = ray_reach<back>(sq, occupied);
+        if (behind & own_rooks) t.add(aw.passed_rook_behind);
+        if (behind & enemy_rooks) t.add(aw.passed_enemy_rook_behind);
+    }
+}
+
 // The attack terms, White's view, middlegame and endgame halves.
 Tapered activity_halves(Position& pos, const ActivityWeights& a) {
     Tapered w, b;
-    side_activity<WHITE>(pos, a, w);
-    side_activity<BLACK>(pos, a, b);
+    SideAttacks wa, ba;
+    side_activity<WHITE>(pos, a, w, wa);
+    side_activity<BLACK>(pos, a, b, ba);
+    threat_terms<WHITE>(pos, a, w, wa, ba);
+    threat_terms<BLACK>(pos, a, b, ba, wa);
+    passed_terms<WHITE>(pos, a, w, ba);
+    passed_terms<BLACK>(pos, a, b, wa);
     w.mg -= b.mg;
     w.eg -= b.eg;
     return w;

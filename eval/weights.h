@@ -67,6 +67,33 @@ struct ActivityWeights {
     int passed_free[2][8];
     int passed_own_king;
     int passed_enemy_king;
+    // Per enemy piece: a rook or queen attacked by a knight or bishop, a
+    // queen attacked by a rook, a piece other than a pawn or king that is
+    // attacked and that no enemy piece, pawn or king defends.
+    int minor_threat[2];
+    int rook_threat[2];
+    int hanging[2];
+    // A knight or bishop on the fourth to sixth rank defended by an own
+    // pawn, where no enemy pawn can ever attack it.
+    int knight_outpost[2];
+    int bishop_outpost[2];
+    // A passed pawn whose squares up to promotion hold no man, and in
+    // addition that no enemy man attacks, by its rank.
+    int passed_path[2][8];
+    int passed_safe[2][8];
+    // A rook on a passed pawn's file behind it, nothing between: the pawn's
+    // owner's, the enemy's.
+    int passed_rook_behind[2];
+    int passed_enemy_rook_behind[2];
+    // In a pawn ending (the enemy has king and pawns alone): a passed pawn
+    // with a free path the enemy king cannot catch. Endgame only.
+    int passed_unstoppable;
+    // The king zone attacked, per attacked square by the attacker's kind
+    // (knight, bishop, rook, queen), from two attackers on; and the empty or
+    // enemy squares from which a piece of that kind could give check next
+    // move that the king's side does not attack. Middlegame and endgame.
+    int king_zone[2][4];
+    int safe_check[2][4];
 };
 
 // The endgame values of the terms that otherwise hold in every phase. With

@@ -103,14 +103,38 @@ inline constexpr EvalWeights TUNED_WEIGHTS = {
             {46, 58},  // bishop pair
             {43, 42},  // piece attacked by a pawn
             {   // passed pawn by rank, middlegame and endgame
-                {0, 0, -4, -57, -57, -38, -26, -2},
-                {0, 0, 29, -82, -17, -9, -69, -28},
+                {0, 0, -24, -27, -42, -8, 9, 7},
+                {0, 0, 4, -45, -31, -40, -64, -35},
             },
             {   // passed pawn with the square ahead empty, middlegame and endgame
-                {0, 0, 25, 5, 2, 5, 13, 57},
-                {0, 0, 0, 35, -16, 4, 33, 0},
+                {0, 0, -2, 21, 26, -20, 8, 113},
+                {0, 0, -4, 20, -11, 36, 29, -5},
             },
-            -5, 11,  // endgame: own and enemy king's distance to a passed pawn
+            -6, 11,  // endgame: own and enemy king's distance to a passed pawn
+            {0, 0},  // rook or queen attacked by a minor piece
+            {0, 0},  // queen attacked by a rook
+            {0, 0},  // piece attacked and not defended
+            {0, 0},  // knight on an outpost
+            {0, 0},  // bishop on an outpost
+            {   // passed pawn with a free path, middlegame and endgame
+                {0, 0, -38, -40, -21, -2, 71, 56},
+                {0, 0, 21, -10, -7, -23, -6, -5},
+            },
+            {   // passed pawn with a path no enemy man attacks, middlegame and endgame
+                {0, 0, -32, -21, -48, -34, -25, -7},
+                {0, 0, 7, 6, 22, 37, 83, 86},
+            },
+            {5, 8},  // own rook behind a passed pawn
+            {-54, -39},  // enemy rook behind a passed pawn
+            67,  // pawn ending: passed pawn the king cannot catch
+            {   // king zone attacked per square: knight, bishop, rook, queen, middlegame and endgame
+                {24, 5, 3, 36},
+                {-21, -14, 10, 22},
+            },
+            {   // safe checks: knight, bishop, rook, queen, middlegame and endgame
+                {90, -9, 6, 27},
+                {-36, 6, 20, 32},
+            },
         },
         {   // endgame values, blended with the above by the material at the node
             true,

@@ -105,14 +105,16 @@ bool table_proof_decides(Position& pos, Deepening& d) {
         return true;
     }
     const LosingGameStyle& losing = style().losing;
-    time_manager.give_proof_share(losing.proof_time_percent);
+    const int share = variant == Losers && losing.losers_proof_time_percent > 0 ? losing.losers_proof_time_percent
+                                                                               : losing.proof_time_percent;
+    time_manager.give_proof_share(share);
     // Without a clock, a search that ends by itself bounds its proof by
     // nodes; only go infinite and go ponder wait for a stop to end it.
     const long long node_budget = dfpn_node_budget;
     const Limits& limits = time_manager.limits;
     if (time_manager.unbounded() && !limits.infinite && !limits.ponder && node_budget == 0) {
-        const long long share = static_cast<long long>(limits.nodes) * losing.proof_time_percent / 100;
-        dfpn_node_budget = limits.nodes > 0 ? (share > 0 ? share : 1) : losing.untimed_proof_nodes;
+        const long long node_share = static_cast<long long>(limits.nodes) * share / 100;
+        dfpn_node_budget = limits.nodes > 0 ? (node_share > 0 ? node_share : 1) : losing.untimed_proof_nodes;
     }
     prove_position(pos);
     dfpn_node_budget = node_budget;

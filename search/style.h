@@ -61,6 +61,9 @@ struct TimeStyle {
     // this many moves to come in crazyhouse (30 in the other variants): its
     // games are decided in the early middlegame, by move 10 to 15.
     int crazyhouse_moves_to_come = 30;
+    // The same in suicide and losers: most of their moves are forced or
+    // proven and played at once.
+    int losing_game_moves_to_come = 30;
 };
 
 constexpr SearchStyle strong_search() {
@@ -83,6 +86,11 @@ constexpr TimeStyle strong_time() {
     t.managed_clock = true;
     t.keep_better_aborted_move = true;
     t.crazyhouse_moves_to_come = 15;
+    // At 1 min + 1 s with thirty the engine ended its giveaway and losers
+    // games with a quarter to three quarters of its clock unspent; twenty
+    // measured at 10 s + 0.1 s against thirty
+    // (doc/matches/strong-suicide-losers.md).
+    t.losing_game_moves_to_come = 20;
     return t;
 }
 
@@ -98,9 +106,12 @@ struct LosingGameStyle {
     // the engine's move; the alpha-beta search has the rest when nothing is
     // proven.
     int proof_time_percent = 100;
+    // The same share in losers (0: as in suicide), of the time or of a node
+    // limit.
+    int losers_proof_time_percent = 0;
     // Nodes the table proof search may spend on a move searched without a
     // clock that still ends by itself (a depth or a mate bounds it; with a
-    // node limit, proof_time_percent of those nodes): no stop will come to
+    // node limit, the proof share of those nodes): no stop will come to
     // end a proof that cannot be settled. 0: no bound.
     long long untimed_proof_nodes = 0;
     // Losers: a side that is checkmated has lost, as xboard referees the
@@ -149,6 +160,10 @@ constexpr LosingGameStyle strong_losing_game() {
     // games against it, 35 % against Fairy-Stockfish in 30 games where
     // the likeliest move scored 23 % (doc/matches/strong-suicide-losers.md).
     l.proof_time_percent = 50;
+    // Losers: 30 % to the proof search, the rest to the alpha-beta search,
+    // which in losers reaches only 7-10 plies at 1 min + 1 s. Measured at
+    // 10 s + 0.1 s against 50 % (doc/matches/strong-suicide-losers.md).
+    l.losers_proof_time_percent = 30;
     // Under a second of proving.
     l.untimed_proof_nodes = 1LL << 18;
     l.losers_mate_loses = true;

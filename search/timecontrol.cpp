@@ -200,14 +200,17 @@ TimePlan TimeManager::plan_move_time() {
         // allocate has taken the move overhead off; within_cap does so once.
         target = allocate() + move_overhead_cs();
     } else {
-        // Thirty moves to come out of what the clock holds (crazyhouse: the
-        // style's number), plus most of the increment while the clock holds
-        // more than a few increments, and more than two increments while it
-        // holds more than ten: a move mostly ends well before its target,
-        // and with less the clock would grow to thirty increments and more,
-        // unspent.
+        // Thirty moves to come out of what the clock holds (crazyhouse,
+        // suicide and losers: the style's numbers), plus most of the
+        // increment while the clock holds more than a few increments, and
+        // more than two increments while it holds more than ten: a move
+        // mostly ends well before its target, and with less the clock would
+        // grow to thirty increments and more, unspent.
         const double inc = limits.increment_ms / 10.0;
-        const int to_come = variant == Crazyhouse ? style().time.crazyhouse_moves_to_come : 30;
+        const bool losing_game = variant == Suicide || variant == Losers;
+        const int to_come = variant == Crazyhouse ? style().time.crazyhouse_moves_to_come
+                            : losing_game         ? style().time.losing_game_moves_to_come
+                                                  : 30;
         target = (left - LATENCY_RESERVE) / to_come;
         if (left > 10 * inc) target += 2.2 * inc;
         else if (left > 4 * inc) target += 0.9 * inc;

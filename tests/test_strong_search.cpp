@@ -132,18 +132,22 @@ TEST(StrongTime, ClockPlanStaysWithinAThirdOfTheClock) {
     }
 }
 
-// Crazyhouse games are decided early: the strong style aims at a
-// fifteenth of the clock there, the other variants and the classic record
-// at a thirtieth.
-TEST(StrongTime, CrazyhouseClockPlanSpendsMoreEarly) {
+// Crazyhouse games are decided early, and most moves of suicide and losers
+// are forced or proven and played at once: the strong style aims at a
+// fifteenth of the clock in crazyhouse and a twentieth in the losing games,
+// the other variants and the classic record at a thirtieth.
+TEST(StrongTime, ClockPlanSpendsMoreWhereMovesAreFew) {
     const struct {
         StyleName style;
         int var;
         int target;
     } cases[] = {
         {StyleName::Strong, Crazyhouse, 396 + 220},
+        {StyleName::Strong, Suicide, 297 + 220},
+        {StyleName::Strong, Losers, 297 + 220},
         {StyleName::Strong, Normal, 198 + 220},
         {StyleName::Classic, Crazyhouse, 198 + 220},
+        {StyleName::Classic, Suicide, 198 + 220},
     };
     for (const auto& c : cases) {
         select_style(c.style);

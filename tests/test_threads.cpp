@@ -165,12 +165,14 @@ TEST_F(Threads, OnlyTheOwnThreadsRootFailLowExtendsTheBudget) {
 
 // The helpers keep the deepest iteration one of them finished: its move is
 // legal at the root, its index is the move's in the root's list and its line
-// starts with it; a search with helpers starts with none kept.
+// starts with it; a search with helpers starts with none kept. (An
+// iteration is kept only when its window held; the position is one whose
+// sixth iteration holds it under the tuned weights.)
 TEST_F(Threads, HelpersKeepTheirDeepestFinishedIteration) {
     Position& pos = game_position();
     if (machine_cores() < 2) GTEST_SKIP() << "one processor";
     set_requested_threads(2);
-    signature::set_up(pos, signature::positions[1]);
+    signature::set_up(pos, signature::positions[2]);
     clear_hash_tables();
     {
         HelperThreads helpers(pos, 6);

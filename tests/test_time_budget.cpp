@@ -302,6 +302,23 @@ TEST_F(TimeBudget, APonderhitWaitingWhenTheSearchStartsGivesThePlainBudget) {
     EXPECT_EQ(5900, got.hard_limit);
 }
 
+TEST_F(TimeBudget, TheProofSearchHasItsShareOfTheMovesTarget) {
+    // At 1 min + 1 s the strong style's target is a twentieth of the clock
+    // and 2.2 increments in the losing games; the table proof search has
+    // half of it in suicide, 30 % in losers.
+    const struct {
+        int var;
+        int proof_budget;
+    } cases[] = {{Suicide, 517 / 2}, {Losers, 517 * 30 / 100}};
+    for (const auto& c : cases) {
+        const Row row = {"xboard strong, 1 1", Mode::Xboard, true, c.var, "level 0 1 1", nullptr, {0, 0, 0}};
+        run(row);
+        EXPECT_EQ(c.proof_budget, time_manager.proof_budget()) << c.var;
+    }
+    variant = Normal;
+    select_style(StyleName::Classic);
+}
+
 TEST_F(TimeBudget, TheProofSearchOfASearchWithoutTimeLimitHasNoneEither) {
     // The strong style gives the table proof search its share of the move's
     // budget: of a go infinite, all of it, not an overflowed product.

@@ -183,6 +183,70 @@ const AttackCase attack_cases[] = {
          a.passed_own_king = -1;
          a.passed_enemy_king = 2;
      }, 2 * (-5 + 2 * 7)},
+    {"minor threat: a knight on a rook", "4k3/8/8/3r4/8/4N3/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.minor_threat[MG] = a.minor_threat[EG] = 10; }, 10},
+    {"minor threat: a bishop on a queen and a rook, not on a knight", "4k3/8/1q3r2/8/3B4/2n5/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.minor_threat[MG] = a.minor_threat[EG] = 10; }, 20},
+    {"rook threat: on the queen, not on a rook", "3qk3/8/8/8/8/8/r7/R2RK3 w - - 0 1",
+     [](ActivityWeights& a) { a.rook_threat[MG] = a.rook_threat[EG] = 10; }, 10},
+    {"hanging: a knight no man defends", "4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1",
+     [](ActivityWeights& a) { a.hanging[MG] = a.hanging[EG] = 10; }, 10},
+    {"hanging: defended by a pawn, by the king; a pawn does not hang", "8/p7/4p3/3n4/R3nk2/8/8/3RK3 w - - 0 1",
+     [](ActivityWeights& a) { a.hanging[MG] = a.hanging[EG] = 10; }, 0},
+    {"hanging: a white rook the knight attacks", "4k3/8/8/8/8/2n5/8/3R2K1 w - - 0 1",
+     [](ActivityWeights& a) { a.hanging[MG] = a.hanging[EG] = 10; }, -10},
+    {"outpost: a knight on the fifth guarded by a pawn, an enemy pawn on its own file", "4k3/3p4/8/3N4/4P3/8/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.knight_outpost[MG] = a.knight_outpost[EG] = 10; }, 10},
+    {"outpost: an enemy pawn on the next file could attack it", "4k3/2p5/8/3N4/4P3/8/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.knight_outpost[MG] = a.knight_outpost[EG] = 10; }, 0},
+    {"outpost: not guarded by a pawn, or on the third rank", "4k3/8/8/3N4/8/2B5/1P6/4K3 w - - 0 1",
+     [](ActivityWeights& a) {
+         a.knight_outpost[MG] = a.knight_outpost[EG] = 10;
+         a.bishop_outpost[MG] = a.bishop_outpost[EG] = 10;
+     }, 0},
+    {"outpost: a black bishop on its sixth rank", "4k3/8/8/8/1p6/2b5/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.bishop_outpost[MG] = a.bishop_outpost[EG] = 10; }, -10},
+    {"passed pawn: a free path, not with a knight ahead", "4k3/8/8/2n5/8/8/P1P5/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.passed_path[MG][2] = a.passed_path[EG][2] = 10; }, 10},
+    {"passed pawn: a path the knight does not attack", "4k3/8/8/1n6/8/8/P6P/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.passed_safe[MG][2] = a.passed_safe[EG][2] = 10; }, 10},
+    {"passed pawn: own rook behind, an enemy rook behind Black's", "7R/3k4/8/P7/7p/8/8/R3K3 w - - 0 1",
+     [](ActivityWeights& a) {
+         a.passed_rook_behind[MG] = a.passed_rook_behind[EG] = 10;
+         a.passed_enemy_rook_behind[MG] = a.passed_enemy_rook_behind[EG] = 3;
+     }, 10 - 3},
+    {"passed pawn: a rook behind another man is not behind", "4k3/8/8/P7/8/8/N7/R3K3 w - - 0 1",
+     [](ActivityWeights& a) { a.passed_rook_behind[MG] = a.passed_rook_behind[EG] = 10; }, 0},
+    {"unstoppable: the king outside the square", "8/8/8/P4k2/8/8/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.passed_unstoppable = 100; }, 100},
+    {"unstoppable: the king a step from the square catches it", "8/8/8/P3k3/8/8/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.passed_unstoppable = 100; }, 0},
+    {"unstoppable: from the second rank the double step counts", "8/8/8/8/8/8/P7/4K2k w - - 0 1",
+     [](ActivityWeights& a) { a.passed_unstoppable = 100; }, 100},
+    {"unstoppable: not while the enemy has a piece", "8/8/8/P4k2/8/8/8/4K2n w - - 0 1",
+     [](ActivityWeights& a) { a.passed_unstoppable = 100; }, 0},
+    {"unstoppable: Black's pawn, White's king far", "K7/8/8/8/8/7p/8/3k4 w - - 0 1",
+     [](ActivityWeights& a) { a.passed_unstoppable = 100; }, -100},
+    {"king zone: queen 2 squares, rook 2 squares", "4k3/8/8/8/8/8/8/3QKR2 w - - 0 1",
+     [](ActivityWeights& a) {
+         a.king_zone[MG][2] = a.king_zone[EG][2] = 1;
+         a.king_zone[MG][3] = a.king_zone[EG][3] = 10;
+     }, 22},
+    {"king zone: one attacker is not an attack", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1",
+     [](ActivityWeights& a) { a.king_zone[MG][3] = a.king_zone[EG][3] = 10; }, 0},
+    {"safe checks: two knight checks, none where a pawn guards", "4k3/8/8/8/4N3/8/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.safe_check[MG][0] = a.safe_check[EG][0] = 10; }, 20},
+    {"safe checks: the pawn guards both", "4k3/4p3/8/8/4N3/8/8/4K3 w - - 0 1",
+     [](ActivityWeights& a) { a.safe_check[MG][0] = a.safe_check[EG][0] = 10; }, 0},
+    {"safe checks: a bishop's and a rook's, by kind", "4k3/8/8/8/8/8/8/RB2K3 w - - 0 1",
+     [](ActivityWeights& a) {
+         for (int h = 0; h < 2; ++h) {
+             a.safe_check[h][0] = 1;
+             a.safe_check[h][1] = 10;
+             a.safe_check[h][2] = 100;
+             a.safe_check[h][3] = 1000;
+         }
+     }, 110},
 };
 
 TEST_F(WeightSets, AttackTermsScoreAsWorkedByHand) {

@@ -11,9 +11,15 @@
 // SCALE (default 221, which gives the choices of move about the weight 10
 // of the evaluation's older form in giveaway).
 //
-// Usage: losing_fit giveaway|losers [--one-set] [--scale N] [--pull X] FILE.pgn...
+// Usage: losing_fit giveaway|losers [--one-set] [--scale N] [--pull X]
+//        [--teacher NAME [--teacher-slope K]] FILE.pgn...
 // (--one-set: one set for the whole game, printed as the full board's;
-// --pull: the pull to zero on the logistic weights, default 0.003)
+// --pull: the pull to zero on the logistic weights, default 0.003;
+// --teacher: instead of the game's result, the score the engine NAME gave
+// with each of its moves (xboard's "{score/depth time}" comment, in pawns
+// from the mover's side, capped at 10) is the target, as the chance
+// 1 / (1 + e^(-K score)) of a win for the side to move (K default 0.4);
+// only the positions where NAME was to move are fitted)
 #include <unistd.h>
 
 #include <cmath>
@@ -64,6 +70,16 @@ bool free_to_move(Position& pos) {
 }
 
 bool one_set = false;
+
+// The score in pawns at the front of an xboard move comment ("+1.25/16 3"),
+// capped at 10 either way; false when the comment has none.
+bool comment_score(const std::string& text, double* score) {
+    double s = 0;
+    int depth = 0;
+    if (std::sscanf(text.c_str(), "%lf/%d", &s, &depth) != 2) return false;
+    *score = std::max(-10.0, std::min(10.0, s));
+    return true;
+}
 
 Sample sample_of(Position& pos, double result) {
     LosingGameTerms t;
@@ -144,14 +160,23 @@ using namespace pgn_games;
 
 int main(int argc, char** argv) {
     if (argc < 3 || (std::strcmp(argv[1], "giveaway") && std::strcmp(argv[1], "losers"))) {
-        std::fprintf(stderr, "usage: losing_fit giveaway|losers [--one-set] [--scale N] [--pull X] FILE.pgn...\n");
+        std::fprintf(stderr,
+                     "usage: losing_fit giveaway|losers [--one-set] [--scale N] [--pull X] [--teacher NAME "
+                     "[--teacher-slope K]] FILE.pgn...\n");
         return 2;
     }
     const bool losers = std::strcmp(argv[1], "losers") == 0;
     int first = 2;
-    double scale = 221, pull = 3e-3;
+    double scale = 221, pull = 3e-3, slope = 0.4;
+    const char* teacher = nullptr;
     for (;;) {
-        if (first < argc && !std::strcmp(argv[first], "--one-set")) {
+        if (first + 1 < argc && !std::strcmp(argv[first], "--teacher")) {
+            teacher = argv[first + 1];
+            first += 2;
+        } else if (first + 1 < argc && !std::strcmp(argv[first], "--teacher-slope")) {
+            slope = std::atof(argv[first + 1]);
+            first += 2;
+        } else if (first < argc && !std::strcmp(argv[first], "--one-set")) {
             one_set = true;
             first += 1;
         } else if (first + 1 < argc && (!std::strcmp(argv[first], "--scale") || !std::strcmp(argv[first], "--pull"))) {
@@ -179,7 +204,17 @@ int main(int argc, char** argv) {
         std::vector<Sample> game_samples;
         bool ok = true;
         for (size_t i = 0; i < g.moves.size(); ++i) {
-            if (i >= 8 && free_to_move(pos)) game_samples.push_back(sample_of(pos, result));
+            const bool white_moves = pos.white_to_move;
+            if (teacher) {
+                double score = 0;
+                if (i >= 8 && (white_moves ? g.white : g.black) == teacher && comment_score(g.comments[i], &score) &&
+                    free_to_move(pos)) {
+                    const double p = sigmoid(slope * score);
+                    game_samples.push_back(sample_of(pos, white_moves ? p : 1 - p));
+                }
+            } else if (i >= 8 && free_to_move(pos)) {
+                game_samples.push_back(sample_of(pos, result));
+            }
             Move m;
             if (!match_san(g.moves[i], &m)) {
                 ok = false;

@@ -21,7 +21,10 @@
 # The tapered set was fitted to those and to 1 208 games of the match runs in
 # /work/match-bin and /work/runs* (harness /work/match-bin /work/runs*) and
 # 300 self-play games at depth 8-9 and 0.4 s a move (DEPTH=8 CENTIS=40
-# selfplay normal 300 strong).
+# selfplay normal 300 strong). The passed-pawn and king-safety terms were
+# fitted (tune normal --only ..., pull 1e-9, one round) to the positions of
+# 2 838 harness games (harness /work/match-bin /work/runs*) and of those
+# depth 8-9 self-play games.
 set -eu
 top=$(pwd)
 out="$top/build-tuning"

@@ -38,8 +38,9 @@ inline FILE* set_up_quiet_engine() {
 }
 
 struct Game {
-    std::string variant = "normal", result, fen;
+    std::string variant = "normal", result, fen, white, black;
     std::vector<std::string> moves;
+    std::vector<std::string> comments;  // the comment after each move, "" for none
 };
 
 // Reads the next game's tags and move tokens; false at the end of the file.
@@ -64,13 +65,17 @@ inline bool read_game(FILE* f, Game& g) {
         if (name == "Variant") g.variant = value;
         if (name == "Result") g.result = value;
         if (name == "FEN") g.fen = value;
+        if (name == "White") g.white = value;
+        if (name == "Black") g.black = value;
     }
     // Movetext up to the result token.
     std::string token;
     int depth = 0;
     while ((c = std::fgetc(f)) != EOF) {
         if (c == '{') {
-            while ((c = std::fgetc(f)) != EOF && c != '}') {}
+            std::string text;
+            while ((c = std::fgetc(f)) != EOF && c != '}') text += static_cast<char>(c);
+            if (depth == 0 && !g.comments.empty() && g.comments.back().empty()) g.comments.back() = text;
             continue;
         }
         if (c == '(') ++depth;
@@ -79,11 +84,16 @@ inline bool read_game(FILE* f, Game& g) {
         if (std::isspace(c)) {
             if (!token.empty()) {
                 if (token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*") return true;
-                if (!std::isdigit(static_cast<unsigned char>(token[0])) && token[0] != '$') g.moves.push_back(token);
-                else if (token.find('.') != std::string::npos) {
+                if (!std::isdigit(static_cast<unsigned char>(token[0])) && token[0] != '$') {
+                    g.moves.push_back(token);
+                    g.comments.emplace_back();
+                } else if (token.find('.') != std::string::npos) {
                     // "12.e4" without a space after the number.
                     const std::string rest = token.substr(token.find_last_of('.') + 1);
-                    if (!rest.empty()) g.moves.push_back(rest);
+                    if (!rest.empty()) {
+                        g.moves.push_back(rest);
+                        g.comments.emplace_back();
+                    }
                 }
                 token.clear();
             }

@@ -107,6 +107,12 @@ void add_tapered(const std::string& name, int (&t)[2][N], int first = 0, int lo 
             add(name + "." + half[h] + "[" + std::to_string(i) + "]", {&t[h][i]}, lo, hi);
 }
 
+// A middlegame and an endgame value.
+void add_pair(const std::string& name, int (&v)[2]) {
+    add(name + ".mg", {&v[MG]});
+    add(name + ".eg", {&v[EG]});
+}
+
 void activity_params(ActivityWeights& a) {
     add_tapered("knight_mobility", a.knight_mobility, 0, -150, 150);
     add_tapered("bishop_mobility", a.bishop_mobility, 0, -150, 150);
@@ -122,6 +128,18 @@ void activity_params(ActivityWeights& a) {
     add_tapered("passed_free", a.passed_free, 2, -300, 400);
     add("passed_own_king", {&a.passed_own_king}, -50, 50);
     add("passed_enemy_king", {&a.passed_enemy_king}, -50, 50);
+    add_pair("minor_threat", a.minor_threat);
+    add_pair("rook_threat", a.rook_threat);
+    add_pair("hanging", a.hanging);
+    add_pair("knight_outpost", a.knight_outpost);
+    add_pair("bishop_outpost", a.bishop_outpost);
+    add_tapered("passed_path", a.passed_path, 2, -300, 400);
+    add_tapered("passed_safe", a.passed_safe, 2, -300, 400);
+    add_pair("passed_rook_behind", a.passed_rook_behind);
+    add_pair("passed_enemy_rook_behind", a.passed_enemy_rook_behind);
+    add("passed_unstoppable", {&a.passed_unstoppable}, 0, 900);
+    add_tapered("king_zone", a.king_zone, 0, -200, 200);
+    add_tapered("safe_check", a.safe_check, 0, -200, 200);
 }
 
 void normal_params() {
@@ -408,6 +426,21 @@ void write_activity(FILE* f, const ActivityWeights& a) {
     write_tapered(f, "passed pawn with the square ahead empty", a.passed_free);
     std::fprintf(f, "            %d, %d,  // endgame: own and enemy king's distance to a passed pawn\n",
                  a.passed_own_king, a.passed_enemy_king);
+    std::fprintf(f, "            {%d, %d},  // rook or queen attacked by a minor piece\n", a.minor_threat[MG],
+                 a.minor_threat[EG]);
+    std::fprintf(f, "            {%d, %d},  // queen attacked by a rook\n", a.rook_threat[MG], a.rook_threat[EG]);
+    std::fprintf(f, "            {%d, %d},  // piece attacked and not defended\n", a.hanging[MG], a.hanging[EG]);
+    std::fprintf(f, "            {%d, %d},  // knight on an outpost\n", a.knight_outpost[MG], a.knight_outpost[EG]);
+    std::fprintf(f, "            {%d, %d},  // bishop on an outpost\n", a.bishop_outpost[MG], a.bishop_outpost[EG]);
+    write_tapered(f, "passed pawn with a free path", a.passed_path);
+    write_tapered(f, "passed pawn with a path no enemy man attacks", a.passed_safe);
+    std::fprintf(f, "            {%d, %d},  // own rook behind a passed pawn\n", a.passed_rook_behind[MG],
+                 a.passed_rook_behind[EG]);
+    std::fprintf(f, "            {%d, %d},  // enemy rook behind a passed pawn\n", a.passed_enemy_rook_behind[MG],
+                 a.passed_enemy_rook_behind[EG]);
+    std::fprintf(f, "            %d,  // pawn ending: passed pawn the king cannot catch\n", a.passed_unstoppable);
+    write_tapered(f, "king zone attacked per square: knight, bishop, rook, queen", a.king_zone);
+    write_tapered(f, "safe checks: knight, bishop, rook, queen", a.safe_check);
     std::fputs("        },\n", f);
 }
 
