@@ -4,6 +4,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/state.h"
 
 bool is_legal_move(Position& pos, const MoveList list, int i) {
     make_move(pos, list, i);
@@ -30,4 +31,11 @@ int legal_move_indices(Position& pos, const MoveList list, int count, int* out) 
     for (int i = 0; i < count; ++i)
         if (is_legal_move(pos, list, i)) out[n++] = i;
     return n;
+}
+
+bool losers_capture_obliged(Position& pos, const MoveList list, int count) {
+    if (variant != Losers) return false;
+    for (int i = 0; i < count; ++i)
+        if (list[i].captured != Empty && is_legal_move(pos, list, i)) return true;
+    return false;
 }

@@ -14,3 +14,7 @@ int legal_move_indices(Position& pos, const MoveList list, int count, int* out);
 // Generates the side to move's moves (into its own list) and tells whether
 // one of them is legal.
 bool side_has_legal_move(Position& pos);
+// Losers: the side to move has a legal capture, so only captures may be
+// played (suicide's generation already gives only the captures then);
+// false in the other variants.
+bool losers_capture_obliged(Position& pos, const MoveList list, int count);

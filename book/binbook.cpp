@@ -12,6 +12,7 @@
 
 #include "board/attacks.h"
 #include "board/files.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -88,12 +89,14 @@ int collect_candidates(Position& pos, GDBM_FILE db) {
     MoveList moves;
     generate_moves(pos, moves);
     const int count = pos.gen_count;
+    const bool captures_only = losers_capture_obliged(pos, moves, count);
     int raw = 0;
     int cut = 0;
     // Each move is tried as a line of one move from the game's last
     // position, the root being the line's first ply.
     constexpr int TRIED_MOVE_PLY = 2;
     for (int i = 0; i < count; ++i) {
+        if (captures_only && moves[i].captured == Empty) continue;
         make_move(pos, moves, i);
         if (!move_was_legal(pos, moves, i)) {
             unmake_move(pos, moves, i);

@@ -109,10 +109,12 @@ void seed_from_clock() { seed_random(static_cast<uint32_t>(std::time(nullptr)));
 // lines share are chosen more often.
 Move candidates[TEXT_BOOK_LINES];
 
-// Appends the legal moves whose coordinate text is the four characters at text.
-int collect(Position& pos, const char* text, MoveList moves, int count, int n) {
+// Appends the legal moves whose coordinate text is the four characters at
+// text (in losers, only captures while one is legal).
+int collect(Position& pos, const char* text, MoveList moves, int count, int n, bool captures_only) {
     char coord[MOVE_TEXT_SIZE];
     for (int i = 0; i < count; ++i) {
+        if (captures_only && moves[i].captured == Empty) continue;
         format_coord(coord, moves[i]);
         if (std::strlen(coord) != 4 || std::memcmp(coord, text, 4) != 0) continue;
         if (is_legal_move(pos, moves, i)) candidates[n++] = moves[i];
@@ -143,6 +145,7 @@ Move pick_text_book_move(Position& pos) {
     MoveList moves;
     generate_moves(pos, moves);
     const int count = pos.gen_count;
+    const bool captures_only = losers_capture_obliged(pos, moves, count);
 
     int found = 0;
     bool preferred = false;
@@ -157,7 +160,7 @@ Move pick_text_book_move(Position& pos) {
         } else if (preferred) {
             continue;
         }
-        if (std::strlen(line) >= prefix + 4) found = collect(pos, line + prefix, moves, count, found);
+        if (std::strlen(line) >= prefix + 4) found = collect(pos, line + prefix, moves, count, found, captures_only);
     }
     if (found == 0) return null_move;
     report(LineKind::Book, "Book moves: %d", found);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/legal.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -189,6 +190,20 @@ TEST_F(BookTest, TextBookWeighsMovesByTheLinesThatShareThem) {
 
 // ---- Binary books ------------------------------------------------------------
 
+// The legal move (by the rules of chess: a capture the variant obliges
+// aside) with the given coordinate text.
+bool find_legal_move(Position& pos, const char* text, Move* out) {
+    MoveList list;
+    generate_moves(pos, list);
+    const int n = pos.gen_count;
+    for (int i = 0; i < n; ++i) {
+        if (coord_text(list[i]) != text || !is_legal_move(pos, list, i)) continue;
+        *out = list[i];
+        return true;
+    }
+    return false;
+}
+
 // Writes a book whose records are the positions after the given moves
 // from the current position, with the given counts.
 void write_book(Position& pos, const std::vector<std::pair<const char*, uint32_t>>& records) {
@@ -196,7 +211,7 @@ void write_book(Position& pos, const std::vector<std::pair<const char*, uint32_t
     ASSERT_NE(db, nullptr);
     for (const auto& r : records) {
         Move m;
-        ASSERT_TRUE(match_input_move(pos, r.first, &m));
+        ASSERT_TRUE(find_legal_move(pos, r.first, &m)) << r.first;
         const int saved_ply = pos.ply;
         make_one_move(pos, m);
         unsigned char key[4], value[4];
@@ -249,6 +264,29 @@ TEST_F(BookTest, ProbingListsHitsAndCutsBelowFive) {
         testing::internal::GetCapturedStdout();
     }
     EXPECT_NEAR(second / double(n), 0.0556, 0.02);
+}
+
+// Losers: while a capture is legal only captures may be played, and
+// neither book offers another move (a quiet book move there was played
+// against a peer and forfeited the game).
+TEST_F(BookTest, LosersBooksOfferOnlyCapturesWhileOneIsLegal) {
+    Position& pos = game_position();
+    variant = Losers;
+    write_file("losers.opn", "e2e4 d7d5 g1f3\ne2e4 d7d5 e4d5\n");
+    ASSERT_EQ(load_text_book(), 1);
+    play(pos, "e2e4");
+    play(pos, "d7d5");
+    EXPECT_EQ(choices(pos, 50), (std::map<std::string, int>{{"e4d5", 50}}));
+    write_book(pos, {{"g1f3", 100}, {"e4d5", 10}});
+    seed_random(7);
+    testing::internal::CaptureStdout();
+    const Move m = pick_binary_book_move(pos);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Move e4d5: 10 times played\nBook moves: raw: 1 cut : 1\n");
+    EXPECT_EQ(coord_text(m), "e4d5");
+    // Without a legal capture the quiet move is offered again.
+    variant = Normal;
+    EXPECT_EQ(choices(pos, 5).count("g1f3"), 1u);
 }
 
 TEST_F(BookTest, WeightedPickKeepsTheFirstOfEqualWeightsAndAlwaysTheOnlyOne) {
